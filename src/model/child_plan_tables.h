@@ -1,0 +1,118 @@
+#pragma once
+
+// The child plan tables: the in-memory model of one copy of the analysis,
+// per child (index 1 to 7; index 0 holds no child) and per plan year (0 to
+// 51; plan year 1 is the current calendar year, plan year 0 holds 0). They
+// are allocated once, zero at program start, and cleared between copies.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zor {
+
+inline constexpr int kChildSlots = 8;      // child indexes 0..7
+inline constexpr int kLastPlanYear = 51;
+inline constexpr int kPlanYearSlots = kLastPlanYear + 1;
+
+using YearTable = std::array<float, kPlanYearSlots>;
+
+struct ChildPlan {
+  // Per plan year (singles unless stated).
+  YearTable cost_at_present{};
+  YearTable future_costs{};
+  YearTable gifts_grants{};
+  YearTable student_earnings{};
+  YearTable total_deposits{};
+  YearTable annual_deposit{};
+  YearTable deposit_to_student_account{};
+  YearTable student_account_deposits{};
+  YearTable parental_net_growth{};
+  YearTable student_net_growth{};
+  YearTable fund_ending_balance{};
+  YearTable yearly_shortage{};
+  YearTable discounted_shortage{};
+  std::array<std::int16_t, kPlanYearSlots> calendar_year{};
+
+  // Per cost group 1 to 4 (index 0 unused).
+  std::array<std::int16_t, 5> years_in_cost_group{};
+
+  // Per child.
+  std::string child_name;
+  char report_flag = 0;
+  std::string school_start_year_text;
+  std::int16_t year_of_school_at_start = 0;
+  float student_starting_balance = 0;
+  float student_growth_rate = 0;    // percent
+  float parental_growth_rate = 0;   // percent
+  float trust_assets = 0;
+  float trust_yield = 0;            // percent
+  float inflation_rate = 0;         // fraction
+  float pre_school_gifts = 0;
+  char deposits_to_student = 0;
+  char rollover_choice = 0;
+  char first_withdrawal_account = 0;
+  std::int16_t first_school_year = 0;
+  std::int16_t already_in_school = 0;
+  std::int16_t years_until_school = 0;
+  std::int16_t school_years = 0;    // of child 0: the family plan span
+  float total_cost_at_present = 0;
+  float total_future_costs = 0;
+  float total_gifts_grants = 0;
+  float total_student_earnings = 0;
+  float total_net_growth = 0;
+  float negative_balance_total = 0;
+  float single_sum_deposit = 0;
+  float student_rate_single_sum = 0;
+  float parental_rate_annual_deposit = 0;
+  float student_rate_annual_deposit = 0;
+  float child_cash_flow_total = 0;
+};
+
+// A transfer of the rollover, until it is undone after the receiving
+// child's simulation.
+struct PendingTransfer {
+  std::int16_t child = 0;       // 0 = none
+  std::int16_t plan_year = 0;
+  float amount = 0;
+};
+
+// The working values of the funding account simulation, left as the last
+// simulated child's simulation left them.
+struct SimulationState {
+  float parental_balance = 0;
+  float student_balance = 0;
+  std::int16_t plan_year = 0;               // the last simulated plan year
+  double planned_parental_contributions = 0;
+  float remaining_fund_ending_balance = 0;
+  PendingTransfer pending_parental;
+  PendingTransfer pending_student;
+};
+
+// The alternatives' per-run working values; the deposit span stays for the
+// narrative.
+struct AlternativesState {
+  float factor_rate = 0;
+  float deposit_span = 0;
+  float annuity_factor = 0;
+};
+
+struct ChildPlanTables {
+  std::array<ChildPlan, kChildSlots> child{};
+  std::int16_t number_of_children = 0;
+  std::int16_t current_year = 0;
+  SimulationState simulation;
+  AlternativesState alternatives;
+  // The narrative's rollover amount, handed from one child's narrative to
+  // the next; cleared with the tables.
+  float rollover_amount = 0;
+
+  std::int16_t& family_plan_span() { return child[0].school_years; }
+  std::int16_t family_plan_span() const { return child[0].school_years; }
+};
+
+// Clears the per-child sums and the tables that the projection adds into,
+// so that the next copy is computed from the same state as the first.
+void clear_for_next_copy(ChildPlanTables& tables);
+
+}  // namespace zor

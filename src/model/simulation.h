@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/child_plan_tables.h"
+
+namespace zor {
+
+// One simulated year, as the funding account table prints it.
+struct YearRow {
+  int child = 0;
+  std::int16_t plan_year = 0;
+  std::int16_t calendar_year = 0;
+  float parental_start = 0;          // balance at the start of the year
+  float parental_net_growth = 0;
+  float annual_deposit = 0;
+  float student_start = 0;
+  float student_net_growth = 0;
+  float student_account_deposits = 0;
+  float withdrawal = 0;              // the year's future costs
+  float fund_ending_balance = 0;
+};
+
+enum class TransferKind { parental, student };
+
+// One transfer of the rollover to the next child.
+struct TransferLine {
+  TransferKind kind = TransferKind::parental;
+  std::int16_t calendar_year = 0;   // of the giving child's last simulated year
+  int to_child = 0;                 // c + 1
+  float amount = 0;
+  float remaining_fund_ending_balance = 0;
+};
+
+// What the funding account simulation tells its listener (the funding
+// account table, or a recorder in tests and exports), in this order.
+class SimulationListener {
+ public:
+  virtual ~SimulationListener() = default;
+  // After the year's fund ending balance is known.
+  virtual void year_row(const YearRow& row) = 0;
+  // After the year's withdrawal and the yearly accumulation.
+  virtual void year_end(int child, std::int16_t plan_year) = 0;
+  // Before each of the two transfer steps of the rollover (after the undo
+  // of a transfer this child received).
+  virtual void before_transfer(int child, TransferKind kind) = 0;
+  // A transfer made.
+  virtual void transfer(const TransferLine& line) = 0;
+};
+
+// Runs child c's funding accounts through its plan years (growth, deposits,
+// withdrawal, shortages, the yearly accumulation of the alternatives).
+void simulate_child(ChildPlanTables& tables, int c, char fall_spring, SimulationListener& listener);
+
+// The rollover of child c to child c + 1, with the undo of the transfers
+// child c received.
+void rollover(ChildPlanTables& tables, int c, SimulationListener& listener);
+
+}  // namespace zor

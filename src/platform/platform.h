@@ -1,0 +1,117 @@
+#pragma once
+
+// The operating-system services the report program needs, each behind a
+// small interface. posix_platform.h implements them for a Linux machine,
+// memory_platform.h in memory for tests.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zor {
+
+// A fixed-length record file in the working directory.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  // Record n (from 1) of the file's record length; bytes past the end of the
+  // file read as zero bytes, so the result always has the record length.
+  virtual std::string read_record(std::int64_t n) = 0;
+  // Writes record n (from 1); the text is padded with zero bytes or cut to
+  // the record length.
+  virtual void write_record(std::int64_t n, std::string_view data) = 0;
+  virtual std::int64_t length_in_bytes() = 0;
+  virtual void close() = 0;
+};
+
+// Byte-level sequential reading of a text file.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  // The next byte (0..255), or -1 at the physical end of the file.
+  virtual int next_byte() = 0;
+  virtual void close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens a record file; a missing file is created empty.
+  virtual std::unique_ptr<RecordFile> open_records(const std::string& name, int record_length) = 0;
+  // Opens an existing file for sequential input.
+  virtual std::unique_ptr<ByteReader> open_input(const std::string& name) = 0;
+  virtual void remove(const std::string& name) = 0;
+};
+
+// Where the printer's bytes go (a file, a pipe, standard output, memory).
+// The sink opens its device at the first byte and reports failures by
+// throwing RunError with the message of the condition.
+class PrinterSink {
+ public:
+  virtual ~PrinterSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  // Delivers everything written so far (called at every form feed and at
+  // every end of the run).
+  virtual void flush() = 0;
+  // Closes the device; a later write opens it again.
+  virtual void close() = 0;
+};
+
+// The keyboard, polled and never waited on.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // One key if one is waiting: a text of one character, or of two (a zero
+  // byte and a scan code) for a function or cursor key; empty when none.
+  virtual std::string poll_key() = 0;
+};
+
+inline constexpr char kEscapeKey = 27;
+
+// The text screen.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // Foreground 0..31 (16..31 blink), background and border 0..15; a value
+  // out of range throws RunError("Illegal function call").
+  virtual void set_colours(int foreground, int background, int border) = 0;
+  virtual void set_foreground(int foreground) = 0;
+  virtual void clear() = 0;
+  // Row and column count from 1.
+  virtual void locate(int row, int column) = 0;
+  // Writes the text followed by a line end.
+  virtual void write_line(std::string_view text) = 0;
+};
+
+struct CalendarDate {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual CalendarDate today() = 0;
+};
+
+// Starts the main program in place of the report program. Returns only when
+// there is no main program to start.
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+  virtual void start_main_program() = 0;
+};
+
+// The services of one run, as the driver hands them to the subsystems.
+struct Platform {
+  FileSystem& files;
+  PrinterSink& printer;
+  Keyboard& keyboard;
+  Screen& screen;
+  Clock& clock;
+  ProgramStarter& program_starter;
+};
+
+}  // namespace zor
