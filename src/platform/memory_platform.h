@@ -1,0 +1,98 @@
+#pragma once
+
+// In-memory implementations of the platform services, for tests: files in a
+// map, a printer that records its bytes (and can fail at byte k), a scripted
+// keyboard, a screen that records what it is asked, a fixed date.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zor {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+  // Names whose open, write or delete fails with the given message.
+  std::map<std::string, std::string> failing;
+  // Names that exist as directories.
+  std::set<std::string> directories;
+  // Every name opened or deleted, in order, for tests of what was touched.
+  std::vector<std::string> opened, removed;
+
+  std::unique_ptr<RecordFile> open_records(const std::string& name, int record_length) override;
+  std::unique_ptr<ByteReader> open_input(const std::string& name) override;
+  void remove(const std::string& name) override;
+};
+
+class MemoryPrinter : public PrinterSink {
+ public:
+  std::string bytes;                 // everything delivered
+  int flushes = 0;
+  int opens = 0;
+  bool open = false;
+  // When set: bytes beyond this count are refused with fail_message.
+  std::optional<std::int64_t> fail_at_byte;
+  std::string fail_message = "Device I/O error";
+
+  void write(std::string_view data) override;
+  void flush() override { ++flushes; }
+  void close() override { open = false; }
+};
+
+class ScriptedKeyboard : public Keyboard {
+ public:
+  std::deque<std::string> keys;
+  int polls = 0;
+
+  ScriptedKeyboard() = default;
+  explicit ScriptedKeyboard(std::deque<std::string> k) : keys(std::move(k)) {}
+  std::string poll_key() override;
+};
+
+class MemoryScreen : public Screen {
+ public:
+  // One entry per call, e.g. "colours 7 1 0", "clear", "locate 8 22",
+  // "line Processing Education Funding Analysis".
+  std::vector<std::string> calls;
+
+  void set_colours(int foreground, int background, int border) override;
+  void set_foreground(int foreground) override;
+  void clear() override { calls.push_back("clear"); }
+  void locate(int row, int column) override;
+  void write_line(std::string_view text) override;
+};
+
+class FixedClock : public Clock {
+ public:
+  CalendarDate date;
+  explicit FixedClock(CalendarDate d) : date(d) {}
+  CalendarDate today() override { return date; }
+};
+
+class RecordingProgramStarter : public ProgramStarter {
+ public:
+  int starts = 0;
+  void start_main_program() override { ++starts; }
+};
+
+// All the in-memory services together, with a Platform view of them.
+struct MemoryPlatform {
+  MemoryFileSystem files;
+  MemoryPrinter printer;
+  ScriptedKeyboard keyboard;
+  MemoryScreen screen;
+  FixedClock clock{CalendarDate{2026, 3, 5}};
+  RecordingProgramStarter program_starter;
+
+  Platform view() { return Platform{files, printer, keyboard, screen, clock, program_starter}; }
+};
+
+}  // namespace zor
