@@ -7,7 +7,7 @@ namespace zor {
 // Nell's accounts.
 Plan sample_plan() {
   Plan plan;
-  plan.settings.closing_string = std::string("\x1B@   ", 5);
+  plan.settings.closing_string = "\x12    ";  // cancels condensed print
 
   PlanChild nell;
   nell.name = "Nell";
