@@ -7,7 +7,9 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DZOR_WERROR=ON
 endif
 
-.PHONY: all build deps test demo clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all build deps test test-sanitize fuzz bench demo clean
 
 all: build
 
@@ -21,8 +23,24 @@ build:
 test: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The whole test suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -DZOR_SANITIZE=ON -DZOR_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS seconds (clang++ builds them).
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DZOR_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# The micro benchmarks and the whole-run measurement.
+bench: deps build
+	bench/run-all $(BUILD)
+
 demo: deps build
 	scripts/demo $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz

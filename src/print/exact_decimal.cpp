@@ -1,0 +1,85 @@
+#include "print/exact_decimal.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace zor {
+
+void ExactDecimal::round_to_significant(std::ptrdiff_t keep) {
+  if (keep >= static_cast<std::ptrdiff_t>(count)) return;
+  if (keep < 0 || (keep == 0 && digits[0] < '5')) {
+    count = 0;
+    point = 0;
+    return;
+  }
+  if (keep == 0) {  // 0.5 or more of the unit just above the first digit
+    digits[0] = '1';
+    count = 1;
+    ++point;
+    return;
+  }
+  const bool up = digits[keep] >= '5';
+  count = static_cast<std::size_t>(keep);
+  if (up) {
+    std::ptrdiff_t i = keep - 1;
+    while (i >= 0 && digits[i] == '9') --i;
+    if (i < 0) {
+      digits[0] = '1';
+      count = 1;
+      ++point;
+      return;
+    }
+    ++digits[i];
+    count = static_cast<std::size_t>(i) + 1;  // the nines after it became zeros
+  }
+  while (count > 0 && digits[count - 1] == '0') --count;
+}
+
+void exact_decimal(double value, ExactDecimal& out) {
+  out.negative = value < 0;  // a negative zero prints as zero
+  out.count = 0;
+  out.point = 0;
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0.0) return;
+
+  // magnitude = m x 2^e with m odd: below 2^0 its decimal expansion ends
+  // exactly -e places after the point, so that many places (plus the digits
+  // before the point, with one to spare) reproduce it without rounding.
+  int e = 0;
+  const double fraction = std::frexp(magnitude, &e);
+  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  e -= 53;
+  while ((m & 1U) == 0) {
+    m >>= 1;
+    ++e;
+  }
+  const int leading = static_cast<int>(std::floor(std::log10(magnitude)));
+  int significant = leading + 2;
+  if (e < 0) significant += -e;
+  if (significant < 1) significant = 1;
+
+  char text[ExactDecimal::kCapacity + 16];
+  const auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, significant - 1);
+  // text is "d.ddd...e+XX" (or "de+XX" when only one digit was asked for)
+  const char* p = text;
+  std::size_t count = 0;
+  while (p < result.ptr && *p != 'e') {
+    if (*p != '.' && count < ExactDecimal::kCapacity) out.digits[count++] = *p;
+    ++p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 2, result.ptr, exponent);
+  if (p[1] == '-') exponent = -exponent;
+  while (count > 0 && out.digits[count - 1] == '0') --count;
+  out.count = count;
+  out.point = exponent + 1;
+}
+
+void double_decimal(double value, ExactDecimal& out) {
+  exact_decimal(value, out);
+  out.round_to_significant(16);
+}
+
+}  // namespace zor
