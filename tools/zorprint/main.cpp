@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const UsageError& e) {
-    std::cerr << "zorprint: " << e.what() << "\n" << kUsage;
+    std::cerr << "zorprint: " << e.what() << "\n(zorprint --help shows the options)\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "zorprint: " << e.what() << "\n";
