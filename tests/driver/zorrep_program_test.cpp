@@ -279,3 +279,17 @@ TEST(ZorrepProgram, ASignalDeliversWhatWasPrintedAndExitsWith128PlusTheSignal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example family in examples/ is the small family through the one
+// encoder; `make demo` prints it.
+TEST(ExampleFamily, TheCommittedFilesAreTheEncodedSmallFamily) {
+  const std::string examples = zortest::source_dir() + "/examples/small-family";
+  const zor::PlanFiles files = zor::encode_plan(zortest::small_family());
+  EXPECT_EQ(read_file(examples + "/zor.mst"), files.master);
+  EXPECT_EQ(read_file(examples + "/children.zor"), files.children);
+  EXPECT_EQ(read_file(examples + "/funding.zor"), files.funding);
+}
+
+}  // namespace
