@@ -1,5 +1,7 @@
 #include "model/simulation.h"
 
+#include <algorithm>
+
 #include "input/numbers.h"
 #include "model/alternatives.h"
 #include "platform/run_error.h"
@@ -44,9 +46,9 @@ void undo_transfer(PendingTransfer& pending, int c, YearTable& deposits) {
 std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char fall_spring) {
   check_child_index(c);
   const ChildPlan& child = tables.child[c];
-  const int last = child.first_school_year + child.school_years - (fall_spring == 'N' ? 1 : 0);
-  if (last > kLastPlanYear) throw RunError("Subscript out of range");
-  return static_cast<std::int16_t>(last < 0 ? 0 : last);
+  const int last = std::max(0, child.first_school_year + child.school_years - (fall_spring == 'N' ? 1 : 0));
+  check_plan_year(last);
+  return static_cast<std::int16_t>(last);
 }
 
 void simulate_child(ChildPlanTables& tables, int c, char fall_spring, SimulationListener& listener) {
@@ -113,7 +115,7 @@ void simulate_child(ChildPlanTables& tables, int c, char fall_spring, Simulation
 
 void rollover(ChildPlanTables& tables, int c, SimulationListener& listener) {
   check_child_index(c);
-  if (tables.number_of_children >= kChildSlots) throw RunError("Subscript out of range");
+  check_number_of_children(tables);
   SimulationState& state = tables.simulation;
   const std::int16_t last = state.plan_year;
   ChildPlan& child = tables.child[c];

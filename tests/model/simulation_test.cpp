@@ -168,6 +168,20 @@ TEST_F(Simulation, LaterStartWithoutFallSpringNeverWithdrawsTheLastSchoolYear) {
                   -(child(1).future_costs[4] + child(1).future_costs[5] + child(1).future_costs[6]) + 3 * 30);
 }
 
+TEST_F(Simulation, SchoolYearsStillHoldingTheYearsUntilSchoolAreRefusedNotOverrun) {
+  // Without the report-pass adjustment the plan would run to plan year 59.
+  in_school(1, 30, 29);
+  RecordingListener recorder;
+  try {
+    simulate_child(tables(), 1, 'Y', recorder);
+    FAIL() << "no refusal";
+  } catch (const RunError& error) {
+    EXPECT_STREQ(error.what(), "Subscript out of range");
+  }
+  EXPECT_TRUE(recorder.events().empty());
+  EXPECT_THROW(simulate_child(tables(), 8, 'Y', recorder), RunError);
+}
+
 TEST_F(Simulation, ZeroGrowthRatesGiveNoGrowth) {
   ChildPlan& c = in_school(1, 1, 3);
   c.student_starting_balance = 1000;
