@@ -279,6 +279,23 @@ TEST_F(Rollover, NoTransferWithoutThePAndBChoicesOrForTheLastChild) {
   EXPECT_TRUE(recorder.transfers().empty());
 }
 
+TEST_F(Rollover, NothingIsTransferredFromAChildThatSimulatedNoYear) {
+  // No school years and no half-year tail: no plan year to transfer in.
+  in_school(1, 1, 0).student_starting_balance = 300;
+  RecordingListener recorder;
+  simulate_child(tables(), 1, 'N', recorder);
+  EXPECT_EQ(state().plan_year, 0);
+  rollover(tables(), 1, recorder);
+  EXPECT_TRUE(recorder.transfers().empty());
+  EXPECT_EQ(recorder.events().size(), 2u);  // the two page checks
+  EXPECT_EQ(child(2).student_account_deposits[0], 0);
+  // With the tail there is plan year 1 (and the fixture's parental 500).
+  simulate_child(tables(), 1, 'Y', recorder);
+  rollover(tables(), 1, recorder);
+  EXPECT_EQ(recorder.transfers().size(), 2u);
+  EXPECT_EQ(child(2).student_account_deposits[1], 300);
+}
+
 TEST(RecordingListener, PassesEveryCallOn) {
   RecordingListener inner;
   RecordingListener outer(&inner);
