@@ -168,6 +168,20 @@ TEST_F(Simulation, LaterStartWithoutFallSpringNeverWithdrawsTheLastSchoolYear) {
                   -(child(1).future_costs[4] + child(1).future_costs[5] + child(1).future_costs[6]) + 3 * 30);
 }
 
+TEST_F(Simulation, SchoolYearsStillHoldingTheYearsUntilSchoolAreRefusedNotOverrun) {
+  // Without the report-pass adjustment the plan would run to plan year 59.
+  in_school(1, 30, 29);
+  RecordingListener recorder;
+  try {
+    simulate_child(tables(), 1, 'Y', recorder);
+    FAIL() << "no refusal";
+  } catch (const RunError& error) {
+    EXPECT_STREQ(error.what(), "Subscript out of range");
+  }
+  EXPECT_TRUE(recorder.events().empty());
+  EXPECT_THROW(simulate_child(tables(), 8, 'Y', recorder), RunError);
+}
+
 TEST_F(Simulation, ZeroGrowthRatesGiveNoGrowth) {
   ChildPlan& c = in_school(1, 1, 3);
   c.student_starting_balance = 1000;
@@ -263,6 +277,23 @@ TEST_F(Rollover, NoTransferWithoutThePAndBChoicesOrForTheLastChild) {
   simulate_child(tables(), 1, 'N', recorder);
   rollover(tables(), 1, recorder);
   EXPECT_TRUE(recorder.transfers().empty());
+}
+
+TEST_F(Rollover, NothingIsTransferredFromAChildThatSimulatedNoYear) {
+  // No school years and no half-year tail: no plan year to transfer in.
+  in_school(1, 1, 0).student_starting_balance = 300;
+  RecordingListener recorder;
+  simulate_child(tables(), 1, 'N', recorder);
+  EXPECT_EQ(state().plan_year, 0);
+  rollover(tables(), 1, recorder);
+  EXPECT_TRUE(recorder.transfers().empty());
+  EXPECT_EQ(recorder.events().size(), 2u);  // the two page checks
+  EXPECT_EQ(child(2).student_account_deposits[0], 0);
+  // With the tail there is plan year 1 (and the fixture's parental 500).
+  simulate_child(tables(), 1, 'Y', recorder);
+  rollover(tables(), 1, recorder);
+  EXPECT_EQ(recorder.transfers().size(), 2u);
+  EXPECT_EQ(child(2).student_account_deposits[1], 300);
 }
 
 TEST(RecordingListener, PassesEveryCallOn) {
