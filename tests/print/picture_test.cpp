@@ -143,7 +143,8 @@ TEST(ThroughPicture, ExponentFormWhenMoreThanFourPositionsOver) {
       {"##.## %", 1234567.0f, "%·1.23E+06·%"},         // one digit before the point, two decimals
       {"#.## %", 1234567.0f, "%0.12E+07·%"},            // no digit before the point: the "0"
       {"#.## %", -1234567.0f, "%-.12E+07·%"},
-      {"##", 1234567.0f, "%·1E+06"},
+      {"##", 123456.0f, "%123456"},                    // four over: still in full
+      {"##", 1234567.0f, "%·1E+06"},                   // five over
       {"##", 1e30f, "%·1E+30"},
       {"#", 1234567.0f, "%1E+06"},                      // a one-position field keeps one digit
   };
