@@ -24,8 +24,6 @@ constexpr int kFooterColumn = 37;
 constexpr const char* kFooterBefore = "- ";
 constexpr const char* kFooterAfter = " -";
 
-constexpr std::string_view kFormFeedText{&kFormFeed, 1};
-
 // The pages of documents 1 to 39 and the one page-number sequence they share.
 class DocumentPages {
  public:
@@ -48,7 +46,7 @@ class DocumentPages {
       printer_.print().end();
       printer_.print().end();
     }
-    printer_.print().text(kFormFeedText).keep();
+    printer_.print().form_feed().keep();
     start_page();
   }
 
@@ -112,7 +110,7 @@ void print_background_documents(BackgroundContext& context) {
       reader.read_line(line);
       printer.print().at(kDocumentLineColumn).text(line).end();
       if (is_escape(context.keyboard.poll_key())) {
-        printer.print().text(kFormFeedText).end();
+        printer.print().form_feed().end();
         input->close();
         return;
       }
