@@ -71,25 +71,39 @@ TEST(DocumentReader, LineOfAnyLength) {
   EXPECT_EQ(read_all_lines(long_line + "\r\nshort\r\n"), (std::vector<std::string>{long_line, "short"}));
 }
 
-TEST(DocumentReader, ReadsNothingAfterCtrlZ) {
-  // The bytes after the end mark are never asked for.
+// The reader asks for no byte after Ctrl-Z, and for none after the physical
+// end has once been reported.
+TEST(DocumentReader, ReadsNothingPastTheEnd) {
   class CountingReader : public ByteReader {
    public:
-    std::string data = "A\r\n\x1a" "B\r\n";
-    std::size_t at = 0;
-    int next_byte() override { return at < data.size() ? static_cast<unsigned char>(data[at++]) : -1; }
+    explicit CountingReader(std::string d) : data(std::move(d)) {}
+    std::string data;
+    std::size_t calls = 0;
+    int next_byte() override {
+      const std::size_t at = calls++;
+      return at < data.size() ? static_cast<unsigned char>(data[at]) : -1;
+    }
     void close() override {}
-  } bytes;
-  DocumentReader reader(bytes);
-  std::string line;
-  ASSERT_FALSE(reader.at_end());
-  reader.read_line(line);
-  EXPECT_EQ(line, "A");
-  EXPECT_TRUE(reader.at_end());
-  EXPECT_TRUE(reader.at_end());
-  reader.read_line(line);
-  EXPECT_EQ(line, "");
-  EXPECT_EQ(bytes.at, 4u);
+  };
+  struct EndCase {
+    std::string data;
+    std::size_t calls;
+  };
+  for (const auto& c : {EndCase{"A\r\n\x1a" "B\r\n", 4}, EndCase{"A\x1a" "B", 2}, EndCase{"A", 2},
+                        EndCase{"A\r", 3}, EndCase{"A\r\n", 4}}) {
+    SCOPED_TRACE(c.data);
+    CountingReader bytes(c.data);
+    DocumentReader reader(bytes);
+    std::string line;
+    ASSERT_FALSE(reader.at_end());
+    reader.read_line(line);
+    EXPECT_EQ(line, "A");
+    EXPECT_TRUE(reader.at_end());
+    reader.read_line(line);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(reader.at_end());
+    EXPECT_EQ(bytes.calls, c.calls);
+  }
 }
 
 }  // namespace
