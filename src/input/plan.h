@@ -6,10 +6,19 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace zor {
+
+// A plan that the record layouts cannot hold (a value too wide for its
+// field, too many children or deposits, a name too long); the message names
+// the child, the field and the limit.
+class PlanError : public std::runtime_error {
+ public:
+  explicit PlanError(const std::string& message) : std::runtime_error(message) {}
+};
 
 struct PlanSettings {
   int border_colour = 0;
@@ -61,11 +70,23 @@ struct PlanFiles {
   std::string funding;    // funding.zor
 };
 
-// Encodes the plan. With `existing`, every byte the plan does not set is
-// kept from those files. A value that does not fit its field throws
-// PlanError naming the child, the field and the limit.
+// Encodes the plan. Every number is written as the shortest decimal text
+// that the report program reads back to the same stored value, left in its
+// field and padded with blanks; every deposit field of plan years 1 to 51 is
+// set (a year the plan does not list holds 0). With `existing`, every byte
+// the plan does not set (the unused fields) is kept from those files; without
+// it such bytes are blanks. The children file holds exactly the plan's
+// children; extra funding records of `existing` are kept (the report program
+// ignores them). A value that does not fit its field throws PlanError naming
+// the child, the field and the limit.
 PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing = nullptr);
-// Decodes the three files' bytes with the report program's decoding.
+// Decodes the three files' bytes with the report program's decoding: the
+// child name as the report prints it, numbers as stored (singles, 16-bit
+// integers), rates in percent (the inflation rate as its stored fraction
+// times 100), copies as stored (0 stays 0),
+// the school start year's text without trailing blanks, the deposits without
+// trailing zero years. A children file of 8 or more children throws
+// PlanError; a non-finite field throws RunError("Overflow").
 Plan decode_plan(const PlanFiles& files);
 
 }  // namespace zor

@@ -67,6 +67,8 @@ struct ChildPlan {
   float parental_rate_annual_deposit = 0;
   float student_rate_annual_deposit = 0;
   float child_cash_flow_total = 0;
+
+  bool operator==(const ChildPlan&) const = default;
 };
 
 // A transfer of the rollover, until it is undone after the receiving
@@ -75,6 +77,8 @@ struct PendingTransfer {
   std::int16_t child = 0;       // 0 = none
   std::int16_t plan_year = 0;
   float amount = 0;
+
+  bool operator==(const PendingTransfer&) const = default;
 };
 
 // The working values of the funding account simulation, left as the last
@@ -87,6 +91,8 @@ struct SimulationState {
   float remaining_fund_ending_balance = 0;
   PendingTransfer pending_parental;
   PendingTransfer pending_student;
+
+  bool operator==(const SimulationState&) const = default;
 };
 
 // The alternatives' per-run working values; the deposit span stays for the
@@ -95,6 +101,8 @@ struct AlternativesState {
   float factor_rate = 0;
   float deposit_span = 0;
   float annuity_factor = 0;
+
+  bool operator==(const AlternativesState&) const = default;
 };
 
 struct ChildPlanTables {
@@ -109,10 +117,20 @@ struct ChildPlanTables {
 
   std::int16_t& family_plan_span() { return child[0].school_years; }
   std::int16_t family_plan_span() const { return child[0].school_years; }
+
+  bool operator==(const ChildPlanTables&) const = default;
 };
 
-// Clears the per-child sums and the tables that the projection adds into,
-// so that the next copy is computed from the same state as the first.
+// Clears the tables for the next copy, so that it is computed from the same
+// state as the first: every per-child sum and every table that the
+// projection adds into (the school years, the totals, the yearly shortages,
+// gifts/grants, annual and total deposits, the family plan span), the
+// rollover amount, and with them everything else the loading, the projection
+// and the report pass assign, which the next copy assigns again from the
+// same records. Only the run values (current year, number of children) stay.
 void clear_for_next_copy(ChildPlanTables& tables);
+
+// "Subscript out of range" unless c is a child index 1 to 7.
+void check_child_index(int c);
 
 }  // namespace zor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "input/input_files.h"
@@ -14,14 +15,30 @@ struct ProjectionContext {
 
 // Projects child c (1..7) from its funding record and children record:
 // school years, costs, gifts/grants, earnings, deposits, totals and the
-// family plan span. Refuses (RunError naming the child) a plan that the
-// tables cannot hold.
+// family plan span. Refuses (RunError naming the child and the cause) a plan
+// that the tables cannot hold: a plan running beyond plan year 51, a family
+// plan span whose summary rows run beyond it, a growth or inflation rate of
+// -100 % or less, and a number that does not fit where it is stored
+// ("Overflow").
 void project_child(ChildPlanTables& tables, int c, const FundingRecord& funding,
                    std::string_view children_record, const ProjectionContext& context);
 
 // Report preparation, once per copy after the last child: settles the
-// rollover choices and adds the trust yield to the student account deposits.
+// rollover choices and adds the trust yield to the student account deposits
+// of children 1 to tables.number_of_children.
 // (The caller sets the page number to 1 and the current child to 1.)
 void prepare_report(ChildPlanTables& tables);
+
+// The two report-pass adjustments, made at the start of child c's report
+// (before its cost projection table's pre-school rows and school rows
+// respectively); the simulation, the alternatives and the narrative use the
+// adjusted values.
+//
+// With the Fall/Spring adjustment "N" the first school year is lowered by 1,
+// not below 1.
+void adjust_first_school_year(ChildPlanTables& tables, int c, char fall_spring);
+// The school years lose the years until school that the projection added to
+// them to read enough deposits.
+void take_off_years_until_school(ChildPlanTables& tables, int c);
 
 }  // namespace zor

@@ -19,6 +19,8 @@ struct YearRow {
   float student_account_deposits = 0;
   float withdrawal = 0;              // the year's future costs
   float fund_ending_balance = 0;
+
+  bool operator==(const YearRow&) const = default;
 };
 
 enum class TransferKind { parental, student };
@@ -30,6 +32,8 @@ struct TransferLine {
   int to_child = 0;                 // c + 1
   float amount = 0;
   float remaining_fund_ending_balance = 0;
+
+  bool operator==(const TransferLine&) const = default;
 };
 
 // What the funding account simulation tells its listener (the funding
@@ -48,12 +52,25 @@ class SimulationListener {
   virtual void transfer(const TransferLine& line) = 0;
 };
 
+// The last plan year child c's simulation covers: first school year +
+// school years (which includes the half-year tail), one less with the
+// Fall/Spring adjustment "N"; 0 when there is none. Uses the values as the
+// report-pass adjustments left them.
+std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char fall_spring);
+
 // Runs child c's funding accounts through its plan years (growth, deposits,
-// withdrawal, shortages, the yearly accumulation of the alternatives).
+// withdrawal, shortages, the yearly accumulation of the alternatives),
+// calling the listener at each year's row and each year's end. Leaves the
+// final balances, the planned parental contributions and the last simulated
+// plan year in tables.simulation. Call it after the report-pass adjustments.
 void simulate_child(ChildPlanTables& tables, int c, char fall_spring, SimulationListener& listener);
 
-// The rollover of child c to child c + 1, with the undo of the transfers
-// child c received.
+// The rollover of child c to child c + 1, right after child c's simulation:
+// the undo of the parental transfer child c received, the parental transfer,
+// the undo of the student transfer child c received, the student transfer;
+// the listener hears before_transfer before each transfer step and transfer
+// for each transfer made. A transfer does not lower child c's final
+// balances. The caller then runs alternatives_final_step.
 void rollover(ChildPlanTables& tables, int c, SimulationListener& listener);
 
 }  // namespace zor
