@@ -7,8 +7,8 @@
 namespace zor {
 namespace {
 
-constexpr int kStatusRow = 8;
-constexpr int kStatusColumn = 24;
+constexpr int kBackgroundStatusRow = 8;
+constexpr int kBackgroundStatusColumn = 24;
 
 // The probe: a document is looked at as a file of 5-byte records.
 constexpr int kProbeRecordLength = 5;
@@ -41,8 +41,8 @@ class DocumentPages {
   void page_end(std::int16_t document_number) {
     if (document_number > 0) {
       for (int fill = pagination_.line_counter; fill <= kFillThroughLine; ++fill) printer_.print().end();
-      printer_.print().at(kFooterColumn).text(kFooterBefore).number(page_number_).text(kFooterAfter).end();
-      ++page_number_;
+      printer_.print().at(kFooterColumn).text(kFooterBefore).number(document_page_number_).text(kFooterAfter).end();
+      ++document_page_number_;
       printer_.print().end();
       printer_.print().end();
     }
@@ -53,7 +53,7 @@ class DocumentPages {
  private:
   PrinterChannel& printer_;
   Pagination& pagination_;
-  std::int16_t page_number_ = 1;
+  std::int16_t document_page_number_ = 1;
 };
 
 // Opens the document as a file of 5-byte records (which creates a missing
@@ -77,7 +77,7 @@ bool probe_document(FileSystem& files, const std::string& name) {
 bool is_escape(const std::string& key) { return key.size() == 1 && key[0] == kEscapeKey; }
 
 void show_status_line(BackgroundContext& context) {
-  context.screen.locate(kStatusRow, kStatusColumn);
+  context.screen.locate(kBackgroundStatusRow, kBackgroundStatusColumn);
   context.screen.set_foreground(context.status_colour);
   context.screen.write_line(kBackgroundStatusLine);
 }
