@@ -365,12 +365,15 @@ TEST(Zorplan, BadCommandLinesAreRefused) {
       {{"write"}, "write needs a PLAN", 2},
       {{"show", "--format", "csv"}, "an option that show does not take", 2},
       {{"export", "-C", "/nonexistent-folder", "--format", "json"}, "no zor.mst, children.zor or funding.zor", 1},
+      {{"write", "-", "-C", "/nonexistent-folder"}, "no folder /nonexistent-folder", 1},
       {{"export", "--format", "xml"}, "export needs --format csv or --format json", 2},
       {{"export", "--format", "csv", "--date", "2025-02-29"}, "--date 2025-02-29 is not a date", 2},
       {{"export", "--format", "csv", "--date", "25-2-1"}, "--date needs YYYY-MM-DD", 2},
   };
+  zortest::ProcessOptions no_input;
+  no_input.stdin_null = true;
   for (const auto& c : cases) {
-    const auto run = zorplan(c.arguments);
+    const auto run = zorplan(c.arguments, no_input);
     EXPECT_EQ(run.exit_status, c.status) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
