@@ -168,4 +168,9 @@ std::vector<std::string> render_png(const std::vector<PrintedPage>& pages, const
   return written;
 }
 
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 }  // namespace zor::tools

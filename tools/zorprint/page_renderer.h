@@ -39,4 +39,8 @@ void render_pdf(const std::vector<PrintedPage>& pages, const Paper& paper, const
 std::vector<std::string> render_png(const std::vector<PrintedPage>& pages, const Paper& paper,
                                     const std::string& directory, double dots_per_inch);
 
+// Gives back what cairo and fontconfig keep for the whole process (their
+// font caches), at the end of the program; nothing may be rendered after.
+void release_font_caches();
+
 }  // namespace zor::tools
