@@ -1,5 +1,7 @@
 #include "print/printer_channel.h"
 
+#include <exception>
+
 #include "input/numbers.h"
 #include "print/number_text.h"
 
@@ -19,22 +21,25 @@ PrinterChannel::PrinterChannel(PrinterSink& sink) : sink_(sink) {}
 Statement PrinterChannel::print() { return Statement(*this); }
 
 void PrinterChannel::put(std::string_view bytes) {
-  for (const char byte : bytes) {
-    buffer_ += byte;
-    const auto code = static_cast<unsigned char>(byte);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto code = static_cast<unsigned char>(bytes[i]);
     if (code >= 32) {
-      if (++column_ == kPrinterWidth) {
-        buffer_ += kLineEnd;  // the wrap after the 80th character
+      if (++column_ == kPrinterWidth) {  // the wrap after the 80th character
+        buffer_.append(bytes, start, i + 1 - start);
+        buffer_ += kLineEnd;
+        start = i + 1;
         column_ = 0;
       }
-    } else if (byte == kCarriageReturn) {
+    } else if (code == kCarriageReturn) {
       column_ = 0;
-    } else if (byte == kBackspace) {
+    } else if (code == kBackspace) {
       if (column_ > 0) --column_;
-    } else if (byte == kFormFeed) {
+    } else if (code == kFormFeed) {
       form_feed_sent_ = true;
     }
   }
+  buffer_.append(bytes, start);
 }
 
 void PrinterChannel::put_line_end() { put(kLineEnd); }
@@ -51,6 +56,13 @@ void PrinterChannel::deliver() {
   if (form_feed_sent_) {
     form_feed_sent_ = false;
     sink_.flush();
+  }
+}
+
+void PrinterChannel::deliver_while_unwinding() noexcept {
+  try {
+    deliver();
+  } catch (...) {
   }
 }
 
@@ -72,6 +84,15 @@ void PrinterChannel::flush() {
 void PrinterChannel::close() {
   deliver();
   sink_.close();
+}
+
+Statement::Statement(PrinterChannel& channel)
+    : channel_(channel), exceptions_at_start_(std::uncaught_exceptions()) {}
+
+// A statement that was not ended stays in the buffer for the next one,
+// unless an exception is leaving it: then its bytes go out now.
+Statement::~Statement() {
+  if (std::uncaught_exceptions() > exceptions_at_start_) channel_.deliver_while_unwinding();
 }
 
 void Statement::fit(std::size_t length) {
