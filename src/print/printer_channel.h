@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,47 +17,88 @@ class Statement;
 
 // The one printer channel of the run: sends bytes to the printer sink, keeps
 // the printer column and wraps a line after its 80th printable character.
+//
+// The printer column counts the printable characters (codes 32 to 255) sent
+// since the last carriage return; a backspace lowers it, every other control
+// character leaves it. A statement's bytes are handed to the sink together
+// when the statement ends (line end or keep-line marker), so nothing printed
+// by a finished statement is held back; the sink is flushed after every form
+// feed.
 class PrinterChannel {
  public:
   explicit PrinterChannel(PrinterSink& sink);
+  PrinterChannel(const PrinterChannel&) = delete;
+  PrinterChannel& operator=(const PrinterChannel&) = delete;
 
   // A print statement; finish it with end() (line end) or keep() (the
   // keep-line marker: the line stays open for the next statement).
-  Statement print();
+  [[nodiscard]] Statement print();
 
-  // Sends bytes with the column bookkeeping and the automatic wrap.
+  // Sends bytes with the column bookkeeping and the automatic wrap, outside
+  // any statement (no fit rule, no line end), and hands them to the sink.
   void send(std::string_view bytes);
   // Carriage return and line feed.
   void line_end();
   int column() const { return column_; }
 
-  // Delivers what is buffered (also done at every form feed).
+  // Delivers what is buffered and flushes the sink.
   void flush();
-  // Closes the device; the next byte opens it again.
+  // Closes the device; the next byte opens it again. Sends nothing itself
+  // and leaves the printer column as it is.
   void close();
 
  private:
+  friend class Statement;
+
+  // Appends bytes with the column bookkeeping and the wrap, without handing
+  // them to the sink yet.
+  void put(std::string_view bytes);
+  void put_line_end();
+  // Hands what is buffered to the sink; flushes it after a form feed.
+  void deliver();
+
   PrinterSink& sink_;
   int column_ = 0;
+  bool form_feed_sent_ = false;
+  std::string buffer_, outgoing_, scratch_;
 };
 
-// One print statement, built item by item.
+// One print statement, built item by item:
+//   printer.print().at(1).text(year).at(20).amount(wide_amount_picture(), cost).end();
 class Statement {
  public:
   explicit Statement(PrinterChannel& channel) : channel_(channel) {}
 
-  // Text item, under the fit rule.
+  // Text item, under the fit rule: when the line already holds characters
+  // and the text is longer than the rest of the line (or 256 characters or
+  // more), a line end comes first.
   Statement& text(std::string_view text);
   // Plain number item: number text and one blank, under the fit rule.
   Statement& number(std::int16_t value);
-  // Column move: the next character lands in column n (from 1).
+  // Column move: the next character lands in column n (from 1). A negative
+  // n counts as 0, an n above 80 is taken modulo 80; a line end first when
+  // the line has already passed the column.
   Statement& at(int column);
-  // Column move to a column computed as a fraction (rounded half to even).
+  // Column move to a column computed as a fraction (rounded half to even,
+  // 17.5 gives 18, 16.5 gives 16).
   Statement& at_fraction(double column);
   // A single through a picture (no fit rule, only the wrap).
   Statement& amount(const Picture& picture, float value);
   // A double-precision value through a picture.
   Statement& amount_double(const Picture& picture, double value);
+  // The form feed character as a text item.
+  Statement& form_feed();
+
+  // A fractional column goes through at_fraction(), a double through
+  // amount_double() or store_single(), a single's number text through
+  // text(number_text(v)): never silently truncated.
+  template <std::floating_point T>
+  Statement& at(T column) = delete;
+  template <std::floating_point T>
+  Statement& number(T value) = delete;
+  template <typename T>
+    requires std::same_as<T, double>
+  Statement& amount(const Picture& picture, T value) = delete;
 
   // Ends the statement with a line end.
   void end();
@@ -64,6 +106,8 @@ class Statement {
   void keep();
 
  private:
+  void fit(std::size_t length);
+
   PrinterChannel& channel_;
 };
 

@@ -1,0 +1,27 @@
+#include "print/pagination.h"
+
+#include <string>
+
+#include "input/numbers.h"
+
+namespace zor {
+namespace {
+
+// The page footer's first "-" stands in this column.
+constexpr int kFooterColumn = 38;
+
+}  // namespace
+
+void page_break(PrinterChannel& printer, Pagination& pagination, Keyboard& keyboard) {
+  if (pagination.page_numbering == 'Y') {
+    for (int fill = pagination.line_counter; fill <= pagination.page_length; ++fill) printer.print().end();
+    printer.print().at(kFooterColumn).text("-").number(pagination.page_number).text("-").end();
+    pagination.page_number = store_int16(pagination.page_number + 1.0);
+  }
+  printer.print().form_feed().keep();
+
+  const std::string key = keyboard.poll_key();
+  if (key.size() == 1 && key[0] == kEscapeKey) throw EscapePressed{};
+}
+
+}  // namespace zor

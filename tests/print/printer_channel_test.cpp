@@ -1,0 +1,194 @@
+#include "print/printer_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_platform.h"
+#include "platform/run_error.h"
+#include "visible_blanks.h"
+
+namespace zor {
+namespace {
+
+using zortest::blanks;
+using zortest::shown;
+
+class PrinterChannelTest : public ::testing::Test {
+ protected:
+  MemoryPrinter sink;
+  PrinterChannel printer{sink};
+
+  std::string printed() const { return shown(sink.bytes); }
+};
+
+TEST_F(PrinterChannelTest, LineOfEightyCharactersGetsAnEmptyLineAfterIt) {
+  printer.print().text(std::string(80, 'x')).end();
+  EXPECT_EQ(sink.bytes, std::string(80, 'x') + "\r\n\r\n");
+  EXPECT_EQ(printer.column(), 0);
+}
+
+TEST_F(PrinterChannelTest, LineOfSeventyNineCharactersEndsOnce) {
+  printer.print().text(std::string(79, 'x')).end();
+  EXPECT_EQ(sink.bytes, std::string(79, 'x') + "\r\n");
+}
+
+TEST_F(PrinterChannelTest, WrapHappensInsideAnItemAfterTheEightiethCharacter) {
+  printer.print().at(76).amount(wide_amount_picture(), 123456.0f).end();
+  // 75 blanks, then "··123,456": the 80th character is the "3"
+  EXPECT_EQ(sink.bytes, std::string(77, ' ') + "123\r\n,456\r\n");
+}
+
+struct FitCase {
+  int column;
+  std::size_t length;
+  bool new_line;
+};
+
+TEST_F(PrinterChannelTest, FitRuleForTextItems) {
+  const FitCase cases[] = {
+      {70, 20, true},    // does not fit on the rest of the line: starts in column 1
+      {60, 20, false},   // fits exactly
+      {61, 20, true},
+      {0, 100, false},   // an empty line takes anything, and wraps it
+      {1, 256, true},    // 256 characters or more never continue a line
+      {0, 256, false},
+  };
+  for (const auto& c : cases) {
+    MemoryPrinter out;
+    PrinterChannel channel(out);
+    channel.print().text(std::string(static_cast<std::size_t>(c.column), 'a')).keep();
+    channel.print().text(std::string(c.length, 'b')).keep();
+    std::string expected(static_cast<std::size_t>(c.column), 'a');
+    if (c.new_line) expected += "\r\n";
+    std::size_t column = c.new_line ? 0 : static_cast<std::size_t>(c.column);
+    for (std::size_t i = 0; i < c.length; ++i) {
+      expected += 'b';
+      if (++column == 80) {
+        expected += "\r\n";
+        column = 0;
+      }
+    }
+    EXPECT_EQ(shown(out.bytes), shown(expected)) << "column " << c.column << " length " << c.length;
+  }
+}
+
+TEST_F(PrinterChannelTest, PlainNumberItemTakesTheFitRuleWithItsBlank) {
+  printer.print().text(std::string(77, 'a')).number(12).end();  // " 12 " needs four columns
+  EXPECT_EQ(sink.bytes, std::string(77, 'a') + "\r\n 12 \r\n");
+}
+
+TEST_F(PrinterChannelTest, PictureNumbersDoNotTakeTheFitRule) {
+  printer.print().text(std::string(79, 'a')).amount(two_digit_picture(), 42.0f).end();
+  EXPECT_EQ(sink.bytes, std::string(79, 'a') + "4\r\n2\r\n");
+}
+
+TEST_F(PrinterChannelTest, PageFooterItemsAndPlainNumbers) {
+  printer.print().text("-").number(3).text("-").end();
+  printer.print().text("-").number(12).text("-").end();
+  printer.print().number(-5).number(0).end();
+  EXPECT_EQ(printed(), "-·3·-<CR><LF>-·12·-<CR><LF>-5··0·<CR><LF>");
+}
+
+TEST_F(PrinterChannelTest, ColumnMoves) {
+  printer.print().text(std::string(70, 'a')).at(68).text("x").end();
+  EXPECT_EQ(sink.bytes, std::string(70, 'a') + "\r\n" + std::string(67, ' ') + "x\r\n");
+}
+
+TEST_F(PrinterChannelTest, ColumnMoveToTheCurrentColumnSendsNothing) {
+  printer.print().text("abc").at(4).text("d").at(5).keep();
+  EXPECT_EQ(sink.bytes, "abcd");
+  EXPECT_EQ(printer.column(), 4);
+}
+
+struct MoveCase {
+  int column;
+  int lands_in;  // column of the next character, from 1
+};
+
+TEST_F(PrinterChannelTest, ColumnMoveRange) {
+  const MoveCase cases[] = {
+      {1, 1}, {0, 1}, {-3, 1}, {38, 38}, {80, 80}, {81, 1}, {90, 10}, {160, 1},
+  };
+  for (const auto& c : cases) {
+    MemoryPrinter out;
+    PrinterChannel channel(out);
+    channel.print().at(c.column).text("x").keep();
+    EXPECT_EQ(out.bytes.substr(0, static_cast<std::size_t>(c.lands_in)),
+              std::string(static_cast<std::size_t>(c.lands_in - 1), ' ') + "x")
+        << c.column;
+  }
+}
+
+TEST_F(PrinterChannelTest, FractionalColumnRoundsHalfToEven) {
+  printer.print().at_fraction(17.5).text("x").end();
+  printer.print().at_fraction(16.5).text("y").end();
+  printer.print().at_fraction(16.51).text("z").end();
+  EXPECT_EQ(sink.bytes, std::string(17, ' ') + "x\r\n" + std::string(15, ' ') + "y\r\n" + std::string(16, ' ') + "z\r\n");
+}
+
+TEST_F(PrinterChannelTest, KeepLineMarkerLeavesTheLineOpen) {
+  printer.print().text("YEAR").keep();
+  EXPECT_EQ(sink.bytes, "YEAR");  // handed over, not held back
+  printer.print().at(10).amount(whole_amount_picture(), 5.0f).keep();
+  printer.print().end();
+  printer.print().end();  // an empty statement is a blank line
+  EXPECT_EQ(printed(), "YEAR·····" "······5·<CR><LF><CR><LF>");
+}
+
+TEST_F(PrinterChannelTest, ControlCharactersAndTheColumn) {
+  printer.send("abc\b");
+  EXPECT_EQ(printer.column(), 2);
+  printer.send("\b\b\b\b");
+  EXPECT_EQ(printer.column(), 0);
+  printer.send("xyz\r");
+  EXPECT_EQ(printer.column(), 0);
+  printer.send("xy\n\f\t\x1b");
+  EXPECT_EQ(printer.column(), 2);
+  printer.send("\x7f\xff");  // codes 127 and 255 are printable
+  EXPECT_EQ(printer.column(), 4);
+}
+
+TEST_F(PrinterChannelTest, LineEndRightAfterAWrapStillSendsOneLineEnd) {
+  printer.send(std::string(80, 'x'));
+  printer.line_end();
+  EXPECT_EQ(sink.bytes, std::string(80, 'x') + "\r\n\r\n");
+}
+
+TEST_F(PrinterChannelTest, FormFeedFlushesTheSink) {
+  printer.print().text("page").end();
+  EXPECT_EQ(sink.flushes, 0);
+  printer.print().form_feed().keep();
+  EXPECT_EQ(sink.flushes, 1);
+  EXPECT_EQ(sink.bytes, "page\r\n\f");
+  EXPECT_EQ(printer.column(), 0);
+  printer.print().text("next").end();  // the next page's first line follows the form feed
+  EXPECT_EQ(sink.bytes, "page\r\n\fnext\r\n");
+}
+
+TEST_F(PrinterChannelTest, CloseSendsNothingAndTheNextByteReopens) {
+  printer.print().text("ab").keep();
+  printer.close();
+  EXPECT_FALSE(sink.open);
+  EXPECT_EQ(sink.bytes, "ab");
+  EXPECT_EQ(printer.column(), 2);  // not reset by the close
+  printer.send("c");
+  EXPECT_TRUE(sink.open);
+  EXPECT_EQ(sink.opens, 2);
+}
+
+TEST_F(PrinterChannelTest, PrinterFailureEndsTheRunWithItsMessage) {
+  sink.fail_at_byte = 5;
+  sink.fail_message = "Out of paper";
+  printer.print().text("abc").end();
+  try {
+    printer.print().text("defg").end();
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& error) {
+    EXPECT_STREQ(error.what(), "Out of paper");
+  }
+  EXPECT_EQ(sink.bytes, "abc\r\n");
+}
+
+}  // namespace
+}  // namespace zor
