@@ -1,0 +1,159 @@
+#include "driver/run_driver.h"
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+
+#include "input/numbers.h"
+#include "platform/run_error.h"
+#include "print/printer_output.h"
+
+namespace zor {
+namespace {
+
+constexpr const char* kMonthAbbreviations[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+// The children and funding files of the copy being printed; open from the
+// start of a copy to its end (or, after the escape key, to the background
+// documents or the finish step).
+struct ChildFiles {
+  std::unique_ptr<RecordFile> children;
+  std::unique_ptr<RecordFile> funding;
+
+  void open(FileSystem& files) {
+    children = files.open_records(kChildrenFileName, kChildRecordLength);
+    funding = files.open_records(kFundingFileName, kFundingRecordLength);
+  }
+  void close() {
+    if (children) children->close();
+    if (funding) funding->close();
+    children.reset();
+    funding.reset();
+  }
+};
+
+char settled_fall_spring(char c) { return c == 'Y' || c == 'N' ? c : 'Y'; }
+
+// One copy of the analysis: every child loaded and projected in file order,
+// the report preparation and the report pass.
+void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_files, ChildPlanTables& tables,
+                ReportContext& report, const ProjectionContext& projection) {
+  child_files.open(platform.files);
+  const std::int64_t count = count_children(child_files.children->length_in_bytes());
+  // The tables hold at most 7 children: a longer children file is refused
+  // before anything of the copy is printed.
+  if (count > kMaxChildren) {
+    throw RunError(std::string(kChildrenFileName) + " gives " + std::to_string(count) +
+                   " children; the limit is " + std::to_string(kMaxChildren) + " children");
+  }
+  tables.number_of_children = static_cast<std::int16_t>(count);
+  tables.current_year = projection.current_year;
+  if (count != 0) {
+    for (int c = 1; c <= count; ++c) {
+      const FundingRecord funding(child_files.funding->read_record(c));
+      const std::string children_record = child_files.children->read_record(c);
+      steps.project_child(tables, c, funding, children_record, projection);
+    }
+    steps.prepare_report(tables);
+    report.pagination.page_number = 1;
+    report.current_child = 1;
+    steps.run_report_pass(report);
+  }
+  child_files.close();
+}
+
+}  // namespace
+
+std::string date_text(const CalendarDate& date) {
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.year < 0 || date.year > 9999) {
+    throw RunError(messages::kIllegalFunctionCall);
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%s-%02d-%04d", kMonthAbbreviations[date.month - 1], date.day, date.year);
+  return text;
+}
+
+void run_report(Platform& platform, const RunSteps& steps) {
+  // The four pictures are fixed values of the printer output.
+  auto master = platform.files.open_records(kMasterFileName, kMasterRecordLength);
+  const RunSettings settings = decode_run_settings(master->read_record(1));
+
+  platform.screen.set_colours(settings.foreground_colour, settings.background_colour, settings.border_colour);
+  platform.screen.clear();
+
+  std::int16_t copies_left = settings.copies == 0 ? std::int16_t{1} : settings.copies;
+  const CalendarDate today = platform.clock.today();
+  const std::string date = date_text(today);
+  ProjectionContext projection;
+  projection.current_year = store_int16(today.year);
+  projection.fall_spring = settled_fall_spring(settings.fall_spring);
+
+  Pagination pagination;
+  pagination.page_length = kPageLength;
+  pagination.page_numbering = settings.page_numbering;
+  PrinterChannel printer(platform.printer);
+  auto tables = std::make_unique<ChildPlanTables>();
+  ChildFiles child_files;
+  ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring, 1};
+
+  try {
+    try {
+      if (settings.print_analysis != 0) {
+        platform.screen.set_foreground(settings.status_colour);
+        platform.screen.locate(kStatusRow, kStatusColumn);
+        platform.screen.write_line(kStatusLine);
+        for (;;) {
+          print_copy(platform, steps, child_files, *tables, report, projection);
+          if (copies_left < 2) break;
+          --copies_left;
+          steps.clear_for_next_copy(*tables);
+        }
+        if (settings.final_form_feed == 'E' || settings.final_form_feed == 'B') {
+          printer.print().text(std::string(1, kFormFeed)).end();
+        }
+      }
+    } catch (const EscapePressed&) {
+      // The escape key at a page end: on to the end step.
+    }
+
+    // End step.
+    if (settings.print_background == 1) {
+      BackgroundContext background{printer,        pagination,          platform.keyboard,
+                                   platform.files, platform.screen,     settings.status_colour,
+                                   [&child_files] { child_files.close(); }};
+      steps.print_background_documents(background);
+    }
+
+    // Finish step: every file closed, the closing string as the last bytes,
+    // then the main program in place of this one.
+    child_files.close();
+    master->close();
+    printer.close();
+    printer.send(settings.closing_string);
+    printer.close();
+  } catch (const RunError&) {
+    // Whatever a statement had begun still reaches the printer.
+    try {
+      printer.flush();
+    } catch (const RunError&) {
+    }
+    throw;
+  }
+  platform.program_starter.start_main_program();
+}
+
+int run_report_to_exit_status(Platform& platform, const RunSteps& steps, std::ostream& errors,
+                              const std::function<void()>& on_error) {
+  try {
+    run_report(platform, steps);
+    return 0;
+  } catch (const RunError& error) {
+    if (on_error) on_error();
+    errors << "zorrep: " << error.what() << '\n';
+    errors.flush();
+    return 255;
+  }
+}
+
+}  // namespace zor

@@ -1,0 +1,615 @@
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "platform/run_error.h"
+
+namespace zor {
+namespace {
+
+inline constexpr const char* kBadRecordNumber = "Bad record number";
+inline constexpr const char* kPathNotFound = "Path not found";
+
+// The run-time message of a failing file operation.
+std::string file_error_message(int error) {
+  switch (error) {
+    case ENOENT:
+      return messages::kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return messages::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return messages::kDiskFull;
+    case EISDIR:
+      return messages::kPathFileAccessError;
+    default:
+      return messages::kDeviceIoError;
+  }
+}
+
+[[noreturn]] void fail_file(int error) { throw RunError(file_error_message(error)); }
+
+// --- The end of the run on a signal -----------------------------------------
+//
+// SIGINT, SIGTERM and SIGHUP end the run at once: the printer buffer is
+// delivered, the terminal restored, and the exit status is 128 + the signal.
+// While the printer sink changes its buffer the handler only notes the
+// signal, and the sink ends the run as soon as its buffer is consistent
+// again. The handlers are installed without SA_RESTART, so a write blocked on
+// a full pipe returns and lets that happen; a second signal during the ending
+// exits at once.
+
+volatile std::sig_atomic_t g_in_printer_section = 0;
+volatile std::sig_atomic_t g_pending_signal = 0;
+volatile std::sig_atomic_t g_ending = 0;
+PosixPrinterSink* g_printer = nullptr;
+StdinKeyboard* g_keyboard = nullptr;
+StderrScreen* g_screen = nullptr;
+
+[[noreturn]] void end_on_signal(int signal_number) {
+  g_ending = 1;
+  if (g_keyboard) g_keyboard->restore();
+  if (g_screen) g_screen->reset();
+  if (g_printer) g_printer->deliver_in_signal_handler();
+  _exit(128 + signal_number);
+}
+
+extern "C" void on_signal(int signal_number) {
+  if (g_ending) _exit(128 + signal_number);
+  if (g_in_printer_section) {
+    g_pending_signal = signal_number;
+    return;
+  }
+  end_on_signal(signal_number);
+}
+
+void end_if_signalled() {
+  if (g_pending_signal) end_on_signal(g_pending_signal);
+}
+
+// Marks the printer buffer as being changed.
+class PrinterSection {
+ public:
+  PrinterSection() {
+    g_in_printer_section = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~PrinterSection() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_in_printer_section = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    end_if_signalled();
+  }
+  PrinterSection(const PrinterSection&) = delete;
+  PrinterSection& operator=(const PrinterSection&) = delete;
+};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  action.sa_flags = 0;  // no SA_RESTART: see above
+  for (int s : kEndingSignals) sigaction(s, &action, nullptr);
+  // A closed pipe is a failing write (EPIPE), not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void remove_signal_handlers() {
+  for (int s : kEndingSignals) std::signal(s, SIG_DFL);
+}
+
+// --- Record files -------------------------------------------------------------
+
+class PosixRecordFile : public RecordFile {
+ public:
+  PosixRecordFile(int fd, int record_length) : fd_(fd), record_length_(record_length) {}
+  ~PosixRecordFile() override { close(); }
+  PosixRecordFile(const PosixRecordFile&) = delete;
+  PosixRecordFile& operator=(const PosixRecordFile&) = delete;
+
+  std::string read_record(std::int64_t n) override {
+    const off_t start = offset_of(n);
+    std::string record(static_cast<std::size_t>(record_length_), '\0');
+    std::size_t got = 0;
+    while (got < record.size()) {
+      const ssize_t r = ::pread(fd_, record.data() + got, record.size() - got, start + static_cast<off_t>(got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        fail_file(errno);
+      }
+      if (r == 0) break;  // past the end: the rest stays zero bytes
+      got += static_cast<std::size_t>(r);
+    }
+    return record;
+  }
+
+  void write_record(std::int64_t n, std::string_view data) override {
+    const off_t start = offset_of(n);
+    std::string record(data.substr(0, static_cast<std::size_t>(record_length_)));
+    record.resize(static_cast<std::size_t>(record_length_), '\0');
+    std::size_t put = 0;
+    while (put < record.size()) {
+      const ssize_t w = ::pwrite(fd_, record.data() + put, record.size() - put, start + static_cast<off_t>(put));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        // A file opened read-only (its permissions allow no more) cannot be
+        // written.
+        fail_file(errno == EBADF ? EACCES : errno);
+      }
+      put += static_cast<std::size_t>(w);
+    }
+  }
+
+  std::int64_t length_in_bytes() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail_file(errno);
+    return static_cast<std::int64_t>(st.st_size);
+  }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  off_t offset_of(std::int64_t n) const {
+    if (fd_ < 0) throw RunError(messages::kDeviceIoError);
+    if (n < 1 || n > (std::int64_t{1} << 40)) throw RunError(kBadRecordNumber);
+    return static_cast<off_t>((n - 1) * record_length_);
+  }
+
+  int fd_;
+  int record_length_;
+};
+
+class PosixByteReader : public ByteReader {
+ public:
+  explicit PosixByteReader(int fd) : fd_(fd) {}
+  ~PosixByteReader() override { close(); }
+  PosixByteReader(const PosixByteReader&) = delete;
+  PosixByteReader& operator=(const PosixByteReader&) = delete;
+
+  int next_byte() override {
+    if (at_ == length_) {
+      if (fd_ < 0) return -1;
+      ssize_t r;
+      do {
+        r = ::read(fd_, buffer_, sizeof buffer_);
+      } while (r < 0 && errno == EINTR);
+      if (r < 0) fail_file(errno);
+      if (r == 0) return -1;
+      length_ = static_cast<std::size_t>(r);
+      at_ = 0;
+    }
+    return static_cast<unsigned char>(buffer_[at_++]);
+  }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  char buffer_[65536];
+  std::size_t at_ = 0;
+  std::size_t length_ = 0;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void write_all_ignoring_errors(int fd, const char* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const ssize_t w = ::write(fd, data, length);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    data += w;
+    length -= static_cast<std::size_t>(w);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<RecordFile> PosixFileSystem::open_records(const std::string& name, int record_length) {
+  // Opened for reading and writing, as record files are; a file whose
+  // permissions allow only reading is still read (the report never writes
+  // its input files).
+  int fd = open_retrying(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_file(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fail_file(EISDIR);
+  }
+  return std::make_unique<PosixRecordFile>(fd, record_length);
+}
+
+std::unique_ptr<ByteReader> PosixFileSystem::open_input(const std::string& name) {
+  const int fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_file(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fail_file(EISDIR);
+  }
+  return std::make_unique<PosixByteReader>(fd);
+}
+
+void PosixFileSystem::remove(const std::string& name) {
+  if (::unlink(name.c_str()) != 0) fail_file(errno);
+}
+
+// --- Printer ------------------------------------------------------------------
+
+PosixPrinterSink::PosixPrinterSink(std::string path) : path_(std::move(path)) {}
+
+PosixPrinterSink::~PosixPrinterSink() {
+  try {
+    close();
+  } catch (const RunError&) {
+  }
+  if (fd_ >= 0 && path_ != kStandardOutput) ::close(fd_);
+}
+
+void PosixPrinterSink::open_device() {
+  if (path_ == kStandardOutput) {
+    if (::fcntl(STDOUT_FILENO, F_GETFL) == -1) throw RunError(messages::kDeviceUnavailable);
+    fd_ = STDOUT_FILENO;
+  } else {
+    // The first open of the run starts the file afresh; a reopen after a
+    // close continues it.
+    const int mode = opened_before_ ? O_APPEND : O_TRUNC;
+    fd_ = open_retrying(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+    if (fd_ < 0) throw RunError(messages::kDeviceUnavailable);
+  }
+  open_ = true;
+  opened_before_ = true;
+}
+
+void PosixPrinterSink::write(std::string_view bytes) {
+  PrinterSection section;
+  if (!open_) open_device();
+  while (!bytes.empty()) {
+    const std::size_t room = kBufferSize - length_;
+    std::size_t take = std::min(room, bytes.size());
+    const void* form_feed = std::memchr(bytes.data(), '\f', take);
+    if (form_feed) take = static_cast<std::size_t>(static_cast<const char*>(form_feed) - bytes.data()) + 1;
+    std::memcpy(buffer_ + length_, bytes.data(), take);
+    length_ += take;
+    bytes.remove_prefix(take);
+    if (form_feed || length_ == kBufferSize) deliver();
+  }
+}
+
+void PosixPrinterSink::deliver() {
+  while (delivered_ < length_) {
+    const ssize_t w = ::write(fd_, buffer_ + delivered_, length_ - delivered_);
+    if (w > 0) {
+      delivered_ += static_cast<std::size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) {
+      end_if_signalled();
+      continue;
+    }
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+      end_if_signalled();
+      continue;
+    }
+    if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) throw RunError(messages::kDiskFull);
+    // Everything else, a closed pipe (EPIPE) included.
+    throw RunError(messages::kDeviceIoError);
+  }
+  length_ = 0;
+  delivered_ = 0;
+}
+
+void PosixPrinterSink::flush() {
+  PrinterSection section;
+  if (open_) deliver();
+}
+
+void PosixPrinterSink::close() {
+  PrinterSection section;
+  if (!open_) return;
+  deliver();
+  if (path_ != kStandardOutput) ::close(fd_);
+  fd_ = -1;
+  open_ = false;
+}
+
+void PosixPrinterSink::deliver_in_signal_handler() noexcept {
+  if (!open_ || fd_ < 0 || delivered_ >= length_) return;
+  write_all_ignoring_errors(fd_, buffer_ + delivered_, length_ - delivered_);
+  delivered_ = length_;
+}
+
+// --- Screen -------------------------------------------------------------------
+
+namespace {
+// The PC's colour numbers 0..7 (black, blue, green, cyan, red, magenta,
+// brown, white) as ANSI colour numbers; 8..15 are their bright forms.
+constexpr int kAnsiOfPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void check_colours(int foreground, int background, int border) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15 || border < 0 || border > 15) {
+    throw RunError(messages::kIllegalFunctionCall);
+  }
+}
+}  // namespace
+
+StderrScreen::StderrScreen(bool terminal) : terminal_(terminal) {}
+
+StderrScreen::~StderrScreen() { reset(); }
+
+std::string StderrScreen::colour_sequence(int foreground, int background) {
+  const int colour = foreground & 15;
+  const bool blink = foreground >= 16;
+  const int fg = (colour < 8 ? 30 : 90) + kAnsiOfPcColour[colour & 7];
+  const int bg = (background < 8 ? 40 : 100) + kAnsiOfPcColour[background & 7];
+  return "\x1b[0;" + std::string(blink ? "5;" : "") + std::to_string(fg) + ";" + std::to_string(bg) + "m";
+}
+
+void StderrScreen::emit(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw RunError(messages::kDeviceIoError);
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+void StderrScreen::set_colours(int foreground, int background, int border) {
+  // The border has no terminal equivalent; it is only validated.
+  check_colours(foreground, background, border);
+  background_ = background;
+  if (!terminal_) return;
+  coloured_ = true;
+  emit(colour_sequence(foreground, background));
+}
+
+void StderrScreen::set_foreground(int foreground) {
+  check_colours(foreground, background_, 0);
+  if (!terminal_) return;
+  coloured_ = true;
+  emit(colour_sequence(foreground, background_));
+}
+
+void StderrScreen::clear() {
+  if (terminal_) emit("\x1b[2J\x1b[H");
+}
+
+void StderrScreen::locate(int row, int column) {
+  if (terminal_) emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void StderrScreen::write_line(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  emit(line);
+}
+
+void StderrScreen::reset() noexcept {
+  if (!coloured_) return;
+  coloured_ = false;
+  static constexpr char kReset[] = "\x1b[0m";
+  write_all_ignoring_errors(STDERR_FILENO, kReset, sizeof kReset - 1);
+}
+
+// --- Keyboard -----------------------------------------------------------------
+
+StdinKeyboard::StdinKeyboard(int fd, bool terminal) : fd_(fd), terminal_(terminal) {
+  if (!terminal_) return;
+  if (::tcgetattr(fd_, &saved_) != 0) {
+    terminal_ = false;
+    return;
+  }
+  termios raw = saved_;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;  // a read returns at once, with or without a byte
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    terminal_ = false;
+    return;
+  }
+  mode_changed_ = true;
+}
+
+StdinKeyboard::~StdinKeyboard() { restore(); }
+
+void StdinKeyboard::restore() noexcept {
+  if (!mode_changed_) return;
+  mode_changed_ = false;
+  ::tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+std::string StdinKeyboard::poll_key() {
+  if (terminal_) return terminal_key();
+  const auto first = byte_without_waiting();
+  if (!first) return {};
+  std::string key(1, static_cast<char>(*first));
+  // A zero byte and the next byte are one key (a function or cursor key).
+  if (*first == 0) {
+    if (const auto second = byte_without_waiting()) key += static_cast<char>(*second);
+  }
+  return key;
+}
+
+std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
+  if (end_of_input_) return std::nullopt;
+  pollfd p{fd_, POLLIN, 0};
+  ++system_calls_;
+  const int ready = ::poll(&p, 1, 0);
+  if (ready < 0) {
+    if (errno != EINTR && errno != EAGAIN) end_of_input_ = true;
+    return std::nullopt;
+  }
+  if (ready == 0) return std::nullopt;
+  if (p.revents & POLLNVAL) {  // no standard input at all
+    end_of_input_ = true;
+    return std::nullopt;
+  }
+  unsigned char byte = 0;
+  ++system_calls_;
+  const ssize_t r = ::read(fd_, &byte, 1);
+  if (r == 1) return byte;
+  if (r == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) end_of_input_ = true;
+  return std::nullopt;
+}
+
+std::string StdinKeyboard::terminal_key() {
+  if (chunk_at_ >= chunk_.size()) {
+    unsigned char bytes[64];
+    ++system_calls_;
+    const ssize_t r = ::read(fd_, bytes, sizeof bytes);
+    if (r <= 0) return {};
+    chunk_.assign(bytes, bytes + r);
+    chunk_at_ = 0;
+  }
+  const unsigned char first = chunk_[chunk_at_++];
+  const bool more = chunk_at_ < chunk_.size();
+  if (first == 0 && more) return std::string{'\0', static_cast<char>(chunk_[chunk_at_++])};
+  if (first != static_cast<unsigned char>(kEscapeKey)) return std::string(1, static_cast<char>(first));
+  if (!more) return std::string(1, kEscapeKey);  // a lone escape byte
+  // The escape byte arrived with more bytes: the sequence of a function or
+  // cursor key (ESC [ ... final byte, ESC O x, or ESC and one byte).
+  const unsigned char second = chunk_[chunk_at_++];
+  unsigned char last = second;
+  if (second == '[') {
+    while (chunk_at_ < chunk_.size()) {
+      last = chunk_[chunk_at_++];
+      if (last >= 0x40 && last <= 0x7e) break;
+    }
+  } else if (second == 'O' && chunk_at_ < chunk_.size()) {
+    last = chunk_[chunk_at_++];
+  }
+  return std::string{'\0', static_cast<char>(last)};
+}
+
+// --- Date ---------------------------------------------------------------------
+
+CalendarDate SystemClock::today() {
+  if (fixed_) return *fixed_;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::optional<CalendarDate> parse_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const auto number = [&](std::size_t at, std::size_t width) -> int {
+    int value = 0;
+    for (std::size_t i = at; i < at + width; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day > days) return std::nullopt;
+  return CalendarDate{year, month, day};
+}
+
+// --- Program start ------------------------------------------------------------
+
+void ExecProgramStarter::start_main_program() {
+  std::string path;
+  switch (program_.kind) {
+    case MainProgram::Kind::kNone:
+      return;
+    case MainProgram::Kind::kDefault:
+      if (::access(program_.path.c_str(), F_OK) != 0 && errno == ENOENT) {
+        screen_.write_line(kNoMainProgramMessage);
+        return;
+      }
+      path = "./" + program_.path;
+      break;
+    case MainProgram::Kind::kNamed:
+      path = program_.path;
+      break;
+  }
+  if (before_exec_) before_exec_();
+  char* const argv[] = {path.data(), nullptr};
+  if (path.find('/') != std::string::npos) {
+    ::execv(path.c_str(), argv);
+  } else {
+    ::execvp(path.c_str(), argv);
+  }
+  throw RunError("Cannot start the main program " + path + ": " + std::strerror(errno));
+}
+
+// --- The whole platform -------------------------------------------------------
+
+PosixPlatform::PosixPlatform(const Options& options)
+    : printer_(options.printer_path),
+      keyboard_(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1),
+      screen_(::isatty(STDERR_FILENO) == 1),
+      clock_(options.date),
+      starter_(options.main_program, screen_, [this] {
+        printer_.flush();
+        restore_terminal();
+      }) {
+  g_printer = &printer_;
+  g_keyboard = &keyboard_;
+  g_screen = &screen_;
+  g_pending_signal = 0;
+  g_ending = 0;
+  install_signal_handlers();
+}
+
+PosixPlatform::~PosixPlatform() {
+  restore_terminal();
+  try {
+    printer_.close();
+  } catch (const RunError&) {
+  }
+  remove_signal_handlers();
+  g_printer = nullptr;
+  g_keyboard = nullptr;
+  g_screen = nullptr;
+}
+
+void PosixPlatform::restore_terminal() noexcept {
+  keyboard_.restore();
+  screen_.reset();
+}
+
+void PosixPlatform::end_after_error() noexcept {
+  try {
+    printer_.flush();
+  } catch (const RunError&) {
+  }
+  restore_terminal();
+}
+
+}  // namespace zor

@@ -1,0 +1,201 @@
+#pragma once
+
+// The platform services on a POSIX machine: record files in the working
+// directory, the printer as a file, pipe or standard output, the screen on
+// standard error, the keyboard on standard input, the local date, and the
+// start of the main program by exec.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zor {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<RecordFile> open_records(const std::string& name, int record_length) override;
+  std::unique_ptr<ByteReader> open_input(const std::string& name) override;
+  void remove(const std::string& name) override;
+};
+
+// The printer's byte stream, to a path or to standard output ("-"). The
+// device is opened at the first byte; the first open of the run empties a
+// file, a later one (after a close) appends to it, so that the closing
+// string sent after the finish step's close follows the report. Bytes are
+// held in a buffer and delivered at every form feed, when the buffer is
+// full, at flush() and close(), and by the signal handler.
+class PosixPrinterSink : public PrinterSink {
+ public:
+  static constexpr const char* kStandardOutput = "-";
+  static constexpr std::size_t kBufferSize = 8192;
+
+  explicit PosixPrinterSink(std::string path);
+  ~PosixPrinterSink() override;
+  PosixPrinterSink(const PosixPrinterSink&) = delete;
+  PosixPrinterSink& operator=(const PosixPrinterSink&) = delete;
+
+  void write(std::string_view bytes) override;
+  void flush() override;
+  void close() override;
+
+  // Delivers the buffer with nothing but write(2) and ignores failures: for
+  // the signal handler.
+  void deliver_in_signal_handler() noexcept;
+
+ private:
+  void open_device();
+  void deliver();
+
+  std::string path_;
+  int fd_ = -1;
+  bool open_ = false;
+  bool opened_before_ = false;
+  char buffer_[kBufferSize];
+  std::size_t length_ = 0;     // bytes held
+  std::size_t delivered_ = 0;  // of them, already written to the device
+};
+
+// Standard error as the text screen. On a terminal the PC's colours become
+// ANSI colours (foreground 16 to 31: colour n - 16, blinking), clear and
+// cursor position become their escape sequences; otherwise only the text
+// lines are written. Colours are validated either way.
+class StderrScreen : public Screen {
+ public:
+  explicit StderrScreen(bool terminal);
+  ~StderrScreen() override;
+  StderrScreen(const StderrScreen&) = delete;
+  StderrScreen& operator=(const StderrScreen&) = delete;
+
+  void set_colours(int foreground, int background, int border) override;
+  void set_foreground(int foreground) override;
+  void clear() override;
+  void locate(int row, int column) override;
+  void write_line(std::string_view text) override;
+
+  // Back to the terminal's own colours (at every end of the run).
+  void reset() noexcept;
+
+  // The ANSI colour sequence of a PC foreground (0..31) and background (0..15).
+  static std::string colour_sequence(int foreground, int background);
+
+ private:
+  void emit(std::string_view bytes);
+  bool terminal_;
+  bool coloured_ = false;
+  int background_ = 0;
+};
+
+// Standard input as the keyboard, polled and never waited on. On a terminal
+// the input is switched to non-canonical mode without echo for the run and
+// restored on every way out; a lone escape byte is the escape key, an escape
+// sequence arriving with its escape byte is one other key (a zero byte and
+// the sequence's last byte). Otherwise each poll takes one byte if one can
+// be read without waiting, a zero byte taking the next byte with it; at the
+// end of the input no key is waiting, and no further system call is made.
+class StdinKeyboard : public Keyboard {
+ public:
+  StdinKeyboard(int fd, bool terminal);
+  ~StdinKeyboard() override;
+  StdinKeyboard(const StdinKeyboard&) = delete;
+  StdinKeyboard& operator=(const StdinKeyboard&) = delete;
+
+  std::string poll_key() override;
+  void restore() noexcept;
+  // System calls made by polls so far (reads and readiness checks).
+  int system_calls() const { return system_calls_; }
+
+ private:
+  std::optional<unsigned char> byte_without_waiting();
+  std::string terminal_key();
+
+  int fd_;
+  bool terminal_;
+  termios saved_{};
+  bool mode_changed_ = false;
+  bool end_of_input_ = false;
+  int system_calls_ = 0;
+  std::vector<unsigned char> chunk_;  // the bytes of the last terminal read
+  std::size_t chunk_at_ = 0;
+};
+
+// The local date, or the date given on the command line.
+class SystemClock : public Clock {
+ public:
+  explicit SystemClock(std::optional<CalendarDate> fixed = std::nullopt) : fixed_(fixed) {}
+  CalendarDate today() override;
+
+ private:
+  std::optional<CalendarDate> fixed_;
+};
+
+// A date "YYYY-MM-DD" that exists in the calendar; nullopt otherwise.
+std::optional<CalendarDate> parse_date(std::string_view text);
+
+// How the finish step hands control back.
+struct MainProgram {
+  enum class Kind { kDefault, kNamed, kNone };
+  Kind kind = Kind::kDefault;
+  std::string path = "ZOR.EXE";
+};
+
+// Starts the main program by exec, after the printer has been flushed and
+// the terminal restored. The default ZOR.EXE that is not there returns after
+// saying on the screen that no main program was started; a program that
+// cannot be started throws RunError.
+class ExecProgramStarter : public ProgramStarter {
+ public:
+  ExecProgramStarter(MainProgram program, Screen& screen, std::function<void()> before_exec)
+      : program_(std::move(program)), screen_(screen), before_exec_(std::move(before_exec)) {}
+  void start_main_program() override;
+
+ private:
+  MainProgram program_;
+  Screen& screen_;
+  std::function<void()> before_exec_;
+};
+
+inline constexpr const char* kNoMainProgramMessage = "No main program was started: ZOR.EXE is not in the working directory";
+
+// Everything of one run on this machine. Only one may exist at a time: it
+// installs the handlers of SIGINT, SIGTERM and SIGHUP (deliver the printer
+// buffer, restore the terminal, exit with 128 + the signal) and ignores
+// SIGPIPE, so that a closed pipe is a write failure.
+class PosixPlatform {
+ public:
+  struct Options {
+    std::string printer_path = PosixPrinterSink::kStandardOutput;
+    std::optional<CalendarDate> date;
+    MainProgram main_program;
+  };
+
+  explicit PosixPlatform(const Options& options);
+  ~PosixPlatform();
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  Platform view() { return Platform{files_, printer_, keyboard_, screen_, clock_, starter_}; }
+  // The way out after a run-time error: what the printer holds is delivered
+  // (failures ignored), the terminal restored.
+  void end_after_error() noexcept;
+
+  // Restores the terminal and the screen's colours (also done before exec
+  // and by the destructor).
+  void restore_terminal() noexcept;
+
+ private:
+  PosixFileSystem files_;
+  PosixPrinterSink printer_;
+  StdinKeyboard keyboard_;
+  StderrScreen screen_;
+  SystemClock clock_;
+  ExecProgramStarter starter_;
+};
+
+}  // namespace zor
