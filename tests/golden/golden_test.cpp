@@ -36,7 +36,10 @@ TEST_P(GoldenRun, PrintsTheExpectedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun,
-                         testing::Values("two_children_rollover"),
+                         testing::Values("two_children_rollover", "two_children_no_fall_spring", "in_school",
+                                         "student_deposits", "trust_assets", "long_plan",
+                                         "assumptions_on_new_page", "seven_children",
+                                         "two_copies_form_feed_b", "escape_after_child2_costs"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
