@@ -1,5 +1,6 @@
 #include "print/exact_decimal.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -75,6 +76,49 @@ void exact_decimal(double value, ExactDecimal& out) {
   while (count > 0 && out.digits[count - 1] == '0') --count;
   out.count = count;
   out.point = exponent + 1;
+}
+
+bool single_at_decimals(float value, int decimals, ExactDecimal& out) {
+  static constexpr std::uint64_t kPowersOfTen[] = {
+      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+  };
+  if (decimals < 0 || decimals > 12 || !std::isfinite(value)) return false;
+  out.negative = value < 0;
+  out.count = 0;
+  out.point = 0;
+
+  // magnitude = m x 2^e with m below 2^24, read from the single's bits;
+  // scaled = m x 10^decimals stays below 2^64, and so does the rounded
+  // result when it is accepted.
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto biased = static_cast<int>((bits >> 23) & 0xFFU);
+  std::uint64_t m = bits & 0x7FFFFFU;
+  if (m == 0 && biased == 0) return true;
+  int e = -149;  // a subnormal single
+  if (biased != 0) {
+    m |= 0x800000U;
+    e = biased - 150;
+  }
+  const std::uint64_t scaled = m * kPowersOfTen[decimals];
+  std::uint64_t units = 0;
+  if (e >= 0) {
+    if (e >= 40 || (scaled >> (63 - e)) != 0) return false;
+    units = scaled << e;
+  } else {
+    const int shift = -e;
+    if (shift >= 64) return false;
+    const std::uint64_t remainder = scaled & ((std::uint64_t{1} << shift) - 1);
+    units = (scaled >> shift) + (remainder >= (std::uint64_t{1} << (shift - 1)) ? 1 : 0);
+  }
+  if (units == 0) return true;
+
+  const auto result = std::to_chars(out.digits, out.digits + ExactDecimal::kCapacity, units);
+  std::size_t count = static_cast<std::size_t>(result.ptr - out.digits);
+  out.point = static_cast<int>(count) - decimals;
+  while (count > 0 && out.digits[count - 1] == '0') --count;
+  out.count = count;
+  return true;
 }
 
 void double_decimal(double value, ExactDecimal& out) {

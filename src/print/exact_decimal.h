@@ -45,6 +45,11 @@ struct ExactDecimal {
 // its value, so this serves both).
 void exact_decimal(double value, ExactDecimal& out);
 
+// A single's magnitude rounded half away from zero at `decimals` places,
+// straight from its binary digits (exact, in 64-bit integers); false when
+// the result would not fit and exact_decimal() and rounding must do it.
+bool single_at_decimals(float value, int decimals, ExactDecimal& out);
+
 // The value of a double as the program takes it for printing: rounded to
 // 16 significant digits, half away from zero.
 void double_decimal(double value, ExactDecimal& out);

@@ -72,47 +72,70 @@ void append_exponent_form(std::string& out, const Picture& picture, const ExactD
   append_exponent(out, letter, scaled.point - before);
 }
 
-void append_field(std::string& out, const Picture& picture, const ExactDecimal& value, char letter) {
+// The number to print: a single taken exactly, or a double taken to 16
+// significant digits (its exponent letter is "D").
+struct PrintedValue {
+  double value;
+  bool is_double;
+
+  char exponent_letter() const { return is_double ? 'D' : 'E'; }
+  void decimal(ExactDecimal& out) const {
+    if (is_double) {
+      double_decimal(value, out);
+    } else {
+      exact_decimal(value, out);
+    }
+  }
+};
+
+void append_field(std::string& out, const Picture& picture, const PrintedValue& value) {
   const int width = picture.integer_positions();
   const int decimals = picture.decimals();
 
   ExactDecimal rounded;
-  rounded.assign(value);
-  rounded.round_to_decimals(decimals);
+  if (value.is_double || !single_at_decimals(static_cast<float>(value.value), decimals, rounded)) {
+    value.decimal(rounded);
+    rounded.round_to_decimals(decimals);
+  }
 
-  std::string digits;
+  char integer_digits[ExactDecimal::kCapacity];
+  std::size_t count = 0;
   if (!rounded.is_zero()) {
-    for (int i = 0; i < rounded.point; ++i) digits += rounded.digit(i);
+    for (int i = 0; i < rounded.point; ++i) integer_digits[count++] = rounded.digit(i);
   }
-  if (digits.empty() && decimals == 0) digits.push_back('0');  // zero in the last position
-  if (picture.grouping() && digits.size() > 3) {
-    std::string grouped;
-    const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-    grouped.append(digits, 0, lead);
-    for (std::size_t i = lead; i < digits.size(); i += 3) {
-      grouped += ',';
-      grouped.append(digits, i, 3);
+  if (count == 0 && decimals == 0) integer_digits[count++] = '0';  // zero in the last position
+  std::string digits;
+  if (picture.grouping() && count > 3) {
+    const std::size_t lead = count % 3 == 0 ? 3 : count % 3;
+    digits.append(integer_digits, lead);
+    for (std::size_t i = lead; i < count; i += 3) {
+      digits += ',';
+      digits.append(integer_digits + i, 3);
     }
-    digits.swap(grouped);
+  } else {
+    digits.append(integer_digits, count);
   }
 
-  const int needed = static_cast<int>(digits.size()) + (value.negative ? 1 : 0);
+  const int needed = static_cast<int>(digits.size()) + (rounded.negative ? 1 : 0);
   if (needed <= width) {
-    append_integer_part(out, width, value.negative, digits);
+    append_integer_part(out, width, rounded.negative, digits);
     append_decimals(out, rounded, decimals);
   } else if (needed - width <= kFullOverflowLimit) {
     out += '%';
-    if (value.negative) out += '-';
+    if (rounded.negative) out += '-';
     out += digits;
     append_decimals(out, rounded, decimals);
   } else {
-    append_exponent_form(out, picture, value, letter);
+    ExactDecimal exact;
+    value.decimal(exact);
+    append_exponent_form(out, picture, exact, value.exponent_letter());
   }
 }
 
-void append_through_picture(std::string& out, const Picture& picture, const ExactDecimal& value, char letter) {
+void append_through_picture(std::string& out, const Picture& picture, const PrintedValue& value) {
+  if (!std::isfinite(value.value)) throw RunError(messages::kOverflow);
   out += picture.before();
-  append_field(out, picture, value, letter);
+  append_field(out, picture, value);
   out += picture.after();
 }
 
@@ -164,17 +187,11 @@ const Picture& two_digit_picture() {
 }
 
 void append_through_picture(std::string& out, const Picture& picture, float value) {
-  if (!std::isfinite(value)) throw RunError(messages::kOverflow);
-  ExactDecimal decimal;
-  exact_decimal(value, decimal);
-  append_through_picture(out, picture, decimal, 'E');
+  append_through_picture(out, picture, PrintedValue{value, false});
 }
 
 void append_through_picture_double(std::string& out, const Picture& picture, double value) {
-  if (!std::isfinite(value)) throw RunError(messages::kOverflow);
-  ExactDecimal decimal;
-  double_decimal(value, decimal);
-  append_through_picture(out, picture, decimal, 'D');
+  append_through_picture(out, picture, PrintedValue{value, true});
 }
 
 std::string through_picture(const Picture& picture, float value) {

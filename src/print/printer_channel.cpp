@@ -19,22 +19,25 @@ PrinterChannel::PrinterChannel(PrinterSink& sink) : sink_(sink) {}
 Statement PrinterChannel::print() { return Statement(*this); }
 
 void PrinterChannel::put(std::string_view bytes) {
-  for (const char byte : bytes) {
-    buffer_ += byte;
-    const auto code = static_cast<unsigned char>(byte);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto code = static_cast<unsigned char>(bytes[i]);
     if (code >= 32) {
-      if (++column_ == kPrinterWidth) {
-        buffer_ += kLineEnd;  // the wrap after the 80th character
+      if (++column_ == kPrinterWidth) {  // the wrap after the 80th character
+        buffer_.append(bytes, start, i + 1 - start);
+        buffer_ += kLineEnd;
+        start = i + 1;
         column_ = 0;
       }
-    } else if (byte == kCarriageReturn) {
+    } else if (code == kCarriageReturn) {
       column_ = 0;
-    } else if (byte == kBackspace) {
+    } else if (code == kBackspace) {
       if (column_ > 0) --column_;
-    } else if (byte == kFormFeed) {
+    } else if (code == kFormFeed) {
       form_feed_sent_ = true;
     }
   }
+  buffer_.append(bytes, start);
 }
 
 void PrinterChannel::put_line_end() { put(kLineEnd); }

@@ -145,7 +145,7 @@ std::string random_picture(std::mt19937& random) {
 float random_single(std::mt19937& random) {
   const bool negative = random() % 3 == 0;
   float magnitude = 0.0f;
-  switch (random() % 4) {
+  switch (random() % 5) {
     case 0:  // any magnitude from 1e-6 to 1e12, all mantissa bits random
       magnitude = static_cast<float>(std::pow(10.0, std::uniform_real_distribution<double>(-6.0, 12.0)(random)));
       break;
@@ -154,6 +154,9 @@ float random_single(std::mt19937& random) {
       break;
     case 2:  // eighths: ties at one and two decimals
       magnitude = static_cast<float>(random() % 80001) / 8.0f;
+      break;
+    case 3:  // far beyond any field, and far below its last decimal
+      magnitude = static_cast<float>(std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 30.0)(random)));
       break;
     default:  // near the round-up of a field: ...9.995 and the like
       magnitude = static_cast<float>(std::pow(10.0, static_cast<double>(random() % 10))) - static_cast<float>(random() % 1000) / 200.0f;
