@@ -126,4 +126,12 @@ void double_decimal(double value, ExactDecimal& out) {
   out.round_to_significant(16);
 }
 
+void append_exponent(std::string& out, char letter, int exponent) {
+  out += letter;
+  out += exponent < 0 ? '-' : '+';
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude < 10) out += '0';
+  out += std::to_string(magnitude);
+}
+
 }  // namespace zor

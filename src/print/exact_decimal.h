@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace zor {
 
@@ -53,5 +54,9 @@ bool single_at_decimals(float value, int decimals, ExactDecimal& out);
 // The value of a double as the program takes it for printing: rounded to
 // 16 significant digits, half away from zero.
 void double_decimal(double value, ExactDecimal& out);
+
+// The exponent of a number printed in exponent form: the letter ("E", or
+// "D" for a double through a picture), the sign and at least two digits.
+void append_exponent(std::string& out, char letter, int exponent);
 
 }  // namespace zor

@@ -12,13 +12,6 @@ namespace {
 // plain form at most seven digits before and seven places after the point.
 constexpr int kSingleDigits = 7;
 
-void append_exponent(std::string& out, int exponent) {
-  out += exponent < 0 ? '-' : '+';
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude < 10) out += '0';
-  out += std::to_string(magnitude);
-}
-
 }  // namespace
 
 std::string number_text(int value) {
@@ -62,8 +55,7 @@ std::string number_text(float value) {
     out += '.';
     out.append(digits, 1);
   }
-  out += 'E';
-  append_exponent(out, point - 1);
+  append_exponent(out, 'E', point - 1);
   return out;
 }
 

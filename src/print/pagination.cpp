@@ -12,6 +12,11 @@ constexpr int kFooterColumn = 38;
 
 }  // namespace
 
+bool escape_key_pressed(Keyboard& keyboard) {
+  const std::string key = keyboard.poll_key();
+  return key.size() == 1 && key[0] == kEscapeKey;
+}
+
 void page_break(PrinterChannel& printer, Pagination& pagination, Keyboard& keyboard) {
   if (pagination.page_numbering == 'Y') {
     for (int fill = pagination.line_counter; fill <= pagination.page_length; ++fill) printer.print().end();
@@ -20,8 +25,7 @@ void page_break(PrinterChannel& printer, Pagination& pagination, Keyboard& keybo
   }
   printer.print().form_feed().keep();
 
-  const std::string key = keyboard.poll_key();
-  if (key.size() == 1 && key[0] == kEscapeKey) throw EscapePressed{};
+  if (escape_key_pressed(keyboard)) throw EscapePressed{};
 }
 
 }  // namespace zor

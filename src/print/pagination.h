@@ -21,6 +21,17 @@ struct Pagination {
   bool title_only = false;
 };
 
+// The escape check: takes one key if one is waiting (never waits) and tells
+// whether it was the escape key, the one-character text of code 27. Any
+// other key is taken and dropped.
+bool escape_key_pressed(Keyboard& keyboard);
+
+// The callers' page test after a printed table row: the page is full when
+// the page length is less than or equal to the line counter.
+inline bool page_is_full(const Pagination& pagination) {
+  return pagination.page_length <= pagination.line_counter;
+}
+
 // The page-break routine: fill lines and footer when page numbering is 'Y',
 // the form feed, then the escape check. Throws EscapePressed when the key
 // taken from the keyboard is the escape key; leaves the line counter as it

@@ -12,14 +12,6 @@ namespace {
 // "%"; wider numbers print in the exponent form.
 constexpr int kFullOverflowLimit = 4;
 
-void append_exponent(std::string& out, char letter, int exponent) {
-  out += letter;
-  out += exponent < 0 ? '-' : '+';
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude < 10) out += '0';
-  out += std::to_string(magnitude);
-}
-
 // The decimals of a rounded value: the `decimals` digits after its point.
 void append_decimals(std::string& out, const ExactDecimal& rounded, int decimals) {
   if (decimals <= 0) return;

@@ -1,5 +1,7 @@
 #include "print/printer_channel.h"
 
+#include <exception>
+
 #include "input/numbers.h"
 #include "print/number_text.h"
 
@@ -57,6 +59,13 @@ void PrinterChannel::deliver() {
   }
 }
 
+void PrinterChannel::deliver_while_unwinding() noexcept {
+  try {
+    deliver();
+  } catch (...) {
+  }
+}
+
 void PrinterChannel::send(std::string_view bytes) {
   put(bytes);
   deliver();
@@ -75,6 +84,15 @@ void PrinterChannel::flush() {
 void PrinterChannel::close() {
   deliver();
   sink_.close();
+}
+
+Statement::Statement(PrinterChannel& channel)
+    : channel_(channel), exceptions_at_start_(std::uncaught_exceptions()) {}
+
+// A statement that was not ended stays in the buffer for the next one,
+// unless an exception is leaving it: then its bytes go out now.
+Statement::~Statement() {
+  if (std::uncaught_exceptions() > exceptions_at_start_) channel_.deliver_while_unwinding();
 }
 
 void Statement::fit(std::size_t length) {

@@ -56,6 +56,9 @@ class PrinterChannel {
   void put_line_end();
   // Hands what is buffered to the sink; flushes it after a form feed.
   void deliver();
+  // The same while an exception unwinds: a second failure of the sink is
+  // dropped, the first error is the one that ends the run.
+  void deliver_while_unwinding() noexcept;
 
   PrinterSink& sink_;
   int column_ = 0;
@@ -65,9 +68,16 @@ class PrinterChannel {
 
 // One print statement, built item by item:
 //   printer.print().at(1).text(year).at(20).amount(wide_amount_picture(), cost).end();
+//
+// A statement left without end() or keep() because an exception unwinds
+// through it still hands its bytes to the sink, so that what was printed
+// before the run ended is on paper.
 class Statement {
  public:
-  explicit Statement(PrinterChannel& channel) : channel_(channel) {}
+  explicit Statement(PrinterChannel& channel);
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
 
   // Text item, under the fit rule: when the line already holds characters
   // and the text is longer than the rest of the line (or 256 characters or
@@ -109,6 +119,7 @@ class Statement {
   void fit(std::size_t length);
 
   PrinterChannel& channel_;
+  int exceptions_at_start_;
 };
 
 }  // namespace zor

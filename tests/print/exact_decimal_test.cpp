@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -33,6 +34,31 @@ TEST(ExactDecimal, HoldsEveryDigitOfTheBinaryValue) {
     exact_decimal(c.value, d);
     EXPECT_EQ(digits_of(d), c.digits) << c.value;
     EXPECT_EQ(d.point, c.point) << c.value;
+  }
+}
+
+struct ExtremeCase {
+  double value;
+  std::size_t count;
+  int point;
+  const char* first_digits;
+  const char* last_digits;
+};
+
+TEST(ExactDecimal, ReachesTheLargestAndSmallestDoubles) {
+  const ExtremeCase cases[] = {
+      {std::numeric_limits<double>::max(), 309, 309, "17976931348623157081", "4124858368"},
+      {std::numeric_limits<double>::denorm_min(), 751, -323, "49406564584124654417", "3447265625"},
+      {std::numeric_limits<double>::min(), 715, -307, "22250738585072013830", "6728515625"},
+  };
+  for (const auto& c : cases) {
+    ExactDecimal d;
+    exact_decimal(c.value, d);
+    const std::string digits = digits_of(d);
+    EXPECT_EQ(d.count, c.count) << c.value;
+    EXPECT_EQ(d.point, c.point) << c.value;
+    EXPECT_EQ(digits.substr(0, 20), c.first_digits) << c.value;
+    EXPECT_EQ(digits.substr(digits.size() - 10), c.last_digits) << c.value;
   }
 }
 

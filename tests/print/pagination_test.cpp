@@ -120,14 +120,24 @@ TEST_F(PageBreakTest, LetterThenEscapeEndsTheReportAtTheNextPageBreak) {
   EXPECT_EQ(pagination.page_number, 3);  // the second footer was printed first
 }
 
-TEST_F(PageBreakTest, OnlyTheOneCharacterEscapeKeyCounts) {
-  pagination.page_numbering = 'N';
-  // a function key (code 0 and a scan code) and an empty poll are not escape
-  keyboard.keys = {std::string("\0\x1b", 2), std::string()};
-  EXPECT_NO_THROW(page_break(printer, pagination, keyboard));
-  EXPECT_NO_THROW(page_break(printer, pagination, keyboard));
-  EXPECT_NO_THROW(page_break(printer, pagination, keyboard));  // nothing waiting
-  EXPECT_EQ(keyboard.polls, 3);
+TEST(EscapeCheck, TakesOneKeyAndKnowsOnlyTheEscapeKey) {
+  ScriptedKeyboard keyboard({"x", std::string(1, kEscapeKey), std::string("\0\x1b", 2), "\x1b\x1b"});
+  EXPECT_FALSE(escape_key_pressed(keyboard));
+  EXPECT_TRUE(escape_key_pressed(keyboard));
+  EXPECT_FALSE(escape_key_pressed(keyboard));
+  EXPECT_FALSE(escape_key_pressed(keyboard));
+  EXPECT_FALSE(escape_key_pressed(keyboard));  // nothing waiting
+  EXPECT_EQ(keyboard.polls, 5);
+}
+
+TEST(PageTest, PageIsFullWhenTheLineCounterReachesThePageLength) {
+  Pagination pagination;
+  pagination.line_counter = 46;
+  EXPECT_FALSE(page_is_full(pagination));
+  pagination.line_counter = 47;
+  EXPECT_TRUE(page_is_full(pagination));
+  pagination.line_counter = 52;
+  EXPECT_TRUE(page_is_full(pagination));
 }
 
 }  // namespace

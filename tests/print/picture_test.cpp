@@ -126,8 +126,8 @@ TEST(ThroughPicture, GroupingAndTheFullOverflowForm) {
       {"#####,###", -1234567.0f, "%-1,234,567"},
       {"#####,###", 999.4f, "······999"},
       {"#####,###", 1000.0f, "····1,000"},
-      {"###,### ", 12345678.0f, "%12,345,678·"},     // four positions over
-      {"###,### ", 123456784.0f, "%123,456,784·"},   // the single nearest 123456789
+      {"###,### ", 12345678.0f, "%12,345,678·"},     // three over
+      {"###,### ", 123456784.0f, "%123,456,784·"},   // four over: still in full
       {"##.## %", -12.345f, "%-12.35·%"},             // -12.3450003...: one over
       {"#######", 1234567.0f, "1234567"},           // no "," no grouping
       {"·$#####,", 12345.5f, "·$12,346"},
@@ -143,7 +143,8 @@ TEST(ThroughPicture, ExponentFormWhenMoreThanFourPositionsOver) {
       {"##.## %", 1234567.0f, "%·1.23E+06·%"},         // one digit before the point, two decimals
       {"#.## %", 1234567.0f, "%0.12E+07·%"},            // no digit before the point: the "0"
       {"#.## %", -1234567.0f, "%-.12E+07·%"},
-      {"##", 1234567.0f, "%·1E+06"},
+      {"##", 123456.0f, "%123456"},                    // four over: still in full
+      {"##", 1234567.0f, "%·1E+06"},                   // five over
       {"##", 1e30f, "%·1E+30"},
       {"#", 1234567.0f, "%1E+06"},                      // a one-position field keeps one digit
   };

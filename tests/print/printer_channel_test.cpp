@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+
+#include "input/numbers.h"
 
 #include "platform/memory_platform.h"
 #include "platform/run_error.h"
@@ -187,6 +190,23 @@ TEST_F(PrinterChannelTest, PrinterFailureEndsTheRunWithItsMessage) {
   } catch (const RunError& error) {
     EXPECT_STREQ(error.what(), "Out of paper");
   }
+  EXPECT_EQ(sink.bytes, "abc\r\n");
+}
+
+TEST_F(PrinterChannelTest, WhatWasPrintedBeforeAnErrorIsOnPaper) {
+  EXPECT_THROW(printer.print().text("TOTAL").at(20).amount(wide_amount_picture(), store_single(1e300)).end(), RunError);
+  EXPECT_EQ(sink.bytes, "TOTAL" + std::string(14, ' '));
+  EXPECT_THROW(printer.print().text("x").amount(two_digit_picture(), std::numeric_limits<float>::infinity()).end(), RunError);
+  EXPECT_EQ(sink.bytes, "TOTAL" + std::string(14, ' ') + "x");
+}
+
+TEST_F(PrinterChannelTest, StatementLeftOpenGoesOutWithTheNextOne) {
+  {
+    auto statement = printer.print();
+    statement.text("ab");
+  }
+  EXPECT_EQ(printer.column(), 2);
+  printer.print().text("c").end();
   EXPECT_EQ(sink.bytes, "abc\r\n");
 }
 
