@@ -27,7 +27,7 @@ float annuity_factor_of(float factor_rate, float deposit_span) {
 
 void accumulate_alternatives(ChildPlanTables& tables, int c, std::int16_t plan_year) {
   check_child_index(c);
-  if (plan_year < 0 || plan_year > kLastPlanYear) throw RunError("Subscript out of range");
+  check_plan_year(plan_year);
   ChildPlan& child = tables.child[c];
   const double shortage = child.yearly_shortage[plan_year];
   const double years = plan_year - 1;

@@ -18,7 +18,17 @@ void clear_for_next_copy(ChildPlanTables& tables) {
 }
 
 void check_child_index(int c) {
-  if (c < 1 || c >= kChildSlots) throw RunError("Subscript out of range");
+  if (c < 1 || c >= kChildSlots) throw RunError(kSubscriptOutOfRange);
+}
+
+void check_number_of_children(const ChildPlanTables& tables) {
+  if (tables.number_of_children < 0 || tables.number_of_children >= kChildSlots) {
+    throw RunError(kSubscriptOutOfRange);
+  }
+}
+
+void check_plan_year(int y) {
+  if (y < 0 || y > kLastPlanYear) throw RunError(kSubscriptOutOfRange);
 }
 
 }  // namespace zor

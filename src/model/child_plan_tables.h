@@ -130,7 +130,15 @@ struct ChildPlanTables {
 // same records. Only the run values (current year, number of children) stay.
 void clear_for_next_copy(ChildPlanTables& tables);
 
-// "Subscript out of range" unless c is a child index 1 to 7.
+// The run-time error of an index beyond its table. The loading and the
+// projection keep every index in range; these checks guard the routines'
+// own arguments.
+inline constexpr const char* kSubscriptOutOfRange = "Subscript out of range";
+// Unless c is a child index 1 to 7.
 void check_child_index(int c);
+// Unless the number of children is 0 to 7.
+void check_number_of_children(const ChildPlanTables& tables);
+// Unless y is a plan year 0 to 51.
+void check_plan_year(int y);
 
 }  // namespace zor

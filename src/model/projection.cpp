@@ -227,7 +227,7 @@ void project_child(ChildPlanTables& tables, int c, const FundingRecord& funding,
 }
 
 void prepare_report(ChildPlanTables& tables) {
-  if (tables.number_of_children >= kChildSlots) throw RunError("Subscript out of range");
+  check_number_of_children(tables);
   for (int c = 1; c <= tables.number_of_children; ++c) {
     ChildPlan& child = tables.child[c];
     if (child.rollover_choice == 'Y') child.rollover_choice = 'B';

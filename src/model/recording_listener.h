@@ -31,9 +31,10 @@ using SimulationEvent = std::variant<YearRow, YearEnd, BeforeTransfer, TransferL
 
 class RecordingListener : public SimulationListener {
  public:
-  // Records only, or records and passes every call on to `next`.
+  // Records only, or records and passes every call on to `next` (after
+  // recording it).
   RecordingListener() = default;
-  explicit RecordingListener(SimulationListener& next) : next_(&next) {}
+  explicit RecordingListener(SimulationListener* next) : next_(next) {}
 
   void year_row(const YearRow& row) override;
   void year_end(int child, std::int16_t plan_year) override;

@@ -1,5 +1,7 @@
 #include "model/simulation.h"
 
+#include <algorithm>
+
 #include "input/numbers.h"
 #include "model/alternatives.h"
 #include "platform/run_error.h"
@@ -44,9 +46,9 @@ void undo_transfer(PendingTransfer& pending, int c, YearTable& deposits) {
 std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char fall_spring) {
   check_child_index(c);
   const ChildPlan& child = tables.child[c];
-  const int last = child.first_school_year + child.school_years - (fall_spring == 'N' ? 1 : 0);
-  if (last > kLastPlanYear) throw RunError("Subscript out of range");
-  return static_cast<std::int16_t>(last < 0 ? 0 : last);
+  const int last = std::max(0, child.first_school_year + child.school_years - (fall_spring == 'N' ? 1 : 0));
+  check_plan_year(last);
+  return static_cast<std::int16_t>(last);
 }
 
 void simulate_child(ChildPlanTables& tables, int c, char fall_spring, SimulationListener& listener) {
@@ -113,15 +115,19 @@ void simulate_child(ChildPlanTables& tables, int c, char fall_spring, Simulation
 
 void rollover(ChildPlanTables& tables, int c, SimulationListener& listener) {
   check_child_index(c);
-  if (tables.number_of_children >= kChildSlots) throw RunError("Subscript out of range");
+  check_number_of_children(tables);
   SimulationState& state = tables.simulation;
   const std::int16_t last = state.plan_year;
   ChildPlan& child = tables.child[c];
   state.remaining_fund_ending_balance = child.fund_ending_balance[last];
 
   // Only a next child whose rollover choice asks for it receives what is
-  // left; the last child never transfers.
-  const bool to_next = c < tables.number_of_children && takes_rollover(tables.child[c + 1].rollover_choice);
+  // left; the last child never transfers. A child that simulated no year at
+  // all (no school years without the half-year tail) has no last plan year
+  // to transfer in: plan year 0 is never simulated, so what was put there
+  // would reach the next child only in the transfer line.
+  const bool to_next =
+      last > 0 && c < tables.number_of_children && takes_rollover(tables.child[c + 1].rollover_choice);
 
   undo_transfer(state.pending_parental, c, child.annual_deposit);
   listener.before_transfer(c, TransferKind::parental);

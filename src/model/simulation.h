@@ -70,7 +70,8 @@ void simulate_child(ChildPlanTables& tables, int c, char fall_spring, Simulation
 // the undo of the student transfer child c received, the student transfer;
 // the listener hears before_transfer before each transfer step and transfer
 // for each transfer made. A transfer does not lower child c's final
-// balances. The caller then runs alternatives_final_step.
+// balances; a child that simulated no plan year transfers nothing. The
+// caller then runs alternatives_final_step.
 void rollover(ChildPlanTables& tables, int c, SimulationListener& listener);
 
 }  // namespace zor
