@@ -143,5 +143,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::cerr << "zorrep: " << error.what() << "\n";
     return kRunError;
+  } catch (...) {
+    std::cerr << "zorrep: internal error\n";
+    return kRunError;
   }
 }

@@ -7,8 +7,8 @@
 namespace zor {
 namespace {
 
-constexpr int kStatusRow = 8;
-constexpr int kStatusColumn = 24;
+constexpr int kBackgroundStatusRow = 8;
+constexpr int kBackgroundStatusColumn = 24;
 
 // The probe: a document is looked at as a file of 5-byte records.
 constexpr int kProbeRecordLength = 5;
@@ -23,8 +23,6 @@ constexpr int kFillThroughLine = 58;
 constexpr int kFooterColumn = 37;
 constexpr const char* kFooterBefore = "- ";
 constexpr const char* kFooterAfter = " -";
-
-constexpr std::string_view kFormFeedText{&kFormFeed, 1};
 
 // The pages of documents 1 to 39 and the one page-number sequence they share.
 class DocumentPages {
@@ -43,19 +41,19 @@ class DocumentPages {
   void page_end(std::int16_t document_number) {
     if (document_number > 0) {
       for (int fill = pagination_.line_counter; fill <= kFillThroughLine; ++fill) printer_.print().end();
-      printer_.print().at(kFooterColumn).text(kFooterBefore).number(page_number_).text(kFooterAfter).end();
-      ++page_number_;
+      printer_.print().at(kFooterColumn).text(kFooterBefore).number(document_page_number_).text(kFooterAfter).end();
+      ++document_page_number_;
       printer_.print().end();
       printer_.print().end();
     }
-    printer_.print().text(kFormFeedText).keep();
+    printer_.print().form_feed().keep();
     start_page();
   }
 
  private:
   PrinterChannel& printer_;
   Pagination& pagination_;
-  std::int16_t page_number_ = 1;
+  std::int16_t document_page_number_ = 1;
 };
 
 // Opens the document as a file of 5-byte records (which creates a missing
@@ -79,7 +77,7 @@ bool probe_document(FileSystem& files, const std::string& name) {
 bool is_escape(const std::string& key) { return key.size() == 1 && key[0] == kEscapeKey; }
 
 void show_status_line(BackgroundContext& context) {
-  context.screen.locate(kStatusRow, kStatusColumn);
+  context.screen.locate(kBackgroundStatusRow, kBackgroundStatusColumn);
   context.screen.set_foreground(context.status_colour);
   context.screen.write_line(kBackgroundStatusLine);
 }
@@ -112,7 +110,7 @@ void print_background_documents(BackgroundContext& context) {
       reader.read_line(line);
       printer.print().at(kDocumentLineColumn).text(line).end();
       if (is_escape(context.keyboard.poll_key())) {
-        printer.print().text(kFormFeedText).end();
+        printer.print().form_feed().end();
         input->close();
         return;
       }

@@ -34,14 +34,24 @@ bool DocumentReader::at_end() { return peek() == kPhysicalEnd; }
 
 void DocumentReader::read_line(std::string& line) {
   line.clear();
+  int byte = next();
   for (;;) {
-    const int byte = next();
-    if (byte == kPhysicalEnd) return;
+    // The run of plain text bytes goes straight from the reader into the
+    // line; only the rare bytes take the slow path.
+    while (byte > 0 && byte != kCarriageReturn && byte != kEndOfFileMark) {
+      line.push_back(static_cast<char>(byte));
+      byte = bytes_.next_byte();
+    }
+    if (byte == 0) {
+      byte = next();
+      continue;
+    }
     if (byte == kCarriageReturn) {
       if (peek() == kLineFeed) lookahead_ = kNone;
       return;
     }
-    line.push_back(static_cast<char>(byte));
+    ended_ = true;  // Ctrl-Z or the physical end
+    return;
   }
 }
 

@@ -282,7 +282,13 @@ void PosixPrinterSink::open_device() {
     // The first open of the run starts the file afresh; a reopen after a
     // close continues it.
     const int mode = opened_before_ ? O_APPEND : O_TRUNC;
-    fd_ = open_retrying(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+    // Opening a named pipe waits for its reader; an ending signal ends the
+    // wait.
+    for (;;) {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+      if (fd_ >= 0 || errno != EINTR) break;
+      end_if_signalled();
+    }
     if (fd_ < 0) throw RunError(messages::kDeviceUnavailable);
   }
   open_ = true;

@@ -59,7 +59,7 @@ const std::vector<Field<PlanSettings>>& settings_fields() {
        &PlanSettings::print_background},
       {"closing_string",
        "Exactly 5 bytes sent to the printer as the very last output of the run, e.g.\n"
-       "a printer reset \"\\u001B@\" followed by three blanks.",
+       "\"\\u0012\" (cancel condensed print) followed by four blanks.",
        &PlanSettings::closing_string, 5},
       {"copies", "Number of copies of the analysis, 1 to 9 (0 counts as 1).", &PlanSettings::copies},
       {"page_numbering",

@@ -7,7 +7,7 @@ namespace zor {
 // Nell's accounts.
 Plan sample_plan() {
   Plan plan;
-  plan.settings.closing_string = std::string("\x1B@   ", 5);
+  plan.settings.closing_string = "\x12    ";  // cancels condensed print
 
   PlanChild nell;
   nell.name = "Nell";
@@ -17,7 +17,7 @@ Plan sample_plan() {
   nell.student_growth_rate = 5;
   nell.cost_groups[0] = {21000, 1500, 2000, 2};
   nell.cost_groups[1] = {23500, 1500, 2500, 2};
-  nell.annual_deposits.assign(8, 6000);
+  nell.annual_deposits.assign(7, 13000);
   nell.deposits_to_student = 'N';
   nell.rollover_choice = 'N';
   nell.parental_growth_rate = 6;

@@ -1,0 +1,110 @@
+#include "background/document_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "platform/memory_platform.h"
+
+namespace zor {
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> read_all_lines(const std::string& content) {
+  MemoryFileSystem files;
+  files.files["1.DOC"] = content;
+  auto input = files.open_input("1.DOC");
+  DocumentReader reader(*input);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.at_end()) {
+    reader.read_line(line);
+    lines.push_back(line);
+    if (lines.size() > 100) break;  // a reader that never ends
+  }
+  return lines;
+}
+
+struct LineCase {
+  const char* what;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+class DocumentLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(DocumentLines, ReadAsTheLineRulesSay) {
+  EXPECT_EQ(read_all_lines(GetParam().content), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocumentLines,
+    testing::Values(
+        LineCase{"nothing", "", {}},
+        LineCase{"carriage return and line feed", "Tuition\r\nBooks\r\n", {"Tuition", "Books"}},
+        LineCase{"carriage return alone", "Tuition\rBooks\r", {"Tuition", "Books"}},
+        LineCase{"last line without line end", "Tuition\r\nBooks", {"Tuition", "Books"}},
+        LineCase{"lone line feed is text", "Room\nBoard\r\n", {"Room\nBoard"}},
+        LineCase{"line feed opening a line", "Room\r\n\nBoard\r\n", {"Room", "\nBoard"}},
+        LineCase{"only one line feed belongs to the line end", "Room\r\n\n", {"Room", "\n"}},
+        LineCase{"carriage return twice", "Room\r\r\nBoard", {"Room", "", "Board"}},
+        LineCase{"only a line end", "\r\n", {""}},
+        LineCase{"zero bytes dropped", "Ro\0om\0\r\n\0"s, {"Room"}},
+        LineCase{"zero byte between carriage return and line feed", "Room\r\0\nBoard"s, {"Room", "Board"}},
+        LineCase{"only zero bytes", "\0\0"s, {}},
+        LineCase{"only Ctrl-Z", "\x1a", {}},
+        LineCase{"Ctrl-Z ends a line and the file", "Room\x1a\r\nBoard\r\n", {"Room"}},
+        LineCase{"Ctrl-Z after a line end", "Room\r\n\x1a" "Board", {"Room"}},
+        LineCase{"Ctrl-Z after a carriage return", "Room\r\x1a\n", {"Room"}},
+        LineCase{"other control and high bytes are text", "\t\x08\xe9t\xe9\x7f\r\n", {"\t\x08\xe9t\xe9\x7f"}}),
+    [](const testing::TestParamInfo<LineCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+TEST(DocumentReader, LineOfAnyLength) {
+  const std::string long_line(100000, 'x');
+  EXPECT_EQ(read_all_lines(long_line + "\r\nshort\r\n"), (std::vector<std::string>{long_line, "short"}));
+}
+
+// The reader asks for no byte after Ctrl-Z, and for none after the physical
+// end has once been reported.
+TEST(DocumentReader, ReadsNothingPastTheEnd) {
+  class CountingReader : public ByteReader {
+   public:
+    explicit CountingReader(std::string d) : data(std::move(d)) {}
+    std::string data;
+    std::size_t calls = 0;
+    int next_byte() override {
+      const std::size_t at = calls++;
+      return at < data.size() ? static_cast<unsigned char>(data[at]) : -1;
+    }
+    void close() override {}
+  };
+  struct EndCase {
+    std::string data;
+    std::size_t calls;
+  };
+  for (const auto& c : {EndCase{"A\r\n\x1a" "B\r\n", 4}, EndCase{"A\x1a" "B", 2}, EndCase{"A", 2},
+                        EndCase{"A\r", 3}, EndCase{"A\r\n", 4}}) {
+    SCOPED_TRACE(c.data);
+    CountingReader bytes(c.data);
+    DocumentReader reader(bytes);
+    std::string line;
+    ASSERT_FALSE(reader.at_end());
+    reader.read_line(line);
+    EXPECT_EQ(line, "A");
+    EXPECT_TRUE(reader.at_end());
+    reader.read_line(line);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(reader.at_end());
+    EXPECT_EQ(bytes.calls, c.calls);
+  }
+}
+
+}  // namespace
+}  // namespace zor

@@ -1,0 +1,300 @@
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/run_error.h"
+#include "support/process.h"
+
+namespace zor {
+namespace {
+
+using zortest::read_file;
+using zortest::TempDir;
+using zortest::write_file;
+
+std::string run_error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// --- Keyboard on a pipe or a file ---------------------------------------------
+
+struct Pipe {
+  int read_end = -1, write_end = -1;
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    close_write();
+    if (read_end >= 0) ::close(read_end);
+  }
+  void put(const std::string& bytes) { ASSERT_EQ(::write(write_end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void close_write() {
+    if (write_end >= 0) ::close(write_end);
+    write_end = -1;
+  }
+};
+
+TEST(PipeKeyboard, OneBytePerPollNeverWaiting) {
+  Pipe pipe;
+  StdinKeyboard keyboard(pipe.read_end, false);
+  // Nothing written yet, the writer still there: no key, and no wait.
+  EXPECT_EQ(keyboard.poll_key(), "");
+  pipe.put("x\x1b");
+  EXPECT_EQ(keyboard.poll_key(), "x");
+  EXPECT_EQ(keyboard.poll_key(), "\x1b");
+  EXPECT_EQ(keyboard.poll_key(), "");
+  pipe.put(std::string("\0;", 2));  // a two-character key
+  pipe.put(std::string("\0", 1));
+  EXPECT_EQ(keyboard.poll_key(), std::string("\0;", 2));
+  // A zero byte whose second byte has not arrived yet is taken alone.
+  EXPECT_EQ(keyboard.poll_key(), std::string("\0", 1));
+  pipe.put("q");
+  EXPECT_EQ(keyboard.poll_key(), "q");
+}
+
+TEST(PipeKeyboard, EndOfInputMeansNoKeyAndNoMoreSystemCalls) {
+  Pipe pipe;
+  StdinKeyboard keyboard(pipe.read_end, false);
+  pipe.put("a");
+  pipe.close_write();
+  EXPECT_EQ(keyboard.poll_key(), "a");
+  EXPECT_EQ(keyboard.poll_key(), "");  // the end is seen here
+  const int calls = keyboard.system_calls();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(keyboard.poll_key(), "");
+  EXPECT_EQ(keyboard.system_calls(), calls);
+}
+
+TEST(PipeKeyboard, AFileAndAMissingInput) {
+  TempDir dir;
+  write_file(dir.file("keys"), "x\x1b");
+  const int fd = ::open(dir.file("keys").c_str(), O_RDONLY);
+  StdinKeyboard keyboard(fd, false);
+  EXPECT_EQ(keyboard.poll_key(), "x");
+  EXPECT_EQ(keyboard.poll_key(), "\x1b");
+  EXPECT_EQ(keyboard.poll_key(), "");
+  ::close(fd);
+  // No standard input at all (a closed descriptor): no key, ever.
+  StdinKeyboard none(fd, false);
+  EXPECT_EQ(none.poll_key(), "");
+  EXPECT_EQ(none.poll_key(), "");
+}
+
+// --- Keyboard on a terminal ---------------------------------------------------
+
+TEST(TerminalKeyboard, EscapeAloneOrAsPartOfASequence) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  const auto wait_readable = [&] {
+    pollfd p{slave, POLLIN, 0};
+    ::poll(&p, 1, 2000);
+  };
+  const auto type = [&](const std::string& bytes) {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    wait_readable();
+  };
+  {
+    StdinKeyboard keyboard(slave, true);
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slave, &during), 0);
+    EXPECT_FALSE(during.c_lflag & ICANON);
+    EXPECT_FALSE(during.c_lflag & ECHO);
+    EXPECT_EQ(keyboard.poll_key(), "");  // nothing typed: no wait
+    type("a");
+    EXPECT_EQ(keyboard.poll_key(), "a");
+    type("\x1b");
+    EXPECT_EQ(keyboard.poll_key(), "\x1b");
+    type("\x1b[A");  // cursor up: one key, not the escape key
+    EXPECT_EQ(keyboard.poll_key(), std::string("\0A", 2));
+    EXPECT_EQ(keyboard.poll_key(), "");
+    type("\x1b[15~");  // F5
+    EXPECT_EQ(keyboard.poll_key(), std::string("\0~", 2));
+    type("\x1bOP");  // F1
+    EXPECT_EQ(keyboard.poll_key(), std::string("\0P", 2));
+  }
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  ::close(master);
+  ::close(slave);
+}
+
+// --- Printer --------------------------------------------------------------------
+
+TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
+  TempDir dir;
+  const std::string path = dir.file("printer.out");
+  PosixPrinterSink sink(path);
+  struct stat st {};
+  EXPECT_NE(::stat(path.c_str(), &st), 0);  // not opened before the first byte
+  sink.write("abc");
+  EXPECT_EQ(read_file(path), "");  // held in the buffer
+  sink.write("de\fgh");
+  EXPECT_EQ(read_file(path), "abcde\f");
+  sink.flush();
+  EXPECT_EQ(read_file(path), "abcde\fgh");
+  // A full buffer is delivered at once.
+  sink.write(std::string(PosixPrinterSink::kBufferSize + 10, 'x'));
+  EXPECT_GE(read_file(path).size(), PosixPrinterSink::kBufferSize);
+  sink.close();
+  const std::string first = read_file(path);
+  EXPECT_EQ(first.size(), 8 + PosixPrinterSink::kBufferSize + 10);
+  // Opened again after a close, the device continues where it was.
+  sink.write("CLOSE");
+  sink.close();
+  EXPECT_EQ(read_file(path), first + "CLOSE");
+}
+
+TEST(PrinterSink, AFirstOpenStartsTheFileAfresh) {
+  TempDir dir;
+  const std::string path = dir.file("printer.out");
+  write_file(path, "an older report");
+  PosixPrinterSink sink(path);
+  sink.write("new");
+  sink.close();
+  EXPECT_EQ(read_file(path), "new");
+}
+
+TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the program does
+  TempDir dir;
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.file("no/such/dir")).write("a"); }), "Device unavailable");
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.path()).write("a"); }), "Device unavailable");
+  if (::access("/dev/full", W_OK) == 0) {
+    PosixPrinterSink full("/dev/full");
+    EXPECT_EQ(run_error_of([&] { full.write("page\f"); }), "Disk full");
+  }
+  Pipe pipe;
+  ::close(pipe.read_end);
+  pipe.read_end = -1;
+  const std::string pipe_path = "/dev/fd/" + std::to_string(pipe.write_end);
+  PosixPrinterSink closed_pipe(pipe_path);
+  EXPECT_EQ(run_error_of([&] {
+              closed_pipe.write("x");
+              closed_pipe.flush();
+            }),
+            "Device I/O error");
+}
+
+// --- Files ----------------------------------------------------------------------
+
+TEST(PosixFiles, RecordFilesInTheWorkingDirectory) {
+  TempDir dir;
+  PosixFileSystem files;
+  const std::string name = dir.file("data.zor");
+  auto file = files.open_records(name, 4);
+  EXPECT_EQ(file->length_in_bytes(), 0);  // a missing file is created empty
+  EXPECT_EQ(read_file(name), "");
+  EXPECT_EQ(file->read_record(1), std::string(4, '\0'));
+  file->write_record(2, "abcdef");  // cut to the record length
+  file->write_record(1, "xy");      // padded with zero bytes
+  EXPECT_EQ(file->length_in_bytes(), 8);
+  EXPECT_EQ(read_file(name), std::string("xy\0\0abcd", 8));
+  file->close();
+  write_file(name, "123456");
+  auto again = files.open_records(name, 4);
+  EXPECT_EQ(again->read_record(2), std::string("56\0\0", 4));  // partly past the end
+  EXPECT_EQ(again->read_record(9), std::string(4, '\0'));
+  EXPECT_EQ(run_error_of([&] { again->read_record(0); }), "Bad record number");
+  again->close();
+  files.remove(name);
+  EXPECT_EQ(run_error_of([&] { files.remove(name); }), "File not found");
+  EXPECT_EQ(run_error_of([&] { files.open_input(name); }), "File not found");
+  EXPECT_EQ(run_error_of([&] { files.open_records(dir.path(), 4); }), "Path/File access error");
+}
+
+TEST(PosixFiles, AReadOnlyFileIsStillRead) {
+  TempDir dir;
+  const std::string name = dir.file("ro.zor");
+  write_file(name, "abcd");
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(name.c_str(), 0444);
+  // Root reads and writes anything: the check runs as an ordinary user.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    try {
+      PosixFileSystem files;
+      auto file = files.open_records(name, 4);
+      if (file->read_record(1) != "abcd") ::_exit(1);
+      if (run_error_of([&] { file->write_record(1, "x"); }) != "Permission denied") ::_exit(2);
+    } catch (...) {
+      ::_exit(4);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(name), "abcd");
+}
+
+TEST(PosixFiles, ByteReaderReadsToTheEnd) {
+  TempDir dir;
+  std::string bytes(70000, 'a');
+  bytes[69999] = '\xff';
+  write_file(dir.file("1.DOC"), bytes);
+  PosixFileSystem files;
+  auto reader = files.open_input(dir.file("1.DOC"));
+  std::string got;
+  for (int b = reader->next_byte(); b >= 0; b = reader->next_byte()) got += static_cast<char>(b);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(reader->next_byte(), -1);
+}
+
+// --- Date and screen ------------------------------------------------------------
+
+TEST(ParseDate, OnlyRealDatesOfTheFormYYYYMMDD) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {{"2026-03-05", true},  {"2024-02-29", true},  {"2000-02-29", true},  {"1999-12-31", true},
+               {"2023-02-29", false}, {"1900-02-29", false}, {"2026-13-01", false}, {"2026-00-10", false},
+               {"2026-04-31", false}, {"2026-3-5", false},   {"26-03-05", false},   {"2026/03/05", false},
+               {"2026-03-05x", false}, {"", false},          {"0000-01-01", false}, {"abcd-ef-gh", false}};
+  for (const auto& c : cases) EXPECT_EQ(parse_date(c.text).has_value(), c.valid) << c.text;
+  const auto d = parse_date("2026-03-05");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->year, 2026);
+  EXPECT_EQ(d->month, 3);
+  EXPECT_EQ(d->day, 5);
+  EXPECT_EQ(SystemClock(d).today().day, 5);
+}
+
+TEST(ScreenColours, ThePcPaletteAsAnsiColours) {
+  EXPECT_EQ(StderrScreen::colour_sequence(7, 1), "\x1b[0;37;44m");    // white on blue
+  EXPECT_EQ(StderrScreen::colour_sequence(14, 0), "\x1b[0;93;40m");   // yellow (bright brown)
+  EXPECT_EQ(StderrScreen::colour_sequence(4, 6), "\x1b[0;31;43m");    // red on brown
+  EXPECT_EQ(StderrScreen::colour_sequence(31, 15), "\x1b[0;5;97;107m");  // blinking bright white
+  EXPECT_EQ(StderrScreen::colour_sequence(16, 8), "\x1b[0;5;30;100m");
+  StderrScreen plain(false);
+  EXPECT_EQ(run_error_of([&] { plain.set_colours(32, 0, 0); }), "Illegal function call");
+  EXPECT_EQ(run_error_of([&] { plain.set_colours(0, 16, 0); }), "Illegal function call");
+  EXPECT_EQ(run_error_of([&] { plain.set_colours(0, 0, 16); }), "Illegal function call");
+  EXPECT_EQ(run_error_of([&] { plain.set_foreground(-1); }), "Illegal function call");
+}
+
+}  // namespace
+}  // namespace zor

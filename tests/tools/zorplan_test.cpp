@@ -1,0 +1,485 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "input/input_files.h"
+#include "input/record_layout.h"
+#include "planfile/plan_toml.h"
+#include "support/plan_compare.h"
+#include "support/tool_runs.h"
+#include "zorplan/plan_export.h"
+#include "zorplan/plan_files.h"
+
+namespace zor::tools {
+namespace {
+
+constexpr std::int16_t kYear = 2025;
+
+// Plans as a user writes them and as `show` prints them: every value fits
+// its field and is in its shortest form, names are as the report prints
+// them (no blank, no small letters), the school years fit the 51 plan years
+// in 2025.
+class FittingPlan {
+ public:
+  explicit FittingPlan(unsigned seed) : random_(seed) {}
+
+  Plan next() {
+    Plan plan;
+    auto& s = plan.settings;
+    s.border_colour = pick(-9, 99);
+    s.background_colour = pick(-9, 99);
+    s.foreground_colour = pick(-9, 99);
+    s.status_colour = pick(-9, 99);
+    s.fall_spring = byte();
+    s.print_analysis = pick(0, 9);
+    s.print_background = pick(0, 9);
+    s.closing_string = bytes(5);
+    s.copies = pick(0, 9);
+    s.page_numbering = byte();
+    s.final_form_feed = byte();
+    const int children = pick(0, 7);
+    for (int c = 0; c < children; ++c) {
+      PlanChild child;
+      const int name_length = pick(0, 31);
+      for (int i = 0; i < name_length; ++i) {
+        int b = pick(0, 95);
+        child.name += static_cast<char>(b >= 32 ? b + 1 : b);  // 0-31 and 33-96
+      }
+      child.year_of_school_at_start = pick(-9, 99);
+      static const char* const kStarts[] = {"2025", "2024", "2031", "", "abc", " 2028", "&H7E9", "2.0E3", "1990"};
+      child.school_start_year = kStarts[pick(0, 8)];
+      child.student_starting_balance = amount(7);
+      child.student_growth_rate = rate();
+      child.trust_assets = amount(7);
+      child.trust_yield = rate();
+      int school_years_left = 36;  // 2031 starts in plan year 7: 7 + 36 + 1 <= 51
+      for (auto& group : child.cost_groups) {
+        const int years = pick(0, std::min(9, school_years_left));
+        school_years_left -= years;
+        group = {amount(5), amount(5), amount(5), years};
+      }
+      const int deposits = pick(0, 51);
+      for (int j = 0; j < deposits; ++j) child.annual_deposits.push_back(amount(5));
+      if (!child.annual_deposits.empty() && child.annual_deposits.back() == 0) child.annual_deposits.back() = 1;
+      child.deposits_to_student = byte();
+      child.rollover_choice = byte();
+      child.parental_growth_rate = rate();
+      child.first_withdrawal_account = byte();
+      child.inflation_rate = rate();
+      plan.children.push_back(child);
+    }
+    return plan;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  char byte() { return static_cast<char>(pick(0, 255)); }
+  std::string bytes(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += byte();
+    return text;
+  }
+  // A number of at most `width` characters with at most 2 decimals, as
+  // the double nearest to its decimal text.
+  double amount(int width) {
+    const int decimals = pick(0, 2);
+    const int room = width - (decimals ? decimals + 1 : 0);
+    const int digits = pick(1, room);
+    std::string text = std::to_string(pick(0, static_cast<int>(std::pow(10, digits + decimals)) - 1));
+    if (decimals) {
+      text.insert(0, std::string(static_cast<std::size_t>(std::max(0, decimals + 1 - static_cast<int>(text.size()))), '0'));
+      text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    double value = std::stod(text);
+    if (value != 0 && static_cast<int>(text.size()) < width && pick(0, 9) == 0) value = -value;
+    return value;
+  }
+  // A rate in percent from 0 to 99.99.
+  double rate() { return pick(0, 1) ? pick(0, 99) : std::stod(std::to_string(pick(0, 9999)) + "e-2"); }
+
+  std::mt19937 random_;
+};
+
+std::string command(const std::string& tool_arguments) { return zortest::tool_binary("zorplan") + " " + tool_arguments; }
+
+std::string path_argument(const std::filesystem::path& path) { return zortest::quoted(path.string()); }
+
+struct Folder {
+  std::string master, children, funding;
+  bool operator==(const Folder&) const = default;
+};
+
+void PrintTo(const Folder& folder, std::ostream* out) {
+  *out << "zor.mst of " << folder.master.size() << " bytes, children.zor of " << folder.children.size()
+       << ", funding.zor of " << folder.funding.size();
+}
+
+Folder folder_bytes(const std::filesystem::path& folder) {
+  return {zortest::read_file(folder / kMasterFileName), zortest::read_file(folder / kChildrenFileName),
+          zortest::read_file(folder / kFundingFileName)};
+}
+
+std::vector<std::string> leftovers(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().string().ends_with(".zorplan-new")) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(ZorplanWrite, WriteThenShowGivesThePlanBack) {
+  FittingPlan plans(77);
+  const auto folder = zortest::fresh_folder("zorplan-round-trip");
+  for (int i = 0; i < 300; ++i) {
+    const Plan plan = plans.next();
+    const std::string text = write_plan_toml(plan);
+    SCOPED_TRACE("plan " + std::to_string(i) + ":\n" + text);
+    // Each plan over the files of the one before it.
+    write_plan(folder, read_plan_toml(text), kYear);
+    const Plan shown = read_plan(folder);
+    zortest::expect_same_plan(plan, shown);
+    EXPECT_EQ(write_plan_toml(shown), text);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// The spans of a record that the plan sets.
+std::vector<FieldSpan> master_spans() {
+  namespace m = master_layout;
+  return {m::kBorderColour, m::kBackgroundColour, m::kForegroundColour, m::kStatusColour, m::kFallSpring,
+          m::kPrintAnalysis, m::kPrintBackground, m::kClosingString, m::kCopies, m::kPageNumbering,
+          m::kFinalFormFeed};
+}
+std::vector<FieldSpan> funding_spans() {
+  namespace f = funding_layout;
+  std::vector<FieldSpan> spans = {f::kYearOfSchoolAtStart, f::kSchoolStartYear, f::kStudentStartingBalance,
+                                  f::kStudentGrowthRate, f::kTrustAssets, f::kTrustYield, f::kDepositsToStudent,
+                                  f::kRolloverChoice, f::kParentalGrowthRate, f::kFirstWithdrawalAccount,
+                                  f::kInflationRate};
+  for (int k = 1; k <= kCostGroups; ++k) {
+    for (FieldSpan within : {f::kGroupPresentCost, f::kGroupGiftsGrants, f::kGroupStudentEarnings, f::kGroupYears}) {
+      spans.push_back(f::cost_group_field(k, within));
+    }
+  }
+  for (int j = 1; j <= kDepositYears; ++j) spans.push_back(f::annual_deposit_field(j));
+  return spans;
+}
+
+// Compares old and new bytes of a file outside the spans that the plan sets
+// in its first `records` records.
+void expect_kept(const std::string& old_bytes, const std::string& new_bytes, int record_length, int records,
+                 const std::vector<FieldSpan>& spans, const std::string& file) {
+  std::vector<bool> set(new_bytes.size(), false);
+  for (int n = 0; n < records; ++n) {
+    for (FieldSpan span : spans) {
+      for (int b = span.first; b <= span.last(); ++b) set[static_cast<std::size_t>(n * record_length + b - 1)] = true;
+    }
+  }
+  int changed = 0;
+  for (std::size_t i = 0; i < std::min(old_bytes.size(), new_bytes.size()); ++i) {
+    if (!set[i] && old_bytes[i] != new_bytes[i] && ++changed <= 3) ADD_FAILURE() << file << " byte " << i + 1;
+  }
+  EXPECT_EQ(changed, 0) << file;
+}
+
+TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
+  FittingPlan plans(4242);
+  std::mt19937 random(99);
+  auto noise = [&](std::size_t n) {
+    std::string bytes(n, '\0');
+    for (char& b : bytes) b = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+    return bytes;
+  };
+  const auto folder = zortest::fresh_folder("zorplan-keeps");
+  for (int i = 0; i < 60; ++i) {
+    const Plan plan = plans.next();
+    const int children = static_cast<int>(plan.children.size());
+    const int old_children = children + static_cast<int>(random() % 3);
+    const Folder old{noise(512 * (1 + random() % 2)), noise(128 * static_cast<std::size_t>(old_children)),
+                     noise(512 * static_cast<std::size_t>(old_children + static_cast<int>(random() % 2)))};
+    zortest::write_file(folder / kMasterFileName, old.master);
+    zortest::write_file(folder / kChildrenFileName, old.children);
+    zortest::write_file(folder / kFundingFileName, old.funding);
+    SCOPED_TRACE("plan " + std::to_string(i));
+
+    write_plan(folder, plan, kYear);
+    const Folder now = folder_bytes(folder);
+    EXPECT_EQ(now.master.size(), old.master.size());
+    EXPECT_EQ(now.children.size(), 128u * static_cast<std::size_t>(children));  // exactly the plan's children
+    EXPECT_EQ(now.funding.size(), old.funding.size());                           // later records kept
+    expect_kept(old.master, now.master, kMasterRecordLength, 1, master_spans(), "zor.mst");
+    expect_kept(old.children, now.children, kChildRecordLength, children, {children_layout::kName}, "children.zor");
+    expect_kept(old.funding, now.funding, kFundingRecordLength, children, funding_spans(), "funding.zor");
+    zortest::expect_same_plan(plan, read_plan(folder));
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(leftovers(folder).empty());
+}
+
+// A folder holding the sample plan's files, written over random bytes, and
+// the sample plan's text.
+std::string prepare_sample(const std::filesystem::path& folder) {
+  const std::string text = write_plan_toml(sample_plan());
+  zortest::write_file(folder / kMasterFileName, std::string(1024, '\x7F'));
+  zortest::write_file(folder / "plan.toml", text);
+  const auto run = zortest::run_command(command("write " + path_argument(folder / "plan.toml") + " -C " +
+                                                path_argument(folder) + " --date 2025-09-01"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+int line_of(const std::string& text, const std::string& part) {
+  const auto at = text.find(part);
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
+  const auto folder = zortest::fresh_folder("zorplan-refusals");
+  const std::string sample = prepare_sample(folder);
+  const Folder before = folder_bytes(folder);
+  std::string eight_children = sample;
+  for (int c = 3; c <= 8; ++c) eight_children += "\n[[children]]\nname = \"C" + std::to_string(c) + "\"\n";
+  std::string deposits = "annual_deposits = [";
+  for (int j = 0; j < 52; ++j) deposits += "1,";
+  const struct {
+    std::string plan;
+    std::string message;
+  } cases[] = {
+      {replaced(sample, "\"Nell\"", "\"Nell Wilhelmina Augusta Theodora\""),
+       "child 1 (Nell Wilhelmina Augusta Theodora): name has 32 bytes, at most 31"},
+      {eight_children, "the plan has 8 children, at most 7"},
+      {replaced(sample, "present_cost = 24000", "present_cost = 123457"),
+       "child 2 (Oskar): cost group 1 present cost 123457 does not fit in 5 characters"},
+      {replaced(sample, "annual_deposits = [", deposits), "annual deposits has 59 plan years, at most 51"},
+      {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"203100\""),
+       "child 2 (Oskar): school start year \"203100\" is longer than 5 bytes"},
+      {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 characters"},
+      {replaced(sample, "years = 4", "years = 45"), "Child 2 (OSKAR): the plan needs plan years up to 53"},
+      {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"2080\""),
+       "the tables end at plan year 51"},
+      {replaced(sample, "inflation_rate = 5.5", "inflation_rate = -100"), "-100 % or less"},
+      {replaced(sample, "copies = 1", "copies = \"1\""),
+       "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) + ": settings.copies: expected a whole number"},
+  };
+  for (const auto& c : cases) {
+    zortest::write_file(folder / "bad.toml", c.plan);
+    const auto run = zortest::run_command(command("write " + path_argument(folder / "bad.toml") + " -C " +
+                                                  path_argument(folder) + " --date 2025-09-01"));
+    EXPECT_EQ(run.status, 1) << c.message << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(folder_bytes(folder), before) << c.message;
+  }
+  EXPECT_TRUE(leftovers(folder).empty());
+}
+
+TEST(ZorplanWrite, AFailedOrInterruptedWriteLeavesTheOldFiles) {
+  const auto folder = zortest::fresh_folder("zorplan-interrupted");
+  const std::string sample = prepare_sample(folder);
+  ::chmod((folder / kChildrenFileName).c_str(), 0640);
+  const Folder before = folder_bytes(folder);
+  const std::string changed = replaced(sample, "\"Oskar\"", "\"Ida\"");
+  zortest::write_file(folder / "changed.toml", changed);
+  const std::string write_changed =
+      command("write " + path_argument(folder / "changed.toml") + " -C " + path_argument(folder) + " --date 2025-09-01");
+
+  // The new funding file cannot be made: nothing is replaced, and the new
+  // files already made are taken away again.
+  std::filesystem::create_directory(folder / "funding.zor.zorplan-new");
+  auto run = zortest::run_command(write_changed);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("funding.zor.zorplan-new: cannot create"), std::string::npos) << run.output;
+  EXPECT_EQ(folder_bytes(folder), before);
+  std::filesystem::remove(folder / "funding.zor.zorplan-new");
+  EXPECT_TRUE(leftovers(folder).empty());
+
+  // A write killed before its renames leaves its new files beside the old
+  // ones, which are whole; the next write goes over them.
+  zortest::write_file(folder / "zor.mst.zorplan-new", "half a file");
+  EXPECT_EQ(folder_bytes(folder), before);
+  run = zortest::run_command(write_changed);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_EQ(read_plan(folder).children[1].name, "IDA");
+  struct stat status {};
+  ::stat((folder / kChildrenFileName).c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);  // the file keeps its permissions
+}
+
+TEST(Zorplan, ShowThenWriteGivesFilesThatDecodeTheSame) {
+  const auto first = zortest::fresh_folder("zorplan-show-1");
+  const auto second = zortest::fresh_folder("zorplan-show-2");
+  prepare_sample(first);
+  const auto shown = zortest::run_command(command("show -C " + path_argument(first)));
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  zortest::write_file(second / "shown.toml", shown.output);
+  const auto run = zortest::run_command(command("write " + path_argument(second / "shown.toml") + " -C " +
+                                                path_argument(second) + " --date 2025-09-01"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  const Folder a = folder_bytes(first);
+  const Folder b = folder_bytes(second);
+  zortest::expect_same_plan(decode_plan({a.master, a.children, a.funding}), decode_plan({b.master, b.children, b.funding}));
+  // The sample's names are as the report prints them after one show.
+  EXPECT_NE(shown.output.find("name = \"NELL\""), std::string::npos);
+  EXPECT_NE(shown.output.find("inflation_rate = 5.5\n"), std::string::npos) << "not in its shortest form";
+}
+
+TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
+  const auto folder = zortest::fresh_folder("zorplan-new");
+  const auto to_output = zortest::run_command(command("new"));
+  ASSERT_EQ(to_output.status, 0);
+  EXPECT_EQ(to_output.output, write_plan_toml(sample_plan()));
+
+  zortest::write_file(folder / "plan.toml", "# my own plan\n");
+  auto run = zortest::run_command(command("new " + path_argument(folder / "plan.toml")));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("exists; it is kept"), std::string::npos) << run.output;
+  EXPECT_EQ(zortest::read_file(folder / "plan.toml"), "# my own plan\n");
+  run = zortest::run_command(command("new --force " + path_argument(folder / "plan.toml")));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(zortest::read_file(folder / "plan.toml"), to_output.output);
+}
+
+TEST(Zorplan, BadCommandLinesAreRefused) {
+  const struct {
+    std::string arguments;
+    std::string message;
+    int status;
+  } cases[] = {
+      {"", "which command?", 2},
+      {"frob", "unknown command \"frob\"", 2},
+      {"write", "write needs a PLAN", 2},
+      {"show --format csv", "an option that show does not take", 2},
+      {"export -C /nonexistent-folder --format json", "no zor.mst, children.zor or funding.zor", 1},
+      {"export --format xml", "export needs --format csv or --format json", 2},
+      {"export --format csv --date 2025-02-29", "--date 2025-02-29 is not a date", 2},
+      {"export --format csv --date 25-2-1", "--date needs YYYY-MM-DD", 2},
+  };
+  for (const auto& c : cases) {
+    const auto run = zortest::run_command(command(c.arguments));
+    EXPECT_EQ(run.status, c.status) << c.arguments;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+// Two children in 2025 without growth or inflation, paid whole in each
+// school year: Ada's deposits leave 500 in her parental account, which
+// rolls over to Ben, who is short in both of his years.
+Plan hand_counted_family() {
+  Plan plan;
+  plan.settings.fall_spring = 'N';
+  PlanChild ada;
+  ada.name = "ADA";
+  ada.school_start_year = "2025";
+  ada.cost_groups[0] = {1000, 0, 0, 2};
+  ada.annual_deposits = {1500, 1000};
+  PlanChild ben;
+  ben.name = "BEN";
+  ben.school_start_year = "2025";
+  ben.cost_groups[0] = {700, 0, 0, 2};
+  ben.rollover_choice = 'B';
+  plan.children = {ada, ben};
+  return plan;
+}
+
+TEST(ZorplanExport, GivesTheModelsNumbersYearByYear) {
+  const auto data = run_export(encode_plan(hand_counted_family()), kYear);
+  ASSERT_EQ(data.children.size(), 2u);
+  const ExportChild& ada = data.children[0];
+  const ExportChild& ben = data.children[1];
+
+  ASSERT_EQ(ada.years.size(), 2u);
+  EXPECT_EQ(ada.years[0].row.calendar_year, 2025);
+  EXPECT_EQ(ada.years[0].row.annual_deposit, 1500);
+  EXPECT_EQ(ada.years[0].row.withdrawal, 1000);
+  EXPECT_EQ(ada.years[0].row.fund_ending_balance, 500);
+  EXPECT_EQ(ada.years[1].row.parental_start, 500);
+  EXPECT_EQ(ada.years[1].row.fund_ending_balance, 500);
+  EXPECT_EQ(ada.final_parental_balance, 500);
+  EXPECT_EQ(ada.planned_parental_contributions, 2500);
+  EXPECT_EQ(ada.negative_balance_total, 0);
+  ASSERT_EQ(ada.transfers.size(), 1u);
+  EXPECT_EQ(ada.transfers[0].kind, TransferKind::parental);
+  EXPECT_EQ(ada.transfers[0].calendar_year, 2026);
+  EXPECT_EQ(ada.transfers[0].to_child, 2);
+  EXPECT_EQ(ada.transfers[0].amount, 500);
+  EXPECT_EQ(ada.transfers[0].remaining_fund_ending_balance, 0);
+
+  ASSERT_EQ(ben.years.size(), 2u);
+  EXPECT_EQ(ben.years[0].yearly_shortage, -700);
+  EXPECT_EQ(ben.years[1].row.annual_deposit, 500);  // the rollover, in the year Ada ends
+  EXPECT_EQ(ben.years[1].yearly_shortage, -200);
+  EXPECT_EQ(ben.negative_balance_total, -900);
+  EXPECT_EQ(ben.total_cost_at_present, 1400);
+  EXPECT_TRUE(ben.transfers.empty());
+  // At 0 % the factor rate is 100 %: two deposits, annuity factor 1.5.
+  EXPECT_EQ(ben.single_sum_deposit, -900);
+  EXPECT_EQ(ben.number_of_annual_deposits, 2);
+  EXPECT_EQ(ben.parental_rate_annual_deposit, -600.5f);
+  EXPECT_EQ(ada.parental_rate_annual_deposit, -0.5f);
+}
+
+TEST(ZorplanExport, CostsWithTheFallSpringAdjustment) {
+  // Inflation 5 %, one group of 4 years at 100, school from this year: the
+  // half-year tail falls in plan year 5.
+  Plan plan;
+  PlanChild child;
+  child.name = "CY";
+  child.school_start_year = "2025";
+  child.inflation_rate = 5;
+  child.cost_groups[0] = {100, 10, 20, 4};
+  plan.children = {child};
+  const auto data = run_export(encode_plan(plan), kYear);
+  ASSERT_EQ(data.children.size(), 1u);
+  const auto& years = data.children[0].years;
+  const float expected[] = {50, 102.5f, 107.625f, 113.00625f, 57.88125f};
+  ASSERT_EQ(years.size(), 5u);
+  for (std::size_t y = 0; y < 5; ++y) EXPECT_EQ(years[y].future_costs, expected[y]) << "plan year " << y + 1;
+  EXPECT_EQ(data.children[0].total_future_costs, 431.0125f);
+  EXPECT_EQ(data.children[0].total_cost_at_present, 400);
+}
+
+TEST(ZorplanExport, WritesJsonAndCsvFromTheFiles) {
+  const auto folder = zortest::fresh_folder("zorplan-export");
+  write_plan(folder, hand_counted_family(), kYear);
+  const std::string base = "export -C " + path_argument(folder) + " --date 2025-03-05 --format ";
+
+  const auto json_run = zortest::run_command(command(base + "json"));
+  ASSERT_EQ(json_run.status, 0) << json_run.output;
+  const auto json = nlohmann::json::parse(json_run.output);
+  EXPECT_EQ(json["current_year"], 2025);
+  ASSERT_EQ(json["children"].size(), 2u);
+  EXPECT_EQ(json["children"][1]["name"], "BEN");
+  EXPECT_EQ(json["children"][1]["years"][1]["annual_deposit"], 500.0);
+  EXPECT_EQ(json["children"][1]["totals"]["total_shortage"], -900.0);
+  EXPECT_EQ(json["children"][1]["alternatives"]["parental_rate_annual_deposit"], -600.5);
+  EXPECT_EQ(json["children"][0]["transfers"][0]["account"], "parental");
+
+  const auto csv_run = zortest::run_command(command(base + "csv -o " + path_argument(folder / "out.csv")));
+  ASSERT_EQ(csv_run.status, 0) << csv_run.output;
+  const std::string csv = zortest::read_file(folder / "out.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+            "child,name,plan_year,calendar_year,cost_at_present,future_costs,gifts_grants,student_earnings,"
+            "parental_start_balance,parental_net_growth,annual_deposit,student_start_balance,student_net_growth,"
+            "student_account_deposits,withdrawal,fund_ending_balance,shortage");
+  EXPECT_NE(csv.find("\r\n2,BEN,2,2026,700,700,0,0,0,0,500,0,0,0,700,-200,-200\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n1,ADA,parental,2026,2,500,0\r\n"), std::string::npos) << csv;
+}
+
+}  // namespace
+}  // namespace zor::tools

@@ -1,0 +1,223 @@
+// zorplan: a family's plan without the main program.
+//
+//   zorplan new [FILE] [--force]     a commented sample plan (TOML)
+//   zorplan write PLAN [-C DIR] [--date YYYY-MM-DD]
+//                                    the plan into zor.mst, children.zor, funding.zor
+//   zorplan show [-C DIR]            the files' plan as TOML
+//   zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]
+//                                    the model's numbers, year by year
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "planfile/plan_toml.h"
+#include "platform/run_error.h"
+#include "zorplan/plan_export.h"
+#include "zorplan/plan_files.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zorplan new [FILE] [--force]\n"
+    "       zorplan write PLAN [-C DIR] [--date YYYY-MM-DD]\n"
+    "       zorplan show [-C DIR]\n"
+    "       zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]\n"
+    "\n"
+    "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
+    "           output; an existing FILE is kept unless --force is given\n"
+    "  write    encodes the plan PLAN (\"-\" for standard input) into zor.mst,\n"
+    "           children.zor and funding.zor of DIR (default: the current\n"
+    "           folder), keeping every byte of them that the plan does not set;\n"
+    "           a plan that the report program would refuse on --date (default:\n"
+    "           today) is refused and no file is touched\n"
+    "  show     prints the plan that the files of DIR hold, as TOML\n"
+    "  export   runs the model on the files of DIR without printing and writes\n"
+    "           its numbers per child and plan year as CSV or JSON; --date sets\n"
+    "           the current date (default: today), -o a file (default: standard\n"
+    "           output)\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::string folder = ".";
+  std::string date;
+  std::string format;
+  std::string output;
+  bool force = false;
+};
+
+Arguments parse_arguments(const std::vector<std::string>& args) {
+  Arguments out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "-C") {
+      out.folder = value();
+    } else if (arg == "--date") {
+      out.date = value();
+    } else if (arg == "--format") {
+      out.format = value();
+    } else if (arg == "-o") {
+      out.output = value();
+    } else if (arg == "--force") {
+      out.force = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else {
+      out.positional.push_back(arg);
+    }
+  }
+  return out;
+}
+
+void allow_only(const Arguments& a, const std::string& command, bool folder, bool date, bool format, bool output,
+                bool force, std::size_t positional) {
+  if ((!folder && a.folder != ".") || (!date && !a.date.empty()) || (!format && !a.format.empty()) ||
+      (!output && !a.output.empty()) || (!force && a.force)) {
+    throw UsageError("an option that " + command + " does not take");
+  }
+  if (a.positional.size() > positional) throw UsageError("too many arguments for " + command);
+}
+
+std::string read_text(const std::string& name) {
+  std::ostringstream text;
+  if (name == "-") {
+    text << std::cin.rdbuf();
+    return text.str();
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + name);
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The year of a date YYYY-MM-DD, checked as a calendar date.
+std::int16_t year_of(const std::string& date) {
+  int year = 0, month = 0, day = 0;
+  char rest = 0;
+  if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3 ||
+      date[4] != '-' || date[7] != '-') {
+    throw UsageError("--date needs YYYY-MM-DD, not \"" + date + "\"");
+  }
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
+      (month == 2 && day == 29 && !leap)) {
+    throw UsageError("--date " + date + " is not a date");
+  }
+  return static_cast<std::int16_t>(year);
+}
+
+std::int16_t this_year() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<std::int16_t>(local.tm_year + 1900);
+}
+
+void put_out(const std::string& output, const std::string& text) {
+  if (output.empty() || output == "-") {
+    std::cout << text << std::flush;
+    if (!std::cout) throw std::runtime_error("cannot write to standard output");
+  } else {
+    zor::tools::write_file_atomically(output, text);
+  }
+}
+
+// The files of the folder, at least one of which must be there.
+zor::PlanFiles existing_files(const std::string& folder) {
+  bool found = false;
+  zor::PlanFiles files = zor::tools::read_plan_files(folder, &found);
+  if (!found) throw std::runtime_error("no zor.mst, children.zor or funding.zor in " + folder);
+  return files;
+}
+
+int command_new(const Arguments& a) {
+  allow_only(a, "new", false, false, false, false, true, 1);
+  const std::string text = zor::write_plan_toml(zor::sample_plan());
+  if (a.positional.empty()) {
+    put_out("", text);
+    return 0;
+  }
+  const std::string& file = a.positional[0];
+  if (std::filesystem::exists(file) && !a.force) {
+    throw std::runtime_error(file + " exists; it is kept (--force writes over it)");
+  }
+  zor::tools::write_file_atomically(file, text);
+  return 0;
+}
+
+int command_write(const Arguments& a) {
+  allow_only(a, "write", true, true, false, false, false, 1);
+  if (a.positional.empty()) throw UsageError("write needs a PLAN");
+  const std::string& name = a.positional[0];
+  zor::Plan plan;
+  try {
+    plan = zor::read_plan_toml(read_text(name));
+  } catch (const zor::PlanFileError& e) {
+    throw std::runtime_error(name + ": " + e.what());
+  }
+  const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
+  try {
+    zor::tools::write_plan(a.folder, plan, year);
+  } catch (const zor::PlanError& e) {
+    throw std::runtime_error(std::string("the plan does not fit the files, nothing written: ") + e.what());
+  } catch (const zor::RunError& e) {
+    throw std::runtime_error("the report program would refuse the plan in " + std::to_string(year) +
+                             ", nothing written: " + e.what());
+  }
+  return 0;
+}
+
+int command_show(const Arguments& a) {
+  allow_only(a, "show", true, false, false, false, false, 0);
+  put_out("", zor::write_plan_toml(zor::tools::readable_plan(existing_files(a.folder))));
+  return 0;
+}
+
+int command_export(const Arguments& a) {
+  allow_only(a, "export", true, true, true, true, false, 0);
+  if (a.format != "csv" && a.format != "json") throw UsageError("export needs --format csv or --format json");
+  const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
+  const auto data = zor::tools::run_export(existing_files(a.folder), year);
+  put_out(a.output, a.format == "csv" ? zor::tools::export_csv(data) : zor::tools::export_json(data));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.empty()) throw UsageError("which command?");
+    const std::string& command = args[0];
+    if (command == "-h" || command == "--help" || command == "help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (command == "new") return command_new(rest);
+    if (command == "write") return command_write(rest);
+    if (command == "show") return command_show(rest);
+    if (command == "export") return command_export(rest);
+    throw UsageError("unknown command \"" + command + "\"");
+  } catch (const UsageError& e) {
+    std::cerr << "zorplan: " << e.what() << "\n(zorplan --help lists the commands)\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "zorplan: " << e.what() << "\n";
+    return 1;
+  }
+}
