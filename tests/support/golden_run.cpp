@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "driver/run_driver.h"
+#include "support/process.h"
 #include "support/test_paths.h"
 #ifdef ZOR_HAVE_PLANFILE
 #include "planfile/plan_toml.h"
@@ -75,11 +74,6 @@ std::string parse_key(const std::string& text, const std::string& where) {
 }  // namespace
 
 std::string golden_dir() { return source_dir() + "/tests/golden"; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 GoldenCase load_golden_case(const std::string& name) {
   GoldenCase golden;
