@@ -158,6 +158,27 @@ TEST_F(CashFlowSummaryTest, BlankLinesBeforeTotal) {
   }
 }
 
+// The rows that fill a page leave the last row's line open. With page
+// numbering "Y" the first fill line of the page break ends it; with any
+// other choice the form feed follows the row on its line, and the repeated
+// heading's first text item, which does not fit after the row, starts a new
+// line. Either way the next row is the next calendar year.
+TEST_F(CashFlowSummaryTest, PageBreakAfterAnOpenRow) {
+  for (char page_numbering : {'Y', 'N'}) {
+    sink.bytes.clear();
+    pagination.page_numbering = page_numbering;
+    family(1, 37);
+    print();
+    const std::string row_36 = placed({{1, "2061"}, {30, wide("0")}, {70, wide("0")}});
+    const std::string heading = std::string(25, ' ') + "EDUCATIONAL CASH FLOW SUMMARY";
+    const std::string expected_break =
+        page_numbering == 'Y' ? row_36 + "\r\n" + std::string(37, ' ') + "- 1 -\r\n\f" + heading
+                              : row_36 + "\f\r\n" + heading;
+    EXPECT_NE(sink.bytes.find(expected_break), std::string::npos) << page_numbering;
+    EXPECT_NE(sink.bytes.find("\r\n\r\n2062"), std::string::npos) << page_numbering;
+  }
+}
+
 TEST_F(CashFlowSummaryTest, FallSpringAddsTheRowOfTheHalfYearTail) {
   family(1, 3);
   context.fall_spring = 'Y';
