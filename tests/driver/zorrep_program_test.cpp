@@ -26,28 +26,28 @@ namespace {
 
 using zortest::ProcessOptions;
 using zortest::ProcessResult;
-using zortest::read_file;
+using zortest::file_bytes;
 using zortest::run_process;
 using zortest::TempDir;
-using zortest::write_file;
+using zortest::put_file;
 
 void write_plan(const TempDir& dir, const zor::Plan& plan) {
   const zor::PlanFiles files = zor::encode_plan(plan);
-  write_file(dir.file("zor.mst"), files.master);
-  write_file(dir.file("children.zor"), files.children);
-  write_file(dir.file("funding.zor"), files.funding);
+  put_file(dir.file("zor.mst"), files.master);
+  put_file(dir.file("children.zor"), files.children);
+  put_file(dir.file("funding.zor"), files.funding);
 }
 
 std::map<std::string, std::string> directory_contents(const std::string& path) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    contents[entry.path().filename().string()] = read_file(entry.path().string());
+    contents[entry.path().filename().string()] = file_bytes(entry.path().string());
   }
   return contents;
 }
 
 void write_script(const std::string& path, const std::string& body) {
-  write_file(path, "#!/bin/sh\n" + body);
+  put_file(path, "#!/bin/sh\n" + body);
   ::chmod(path.c_str(), 0755);
 }
 
@@ -85,8 +85,8 @@ TEST(ZorrepProgram, AWholeRunLeavesTheInputFilesAsTheyWere) {
   plan.settings.print_background = 1;
   plan.settings.final_form_feed = 'B';
   write_plan(dir, plan);
-  write_file(dir.file("1.DOC"), "First line of the document\r\nSecond line\r\n");
-  write_file(dir.file("5.DOC"), "");  // an empty document: deleted by the run
+  put_file(dir.file("1.DOC"), "First line of the document\r\nSecond line\r\n");
+  put_file(dir.file("5.DOC"), "");  // an empty document: deleted by the run
   auto before = directory_contents(dir.path());
 
   const ProcessResult run = run_process(
@@ -111,7 +111,7 @@ TEST(ZorrepProgram, AWholeRunLeavesTheInputFilesAsTheyWere) {
   }
 
   // The same run with the printer on standard output gives the same bytes.
-  write_file(dir.file("5.DOC"), "");
+  put_file(dir.file("5.DOC"), "");
   const ProcessResult to_stdout = run_process(zorrep({"--date", "2026-03-05", "--no-main-program"}),
                                               no_input_in(dir.path()));
   ASSERT_EQ(to_stdout.exit_status, 0) << to_stdout.err;
@@ -183,8 +183,8 @@ TEST(ZorrepProgram, TheMainProgramStartsInPlaceOfTheReportProgram) {
   const ProcessResult by_default = run_process(zorrep({"-C", dir.path(), "--printer", "out.prn"}),
                                                no_input());
   EXPECT_EQ(by_default.exit_status, 7);  // exec: its status is the run's
-  EXPECT_EQ(read_file(dir.file("seen.txt")), "\x1b@END");
-  EXPECT_EQ(read_file(dir.file("arguments.txt")), "0\n");
+  EXPECT_EQ(file_bytes(dir.file("seen.txt")), "\x1b@END");
+  EXPECT_EQ(file_bytes(dir.file("arguments.txt")), "0\n");
 
   write_script(dir.file("other.sh"), "exit 9\n");
   const ProcessResult named = run_process(
@@ -287,9 +287,9 @@ namespace {
 TEST(ExampleFamily, TheCommittedFilesAreTheEncodedSmallFamily) {
   const std::string examples = zortest::source_dir() + "/examples/small-family";
   const zor::PlanFiles files = zor::encode_plan(zortest::small_family());
-  EXPECT_EQ(read_file(examples + "/zor.mst"), files.master);
-  EXPECT_EQ(read_file(examples + "/children.zor"), files.children);
-  EXPECT_EQ(read_file(examples + "/funding.zor"), files.funding);
+  EXPECT_EQ(file_bytes(examples + "/zor.mst"), files.master);
+  EXPECT_EQ(file_bytes(examples + "/children.zor"), files.children);
+  EXPECT_EQ(file_bytes(examples + "/funding.zor"), files.funding);
 }
 
 }  // namespace

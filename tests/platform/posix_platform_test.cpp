@@ -18,9 +18,9 @@
 namespace zor {
 namespace {
 
-using zortest::read_file;
+using zortest::file_bytes;
 using zortest::TempDir;
-using zortest::write_file;
+using zortest::put_file;
 
 std::string run_error_of(const std::function<void()>& f) {
   try {
@@ -84,7 +84,7 @@ TEST(PipeKeyboard, EndOfInputMeansNoKeyAndNoMoreSystemCalls) {
 
 TEST(PipeKeyboard, AFileAndAMissingInput) {
   TempDir dir;
-  write_file(dir.file("keys"), "x\x1b");
+  put_file(dir.file("keys"), "x\x1b");
   const int fd = ::open(dir.file("keys").c_str(), O_RDONLY);
   StdinKeyboard keyboard(fd, false);
   EXPECT_EQ(keyboard.poll_key(), "x");
@@ -148,31 +148,31 @@ TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
   struct stat st {};
   EXPECT_NE(::stat(path.c_str(), &st), 0);  // not opened before the first byte
   sink.write("abc");
-  EXPECT_EQ(read_file(path), "");  // held in the buffer
+  EXPECT_EQ(file_bytes(path), "");  // held in the buffer
   sink.write("de\fgh");
-  EXPECT_EQ(read_file(path), "abcde\f");
+  EXPECT_EQ(file_bytes(path), "abcde\f");
   sink.flush();
-  EXPECT_EQ(read_file(path), "abcde\fgh");
+  EXPECT_EQ(file_bytes(path), "abcde\fgh");
   // A full buffer is delivered at once.
   sink.write(std::string(PosixPrinterSink::kBufferSize + 10, 'x'));
-  EXPECT_GE(read_file(path).size(), PosixPrinterSink::kBufferSize);
+  EXPECT_GE(file_bytes(path).size(), PosixPrinterSink::kBufferSize);
   sink.close();
-  const std::string first = read_file(path);
+  const std::string first = file_bytes(path);
   EXPECT_EQ(first.size(), 8 + PosixPrinterSink::kBufferSize + 10);
   // Opened again after a close, the device continues where it was.
   sink.write("CLOSE");
   sink.close();
-  EXPECT_EQ(read_file(path), first + "CLOSE");
+  EXPECT_EQ(file_bytes(path), first + "CLOSE");
 }
 
 TEST(PrinterSink, AFirstOpenStartsTheFileAfresh) {
   TempDir dir;
   const std::string path = dir.file("printer.out");
-  write_file(path, "an older report");
+  put_file(path, "an older report");
   PosixPrinterSink sink(path);
   sink.write("new");
   sink.close();
-  EXPECT_EQ(read_file(path), "new");
+  EXPECT_EQ(file_bytes(path), "new");
 }
 
 TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
@@ -204,14 +204,14 @@ TEST(PosixFiles, RecordFilesInTheWorkingDirectory) {
   const std::string name = dir.file("data.zor");
   auto file = files.open_records(name, 4);
   EXPECT_EQ(file->length_in_bytes(), 0);  // a missing file is created empty
-  EXPECT_EQ(read_file(name), "");
+  EXPECT_EQ(file_bytes(name), "");
   EXPECT_EQ(file->read_record(1), std::string(4, '\0'));
   file->write_record(2, "abcdef");  // cut to the record length
   file->write_record(1, "xy");      // padded with zero bytes
   EXPECT_EQ(file->length_in_bytes(), 8);
-  EXPECT_EQ(read_file(name), std::string("xy\0\0abcd", 8));
+  EXPECT_EQ(file_bytes(name), std::string("xy\0\0abcd", 8));
   file->close();
-  write_file(name, "123456");
+  put_file(name, "123456");
   auto again = files.open_records(name, 4);
   EXPECT_EQ(again->read_record(2), std::string("56\0\0", 4));  // partly past the end
   EXPECT_EQ(again->read_record(9), std::string(4, '\0'));
@@ -226,7 +226,7 @@ TEST(PosixFiles, RecordFilesInTheWorkingDirectory) {
 TEST(PosixFiles, AReadOnlyFileIsStillRead) {
   TempDir dir;
   const std::string name = dir.file("ro.zor");
-  write_file(name, "abcd");
+  put_file(name, "abcd");
   ::chmod(dir.path().c_str(), 0755);
   ::chmod(name.c_str(), 0444);
   // Root reads and writes anything: the check runs as an ordinary user.
@@ -248,14 +248,14 @@ TEST(PosixFiles, AReadOnlyFileIsStillRead) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_file(name), "abcd");
+  EXPECT_EQ(file_bytes(name), "abcd");
 }
 
 TEST(PosixFiles, ByteReaderReadsToTheEnd) {
   TempDir dir;
   std::string bytes(70000, 'a');
   bytes[69999] = '\xff';
-  write_file(dir.file("1.DOC"), bytes);
+  put_file(dir.file("1.DOC"), bytes);
   PosixFileSystem files;
   auto reader = files.open_input(dir.file("1.DOC"));
   std::string got;

@@ -12,12 +12,12 @@
 
 namespace zortest {
 
-std::string read_file(const std::string& path) {
+std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
+void put_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
@@ -37,7 +37,7 @@ TempDir::~TempDir() {
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
   const TempDir capture;
   const std::string out_path = capture.file("out"), err_path = capture.file("err"), in_path = capture.file("in");
-  write_file(in_path, options.stdin_bytes);
+  put_file(in_path, options.stdin_bytes);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -62,8 +62,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   ProcessResult result;
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
+  result.out = file_bytes(out_path);
+  result.err = file_bytes(err_path);
   return result;
 }
 

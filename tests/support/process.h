@@ -44,7 +44,7 @@ class TempDir {
   std::string path_;
 };
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+std::string file_bytes(const std::string& path);
+void put_file(const std::string& path, const std::string& bytes);
 
 }  // namespace zortest
