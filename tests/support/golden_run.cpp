@@ -80,11 +80,11 @@ GoldenCase load_golden_case(const std::string& name) {
   golden.name = name;
   const std::string folder = golden_dir() + "/" + name;
 #ifdef ZOR_HAVE_PLANFILE
-  golden.plan = zor::read_plan_toml(read_file(folder + "/plan.toml"));
+  golden.plan = zor::read_plan_toml(file_bytes(folder + "/plan.toml"));
 #else
   throw std::runtime_error("golden runs need the readable plan library (zorplanfile)");
 #endif
-  std::istringstream run(read_file(folder + "/run.txt"));
+  std::istringstream run(file_bytes(folder + "/run.txt"));
   std::string line;
   int number = 0;
   while (std::getline(run, line)) {
@@ -129,7 +129,7 @@ RunOutcome run_plan(const zor::Plan& plan, zor::CalendarDate date, std::deque<st
 RunOutcome run_golden_case(const GoldenCase& golden) { return run_plan(golden.plan, golden.date, golden.keys); }
 
 std::string expected_printer_bytes(const std::string& name) {
-  return read_file(golden_dir() + "/" + name + "/expected.prn");
+  return file_bytes(golden_dir() + "/" + name + "/expected.prn");
 }
 
 std::string readable_diff(const std::string& expected, const std::string& actual) {
