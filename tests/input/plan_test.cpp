@@ -111,14 +111,16 @@ TEST(EncodePlan, RoundTripGivesTheSameStoredValues) {
   EXPECT_EQ(encode_plan(again).master, files.master);
 }
 
+// Plain digits whenever they fit the field, the exponent form only where they
+// do not.
 TEST(EncodePlan, NumbersAreTheShortestTextThatReadsBack) {
   const struct {
     double value;
     std::string text;
   } cases[] = {
       {0, "0"},          {7, "7"},          {-3, "-3"},          {0.5, ".5"},      {1500.25, "1500.25"},
-      {100000, "1E5"},   {0.3, ".3"},       {0.001, ".001"},     {12345, "12345"}, {1234567.8, "1234567.8"},
-      {1.1e10, "11E9"},  {33333.33, "33333.33"},                 {-0.05, "-.05"}, {0.00001, "1E-5"},
+      {100000, "100000"},   {0.3, ".3"},       {0.001, ".001"},     {12345, "12345"}, {1234567.8, "1234567.8"},
+      {1.1e10, "11000000000"}, {1.1e11, "11E10"},  {33333.33, "33333.33"},                 {-0.05, "-.05"}, {0.00001, ".00001"}, {1e-11, "1E-11"},
   };
   for (const auto& c : cases) {
     Plan plan;
