@@ -121,8 +121,8 @@ void PrintTo(const Folder& folder, std::ostream* out) {
 }
 
 Folder folder_bytes(const std::filesystem::path& folder) {
-  return {zortest::read_file(folder / kMasterFileName), zortest::read_file(folder / kChildrenFileName),
-          zortest::read_file(folder / kFundingFileName)};
+  return {zortest::file_bytes(folder / kMasterFileName), zortest::file_bytes(folder / kChildrenFileName),
+          zortest::file_bytes(folder / kFundingFileName)};
 }
 
 std::vector<std::string> leftovers(const std::filesystem::path& folder) {
@@ -205,9 +205,9 @@ TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
     const int old_children = children + static_cast<int>(random() % 3);
     const Folder old{noise(512 * (1 + random() % 2)), noise(128 * static_cast<std::size_t>(old_children)),
                      noise(512 * static_cast<std::size_t>(old_children + static_cast<int>(random() % 2)))};
-    zortest::write_file(folder / kMasterFileName, old.master);
-    zortest::write_file(folder / kChildrenFileName, old.children);
-    zortest::write_file(folder / kFundingFileName, old.funding);
+    zortest::put_file(folder / kMasterFileName, old.master);
+    zortest::put_file(folder / kChildrenFileName, old.children);
+    zortest::put_file(folder / kFundingFileName, old.funding);
     SCOPED_TRACE("plan " + std::to_string(i));
 
     write_plan(folder, plan, kYear);
@@ -228,8 +228,8 @@ TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
 // the sample plan's text.
 std::string prepare_sample(const std::filesystem::path& folder) {
   const std::string text = write_plan_toml(sample_plan());
-  zortest::write_file(folder / kMasterFileName, std::string(1024, '\x7F'));
-  zortest::write_file(folder / "plan.toml", text);
+  zortest::put_file(folder / kMasterFileName, std::string(1024, '\x7F'));
+  zortest::put_file(folder / "plan.toml", text);
   const auto run = zorplan({"write", folder / "plan.toml", "-C", folder, "--date", "2025-09-01"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   return text;
@@ -277,7 +277,7 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
        "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) + ": settings.copies: expected a whole number"},
   };
   for (const auto& c : cases) {
-    zortest::write_file(folder / "bad.toml", c.plan);
+    zortest::put_file(folder / "bad.toml", c.plan);
     const auto run = zorplan({"write", folder / "bad.toml", "-C", folder, "--date", "2025-09-01"});
     EXPECT_EQ(run.exit_status, 1) << c.message << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -293,7 +293,7 @@ TEST(ZorplanWrite, AFailedOrInterruptedWriteLeavesTheOldFiles) {
   ::chmod((folder / kChildrenFileName).c_str(), 0640);
   const Folder before = folder_bytes(folder);
   const std::string changed = replaced(sample, "\"Oskar\"", "\"Ida\"");
-  zortest::write_file(folder / "changed.toml", changed);
+  zortest::put_file(folder / "changed.toml", changed);
   const std::vector<std::string> write_changed = {"write", folder / "changed.toml", "-C", folder, "--date",
                                                   "2025-09-01"};
 
@@ -309,7 +309,7 @@ TEST(ZorplanWrite, AFailedOrInterruptedWriteLeavesTheOldFiles) {
 
   // A write killed before its renames leaves its new files beside the old
   // ones, which are whole; the next write goes over them.
-  zortest::write_file(folder / "zor.mst.zorplan-new", "half a file");
+  zortest::put_file(folder / "zor.mst.zorplan-new", "half a file");
   EXPECT_EQ(folder_bytes(folder), before);
   run = zorplan(write_changed);
   ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -326,7 +326,7 @@ TEST(Zorplan, ShowThenWriteGivesFilesThatDecodeTheSame) {
   prepare_sample(first);
   const auto shown = zorplan({"show", "-C", first});
   ASSERT_EQ(shown.exit_status, 0) << shown.err;
-  zortest::write_file(second / "shown.toml", shown.out);
+  zortest::put_file(second / "shown.toml", shown.out);
   const auto run = zorplan({"write", second / "shown.toml", "-C", second, "--date", "2025-09-01"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const Folder a = folder_bytes(first);
@@ -344,14 +344,14 @@ TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
   ASSERT_EQ(to_output.exit_status, 0);
   EXPECT_EQ(to_output.out, write_plan_toml(sample_plan()));
 
-  zortest::write_file(folder / "plan.toml", "# my own plan\n");
+  zortest::put_file(folder / "plan.toml", "# my own plan\n");
   auto run = zorplan({"new", folder / "plan.toml"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("exists; it is kept"), std::string::npos) << run.err;
-  EXPECT_EQ(zortest::read_file(folder / "plan.toml"), "# my own plan\n");
+  EXPECT_EQ(zortest::file_bytes(folder / "plan.toml"), "# my own plan\n");
   run = zorplan({"new", "--force", folder / "plan.toml"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(zortest::read_file(folder / "plan.toml"), to_output.out);
+  EXPECT_EQ(zortest::file_bytes(folder / "plan.toml"), to_output.out);
 }
 
 TEST(Zorplan, BadCommandLinesAreRefused) {
@@ -483,7 +483,7 @@ TEST(ZorplanExport, WritesJsonAndCsvFromTheFiles) {
 
   const auto csv_run = zorplan(with({"csv", "-o", folder / "out.csv"}));
   ASSERT_EQ(csv_run.exit_status, 0) << csv_run.err;
-  const std::string csv = zortest::read_file(folder / "out.csv");
+  const std::string csv = zortest::file_bytes(folder / "out.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "child,name,plan_year,calendar_year,cost_at_present,future_costs,gifts_grants,student_earnings,"
             "parental_start_balance,parental_net_growth,annual_deposit,student_start_balance,student_net_growth,"

@@ -267,7 +267,7 @@ void expect_rendered_page_by_page(const std::string& stream, const std::string& 
   SCOPED_TRACE(what);
   const zortest::TempDir temp;
   const std::filesystem::path folder = temp.path();
-  zortest::write_file(folder / "in.prn", stream);
+  zortest::put_file(folder / "in.prn", stream);
   const auto run = zortest::run_tool("zorprint", {folder / "in.prn", "-o", folder / "out.pdf"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
@@ -312,7 +312,7 @@ TEST(Zorprint, EveryPdfPageHoldsTheTextOfItsPageOfTheStream) {
 TEST(Zorprint, WritesLetterPagesAndOnePngPerPage) {
   const zortest::TempDir temp;
   const std::filesystem::path folder = temp.path();
-  zortest::write_file(folder / "report.prn", sample_stream(3));
+  zortest::put_file(folder / "report.prn", sample_stream(3));
   const auto run =
       zortest::run_tool("zorprint", {folder / "report.prn", "-o", folder / "report.pdf", "--png", folder / "png"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -320,7 +320,7 @@ TEST(Zorprint, WritesLetterPagesAndOnePngPerPage) {
   EXPECT_EQ(pdf_page_count(folder / "report.pdf", &page_size), 3);
   EXPECT_NE(page_size.find("612 x 792"), std::string::npos) << page_size;
   for (const char* png : {"page-001.png", "page-002.png", "page-003.png"}) {
-    EXPECT_EQ(zortest::read_file(folder / "png" / png).substr(1, 3), "PNG") << png;
+    EXPECT_EQ(zortest::file_bytes(folder / "png" / png).substr(1, 3), "PNG") << png;
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "png" / "page-004.png"));
 }
@@ -328,13 +328,13 @@ TEST(Zorprint, WritesLetterPagesAndOnePngPerPage) {
 TEST(Zorprint, AReportRunGivesOnePagePerFormFeedWithItsText) {
   const zortest::TempDir temp;
   const std::string folder = temp.path();
-  zortest::write_file(folder + "/plan.toml", write_plan_toml(sample_plan()));
+  zortest::put_file(folder + "/plan.toml", write_plan_toml(sample_plan()));
   auto run = zortest::run_tool("zorplan", {"write", folder + "/plan.toml", "-C", folder, "--date", "2025-09-01"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   run = zortest::run_process({zortest::zorrep_binary(), "-C", folder, "--printer", folder + "/report.prn", "--date",
                               "2025-09-01", "--no-main-program"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const std::string stream = zortest::read_file(folder + "/report.prn");
+  const std::string stream = zortest::file_bytes(folder + "/report.prn");
   ASSERT_TRUE(only_whole_line_ends(stream));
   ASSERT_GE(std::count(stream.begin(), stream.end(), '\f'), 7);  // two children of three pages, the summary
   expect_rendered_page_by_page(stream, "the sample plan's report");
@@ -347,7 +347,7 @@ TEST(Zorprint, GoldenRunsRenderPageByPage) {
     for (const auto& entry : std::filesystem::directory_iterator(golden)) {
       const auto printer_file = entry.path() / "expected.prn";
       if (!std::filesystem::exists(printer_file)) continue;
-      const std::string stream = zortest::read_file(printer_file);
+      const std::string stream = zortest::file_bytes(printer_file);
       if (!only_whole_line_ends(stream)) continue;
       expect_rendered_page_by_page(stream, entry.path().filename().string());
       ++rendered;
@@ -373,7 +373,7 @@ TEST(Zorprint, RefusesBadArgumentsAndKeepsAnOlderPdf) {
   const zortest::TempDir temp;
   const std::filesystem::path folder = temp.path();
   const std::string old_pdf = folder / "old.pdf";
-  zortest::write_file(old_pdf, "older file");
+  zortest::put_file(old_pdf, "older file");
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -390,7 +390,7 @@ TEST(Zorprint, RefusesBadArgumentsAndKeepsAnOlderPdf) {
     EXPECT_NE(run.exit_status, 0) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
-  EXPECT_EQ(zortest::read_file(folder / "old.pdf"), "older file");
+  EXPECT_EQ(zortest::file_bytes(folder / "old.pdf"), "older file");
 }
 
 }  // namespace
