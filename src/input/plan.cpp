@@ -101,7 +101,8 @@ void put_fitting(std::string& record, FieldSpan field, const std::string& text, 
                  const std::string& name, double value) {
   if (text.empty()) refuse(place, name, shown(value) + " is beyond the range of a stored amount");
   if (static_cast<int>(text.size()) > field.width) {
-    refuse(place, name, shown(value) + " does not fit in " + std::to_string(field.width) + " characters");
+    refuse(place, name, shown(value) + " does not fit in " + std::to_string(field.width) +
+                                  (field.width == 1 ? " character" : " characters"));
   }
   put_text(record, field, text);
 }

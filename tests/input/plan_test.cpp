@@ -155,7 +155,7 @@ TEST(EncodePlan, RefusesWhatTheFilesCannotHold) {
       {"52 deposits", [](Plan& p) { p.children[0].annual_deposits.assign(52, 1); },
        "child 1 (Dora): annual deposits has 52 plan years, at most 51"},
       {"copies of two digits", [](Plan& p) { p.settings.copies = 10; },
-       "settings: copies 10 does not fit in 1 characters"},
+       "settings: copies 10 does not fit in 1 character"},
       {"a wide deposit", [](Plan& p) { p.children[1].annual_deposits = {0, 123456}; },
        "child 2 (Elmo): annual deposit of plan year 2 123456 does not fit in 5 characters"},
       {"a wide rate", [](Plan& p) { p.children[0].student_growth_rate = 6.1234; },

@@ -268,7 +268,7 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
       {replaced(sample, "annual_deposits = [", deposits), "annual deposits has 59 plan years, at most 51"},
       {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"203100\""),
        "child 2 (Oskar): school start year \"203100\" is longer than 5 bytes"},
-      {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 characters"},
+      {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 character"},
       {replaced(sample, "years = 4", "years = 45"), "Child 2 (OSKAR): the plan needs plan years up to 53"},
       {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"2080\""),
        "the tables end at plan year 51"},
