@@ -429,7 +429,26 @@ void StderrScreen::reset() noexcept {
 
 // --- Keyboard -----------------------------------------------------------------
 
-StdinKeyboard::StdinKeyboard(int fd, bool terminal) : fd_(fd), terminal_(terminal) {
+namespace {
+
+// The coarse monotonic clock is read from the vDSO without a system call on
+// every clock source; its tick (a few milliseconds) is fine for a quiet
+// interval.
+std::chrono::nanoseconds coarse_now() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
+#else
+  constexpr clockid_t kClock = CLOCK_MONOTONIC;
+#endif
+  timespec now{};
+  ::clock_gettime(kClock, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
+
+StdinKeyboard::StdinKeyboard(int fd, bool terminal, std::chrono::nanoseconds quiet_interval)
+    : fd_(fd), terminal_(terminal), quiet_interval_(quiet_interval) {
   if (!terminal_) return;
   if (::tcgetattr(fd_, &saved_) != 0) {
     terminal_ = false;
@@ -454,6 +473,14 @@ void StdinKeyboard::restore() noexcept {
   ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
+bool StdinKeyboard::quiet() const {
+  return quiet_interval_.count() > 0 && coarse_now() < quiet_until_;
+}
+
+void StdinKeyboard::found_nothing() {
+  if (quiet_interval_.count() > 0) quiet_until_ = coarse_now() + quiet_interval_;
+}
+
 std::string StdinKeyboard::poll_key() {
   if (terminal_) return terminal_key();
   const auto first = byte_without_waiting();
@@ -467,7 +494,7 @@ std::string StdinKeyboard::poll_key() {
 }
 
 std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
-  if (end_of_input_) return std::nullopt;
+  if (end_of_input_ || quiet()) return std::nullopt;
   pollfd p{fd_, POLLIN, 0};
   ++system_calls_;
   const int ready = ::poll(&p, 1, 0);
@@ -475,7 +502,10 @@ std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
     if (errno != EINTR && errno != EAGAIN) end_of_input_ = true;
     return std::nullopt;
   }
-  if (ready == 0) return std::nullopt;
+  if (ready == 0) {
+    found_nothing();
+    return std::nullopt;
+  }
   if (p.revents & POLLNVAL) {  // no standard input at all
     end_of_input_ = true;
     return std::nullopt;
@@ -490,10 +520,14 @@ std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
 
 std::string StdinKeyboard::terminal_key() {
   if (chunk_at_ >= chunk_.size()) {
+    if (quiet()) return {};
     unsigned char bytes[64];
     ++system_calls_;
     const ssize_t r = ::read(fd_, bytes, sizeof bytes);
-    if (r <= 0) return {};
+    if (r <= 0) {
+      found_nothing();
+      return {};
+    }
     chunk_.assign(bytes, bytes + r);
     chunk_at_ = 0;
   }
@@ -578,7 +612,7 @@ void ExecProgramStarter::start_main_program() {
 
 PosixPlatform::PosixPlatform(const Options& options)
     : printer_(options.printer_path),
-      keyboard_(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1),
+      keyboard_(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1, StdinKeyboard::kQuietInterval),
       screen_(::isatty(STDERR_FILENO) == 1),
       clock_(options.date),
       starter_(options.main_program, screen_, [this] {

@@ -7,6 +7,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,9 +100,21 @@ class StderrScreen : public Screen {
 // the sequence's last byte). Otherwise each poll takes one byte if one can
 // be read without waiting, a zero byte taking the next byte with it; at the
 // end of the input no key is waiting, and no further system call is made.
+//
+// The report polls after every background document line, far more often
+// than anyone types. With a quiet interval above zero, a poll that found
+// nothing waiting on an open pipe or a terminal is not repeated by a system
+// call until that interval has passed: the polls in between answer "no key"
+// for the price of reading the coarse monotonic clock (no system call). A key
+// that arrives meanwhile is not lost, only taken at the first poll after the
+// interval; keys already waiting are taken one per poll without delay.
 class StdinKeyboard : public Keyboard {
  public:
-  StdinKeyboard(int fd, bool terminal);
+  // The quiet interval of the run's keyboard: far below what a person can
+  // notice, far above the time between two document lines.
+  static constexpr std::chrono::nanoseconds kQuietInterval = std::chrono::milliseconds(1);
+
+  StdinKeyboard(int fd, bool terminal, std::chrono::nanoseconds quiet_interval = std::chrono::nanoseconds::zero());
   ~StdinKeyboard() override;
   StdinKeyboard(const StdinKeyboard&) = delete;
   StdinKeyboard& operator=(const StdinKeyboard&) = delete;
@@ -114,9 +127,15 @@ class StdinKeyboard : public Keyboard {
  private:
   std::optional<unsigned char> byte_without_waiting();
   std::string terminal_key();
+  // True while the quiet interval after the last poll that found nothing
+  // lasts.
+  bool quiet() const;
+  void found_nothing();
 
   int fd_;
   bool terminal_;
+  std::chrono::nanoseconds quiet_interval_;
+  std::chrono::nanoseconds quiet_until_{0};  // on the coarse monotonic clock
   termios saved_{};
   bool mode_changed_ = false;
   bool end_of_input_ = false;

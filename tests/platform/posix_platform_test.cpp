@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -95,6 +96,71 @@ TEST(PipeKeyboard, AFileAndAMissingInput) {
   StdinKeyboard none(fd, false);
   EXPECT_EQ(none.poll_key(), "");
   EXPECT_EQ(none.poll_key(), "");
+}
+
+// The quiet interval after a poll that found nothing: no system call and no
+// key until it has passed, then the key that arrived meanwhile.
+TEST(PipeKeyboard, AQuietIntervalAfterAnEmptyPollCostsNoSystemCall) {
+  Pipe pipe;
+  {
+    StdinKeyboard keyboard(pipe.read_end, false, std::chrono::hours(1));
+    pipe.put("ab");
+    // Keys already waiting are taken one per poll.
+    EXPECT_EQ(keyboard.poll_key(), "a");
+    EXPECT_EQ(keyboard.poll_key(), "b");
+    EXPECT_EQ(keyboard.poll_key(), "");  // found nothing: the interval starts
+    const int calls = keyboard.system_calls();
+    pipe.put("c");
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(keyboard.poll_key(), "");
+    EXPECT_EQ(keyboard.system_calls(), calls);
+  }
+  // A short interval: the waiting key comes at a poll after it, and the
+  // polls until then made only a few system calls.
+  StdinKeyboard keyboard(pipe.read_end, false, std::chrono::milliseconds(1));
+  EXPECT_EQ(keyboard.poll_key(), "c");
+  EXPECT_EQ(keyboard.poll_key(), "");
+  pipe.put("d");
+  const auto start = std::chrono::steady_clock::now();
+  std::string key;
+  long polls = 0;
+  while (key.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    key = keyboard.poll_key();
+    ++polls;
+  }
+  EXPECT_EQ(key, "d");
+  EXPECT_GT(polls, 10);
+  EXPECT_LE(keyboard.system_calls(), 8);
+}
+
+TEST(TerminalKeyboard, AQuietIntervalAfterAnEmptyRead) {
+  for (const bool long_interval : {true, false}) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    {
+      const std::chrono::nanoseconds interval =
+          long_interval ? std::chrono::nanoseconds(std::chrono::hours(1)) : std::chrono::milliseconds(1);
+      StdinKeyboard keyboard(slave, true, interval);
+      EXPECT_EQ(keyboard.poll_key(), "");  // the interval starts
+      const int calls = keyboard.system_calls();
+      ASSERT_EQ(::write(master, "\x1b", 1), 1);
+      pollfd p{slave, POLLIN, 0};
+      ::poll(&p, 1, 2000);
+      if (long_interval) {
+        for (int i = 0; i < 1000; ++i) EXPECT_EQ(keyboard.poll_key(), "");
+        EXPECT_EQ(keyboard.system_calls(), calls);
+      } else {
+        const auto start = std::chrono::steady_clock::now();
+        std::string key;
+        while (key.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+          key = keyboard.poll_key();
+        }
+        EXPECT_EQ(key, "\x1b");
+        EXPECT_LE(keyboard.system_calls(), calls + 4);
+      }
+    }
+    ::close(master);
+    ::close(slave);
+  }
 }
 
 // --- Keyboard on a terminal ---------------------------------------------------
