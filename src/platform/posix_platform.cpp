@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -198,6 +199,24 @@ class PosixByteReader : public ByteReader {
       at_ = 0;
     }
     return static_cast<unsigned char>(buffer_[at_++]);
+  }
+
+  // What next_byte() left in the buffer first; then straight from the file
+  // into the caller's buffer.
+  std::size_t read_bytes(char* into, std::size_t most) override {
+    if (at_ < length_) {
+      const std::size_t take = std::min(most, length_ - at_);
+      std::memcpy(into, buffer_ + at_, take);
+      at_ += take;
+      return take;
+    }
+    if (fd_ < 0) return 0;
+    ssize_t r;
+    do {
+      r = ::read(fd_, into, most);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) fail_file(errno);
+    return static_cast<std::size_t>(r);
   }
 
   void close() override {

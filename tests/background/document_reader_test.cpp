@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -34,10 +35,46 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
+// A reader of blocks of a few bytes each, so that every line end, zero byte
+// and Ctrl-Z also meets a block boundary.
+class BlockReader : public ByteReader {
+ public:
+  BlockReader(std::string data, std::size_t block) : data_(std::move(data)), block_(block) {}
+  int next_byte() override { return at_ < data_.size() ? static_cast<unsigned char>(data_[at_++]) : -1; }
+  std::size_t read_bytes(char* into, std::size_t most) override {
+    const std::size_t take = std::min({most, block_, data_.size() - at_});
+    data_.copy(into, take, at_);
+    at_ += take;
+    return take;
+  }
+  void close() override {}
+
+ private:
+  std::string data_;
+  std::size_t block_;
+  std::size_t at_ = 0;
+};
+
+std::vector<std::string> read_all_lines_in_blocks(const std::string& content, std::size_t block) {
+  BlockReader bytes(content, block);
+  DocumentReader reader(bytes);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.at_end() && lines.size() <= 100) {
+    reader.read_line(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class DocumentLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(DocumentLines, ReadAsTheLineRulesSay) {
   EXPECT_EQ(read_all_lines(GetParam().content), GetParam().lines);
+  for (const std::size_t block : {1, 2, 3, 5, 4096}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    EXPECT_EQ(read_all_lines_in_blocks(GetParam().content, block), GetParam().lines);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DocumentReader, LineOfAnyLength) {
   const std::string long_line(100000, 'x');
   EXPECT_EQ(read_all_lines(long_line + "\r\nshort\r\n"), (std::vector<std::string>{long_line, "short"}));
+  EXPECT_EQ(read_all_lines_in_blocks(long_line + "\r\nshort\r\n", 4096),
+            (std::vector<std::string>{long_line, "short"}));
 }
 
 // The reader asks for no byte after Ctrl-Z, and for none after the physical

@@ -328,6 +328,15 @@ TEST(PosixFiles, ByteReaderReadsToTheEnd) {
   for (int b = reader->next_byte(); b >= 0; b = reader->next_byte()) got += static_cast<char>(b);
   EXPECT_EQ(got, bytes);
   EXPECT_EQ(reader->next_byte(), -1);
+
+  // In blocks, after a few single bytes: the bytes in order, then 0 at the end.
+  auto blocks = files.open_input(dir.file("1.DOC"));
+  got.clear();
+  for (int i = 0; i < 3; ++i) got += static_cast<char>(blocks->next_byte());
+  char block[4096];
+  for (std::size_t n; (n = blocks->read_bytes(block, sizeof block)) > 0;) got.append(block, n);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(blocks->read_bytes(block, sizeof block), 0u);
 }
 
 // --- Date and screen ------------------------------------------------------------
