@@ -63,9 +63,13 @@ class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
   virtual void write(std::string_view bytes) = 0;
-  // Delivers everything written so far (called at every form feed and at
-  // every end of the run).
+  // Delivers everything written so far (called at every end of the run).
   virtual void flush() = 0;
+  // The end of a page: the printer channel calls it after every form feed.
+  // This one delivers at once, as flush() does; a sink may instead hold a
+  // page for a moment to deliver several pages at once, as long as flush()
+  // and close() still deliver everything.
+  virtual void page_end() { flush(); }
   // Closes the device; a later write opens it again.
   virtual void close() = 0;
 };

@@ -43,6 +43,20 @@ std::string file_error_message(int error) {
 
 [[noreturn]] void fail_file(int error) { throw RunError(file_error_message(error)); }
 
+// The coarse monotonic clock is read from the vDSO without a system call on
+// every clock source; its tick (a few milliseconds) is fine for the
+// keyboard's quiet interval and the printer's page interval.
+std::chrono::nanoseconds coarse_now() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
+#else
+  constexpr clockid_t kClock = CLOCK_MONOTONIC;
+#endif
+  timespec now{};
+  ::clock_gettime(kClock, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // --- The end of the run on a signal -----------------------------------------
 //
 // SIGINT, SIGTERM and SIGHUP end the run at once: the printer buffer is
@@ -283,7 +297,8 @@ void PosixFileSystem::remove(const std::string& name) {
 
 // --- Printer ------------------------------------------------------------------
 
-PosixPrinterSink::PosixPrinterSink(std::string path) : path_(std::move(path)) {}
+PosixPrinterSink::PosixPrinterSink(std::string path, std::chrono::nanoseconds page_interval)
+    : path_(std::move(path)), page_interval_(page_interval) {}
 
 PosixPrinterSink::~PosixPrinterSink() {
   try {
@@ -325,8 +340,22 @@ void PosixPrinterSink::write(std::string_view bytes) {
     std::memcpy(buffer_ + length_, bytes.data(), take);
     length_ += take;
     bytes.remove_prefix(take);
-    if (form_feed || length_ == kBufferSize) deliver();
+    if (length_ == kBufferSize) {
+      deliver();
+    } else if (form_feed) {
+      deliver_page();
+    }
   }
+}
+
+void PosixPrinterSink::deliver_page() {
+  if (page_interval_.count() > 0 && coarse_now() < next_page_delivery_) return;
+  deliver();
+}
+
+void PosixPrinterSink::page_end() {
+  PrinterSection section;
+  if (open_) deliver_page();
 }
 
 void PosixPrinterSink::deliver() {
@@ -352,6 +381,7 @@ void PosixPrinterSink::deliver() {
   }
   length_ = 0;
   delivered_ = 0;
+  if (page_interval_.count() > 0) next_page_delivery_ = coarse_now() + page_interval_;
 }
 
 void PosixPrinterSink::flush() {
@@ -447,24 +477,6 @@ void StderrScreen::reset() noexcept {
 }
 
 // --- Keyboard -----------------------------------------------------------------
-
-namespace {
-
-// The coarse monotonic clock is read from the vDSO without a system call on
-// every clock source; its tick (a few milliseconds) is fine for a quiet
-// interval.
-std::chrono::nanoseconds coarse_now() {
-#ifdef CLOCK_MONOTONIC_COARSE
-  constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
-#else
-  constexpr clockid_t kClock = CLOCK_MONOTONIC;
-#endif
-  timespec now{};
-  ::clock_gettime(kClock, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-}  // namespace
 
 StdinKeyboard::StdinKeyboard(int fd, bool terminal, std::chrono::nanoseconds quiet_interval)
     : fd_(fd), terminal_(terminal), quiet_interval_(quiet_interval) {
@@ -630,7 +642,7 @@ void ExecProgramStarter::start_main_program() {
 // --- The whole platform -------------------------------------------------------
 
 PosixPlatform::PosixPlatform(const Options& options)
-    : printer_(options.printer_path),
+    : printer_(options.printer_path, PosixPrinterSink::kPageInterval),
       keyboard_(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1, StdinKeyboard::kQuietInterval),
       screen_(::isatty(STDERR_FILENO) == 1),
       clock_(options.date),

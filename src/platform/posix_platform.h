@@ -30,20 +30,32 @@ class PosixFileSystem : public FileSystem {
 // device is opened at the first byte; the first open of the run empties a
 // file, a later one (after a close) appends to it, so that the closing
 // string sent after the finish step's close follows the report. Bytes are
-// held in a buffer and delivered at every form feed, when the buffer is
-// full, at flush() and close(), and by the signal handler.
+// held in a buffer and delivered at every page end (a form feed written, or
+// page_end()), when the buffer is full, at flush() and close(), and by the
+// signal handler.
+//
+// With a page interval above zero, a page that ends less than that interval
+// after the last delivery stays in the buffer until the first page end past
+// the interval, a full buffer, flush() or close(): a run that prints pages
+// faster than anyone can watch them delivers them in a few large writes
+// instead of one write a page, while pages printed slowly still go out one
+// by one.
 class PosixPrinterSink : public PrinterSink {
  public:
   static constexpr const char* kStandardOutput = "-";
-  static constexpr std::size_t kBufferSize = 8192;
+  static constexpr std::size_t kBufferSize = 65536;
+  // The page interval of the run's printer.
+  static constexpr std::chrono::nanoseconds kPageInterval = std::chrono::milliseconds(1);
 
-  explicit PosixPrinterSink(std::string path);
+  explicit PosixPrinterSink(std::string path,
+                            std::chrono::nanoseconds page_interval = std::chrono::nanoseconds::zero());
   ~PosixPrinterSink() override;
   PosixPrinterSink(const PosixPrinterSink&) = delete;
   PosixPrinterSink& operator=(const PosixPrinterSink&) = delete;
 
   void write(std::string_view bytes) override;
   void flush() override;
+  void page_end() override;
   void close() override;
 
   // Delivers the buffer with nothing but write(2) and ignores failures: for
@@ -53,8 +65,12 @@ class PosixPrinterSink : public PrinterSink {
  private:
   void open_device();
   void deliver();
+  // Delivers unless the page interval since the last delivery still lasts.
+  void deliver_page();
 
   std::string path_;
+  std::chrono::nanoseconds page_interval_;
+  std::chrono::nanoseconds next_page_delivery_{0};  // on the coarse monotonic clock
   int fd_ = -1;
   bool open_ = false;
   bool opened_before_ = false;

@@ -1,5 +1,7 @@
 #include "print/printer_channel.h"
 
+#include <cstdint>
+#include <cstring>
 #include <exception>
 
 #include "input/numbers.h"
@@ -14,6 +16,25 @@ constexpr std::string_view kLineEnd = "\r\n";
 // A text item this long always starts a new line unless the line is empty.
 constexpr std::size_t kLongItem = 256;
 
+// True when some byte is a control character (below 32). Eight bytes at a
+// time: a byte below 32 is the only way the subtraction borrows into a
+// byte's top bit while that bit was clear.
+bool has_control_byte(std::string_view bytes) {
+  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word - kThirtyTwos) & ~word & kTopBits) return true;
+  }
+  for (; n > 0; ++p, --n) {
+    if (static_cast<unsigned char>(*p) < 32) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 PrinterChannel::PrinterChannel(PrinterSink& sink) : sink_(sink) {}
@@ -21,6 +42,13 @@ PrinterChannel::PrinterChannel(PrinterSink& sink) : sink_(sink) {}
 Statement PrinterChannel::print() { return Statement(*this); }
 
 void PrinterChannel::put(std::string_view bytes) {
+  // Printable bytes that end before the 80th column: no bookkeeping but the
+  // column, no wrap.
+  if (bytes.size() < static_cast<std::size_t>(kPrinterWidth - column_) && !has_control_byte(bytes)) {
+    buffer_.append(bytes);
+    column_ += static_cast<int>(bytes.size());
+    return;
+  }
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto code = static_cast<unsigned char>(bytes[i]);
@@ -42,20 +70,26 @@ void PrinterChannel::put(std::string_view bytes) {
   buffer_.append(bytes, start);
 }
 
-void PrinterChannel::put_line_end() { put(kLineEnd); }
+// The carriage return sets the column to 0; the line feed leaves it.
+void PrinterChannel::put_line_end() {
+  buffer_ += kLineEnd;
+  column_ = 0;
+}
 
 void PrinterChannel::deliver() {
   if (!buffer_.empty()) {
-    // Swapped out first so that bytes refused by a failing sink are not
-    // offered a second time.
-    outgoing_.swap(buffer_);
+    // Bytes refused by a failing sink are dropped, not offered a second time.
+    try {
+      sink_.write(buffer_);
+    } catch (...) {
+      buffer_.clear();
+      throw;
+    }
     buffer_.clear();
-    sink_.write(outgoing_);
-    outgoing_.clear();
   }
   if (form_feed_sent_) {
     form_feed_sent_ = false;
-    sink_.flush();
+    sink_.page_end();
   }
 }
 
@@ -121,11 +155,11 @@ Statement& Statement::at(int column) {
   if (column > kPrinterWidth) column %= kPrinterWidth;
   const int target = column > 0 ? column - 1 : 0;
   if (channel_.column() > target) channel_.put_line_end();
+  // The blanks end at column n - 1 at the most: no wrap.
   const int blanks = target - channel_.column();
   if (blanks > 0) {
-    std::string& scratch = channel_.scratch_;
-    scratch.assign(static_cast<std::size_t>(blanks), ' ');
-    channel_.put(scratch);
+    channel_.buffer_.append(static_cast<std::size_t>(blanks), ' ');
+    channel_.column_ += blanks;
   }
   return *this;
 }

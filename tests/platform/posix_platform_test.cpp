@@ -231,6 +231,41 @@ TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
   EXPECT_EQ(file_bytes(path), first + "CLOSE");
 }
 
+// Pages that end within the page interval of the last delivery wait in the
+// buffer; flush(), close() and a full buffer deliver them all the same.
+TEST(PrinterSink, PagesWithinThePageIntervalAreDeliveredTogether) {
+  TempDir dir;
+  const std::string path = dir.file("printer.out");
+  {
+    PosixPrinterSink sink(path, std::chrono::hours(1));
+    sink.write("page 1\f");
+    EXPECT_EQ(file_bytes(path), "page 1\f");  // the first page goes at once
+    sink.write("page 2\fpage 3");
+    sink.page_end();
+    EXPECT_EQ(file_bytes(path), "page 1\f");
+    sink.flush();
+    EXPECT_EQ(file_bytes(path), "page 1\fpage 2\fpage 3");
+    sink.write("\f");
+    sink.write(std::string(PosixPrinterSink::kBufferSize, 'x'));
+    EXPECT_EQ(file_bytes(path).size(), 20 + PosixPrinterSink::kBufferSize);  // one full buffer more
+    sink.write("last\f");
+    sink.close();
+    EXPECT_EQ(file_bytes(path).size(), 26 + PosixPrinterSink::kBufferSize);
+  }
+  // Past the interval a page goes at its end.
+  PosixPrinterSink sink(path, std::chrono::milliseconds(1));
+  sink.write("page 1\f");
+  sink.write("page 2");
+  ::usleep(30000);
+  sink.page_end();
+  EXPECT_EQ(file_bytes(path), "page 1\fpage 2");
+  sink.write("\fpage 3\f");
+  ::usleep(30000);
+  sink.write("page 4\f");
+  EXPECT_EQ(file_bytes(path), "page 1\fpage 2\fpage 3\fpage 4\f");
+  sink.close();
+}
+
 TEST(PrinterSink, AFirstOpenStartsTheFileAfresh) {
   TempDir dir;
   const std::string path = dir.file("printer.out");
