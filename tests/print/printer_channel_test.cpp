@@ -152,6 +152,32 @@ TEST_F(PrinterChannelTest, ControlCharactersAndTheColumn) {
   EXPECT_EQ(printer.column(), 4);
 }
 
+// A carriage return or a backspace anywhere in a longer text still keeps the
+// column; bytes from 32 up, high ones included, all count.
+TEST_F(PrinterChannelTest, ControlCharactersAtEveryPlaceOfAText) {
+  for (std::size_t at = 0; at < 24; ++at) {
+    SCOPED_TRACE(at);
+    std::string text(24, 'a');
+    text[at] = '\r';
+    printer.send(text);
+    EXPECT_EQ(printer.column(), static_cast<int>(23 - at));
+    printer.line_end();
+    text[at] = '\b';
+    printer.send(text);
+    EXPECT_EQ(printer.column(), at == 0 ? 23 : 22);
+    printer.line_end();
+    text[at] = '\x1f';
+    printer.send(text);
+    EXPECT_EQ(printer.column(), 23);
+    printer.line_end();
+  }
+  std::string high;
+  for (int code = 32; code < 256; code += 9) high += static_cast<char>(code);
+  high += "\x80\xa0\xff";
+  printer.send(high);
+  EXPECT_EQ(printer.column(), static_cast<int>(high.size()));
+}
+
 TEST_F(PrinterChannelTest, LineEndRightAfterAWrapStillSendsOneLineEnd) {
   printer.send(std::string(80, 'x'));
   printer.line_end();
