@@ -1,5 +1,7 @@
 #include "background/document_reader.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace zor {
@@ -9,13 +11,23 @@ constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
 
-// The first zero byte or Ctrl-Z in [from, to), or `to`.
-const char* first_dropped_or_end_mark(const char* from, const char* to) {
-  const auto length = static_cast<std::size_t>(to - from);
-  const void* zero = std::memchr(from, 0, length);
-  if (zero) to = static_cast<const char*>(zero);
-  const void* mark = std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(to - from));
-  return mark ? static_cast<const char*>(mark) : to;
+// The first byte below 32 in [from, to), or `to`. Eight bytes at a time: a
+// byte below 32 is the only way the subtraction borrows into a byte's top
+// bit while that bit was clear, and the lowest such bit is the first such
+// byte (a borrow only runs towards higher bytes).
+const char* first_control_byte(const char* from, const char* to) {
+  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; to - from >= 8; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      const std::uint64_t found = (word - kThirtyTwos) & ~word & kTopBits;
+      if (found) return from + std::countr_zero(found) / 8;
+    }
+  }
+  while (from < to && static_cast<unsigned char>(*from) >= 32) ++from;
+  return from;
 }
 
 }  // namespace
@@ -45,15 +57,19 @@ bool DocumentReader::at_end() { return !next_is_text(); }
 void DocumentReader::read_line(std::string& line) {
   line.clear();
   while (next_is_text()) {
-    // The run of plain text up to the carriage return, the next zero byte or
-    // Ctrl-Z, or the end of the buffer goes into the line at once.
-    const void* cr = std::memchr(at_, kCarriageReturn, static_cast<std::size_t>(end_ - at_));
-    const char* line_end = cr ? static_cast<const char*>(cr) : end_;
-    const char* stop = first_dropped_or_end_mark(at_, line_end);
+    // The run of text up to the carriage return, the next zero byte or
+    // Ctrl-Z, or the end of the buffer goes into the line at once; other
+    // control characters are text.
+    const char* stop = at_;
+    for (;;) {
+      stop = first_control_byte(stop, end_);
+      if (stop == end_ || *stop == kCarriageReturn || *stop == 0 || *stop == kEndOfFileMark) break;
+      ++stop;
+    }
     line.append(at_, stop);
     at_ = stop;
-    if (stop == line_end && cr) {
-      ++at_;  // the carriage return
+    if (stop < end_ && *stop == kCarriageReturn) {
+      ++at_;
       if (next_is_text() && *at_ == kLineFeed) ++at_;
       return;
     }

@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Ctrl-Z ends a line and the file", "Room\x1a\r\nBoard\r\n", {"Room"}},
         LineCase{"Ctrl-Z after a line end", "Room\r\n\x1a" "Board", {"Room"}},
         LineCase{"Ctrl-Z after a carriage return", "Room\r\x1a\n", {"Room"}},
-        LineCase{"other control and high bytes are text", "\t\x08\xe9t\xe9\x7f\r\n", {"\t\x08\xe9t\xe9\x7f"}}),
+        LineCase{"other control and high bytes are text", "\t\x08\xe9t\xe9\x7f\r\n", {"\t\x08\xe9t\xe9\x7f"}},
+        LineCase{"control characters deep in long lines",
+                 "Tuition and fees\tper year\x01 of school\x1b\x1f end\nof line\r\nRoom and board per\0 year of"
+                 " school\0\0\0\0\0\0\0\0 in all\r\0\0\0\0\0\0\0\0\0\nBooks and supplies for every term\x1a more"s,
+                 {"Tuition and fees\tper year\x01 of school\x1b\x1f end\nof line", "Room and board per year of school in all",
+                  "Books and supplies for every term"}}),
     [](const testing::TestParamInfo<LineCase>& info) {
       std::string name;
       for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
