@@ -22,18 +22,29 @@ constexpr std::size_t kLongItem = 256;
 bool has_control_byte(std::string_view bytes) {
   constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
   constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  const auto control_in = [](std::uint64_t word) { return ((word - kThirtyTwos) & ~word & kTopBits) != 0; };
   const char* p = bytes.data();
   std::size_t n = bytes.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t word;
+  std::uint64_t word;
+  if (n == 0) return false;
+  if (n < 8) {
+    // The few bytes in a word of blanks.
+    word = kThirtyTwos;
+    std::memcpy(&word, p, n);
+    return control_in(word);
+  }
+  for (; n > 8; p += 8, n -= 8) {
     std::memcpy(&word, p, 8);
-    if ((word - kThirtyTwos) & ~word & kTopBits) return true;
+    if (control_in(word)) return true;
   }
-  for (; n > 0; ++p, --n) {
-    if (static_cast<unsigned char>(*p) < 32) return true;
-  }
-  return false;
+  // The last eight bytes, some of them perhaps looked at already.
+  std::memcpy(&word, p + n - 8, 8);
+  return control_in(word);
 }
+
+constexpr std::string_view kBlanks =
+    "                                                                                ";
+static_assert(kBlanks.size() == kPrinterWidth);
 
 }  // namespace
 
@@ -72,7 +83,7 @@ void PrinterChannel::put(std::string_view bytes) {
 
 // The carriage return sets the column to 0; the line feed leaves it.
 void PrinterChannel::put_line_end() {
-  buffer_ += kLineEnd;
+  buffer_.append(kLineEnd.data(), kLineEnd.size());
   column_ = 0;
 }
 
@@ -169,7 +180,7 @@ Statement& Statement::at(int column) {
   // The blanks end at column n - 1 at the most: no wrap.
   const int blanks = target - channel_.column();
   if (blanks > 0) {
-    channel_.buffer_.append(static_cast<std::size_t>(blanks), ' ');
+    channel_.buffer_.append(kBlanks.data(), static_cast<std::size_t>(blanks));
     channel_.column_ += blanks;
   }
   return *this;
