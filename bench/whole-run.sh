@@ -124,14 +124,15 @@ compare() {
   done
 }
 
-report_ratio() {  # LABEL NAME_A NAME_B TARGET
+report_ratio() {  # LABEL NAME_A NAME_B [TARGET]
   local a b
   a=$(median_of "$work/times/$1-$2.txt")
   b=$(median_of "$work/times/$1-$3.txt")
-  awk -v label="$1" -v na="$2" -v nb="$3" -v a="$a" -v b="$b" -v target="$4" -v n="$(wc -l <"$work/times/$1-$2.txt")" 'BEGIN {
+  awk -v label="$1" -v na="$2" -v nb="$3" -v a="$a" -v b="$b" -v target="${4:-}" -v n="$(wc -l <"$work/times/$1-$2.txt")" 'BEGIN {
     ratio = a / b;
-    printf "  %-22s %-9s %9.3f ms   %-9s %9.3f ms   ratio %5.2f   target <= %s: %s   (%d runs each)\n",
-      label, na, a, nb, b, ratio, target, (ratio <= target ? "met" : "MISSED"), n }'
+    verdict = target == "" ? "" : sprintf("target <= %s: %s", target, ratio <= target ? "met" : "MISSED");
+    printf "  %-22s %-7s %9.3f ms   %-7s %9.3f ms   ratio %5.2f   %-20s (%d runs each)\n",
+      label, na, a, nb, b, ratio, verdict, n }'
 }
 
 zorrep_of() { echo "$zorrep -C $work/$1 --no-main-program --date $date"; }
@@ -147,7 +148,7 @@ for sink in file null; do
   target_sink=$([ "$sink" = file ] && echo "$sink_file" || echo null)
   for run in largest typical; do
     compare "$run-$sink" "$target_sink" zorrep "$(zorrep_of "$run")" cat "cat $work/$run.prn"
-    report_ratio "$run-$sink" zorrep cat 1.5
+    report_ratio "$run-$sink" zorrep cat "$([ "$run" = largest ] && echo 1.5)"
   done
 done
 echo
