@@ -178,6 +178,35 @@ TEST_F(PrinterChannelTest, ControlCharactersAtEveryPlaceOfAText) {
   EXPECT_EQ(printer.column(), static_cast<int>(high.size()));
 }
 
+// Numbers through pictures at every column: straight on the line, or
+// wrapped after the 80th character; a picture with a control character among
+// its literal characters keeps the column as any text does.
+TEST_F(PrinterChannelTest, NumbersThroughPicturesAtEveryColumn) {
+  for (int at = 60; at <= 80; ++at) {
+    SCOPED_TRACE(at);
+    sink.bytes.clear();
+    printer.print().at(at).amount(wide_amount_picture(), 1234567.0f).end();
+    std::string expected = std::string(static_cast<std::size_t>(at - 1), ' ') + "1,234,567";
+    if (expected.size() >= 80) expected.insert(80, "\r\n");
+    EXPECT_EQ(sink.bytes, expected + "\r\n");
+  }
+  sink.bytes.clear();
+  printer.print().text("xyz").amount(Picture("\r##"), 42.0f).amount_double(Picture("##\b"), 7.0).keep();
+  EXPECT_EQ(sink.bytes, "xyz\r42 7\b");
+  EXPECT_EQ(printer.column(), 3);  // "42 7" after the carriage return, less the backspace
+}
+
+// A number that ends the run leaves none of its bytes; what the statement
+// printed before it still reaches the printer.
+TEST_F(PrinterChannelTest, AnOverflowingNumberLeavesNothingOfItself) {
+  EXPECT_THROW(printer.print().text("A").amount(whole_amount_picture(), std::numeric_limits<float>::infinity()).end(),
+               RunError);
+  EXPECT_EQ(sink.bytes, "A");
+  EXPECT_THROW(printer.print().text("B").amount_double(wide_amount_picture(), std::numeric_limits<double>::quiet_NaN()).end(),
+               RunError);
+  EXPECT_EQ(sink.bytes, "AB");
+}
+
 TEST_F(PrinterChannelTest, LineEndRightAfterAWrapStillSendsOneLineEnd) {
   printer.send(std::string(80, 'x'));
   printer.line_end();
