@@ -15,9 +15,10 @@
 # output into the same sink: a file on disk and /dev/null. The two commands
 # alternate, in rounds of a few runs each and in both orders; the script
 # prints the median of every command and the ratio of the medians. It also
-# prints zorrep's peak resident memory (/usr/bin/time -v) and, when strace is
-# there, the keyboard's system calls with standard input at its end, an open
-# empty pipe and a terminal.
+# prints zorrep's peak resident memory (/usr/bin/time -v), when valgrind is
+# there the heap's peak for 1 and 9 copies, and when strace is there the
+# keyboard's system calls with standard input at its end, an open empty pipe
+# and a terminal.
 #
 # --quick runs every measurement once or twice, to check that the script
 # works (CI); its figures mean nothing.
@@ -172,6 +173,20 @@ printf '  %-34s %6s KiB\n' "largest, 9 copies" "$(peak_kib "$zorrep" -C "$work/l
 printf '  %-34s %6s KiB\n' "largest, 1 copy" "$(peak_kib "$zorrep" -C "$work/largest-1-copy" --no-main-program --date "$date" --printer "$sink_file")"
 printf '  %-34s %6s KiB\n' "typical" "$(peak_kib "$zorrep" -C "$work/typical" --no-main-program --date "$date" --printer "$sink_file")"
 printf '  %-34s %6s KiB\n' "zorrep --version" "$(peak_kib "$zorrep" --version)"
+
+# The heap's peak, when valgrind is there: the same for 1 and 9 copies (the
+# tables are allocated once), without the documents so that it is quick.
+if command -v valgrind >/dev/null && command -v ms_print >/dev/null; then
+  for copies in 1 9; do
+    mkdir -p "$work/report-only-$copies"
+    sed -e "s/^copies = 9\$/copies = $copies/" -e 's/^print_background = 1$/print_background = 0/' \
+      "$root/bench/plans/largest.toml" | "$zorplan" write - -C "$work/report-only-$copies" --date "$date"
+    valgrind --tool=massif --massif-out-file="$work/massif-$copies.out" "$zorrep" -C "$work/report-only-$copies" \
+      --no-main-program --date "$date" --printer /dev/null </dev/null >/dev/null 2>&1
+    printf '  %-34s %6s bytes (valgrind massif)\n' "heap peak, largest plan, $copies cop$([ "$copies" = 1 ] && echo y || echo ies)" \
+      "$(sed -n 's/^mem_heap_B=//p' "$work/massif-$copies.out" | sort -n | tail -1)"
+  done
+fi
 
 # --- The keyboard's system calls ------------------------------------------------------
 
