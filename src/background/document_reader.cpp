@@ -55,25 +55,46 @@ bool DocumentReader::next_is_text() {
 bool DocumentReader::at_end() { return !next_is_text(); }
 
 void DocumentReader::read_line(std::string& line) {
-  line.clear();
+  const std::string_view text = next_line(line);
+  if (text.data() != line.data()) line.assign(text);
+}
+
+std::string_view DocumentReader::next_line(std::string& spill) {
+  spill.clear();
+  bool spilled = false;
   while (next_is_text()) {
     // The run of text up to the carriage return, the next zero byte or
-    // Ctrl-Z, or the end of the buffer goes into the line at once; other
-    // control characters are text.
+    // Ctrl-Z, or the end of the buffer; other control characters are text.
     const char* stop = at_;
     for (;;) {
       stop = first_control_byte(stop, end_);
       if (stop == end_ || *stop == kCarriageReturn || *stop == 0 || *stop == kEndOfFileMark) break;
       ++stop;
     }
-    line.append(at_, stop);
+    const bool line_end = stop < end_ && *stop == kCarriageReturn;
+    if (line_end && !spilled && stop + 1 < end_ && stop[1] != 0) {
+      // The whole line and the byte after its carriage return lie in the
+      // buffer: the line is a view of it, and the line feed (or Ctrl-Z) after
+      // it is seen without a refill.
+      const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
+      at_ = stop + 1;
+      if (*at_ == kLineFeed) {
+        ++at_;
+      } else if (*at_ == kEndOfFileMark) {
+        ended_ = true;
+      }
+      return text;
+    }
+    spill.append(at_, stop);
+    spilled = true;
     at_ = stop;
-    if (stop < end_ && *stop == kCarriageReturn) {
+    if (line_end) {
       ++at_;
       if (next_is_text() && *at_ == kLineFeed) ++at_;
-      return;
+      return spill;
     }
   }
+  return spill;
 }
 
 }  // namespace zor

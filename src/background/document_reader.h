@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -28,6 +29,11 @@ class DocumentReader {
   // Reads the next line into `line` (its earlier text is replaced; the
   // buffer is reused so that long documents need no allocation per line).
   void read_line(std::string& line);
+
+  // Reads the next line without copying it where it can: the text is a view
+  // into the reader's buffer, or into `spill` when the line runs over the
+  // end of the buffer or holds zero bytes. Valid until the next call.
+  std::string_view next_line(std::string& spill);
 
  private:
   static constexpr std::size_t kBlockSize = 65536;
