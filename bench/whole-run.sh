@@ -20,6 +20,9 @@
 # keyboard's system calls with standard input at its end, an open empty pipe
 # and a terminal.
 #
+# hyperfine's own warnings (outliers on a busy machine) go to
+# BUILD/whole-run/hyperfine-warnings.txt.
+#
 # --quick runs every measurement once or twice, to check that the script
 # works (CI); its figures mean nothing.
 set -euo pipefail
@@ -114,10 +117,10 @@ compare() {
     local json="$work/times/$label-round-$round.json"
     if [ $((round % 2)) = 1 ]; then
       hyperfine -N --style none --output="$sink" -w "$warmup" -r "$runs" --export-json "$json" \
-        -n "$name_a" "$command_a" -n "$name_b" "$command_b" >/dev/null
+        -n "$name_a" "$command_a" -n "$name_b" "$command_b" >/dev/null 2>>"$work/hyperfine-warnings.txt"
     else
       hyperfine -N --style none --output="$sink" -w "$warmup" -r "$runs" --export-json "$json" \
-        -n "$name_b" "$command_b" -n "$name_a" "$command_a" >/dev/null
+        -n "$name_b" "$command_b" -n "$name_a" "$command_a" >/dev/null 2>>"$work/hyperfine-warnings.txt"
     fi
     times_of "$json" | while read -r name seconds; do
       echo "$seconds" >>"$work/times/$label-$name.txt"
