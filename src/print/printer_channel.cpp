@@ -194,6 +194,7 @@ Statement& Statement::at_fraction(double column) { return at(store_int16(column)
 // literal characters it needs no bookkeeping but the column. Otherwise it
 // takes the way of every other item, through put(). A number that ends the
 // run (Overflow) leaves nothing of itself in the buffer.
+namespace {
 template <typename AppendNumber, typename PutItem>
 void put_number(std::string& buffer, int& column, std::string& scratch, const Picture& picture,
                 AppendNumber append_number, PutItem put_item) {
@@ -218,6 +219,7 @@ void put_number(std::string& buffer, int& column, std::string& scratch, const Pi
   }
   put_item(scratch);
 }
+}  // namespace
 
 Statement& Statement::amount(const Picture& picture, float value) {
   put_number(
