@@ -179,15 +179,19 @@ printf '  %-34s %6s KiB\n' "zorrep --version" "$(peak_kib "$zorrep" --version)"
 
 # The heap's peak, when valgrind is there: the same for 1 and 9 copies (the
 # tables are allocated once), without the documents so that it is quick.
-if command -v valgrind >/dev/null && command -v ms_print >/dev/null; then
+if command -v valgrind >/dev/null; then
   for copies in 1 9; do
     mkdir -p "$work/report-only-$copies"
     sed -e "s/^copies = 9\$/copies = $copies/" -e 's/^print_background = 1$/print_background = 0/' \
       "$root/bench/plans/largest.toml" | "$zorplan" write - -C "$work/report-only-$copies" --date "$date"
-    valgrind --tool=massif --massif-out-file="$work/massif-$copies.out" "$zorrep" -C "$work/report-only-$copies" \
-      --no-main-program --date "$date" --printer /dev/null </dev/null >/dev/null 2>&1
-    printf '  %-34s %6s bytes (valgrind massif)\n' "heap peak, largest plan, $copies cop$([ "$copies" = 1 ] && echo y || echo ies)" \
-      "$(sed -n 's/^mem_heap_B=//p' "$work/massif-$copies.out" | sort -n | tail -1)"
+    label="heap peak, largest plan, $copies cop$([ "$copies" = 1 ] && echo y || echo ies)"
+    if valgrind --tool=massif --massif-out-file="$work/massif-$copies.out" "$zorrep" -C "$work/report-only-$copies" \
+      --no-main-program --date "$date" --printer /dev/null </dev/null >/dev/null 2>&1; then
+      printf '  %-34s %6s bytes (valgrind massif)\n' "$label" \
+        "$(sed -n 's/^mem_heap_B=//p' "$work/massif-$copies.out" | sort -n | tail -1)"
+    else
+      printf '  %-34s valgrind could not run it\n' "$label"
+    fi
   done
 fi
 
@@ -198,27 +202,36 @@ if ! command -v strace >/dev/null; then
   echo "Keyboard system calls: strace is not installed, not counted."
   exit 0
 fi
+# keyboard_calls LABEL LOG COMMAND...: runs the command (which traces one
+# largest run into LOG) and counts poll(2) and the reads of standard input.
+keyboard_calls() {
+  local label="$1" log="$2"
+  shift 2
+  if "$@" && [ -s "$log" ]; then
+    printf '  %-38s %6d poll, %6d reads of standard input\n' "$label" \
+      "$(grep -c '^poll(' "$log" || true)" "$(grep -c '^read(0,' "$log" || true)"
+  else
+    printf '  %-38s not traced (strace or the terminal not available here)\n' "$label"
+  fi
+}
 traced_run() {  # LOG: one largest run under strace, standard input as set up
   strace -o "$1" -e trace=poll,read "$zorrep" -C "$work/largest" --no-main-program --date "$date" \
     --printer /dev/null 2>/dev/null
 }
-count_keyboard_calls() {  # LABEL LOG
-  printf '  %-38s %6d poll, %6d reads of standard input\n' "$1" \
-    "$(grep -c '^poll(' "$2" || true)" "$(grep -c '^read(0,' "$2" || true)"
-}
 echo "Keyboard system calls in the largest run ($((40 * 5000)) document lines):"
-traced_run "$work/strace-at-end.log" </dev/null
-count_keyboard_calls "standard input /dev/null (at its end)" "$work/strace-at-end.log"
+keyboard_calls "standard input /dev/null (at its end)" "$work/strace-at-end.log" \
+  traced_run "$work/strace-at-end.log" </dev/null
 fifo="$work/keys.fifo"
 mkfifo "$fifo"
 sleep 600 >"$fifo" &
 writer=$!
-traced_run "$work/strace-open-pipe.log" <"$fifo"
+keyboard_calls "an open empty pipe" "$work/strace-open-pipe.log" traced_run "$work/strace-open-pipe.log" <"$fifo"
 kill "$writer" 2>/dev/null || true
 wait "$writer" 2>/dev/null || true
-count_keyboard_calls "an open empty pipe" "$work/strace-open-pipe.log"
+traced_run_on_a_terminal() {  # LOG: the same with a pseudo-terminal as standard input, nothing typed
+  script -qec "strace -o $1 -e trace=poll,read $zorrep -C $work/largest --no-main-program --date $date \
+    --printer /dev/null 2>/dev/null" /dev/null >/dev/null </dev/null
+}
 if command -v script >/dev/null; then
-  # A pseudo-terminal as standard input, nothing typed.
-  script -qec "strace -o $work/strace-terminal.log -e trace=poll,read $zorrep -C $work/largest --no-main-program --date $date --printer /dev/null 2>/dev/null" /dev/null >/dev/null </dev/null || true
-  count_keyboard_calls "a terminal" "$work/strace-terminal.log"
+  keyboard_calls "a terminal" "$work/strace-terminal.log" traced_run_on_a_terminal "$work/strace-terminal.log"
 fi
