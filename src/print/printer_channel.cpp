@@ -188,52 +188,19 @@ Statement& Statement::at(int column) {
 
 Statement& Statement::at_fraction(double column) { return at(store_int16(column)); }
 
-// A number through a picture goes straight into the buffer when it ends
-// before the 80th column: the numeric field gives only digits, signs,
-// commas, the point, blanks, "%" and the exponent letters, so with printable
-// literal characters it needs no bookkeeping but the column. Otherwise it
-// takes the way of every other item, through put(). A number that ends the
-// run (Overflow) leaves nothing of itself in the buffer.
-namespace {
-template <typename AppendNumber, typename PutItem>
-void put_number(std::string& buffer, int& column, std::string& scratch, const Picture& picture,
-                AppendNumber append_number, PutItem put_item) {
-  if (!has_control_byte(picture.before()) && !has_control_byte(picture.after())) {
-    const std::size_t start = buffer.size();
-    try {
-      append_number(buffer);
-    } catch (...) {
-      buffer.resize(start);
-      throw;
-    }
-    const std::size_t length = buffer.size() - start;
-    if (length < static_cast<std::size_t>(kPrinterWidth - column)) {
-      column += static_cast<int>(length);
-      return;
-    }
-    scratch.assign(buffer, start, length);
-    buffer.resize(start);
-  } else {
-    scratch.clear();
-    append_number(scratch);
-  }
-  put_item(scratch);
-}
-}  // namespace
-
 Statement& Statement::amount(const Picture& picture, float value) {
-  put_number(
-      channel_.buffer_, channel_.column_, channel_.scratch_, picture,
-      [&](std::string& out) { append_through_picture(out, picture, value); },
-      [&](std::string_view item) { channel_.put(item); });
+  std::string& scratch = channel_.scratch_;
+  scratch.clear();
+  append_through_picture(scratch, picture, value);
+  channel_.put(scratch);
   return *this;
 }
 
 Statement& Statement::amount_double(const Picture& picture, double value) {
-  put_number(
-      channel_.buffer_, channel_.column_, channel_.scratch_, picture,
-      [&](std::string& out) { append_through_picture_double(out, picture, value); },
-      [&](std::string_view item) { channel_.put(item); });
+  std::string& scratch = channel_.scratch_;
+  scratch.clear();
+  append_through_picture_double(scratch, picture, value);
+  channel_.put(scratch);
   return *this;
 }
 
