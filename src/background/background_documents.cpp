@@ -107,8 +107,10 @@ void print_background_documents(BackgroundContext& context) {
     DocumentReader reader(*input);
     for (int line_index = 1; line_index <= kMostLinesPerDocument; ++line_index) {
       if (reader.at_end()) break;
-      reader.read_line(line);
-      printer.print().at(kDocumentLineColumn).text(line).end();
+      // Read before the statement begins, so that a failing read prints
+      // nothing of the line.
+      const std::string_view text = reader.next_line(line);
+      printer.print().at(kDocumentLineColumn).text(text).end();
       if (is_escape(context.keyboard.poll_key())) {
         printer.print().form_feed().end();
         input->close();

@@ -1,58 +1,100 @@
 #include "background/document_reader.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace zor {
 namespace {
 
-constexpr int kCarriageReturn = 13;
-constexpr int kLineFeed = 10;
-constexpr int kEndOfFileMark = 26;
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kEndOfFileMark = 26;
+
+// The first byte below 32 in [from, to), or `to`. Eight bytes at a time: a
+// byte below 32 is the only way the subtraction borrows into a byte's top
+// bit while that bit was clear, and the lowest such bit is the first such
+// byte (a borrow only runs towards higher bytes).
+const char* first_control_byte(const char* from, const char* to) {
+  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; to - from >= 8; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      const std::uint64_t found = (word - kThirtyTwos) & ~word & kTopBits;
+      if (found) return from + std::countr_zero(found) / 8;
+    }
+  }
+  while (from < to && static_cast<unsigned char>(*from) >= 32) ++from;
+  return from;
+}
 
 }  // namespace
 
-int DocumentReader::next() {
-  if (lookahead_ != kNone) {
-    const int byte = lookahead_;
-    lookahead_ = kNone;
-    return byte;
-  }
-  if (ended_) return kPhysicalEnd;
-  int byte = bytes_.next_byte();
-  while (byte == 0) byte = bytes_.next_byte();
-  if (byte == kPhysicalEnd || byte == kEndOfFileMark) {
-    ended_ = true;
-    return kPhysicalEnd;
-  }
-  return byte;
+bool DocumentReader::refill() {
+  const std::size_t got = bytes_.read_bytes(block_, kBlockSize);
+  at_ = block_;
+  end_ = block_ + got;
+  return got > 0;
 }
 
-int DocumentReader::peek() {
-  if (lookahead_ == kNone) lookahead_ = next();
-  return lookahead_;
+bool DocumentReader::next_is_text() {
+  for (;;) {
+    if (ended_) return false;
+    while (at_ < end_ && *at_ == 0) ++at_;
+    if (at_ < end_) {
+      if (*at_ != kEndOfFileMark) return true;
+      ended_ = true;  // nothing after Ctrl-Z is looked at
+      return false;
+    }
+    if (!refill()) ended_ = true;
+  }
 }
 
-bool DocumentReader::at_end() { return peek() == kPhysicalEnd; }
+bool DocumentReader::at_end() { return !next_is_text(); }
 
 void DocumentReader::read_line(std::string& line) {
-  line.clear();
-  int byte = next();
-  for (;;) {
-    // The run of plain text bytes goes straight from the reader into the
-    // line; only the rare bytes take the slow path.
-    while (byte > 0 && byte != kCarriageReturn && byte != kEndOfFileMark) {
-      line.push_back(static_cast<char>(byte));
-      byte = bytes_.next_byte();
+  const std::string_view text = next_line(line);
+  if (text.data() != line.data()) line.assign(text);
+}
+
+std::string_view DocumentReader::next_line(std::string& spill) {
+  spill.clear();
+  bool spilled = false;
+  while (next_is_text()) {
+    // The run of text up to the carriage return, the next zero byte or
+    // Ctrl-Z, or the end of the buffer; other control characters are text.
+    const char* stop = at_;
+    for (;;) {
+      stop = first_control_byte(stop, end_);
+      if (stop == end_ || *stop == kCarriageReturn || *stop == 0 || *stop == kEndOfFileMark) break;
+      ++stop;
     }
-    if (byte == 0) {
-      byte = next();
-      continue;
+    const bool line_end = stop < end_ && *stop == kCarriageReturn;
+    if (line_end && !spilled && stop + 1 < end_ && stop[1] != 0) {
+      // The whole line and the byte after its carriage return lie in the
+      // buffer: the line is a view of it, and the line feed (or Ctrl-Z) after
+      // it is seen without a refill.
+      const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
+      at_ = stop + 1;
+      if (*at_ == kLineFeed) {
+        ++at_;
+      } else if (*at_ == kEndOfFileMark) {
+        ended_ = true;
+      }
+      return text;
     }
-    if (byte == kCarriageReturn) {
-      if (peek() == kLineFeed) lookahead_ = kNone;
-      return;
+    spill.append(at_, stop);
+    spilled = true;
+    at_ = stop;
+    if (line_end) {
+      ++at_;
+      if (next_is_text() && *at_ == kLineFeed) ++at_;
+      return spill;
     }
-    ended_ = true;  // Ctrl-Z or the physical end
-    return;
   }
+  return spill;
 }
 
 }  // namespace zor

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -11,30 +13,43 @@ namespace zor {
 // on its own is text. Zero bytes are dropped as if they were not there. The
 // character 26 (Ctrl-Z) or the physical end ends the file; a last line
 // without a line end reads like the others, and a line may have any length.
+//
+// The bytes come from the file a block at a time into the reader's own
+// buffer, and a line is taken from it in runs of plain text.
 class DocumentReader {
  public:
   explicit DocumentReader(ByteReader& bytes) : bytes_(bytes) {}
+  DocumentReader(const DocumentReader&) = delete;
+  DocumentReader& operator=(const DocumentReader&) = delete;
 
   // True when no further line is left: the next byte is Ctrl-Z or there is
-  // none. Looks one byte ahead and keeps it for the next line.
+  // none. Looks ahead and keeps what it found for the next line.
   bool at_end();
 
   // Reads the next line into `line` (its earlier text is replaced; the
   // buffer is reused so that long documents need no allocation per line).
   void read_line(std::string& line);
 
- private:
-  static constexpr int kNone = -2;
-  static constexpr int kPhysicalEnd = -1;
+  // Reads the next line without copying it where it can: the text is a view
+  // into the reader's buffer, or into `spill` when the line runs over the
+  // end of the buffer or holds zero bytes. Valid until the next call.
+  std::string_view next_line(std::string& spill);
 
-  // The next byte that is not a zero byte, or kPhysicalEnd; Ctrl-Z reads as
-  // kPhysicalEnd and nothing after it is ever read.
-  int next();
-  int peek();
+ private:
+  static constexpr std::size_t kBlockSize = 65536;
+
+  // Drops zero bytes at the front, refilling the buffer as needed, and notes
+  // the end at Ctrl-Z or the physical end. True when a byte other than a
+  // zero byte is at hand.
+  bool next_is_text();
+  // Refills the empty buffer from the file; false at the physical end.
+  bool refill();
 
   ByteReader& bytes_;
-  int lookahead_ = kNone;
   bool ended_ = false;
+  const char* at_ = block_;
+  const char* end_ = block_;
+  char block_[kBlockSize];
 };
 
 }  // namespace zor

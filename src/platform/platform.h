@@ -4,6 +4,7 @@
 // small interface. posix_platform.h implements them for a Linux machine,
 // memory_platform.h in memory for tests.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,17 @@ class ByteReader {
   virtual ~ByteReader() = default;
   // The next byte (0..255), or -1 at the physical end of the file.
   virtual int next_byte() = 0;
+  // The next bytes, as many as are at hand but at most `most` (above 0),
+  // copied to `into`; their count, 0 only at the physical end. A reader of
+  // whole blocks overrides it; this one takes a single byte through
+  // next_byte(), so that such a reader reads no further than before.
+  virtual std::size_t read_bytes(char* into, std::size_t most) {
+    (void)most;
+    const int byte = next_byte();
+    if (byte < 0) return 0;
+    *into = static_cast<char>(byte);
+    return 1;
+  }
   virtual void close() = 0;
 };
 
@@ -51,9 +63,13 @@ class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
   virtual void write(std::string_view bytes) = 0;
-  // Delivers everything written so far (called at every form feed and at
-  // every end of the run).
+  // Delivers everything written so far (called at every end of the run).
   virtual void flush() = 0;
+  // The end of a page: the printer channel calls it after every form feed.
+  // This one delivers at once, as flush() does; a sink may instead hold a
+  // page for a moment to deliver several pages at once, as long as flush()
+  // and close() still deliver everything.
+  virtual void page_end() { flush(); }
   // Closes the device; a later write opens it again.
   virtual void close() = 0;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -41,6 +42,20 @@ std::string file_error_message(int error) {
 }
 
 [[noreturn]] void fail_file(int error) { throw RunError(file_error_message(error)); }
+
+// The coarse monotonic clock is read from the vDSO without a system call on
+// every clock source; its tick (a few milliseconds) is fine for the
+// keyboard's quiet interval and the printer's page interval.
+std::chrono::nanoseconds coarse_now() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
+#else
+  constexpr clockid_t kClock = CLOCK_MONOTONIC;
+#endif
+  timespec now{};
+  ::clock_gettime(kClock, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // --- The end of the run on a signal -----------------------------------------
 //
@@ -200,6 +215,24 @@ class PosixByteReader : public ByteReader {
     return static_cast<unsigned char>(buffer_[at_++]);
   }
 
+  // What next_byte() left in the buffer first; then straight from the file
+  // into the caller's buffer.
+  std::size_t read_bytes(char* into, std::size_t most) override {
+    if (at_ < length_) {
+      const std::size_t take = std::min(most, length_ - at_);
+      std::memcpy(into, buffer_ + at_, take);
+      at_ += take;
+      return take;
+    }
+    if (fd_ < 0) return 0;
+    ssize_t r;
+    do {
+      r = ::read(fd_, into, most);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) fail_file(errno);
+    return static_cast<std::size_t>(r);
+  }
+
   void close() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -264,7 +297,8 @@ void PosixFileSystem::remove(const std::string& name) {
 
 // --- Printer ------------------------------------------------------------------
 
-PosixPrinterSink::PosixPrinterSink(std::string path) : path_(std::move(path)) {}
+PosixPrinterSink::PosixPrinterSink(std::string path, std::chrono::nanoseconds page_interval)
+    : path_(std::move(path)), page_interval_(page_interval) {}
 
 PosixPrinterSink::~PosixPrinterSink() {
   try {
@@ -306,8 +340,22 @@ void PosixPrinterSink::write(std::string_view bytes) {
     std::memcpy(buffer_ + length_, bytes.data(), take);
     length_ += take;
     bytes.remove_prefix(take);
-    if (form_feed || length_ == kBufferSize) deliver();
+    if (length_ == kBufferSize) {
+      deliver();
+    } else if (form_feed) {
+      deliver_page();
+    }
   }
+}
+
+void PosixPrinterSink::deliver_page() {
+  if (page_interval_.count() > 0 && coarse_now() < next_page_delivery_) return;
+  deliver();
+}
+
+void PosixPrinterSink::page_end() {
+  PrinterSection section;
+  if (open_) deliver_page();
 }
 
 void PosixPrinterSink::deliver() {
@@ -333,6 +381,7 @@ void PosixPrinterSink::deliver() {
   }
   length_ = 0;
   delivered_ = 0;
+  if (page_interval_.count() > 0) next_page_delivery_ = coarse_now() + page_interval_;
 }
 
 void PosixPrinterSink::flush() {
@@ -429,7 +478,8 @@ void StderrScreen::reset() noexcept {
 
 // --- Keyboard -----------------------------------------------------------------
 
-StdinKeyboard::StdinKeyboard(int fd, bool terminal) : fd_(fd), terminal_(terminal) {
+StdinKeyboard::StdinKeyboard(int fd, bool terminal, std::chrono::nanoseconds quiet_interval)
+    : fd_(fd), terminal_(terminal), quiet_interval_(quiet_interval) {
   if (!terminal_) return;
   if (::tcgetattr(fd_, &saved_) != 0) {
     terminal_ = false;
@@ -454,6 +504,14 @@ void StdinKeyboard::restore() noexcept {
   ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
+bool StdinKeyboard::quiet() const {
+  return quiet_interval_.count() > 0 && coarse_now() < quiet_until_;
+}
+
+void StdinKeyboard::found_nothing() {
+  if (quiet_interval_.count() > 0) quiet_until_ = coarse_now() + quiet_interval_;
+}
+
 std::string StdinKeyboard::poll_key() {
   if (terminal_) return terminal_key();
   const auto first = byte_without_waiting();
@@ -467,7 +525,7 @@ std::string StdinKeyboard::poll_key() {
 }
 
 std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
-  if (end_of_input_) return std::nullopt;
+  if (end_of_input_ || quiet()) return std::nullopt;
   pollfd p{fd_, POLLIN, 0};
   ++system_calls_;
   const int ready = ::poll(&p, 1, 0);
@@ -475,7 +533,10 @@ std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
     if (errno != EINTR && errno != EAGAIN) end_of_input_ = true;
     return std::nullopt;
   }
-  if (ready == 0) return std::nullopt;
+  if (ready == 0) {
+    found_nothing();
+    return std::nullopt;
+  }
   if (p.revents & POLLNVAL) {  // no standard input at all
     end_of_input_ = true;
     return std::nullopt;
@@ -490,10 +551,14 @@ std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
 
 std::string StdinKeyboard::terminal_key() {
   if (chunk_at_ >= chunk_.size()) {
+    if (quiet()) return {};
     unsigned char bytes[64];
     ++system_calls_;
     const ssize_t r = ::read(fd_, bytes, sizeof bytes);
-    if (r <= 0) return {};
+    if (r <= 0) {
+      found_nothing();
+      return {};
+    }
     chunk_.assign(bytes, bytes + r);
     chunk_at_ = 0;
   }
@@ -577,8 +642,8 @@ void ExecProgramStarter::start_main_program() {
 // --- The whole platform -------------------------------------------------------
 
 PosixPlatform::PosixPlatform(const Options& options)
-    : printer_(options.printer_path),
-      keyboard_(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1),
+    : printer_(options.printer_path, PosixPrinterSink::kPageInterval),
+      keyboard_(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1, StdinKeyboard::kQuietInterval),
       screen_(::isatty(STDERR_FILENO) == 1),
       clock_(options.date),
       starter_(options.main_program, screen_, [this] {

@@ -7,6 +7,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,20 +30,32 @@ class PosixFileSystem : public FileSystem {
 // device is opened at the first byte; the first open of the run empties a
 // file, a later one (after a close) appends to it, so that the closing
 // string sent after the finish step's close follows the report. Bytes are
-// held in a buffer and delivered at every form feed, when the buffer is
-// full, at flush() and close(), and by the signal handler.
+// held in a buffer and delivered at every page end (a form feed written, or
+// page_end()), when the buffer is full, at flush() and close(), and by the
+// signal handler.
+//
+// With a page interval above zero, a page that ends less than that interval
+// after the last delivery stays in the buffer until the first page end past
+// the interval, a full buffer, flush() or close(): a run that prints pages
+// faster than anyone can watch them delivers them in a few large writes
+// instead of one write a page, while pages printed slowly still go out one
+// by one.
 class PosixPrinterSink : public PrinterSink {
  public:
   static constexpr const char* kStandardOutput = "-";
-  static constexpr std::size_t kBufferSize = 8192;
+  static constexpr std::size_t kBufferSize = 65536;
+  // The page interval of the run's printer.
+  static constexpr std::chrono::nanoseconds kPageInterval = std::chrono::milliseconds(1);
 
-  explicit PosixPrinterSink(std::string path);
+  explicit PosixPrinterSink(std::string path,
+                            std::chrono::nanoseconds page_interval = std::chrono::nanoseconds::zero());
   ~PosixPrinterSink() override;
   PosixPrinterSink(const PosixPrinterSink&) = delete;
   PosixPrinterSink& operator=(const PosixPrinterSink&) = delete;
 
   void write(std::string_view bytes) override;
   void flush() override;
+  void page_end() override;
   void close() override;
 
   // Delivers the buffer with nothing but write(2) and ignores failures: for
@@ -52,8 +65,12 @@ class PosixPrinterSink : public PrinterSink {
  private:
   void open_device();
   void deliver();
+  // Delivers unless the page interval since the last delivery still lasts.
+  void deliver_page();
 
   std::string path_;
+  std::chrono::nanoseconds page_interval_;
+  std::chrono::nanoseconds next_page_delivery_{0};  // on the coarse monotonic clock
   int fd_ = -1;
   bool open_ = false;
   bool opened_before_ = false;
@@ -99,9 +116,21 @@ class StderrScreen : public Screen {
 // the sequence's last byte). Otherwise each poll takes one byte if one can
 // be read without waiting, a zero byte taking the next byte with it; at the
 // end of the input no key is waiting, and no further system call is made.
+//
+// The report polls after every background document line, far more often
+// than anyone types. With a quiet interval above zero, a poll that found
+// nothing waiting on an open pipe or a terminal is not repeated by a system
+// call until that interval has passed: the polls in between answer "no key"
+// for the price of reading the coarse monotonic clock (no system call). A key
+// that arrives meanwhile is not lost, only taken at the first poll after the
+// interval; keys already waiting are taken one per poll without delay.
 class StdinKeyboard : public Keyboard {
  public:
-  StdinKeyboard(int fd, bool terminal);
+  // The quiet interval of the run's keyboard: far below what a person can
+  // notice, far above the time between two document lines.
+  static constexpr std::chrono::nanoseconds kQuietInterval = std::chrono::milliseconds(1);
+
+  StdinKeyboard(int fd, bool terminal, std::chrono::nanoseconds quiet_interval = std::chrono::nanoseconds::zero());
   ~StdinKeyboard() override;
   StdinKeyboard(const StdinKeyboard&) = delete;
   StdinKeyboard& operator=(const StdinKeyboard&) = delete;
@@ -114,9 +143,15 @@ class StdinKeyboard : public Keyboard {
  private:
   std::optional<unsigned char> byte_without_waiting();
   std::string terminal_key();
+  // True while the quiet interval after the last poll that found nothing
+  // lasts.
+  bool quiet() const;
+  void found_nothing();
 
   int fd_;
   bool terminal_;
+  std::chrono::nanoseconds quiet_interval_;
+  std::chrono::nanoseconds quiet_until_{0};  // on the coarse monotonic clock
   termios saved_{};
   bool mode_changed_ = false;
   bool end_of_input_ = false;

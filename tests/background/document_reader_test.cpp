@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -34,10 +35,46 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
+// A reader of blocks of a few bytes each, so that every line end, zero byte
+// and Ctrl-Z also meets a block boundary.
+class BlockReader : public ByteReader {
+ public:
+  BlockReader(std::string data, std::size_t block) : data_(std::move(data)), block_(block) {}
+  int next_byte() override { return at_ < data_.size() ? static_cast<unsigned char>(data_[at_++]) : -1; }
+  std::size_t read_bytes(char* into, std::size_t most) override {
+    const std::size_t take = std::min({most, block_, data_.size() - at_});
+    data_.copy(into, take, at_);
+    at_ += take;
+    return take;
+  }
+  void close() override {}
+
+ private:
+  std::string data_;
+  std::size_t block_;
+  std::size_t at_ = 0;
+};
+
+std::vector<std::string> read_all_lines_in_blocks(const std::string& content, std::size_t block) {
+  BlockReader bytes(content, block);
+  DocumentReader reader(bytes);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.at_end() && lines.size() <= 100) {
+    reader.read_line(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class DocumentLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(DocumentLines, ReadAsTheLineRulesSay) {
   EXPECT_EQ(read_all_lines(GetParam().content), GetParam().lines);
+  for (const std::size_t block : {1, 2, 3, 5, 4096}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    EXPECT_EQ(read_all_lines_in_blocks(GetParam().content, block), GetParam().lines);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Ctrl-Z ends a line and the file", "Room\x1a\r\nBoard\r\n", {"Room"}},
         LineCase{"Ctrl-Z after a line end", "Room\r\n\x1a" "Board", {"Room"}},
         LineCase{"Ctrl-Z after a carriage return", "Room\r\x1a\n", {"Room"}},
-        LineCase{"other control and high bytes are text", "\t\x08\xe9t\xe9\x7f\r\n", {"\t\x08\xe9t\xe9\x7f"}}),
+        LineCase{"other control and high bytes are text", "\t\x08\xe9t\xe9\x7f\r\n", {"\t\x08\xe9t\xe9\x7f"}},
+        LineCase{"control characters deep in long lines",
+                 "Tuition and fees\tper year\x01 of school\x1b\x1f end\nof line\r\nRoom and board per\0 year of"
+                 " school\0\0\0\0\0\0\0\0 in all\r\0\0\0\0\0\0\0\0\0\nBooks and supplies for every term\x1a more"s,
+                 {"Tuition and fees\tper year\x01 of school\x1b\x1f end\nof line", "Room and board per year of school in all",
+                  "Books and supplies for every term"}}),
     [](const testing::TestParamInfo<LineCase>& info) {
       std::string name;
       for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
@@ -69,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DocumentReader, LineOfAnyLength) {
   const std::string long_line(100000, 'x');
   EXPECT_EQ(read_all_lines(long_line + "\r\nshort\r\n"), (std::vector<std::string>{long_line, "short"}));
+  EXPECT_EQ(read_all_lines_in_blocks(long_line + "\r\nshort\r\n", 4096),
+            (std::vector<std::string>{long_line, "short"}));
 }
 
 // The reader asks for no byte after Ctrl-Z, and for none after the physical

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -97,6 +98,71 @@ TEST(PipeKeyboard, AFileAndAMissingInput) {
   EXPECT_EQ(none.poll_key(), "");
 }
 
+// The quiet interval after a poll that found nothing: no system call and no
+// key until it has passed, then the key that arrived meanwhile.
+TEST(PipeKeyboard, AQuietIntervalAfterAnEmptyPollCostsNoSystemCall) {
+  Pipe pipe;
+  {
+    StdinKeyboard keyboard(pipe.read_end, false, std::chrono::hours(1));
+    pipe.put("ab");
+    // Keys already waiting are taken one per poll.
+    EXPECT_EQ(keyboard.poll_key(), "a");
+    EXPECT_EQ(keyboard.poll_key(), "b");
+    EXPECT_EQ(keyboard.poll_key(), "");  // found nothing: the interval starts
+    const int calls = keyboard.system_calls();
+    pipe.put("c");
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(keyboard.poll_key(), "");
+    EXPECT_EQ(keyboard.system_calls(), calls);
+  }
+  // A short interval: the waiting key comes at a poll after it, and the
+  // polls until then made only a few system calls.
+  StdinKeyboard keyboard(pipe.read_end, false, std::chrono::milliseconds(1));
+  EXPECT_EQ(keyboard.poll_key(), "c");
+  EXPECT_EQ(keyboard.poll_key(), "");
+  pipe.put("d");
+  const auto start = std::chrono::steady_clock::now();
+  std::string key;
+  long polls = 0;
+  while (key.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    key = keyboard.poll_key();
+    ++polls;
+  }
+  EXPECT_EQ(key, "d");
+  EXPECT_GT(polls, 10);
+  EXPECT_LE(keyboard.system_calls(), 8);
+}
+
+TEST(TerminalKeyboard, AQuietIntervalAfterAnEmptyRead) {
+  for (const bool long_interval : {true, false}) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    {
+      const std::chrono::nanoseconds interval =
+          long_interval ? std::chrono::nanoseconds(std::chrono::hours(1)) : std::chrono::milliseconds(1);
+      StdinKeyboard keyboard(slave, true, interval);
+      EXPECT_EQ(keyboard.poll_key(), "");  // the interval starts
+      const int calls = keyboard.system_calls();
+      ASSERT_EQ(::write(master, "\x1b", 1), 1);
+      pollfd p{slave, POLLIN, 0};
+      ::poll(&p, 1, 2000);
+      if (long_interval) {
+        for (int i = 0; i < 1000; ++i) EXPECT_EQ(keyboard.poll_key(), "");
+        EXPECT_EQ(keyboard.system_calls(), calls);
+      } else {
+        const auto start = std::chrono::steady_clock::now();
+        std::string key;
+        while (key.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+          key = keyboard.poll_key();
+        }
+        EXPECT_EQ(key, "\x1b");
+        EXPECT_LE(keyboard.system_calls(), calls + 4);
+      }
+    }
+    ::close(master);
+    ::close(slave);
+  }
+}
+
 // --- Keyboard on a terminal ---------------------------------------------------
 
 TEST(TerminalKeyboard, EscapeAloneOrAsPartOfASequence) {
@@ -163,6 +229,41 @@ TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
   sink.write("CLOSE");
   sink.close();
   EXPECT_EQ(file_bytes(path), first + "CLOSE");
+}
+
+// Pages that end within the page interval of the last delivery wait in the
+// buffer; flush(), close() and a full buffer deliver them all the same.
+TEST(PrinterSink, PagesWithinThePageIntervalAreDeliveredTogether) {
+  TempDir dir;
+  const std::string path = dir.file("printer.out");
+  {
+    PosixPrinterSink sink(path, std::chrono::hours(1));
+    sink.write("page 1\f");
+    EXPECT_EQ(file_bytes(path), "page 1\f");  // the first page goes at once
+    sink.write("page 2\fpage 3");
+    sink.page_end();
+    EXPECT_EQ(file_bytes(path), "page 1\f");
+    sink.flush();
+    EXPECT_EQ(file_bytes(path), "page 1\fpage 2\fpage 3");
+    sink.write("\f");
+    sink.write(std::string(PosixPrinterSink::kBufferSize, 'x'));
+    EXPECT_EQ(file_bytes(path).size(), 20 + PosixPrinterSink::kBufferSize);  // one full buffer more
+    sink.write("last\f");
+    sink.close();
+    EXPECT_EQ(file_bytes(path).size(), 26 + PosixPrinterSink::kBufferSize);
+  }
+  // Past the interval a page goes at its end.
+  PosixPrinterSink sink(path, std::chrono::milliseconds(1));
+  sink.write("page 1\f");
+  sink.write("page 2");
+  ::usleep(30000);
+  sink.page_end();
+  EXPECT_EQ(file_bytes(path), "page 1\fpage 2");
+  sink.write("\fpage 3\f");
+  ::usleep(30000);
+  sink.write("page 4\f");
+  EXPECT_EQ(file_bytes(path), "page 1\fpage 2\fpage 3\fpage 4\f");
+  sink.close();
 }
 
 TEST(PrinterSink, AFirstOpenStartsTheFileAfresh) {
@@ -262,6 +363,15 @@ TEST(PosixFiles, ByteReaderReadsToTheEnd) {
   for (int b = reader->next_byte(); b >= 0; b = reader->next_byte()) got += static_cast<char>(b);
   EXPECT_EQ(got, bytes);
   EXPECT_EQ(reader->next_byte(), -1);
+
+  // In blocks, after a few single bytes: the bytes in order, then 0 at the end.
+  auto blocks = files.open_input(dir.file("1.DOC"));
+  got.clear();
+  for (int i = 0; i < 3; ++i) got += static_cast<char>(blocks->next_byte());
+  char block[4096];
+  for (std::size_t n; (n = blocks->read_bytes(block, sizeof block)) > 0;) got.append(block, n);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(blocks->read_bytes(block, sizeof block), 0u);
 }
 
 // --- Date and screen ------------------------------------------------------------

@@ -152,6 +152,61 @@ TEST_F(PrinterChannelTest, ControlCharactersAndTheColumn) {
   EXPECT_EQ(printer.column(), 4);
 }
 
+// A carriage return or a backspace anywhere in a longer text still keeps the
+// column; bytes from 32 up, high ones included, all count.
+TEST_F(PrinterChannelTest, ControlCharactersAtEveryPlaceOfAText) {
+  for (std::size_t at = 0; at < 24; ++at) {
+    SCOPED_TRACE(at);
+    std::string text(24, 'a');
+    text[at] = '\r';
+    printer.send(text);
+    EXPECT_EQ(printer.column(), static_cast<int>(23 - at));
+    printer.line_end();
+    text[at] = '\b';
+    printer.send(text);
+    EXPECT_EQ(printer.column(), at == 0 ? 23 : 22);
+    printer.line_end();
+    text[at] = '\x1f';
+    printer.send(text);
+    EXPECT_EQ(printer.column(), 23);
+    printer.line_end();
+  }
+  std::string high;
+  for (int code = 32; code < 256; code += 9) high += static_cast<char>(code);
+  high += "\x80\xa0\xff";
+  printer.send(high);
+  EXPECT_EQ(printer.column(), static_cast<int>(high.size()));
+}
+
+// Numbers through pictures at every column: straight on the line, or
+// wrapped after the 80th character; a picture with a control character among
+// its literal characters keeps the column as any text does.
+TEST_F(PrinterChannelTest, NumbersThroughPicturesAtEveryColumn) {
+  for (int at = 60; at <= 80; ++at) {
+    SCOPED_TRACE(at);
+    sink.bytes.clear();
+    printer.print().at(at).amount(wide_amount_picture(), 1234567.0f).end();
+    std::string expected = std::string(static_cast<std::size_t>(at - 1), ' ') + "1,234,567";
+    if (expected.size() >= 80) expected.insert(80, "\r\n");
+    EXPECT_EQ(sink.bytes, expected + "\r\n");
+  }
+  sink.bytes.clear();
+  printer.print().text("xyz").amount(Picture("\r##"), 42.0f).amount_double(Picture("##\b"), 7.0).keep();
+  EXPECT_EQ(sink.bytes, "xyz\r42 7\b");
+  EXPECT_EQ(printer.column(), 3);  // "42 7" after the carriage return, less the backspace
+}
+
+// A number that ends the run leaves none of its bytes; what the statement
+// printed before it still reaches the printer.
+TEST_F(PrinterChannelTest, AnOverflowingNumberLeavesNothingOfItself) {
+  EXPECT_THROW(printer.print().text("A").amount(whole_amount_picture(), std::numeric_limits<float>::infinity()).end(),
+               RunError);
+  EXPECT_EQ(sink.bytes, "A");
+  EXPECT_THROW(printer.print().text("B").amount_double(wide_amount_picture(), std::numeric_limits<double>::quiet_NaN()).end(),
+               RunError);
+  EXPECT_EQ(sink.bytes, "AB");
+}
+
 TEST_F(PrinterChannelTest, LineEndRightAfterAWrapStillSendsOneLineEnd) {
   printer.send(std::string(80, 'x'));
   printer.line_end();
