@@ -54,7 +54,8 @@ class PrinterChannel {
   // them to the sink yet.
   void put(std::string_view bytes);
   void put_line_end();
-  // Hands what is buffered to the sink; flushes it after a form feed.
+  // Hands what is buffered to the sink; tells it of the page end after a
+  // form feed.
   void deliver();
   // The same while an exception unwinds: a second failure of the sink is
   // dropped, the first error is the one that ends the run.
