@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "print/printer_output.h"
+#include "support/counting_sink.h"
 
 namespace {
 
@@ -102,19 +103,11 @@ void BM_NumberTextOfAnInteger(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberTextOfAnInteger);
 
-// A sink that only counts, so that the channel's own work is measured.
-class CountingSink : public zor::PrinterSink {
- public:
-  std::size_t bytes = 0;
-  void write(std::string_view data) override { bytes += data.size(); }
-  void flush() override {}
-  void close() override {}
-};
 
 // A funding account row: eight numbers at their columns, one statement.
 void BM_FundingAccountRow(benchmark::State& state) {
   const std::vector<float> values = sample_amounts();
-  CountingSink sink;
+  zorbench::CountingSink sink;
   zor::PrinterChannel printer(sink);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -139,7 +132,7 @@ BENCHMARK(BM_FundingAccountRow);
 // A background document line: seven blanks, the text, the line end.
 void BM_DocumentLine(benchmark::State& state) {
   const std::string line = "tuition family deposit yield trust rate parental student growth";
-  CountingSink sink;
+  zorbench::CountingSink sink;
   zor::PrinterChannel printer(sink);
   for (auto _ : state) printer.print().at(8).text(line).end();
   benchmark::DoNotOptimize(sink.bytes);

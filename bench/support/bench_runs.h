@@ -12,6 +12,7 @@
 #include "model/child_plan_tables.h"
 #include "model/projection.h"
 #include "platform/platform.h"
+#include "support/counting_sink.h"
 
 namespace zorbench {
 
@@ -44,15 +45,6 @@ class DocumentFolder {
 
  private:
   std::string path_;
-};
-
-// A printer sink that only counts, so that the work before it is measured.
-class CountingSink : public zor::PrinterSink {
- public:
-  std::size_t bytes = 0;
-  void write(std::string_view data) override { bytes += data.size(); }
-  void flush() override {}
-  void close() override {}
 };
 
 // A keyboard on which no key is ever waiting.

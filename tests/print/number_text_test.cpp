@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/run_error.h"
-#include "visible_blanks.h"
+#include "support/visible_blanks.h"
 
 namespace zor {
 namespace {

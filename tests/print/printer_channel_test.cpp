@@ -9,7 +9,7 @@
 
 #include "platform/memory_platform.h"
 #include "platform/run_error.h"
-#include "visible_blanks.h"
+#include "support/visible_blanks.h"
 
 namespace zor {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/memory_platform.h"
 #include "print/printer_output.h"
 #include "reports/report_pass.h"
+#include "support/visible_blanks.h"
 
 namespace zortest {
 
@@ -62,19 +63,5 @@ class ReportFixture : public ::testing::Test {
 
   int form_feeds() const { return static_cast<int>(std::count(sink.bytes.begin(), sink.bytes.end(), '\f')); }
 };
-
-// Blanks written as "·" in expected lines, as the layouts show them.
-inline std::string blanks(const std::string& shown) {
-  std::string out;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown.compare(i, 2, "\xC2\xB7") == 0) {
-      out += ' ';
-      ++i;
-    } else {
-      out += shown[i];
-    }
-  }
-  return out;
-}
 
 }  // namespace zortest
