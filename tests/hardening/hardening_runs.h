@@ -51,10 +51,12 @@ struct WholeRun {
 // Runs the real driver and steps on a platform that the caller has filled,
 // as the program's entry does: a run-time error delivers what the printer
 // holds and ends with its message and status 255.
-inline WholeRun run_whole(zor::MemoryPlatform& memory) {
+// `files`, when given, stands between the run and the platform's files.
+inline WholeRun run_whole(zor::MemoryPlatform& memory, zor::FileSystem* files = nullptr) {
   WholeRun run;
   run.files_before = memory.files.files;
-  zor::Platform platform = memory.view();
+  zor::Platform platform{files ? *files : memory.files, memory.printer,  memory.keyboard,
+                         memory.screen,                 memory.clock,    memory.program_starter};
   std::ostringstream errors;
   run.exit_status =
       zor::run_report_to_exit_status(platform, zor::default_run_steps(), errors, [&memory] { memory.printer.flush(); });
