@@ -249,5 +249,17 @@ TEST_F(BuiltProgramDocuments, AnEmptyDocumentThatCannotBeDeleted) {
   EXPECT_EQ(file_bytes(dir.file("5.DOC")), "Doc 5\r\n");
 }
 
+// The probe creates a missing document; in a directory that keeps it from
+// being created the run ends on that, and says so (not "File not found").
+TEST_F(BuiltProgramDocuments, AMissingDocumentThatCannotBeCreated) {
+  ::chmod(dir.path().c_str(), 0555);
+  const ProgramRun result = run();
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_TRUE(result.err.ends_with("zorrep: Permission denied\n")) << result.err;
+  EXPECT_EQ(file_bytes(dir.file("out.prn")), printed_before_closing(std::map<std::string, std::string>{}));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("0.DOC")));
+}
+
 }  // namespace
 }  // namespace zortest
