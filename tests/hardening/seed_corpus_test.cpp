@@ -1,7 +1,8 @@
 // The committed seed corpus of the fuzz targets (fuzz/corpus/): the golden
 // runs in the whole-run format of fuzz/run_input.h, a few runs with
 // background documents and faults, and record fields for the decoding
-// target. Every committed input, and every input a fuzz run found
+// target and values through pictures for the number printing target. Every
+// committed input, and every input a fuzz run found
 // (tests/hardening/findings/), is replayed through the fuzz target's own
 // invariants.
 //
@@ -127,6 +128,36 @@ std::map<std::string, std::string> decode_seeds() {
   };
 }
 
+// The seeds of the number printing target (fuzz/print_fuzz.cpp): a
+// picture choice, a byte whose low bit chooses a double, the value's bytes.
+std::string print_seed(const std::string& picture, float single) {
+  std::string bytes = picture + '\0';
+  bytes.append(reinterpret_cast<const char*>(&single), sizeof single);
+  return bytes;
+}
+
+std::string print_seed(const std::string& picture, double value) {
+  std::string bytes = picture + '\1';
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+  return bytes;
+}
+
+std::map<std::string, std::string> print_seeds() {
+  const std::string whole("\0\0", 2), percent("\2\0", 2), small_percent("\3\0", 2);
+  return {
+      {"whole_half", print_seed(whole, 123.5f)},
+      {"whole_negative_zero", print_seed(whole, -0.4f)},
+      {"whole_exponent_form", print_seed(whole, 1234567890.0f)},
+      {"percent_single", print_seed(percent, 9.995f)},
+      {"small_percent_negative", print_seed(small_percent, -0.5f)},
+      {"trust_picture", print_seed(std::string("\5\2", 2), 500.0f)},
+      {"rollover_full_overflow", print_seed(std::string("\6\2", 2), 999.7f)},
+      {"narrative_double", print_seed(std::string("\1\0", 2), 12345678901.25)},
+      {"picture_text", print_seed(std::string("\7\11$#,###.##", 11), 0.125f)},
+      {"tiny_single", print_seed(whole, 0.00001234f)},
+  };
+}
+
 void write_seeds(const std::string& target, const std::map<std::string, std::string>& seeds) {
   fs::create_directories(corpus_dir(target));
   for (const auto& [name, bytes] : seeds) put_file(corpus_dir(target) + "/" + name, bytes);
@@ -150,9 +181,11 @@ TEST(SeedCorpus, IsTheGoldenRunsAndAFewRunsWithDocumentsAndFaults) {
   if (writing_seeds()) {
     write_seeds("run", run_seeds());
     write_seeds("decode", decode_seeds());
+    write_seeds("print", print_seeds());
   }
   EXPECT_EQ(committed(corpus_dir("run")), run_seeds()) << "write the seeds anew: ZOR_WRITE_SEEDS=1";
   EXPECT_EQ(committed(corpus_dir("decode")), decode_seeds()) << "write the seeds anew: ZOR_WRITE_SEEDS=1";
+  EXPECT_EQ(committed(corpus_dir("print")), print_seeds()) << "write the seeds anew: ZOR_WRITE_SEEDS=1";
 }
 
 // A golden seed read back by the fuzz target's own format prints the golden
