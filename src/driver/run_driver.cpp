@@ -130,7 +130,9 @@ void run_report(Platform& platform, const RunSteps& steps) {
     child_files.close();
     master->close();
     printer.close();
-    printer.send(settings.closing_string);
+    // Printed as a text without a line end: a closing string that does not
+    // fit on the rest of an open line starts a new one.
+    printer.print().text(settings.closing_string).keep();
     printer.close();
   } catch (const RunError&) {
     // Whatever a statement had begun still reaches the printer.

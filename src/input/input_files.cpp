@@ -194,8 +194,14 @@ CostGroup FundingRecord::cost_group(int k) const {
   group.present_cost = decode_single(f::cost_group_field(k, f::kGroupPresentCost).in(record_));
   group.gifts_grants = decode_single(f::cost_group_field(k, f::kGroupGiftsGrants).in(record_));
   group.student_earnings = decode_single(f::cost_group_field(k, f::kGroupStudentEarnings).in(record_));
-  group.years = decode_int16(f::cost_group_field(k, f::kGroupYears).in(record_));
+  group.years = cost_group_years(k);
   return group;
+}
+
+std::int16_t FundingRecord::cost_group_years(int k) const {
+  namespace f = funding_layout;
+  if (k < 1 || k > kCostGroups) throw std::out_of_range("cost group " + std::to_string(k));
+  return decode_int16(f::cost_group_field(k, f::kGroupYears).in(record_));
 }
 
 float FundingRecord::pre_school_gifts() const {

@@ -87,6 +87,9 @@ class FundingRecord {
   float trust_yield() const;            // percent
   // Cost group k, 1 to 4.
   CostGroup cost_group(int k) const;
+  // The number of school years of cost group k alone, its amounts not
+  // decoded.
+  std::int16_t cost_group_years(int k) const;
   // The first cost group's gifts/grants, decoded by itself.
   float pre_school_gifts() const;
   // The scheduled deposit of plan year j, 1 to 51.

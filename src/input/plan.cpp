@@ -16,10 +16,10 @@ namespace {
 inline constexpr int kMaxNameBytes = children_layout::kName.width;
 inline constexpr int kClosingStringBytes = master_layout::kClosingString.width;
 
-// The ways of writing the significant digits `digits` (no trailing zeros)
-// of a value digits[0].digits[1..] x 10^exponent, shortest first; the plain
-// form wins a tie.
-std::string shortest_layout(const std::string& digits, int exponent) {
+// How the significant digits `digits` (no trailing zeros) of a value
+// digits[0].digits[1..] x 10^exponent are written in a field of `width`
+// characters: plainly when that fits, else in the shortest exponent form.
+std::string shortest_layout(const std::string& digits, int exponent, int width) {
   const int n = static_cast<int>(digits.size());
   const int integer_digits = exponent + 1;
   std::string best;
@@ -31,8 +31,10 @@ std::string shortest_layout(const std::string& digits, int exponent) {
   } else {
     best = "." + std::string(static_cast<std::size_t>(-integer_digits), '0') + digits;
   }
-  // Exponent forms: the point after i digits of the mantissa (none after all
-  // of them).
+  // The plain form whenever it fits the field: that is what a person (and
+  // the main program) expects to find there. Otherwise the shortest exponent
+  // form: the point after i digits of the mantissa (none after all of them).
+  if (static_cast<int>(best.size()) <= width) return best;
   for (int i = 0; i <= n; ++i) {
     const int shift = integer_digits - i;
     if (shift == 0) continue;
@@ -47,7 +49,7 @@ std::string shortest_layout(const std::string& digits, int exponent) {
 // The shortest decimal text of `value` that `reads_back` accepts: the value
 // rounded to 1, 2, ... significant digits until the decoder gives back the
 // same stored value.
-std::string shortest_text(double value, const std::function<bool(const std::string&)>& reads_back) {
+std::string shortest_text(double value, int width, const std::function<bool(const std::string&)>& reads_back) {
   if (value == 0.0) return "0";
   const bool negative = value < 0;
   const double magnitude = std::fabs(value);
@@ -66,7 +68,7 @@ std::string shortest_text(double value, const std::function<bool(const std::stri
     const std::string_view exponent_text = scientific.substr(e_at + 1);
     const char* first = exponent_text.data() + (exponent_text[0] == '+' ? 1 : 0);
     std::from_chars(first, exponent_text.data() + exponent_text.size(), exponent);
-    std::string text = (negative ? "-" : "") + shortest_layout(digits, exponent);
+    std::string text = (negative ? "-" : "") + shortest_layout(digits, exponent, width - (negative ? 1 : 0));
     if (reads_back(text)) return text;
   }
   // Seventeen significant digits give back the double itself, so every
@@ -99,14 +101,15 @@ void put_fitting(std::string& record, FieldSpan field, const std::string& text, 
                  const std::string& name, double value) {
   if (text.empty()) refuse(place, name, shown(value) + " is beyond the range of a stored amount");
   if (static_cast<int>(text.size()) > field.width) {
-    refuse(place, name, shown(value) + " does not fit in " + std::to_string(field.width) + " characters");
+    refuse(place, name, shown(value) + " does not fit in " + std::to_string(field.width) +
+                                  (field.width == 1 ? " character" : " characters"));
   }
   put_text(record, field, text);
 }
 
 void put_int16(std::string& record, FieldSpan field, int value, const Place& place, const std::string& name) {
   if (value < -32768 || value > 32767) refuse(place, name, std::to_string(value) + " is outside -32768 to 32767");
-  const std::string text = shortest_text(value, [value](const std::string& t) { return decode_int16(t) == value; });
+  const std::string text = shortest_text(value, field.width, [value](const std::string& t) { return decode_int16(t) == value; });
   put_fitting(record, field, text, place, name, value);
 }
 
@@ -121,7 +124,7 @@ void put_single(std::string& record, FieldSpan field, double value, const Place&
   } catch (const RunError&) {
     refuse(place, name, shown(value) + " is beyond the range of a stored amount");
   }
-  const std::string text = shortest_text(value, [target, divisor](const std::string& t) {
+  const std::string text = shortest_text(value, field.width, [target, divisor](const std::string& t) {
     try {
       return store_single(decode_number(t) / divisor) == target;
     } catch (const RunError&) {

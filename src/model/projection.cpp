@@ -46,13 +46,15 @@ void project(ChildPlanTables& tables, int c, const FundingRecord& funding,
   child.trust_yield = funding.trust_yield();
   child.school_start_year_text = funding.school_start_year_text();
 
-  // The cost groups are decoded first: their school years decide, together
-  // with the first school year, how far the plan runs.
+  // The cost groups' years are decoded first: they decide, together with the
+  // first school year, how far the plan runs. A group's amounts are read
+  // only when it has school years to fill, so an amount in a group that
+  // contributes none is never decoded.
   std::array<CostGroup, kCostGroups + 1> groups{};
   std::int64_t school_years = 0;  // only groups with years above 0 count
   for (int k = 1; k <= kCostGroups; ++k) {
     where = "cost group " + std::to_string(k);
-    groups[k] = funding.cost_group(k);
+    groups[k].years = funding.cost_group_years(k);
     if (groups[k].years > 0) school_years += groups[k].years;
   }
 
@@ -101,8 +103,12 @@ void project(ChildPlanTables& tables, int c, const FundingRecord& funding,
   const double growth = 1.0 + static_cast<double>(child.inflation_rate);
   int y = first;
   for (int k = 1; k <= kCostGroups; ++k) {
+    child.years_in_cost_group[k] = groups[k].years;
+    if (groups[k].years > 0) {
+      where = "cost group " + std::to_string(k);
+      groups[k] = funding.cost_group(k);
+    }
     const CostGroup& group = groups[k];
-    child.years_in_cost_group[k] = group.years;
     for (int n = 0; n < group.years; ++n, ++y) {
       where = "the costs of plan year " + std::to_string(y);
       child.cost_at_present[y] = group.present_cost;

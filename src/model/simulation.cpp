@@ -122,12 +122,12 @@ void rollover(ChildPlanTables& tables, int c, SimulationListener& listener) {
   state.remaining_fund_ending_balance = child.fund_ending_balance[last];
 
   // Only a next child whose rollover choice asks for it receives what is
-  // left; the last child never transfers. A child that simulated no year at
-  // all (no school years without the half-year tail) has no last plan year
-  // to transfer in: plan year 0 is never simulated, so what was put there
-  // would reach the next child only in the transfer line.
-  const bool to_next =
-      last > 0 && c < tables.number_of_children && takes_rollover(tables.child[c + 1].rollover_choice);
+  // left; the last child never transfers. The transfer goes into the giving
+  // child's last simulated plan year, also when that is plan year 0 (a child
+  // with no school years and no half-year tail) or a year beyond the next
+  // child's own plan: it is undone after the next child's simulation either
+  // way, so the tables come out unchanged.
+  const bool to_next = c < tables.number_of_children && takes_rollover(tables.child[c + 1].rollover_choice);
 
   undo_transfer(state.pending_parental, c, child.annual_deposit);
   listener.before_transfer(c, TransferKind::parental);

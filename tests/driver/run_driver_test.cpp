@@ -282,6 +282,39 @@ TEST(RunDriver, EscapeAtTheFirstPageEndOfCopyOneOfThree) {
   EXPECT_EQ(run.platform.program_starter.starts, 1);
 }
 
+// The closing string is printed as a text: when the escape key stops the
+// report at a page end that left a row open, a closing string that does not
+// fit on the rest of that line starts a new one; the wrap alone would split
+// it.
+TEST(RunDriver, TheClosingStringAfterARowLeftOpenGoesOnTheNextLineWhenItDoesNotFit) {
+  struct Case {
+    int row_width;
+    std::string closing_tail;
+  };
+  const Case cases[] = {
+      {0, "CLOSE"},
+      {74, "CLOSE"},
+      {75, "CLOSE\r\n"},    // fits, and its 80th character wraps the line
+      {76, "\r\nCLOSE"},
+      {78, "\r\nCLOSE"},  // a summary row ends in column 78
+  };
+  for (const Case& c : cases) {
+    DriverRun run;
+    store_plan(run.platform, family_of(1));
+    run.platform.keyboard.keys = {"\x1b"};
+    const std::string row(static_cast<std::size_t>(c.row_width), 'r');
+    RunSteps steps = run.stand_ins.steps();
+    steps.run_report_pass = [&row](ReportContext& context) {
+      if (!row.empty()) context.printer.print().text(row).keep();
+      page_break(context.printer, context.pagination, context.keyboard);
+    };
+    Platform view = run.platform.view();
+    run.status = run_report_to_exit_status(view, steps, run.errors, [] {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.platform.printer.bytes, row + "\f" + c.closing_tail) << c.row_width;
+  }
+}
+
 TEST(RunDriver, ALetterKeyIsDroppedAndTheEscapeEndsAtTheNextPage) {
   DriverRun run;
   store_plan(run.platform, family_of(2));

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/golden_run.h"
 #include "support/test_paths.h"
@@ -35,11 +37,19 @@ TEST_P(GoldenRun, PrintsTheExpectedBytes) {
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun,
-                         testing::Values("two_children_rollover", "two_children_no_fall_spring", "in_school",
-                                         "student_deposits", "trust_assets", "long_plan",
-                                         "assumptions_on_new_page", "seven_children",
-                                         "two_copies_form_feed_b", "escape_after_child2_costs"),
+// Every folder of this directory that holds a plan is a case.
+std::vector<std::string> golden_cases() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(golden_dir())) {
+    if (entry.is_directory() && std::filesystem::exists(entry.path() / "plan.toml")) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, testing::ValuesIn(golden_cases()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -111,14 +111,16 @@ TEST(EncodePlan, RoundTripGivesTheSameStoredValues) {
   EXPECT_EQ(encode_plan(again).master, files.master);
 }
 
+// Plain digits whenever they fit the field, the exponent form only where they
+// do not.
 TEST(EncodePlan, NumbersAreTheShortestTextThatReadsBack) {
   const struct {
     double value;
     std::string text;
   } cases[] = {
       {0, "0"},          {7, "7"},          {-3, "-3"},          {0.5, ".5"},      {1500.25, "1500.25"},
-      {100000, "1E5"},   {0.3, ".3"},       {0.001, ".001"},     {12345, "12345"}, {1234567.8, "1234567.8"},
-      {1.1e10, "11E9"},  {33333.33, "33333.33"},                 {-0.05, "-.05"}, {0.00001, "1E-5"},
+      {100000, "100000"},   {0.3, ".3"},       {0.001, ".001"},     {12345, "12345"}, {1234567.8, "1234567.8"},
+      {1.1e10, "11000000000"}, {1.1e11, "11E10"},  {33333.33, "33333.33"},                 {-0.05, "-.05"}, {0.00001, ".00001"}, {1e-11, "1E-11"},
   };
   for (const auto& c : cases) {
     Plan plan;
@@ -153,7 +155,7 @@ TEST(EncodePlan, RefusesWhatTheFilesCannotHold) {
       {"52 deposits", [](Plan& p) { p.children[0].annual_deposits.assign(52, 1); },
        "child 1 (Dora): annual deposits has 52 plan years, at most 51"},
       {"copies of two digits", [](Plan& p) { p.settings.copies = 10; },
-       "settings: copies 10 does not fit in 1 characters"},
+       "settings: copies 10 does not fit in 1 character"},
       {"a wide deposit", [](Plan& p) { p.children[1].annual_deposits = {0, 123456}; },
        "child 2 (Elmo): annual deposit of plan year 2 123456 does not fit in 5 characters"},
       {"a wide rate", [](Plan& p) { p.children[0].student_growth_rate = 6.1234; },

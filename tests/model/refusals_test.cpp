@@ -115,5 +115,39 @@ TEST(Refusal, OverflowNamesTheChildAndTheValue) {
   EXPECT_EQ(refusal(family_of({trust})), "Child 1 (CLEO): Overflow in the student account deposits");
 }
 
+// A field that the projection does not use is not decoded, so a number in it
+// that no single can hold refuses nothing: the amounts of a cost group that
+// contributes no school year, a deposit beyond the plan's deposit years.
+TEST(Refusal, OnlyTheFieldsTheProjectionUsesCanOverflow) {
+  struct Case {
+    const char* what;
+    int group_years;       // of cost group 2
+    FieldSpan field;
+    const char* message;   // "" = loads
+  };
+  const FieldSpan cost = funding_layout::cost_group_field(2, funding_layout::kGroupPresentCost);
+  const FieldSpan gifts = funding_layout::cost_group_field(2, funding_layout::kGroupGiftsGrants);
+  const FieldSpan earnings = funding_layout::cost_group_field(2, funding_layout::kGroupStudentEarnings);
+  const Case cases[] = {
+      {"cost, no years", 0, cost, ""},
+      {"gifts, no years", 0, gifts, ""},
+      {"earnings, no years", 0, earnings, ""},
+      {"cost, negative years", -1, cost, ""},
+      {"cost, one year", 1, cost, "Child 1 (CLEO): Overflow in cost group 2"},
+      {"earnings, one year", 1, earnings, "Child 1 (CLEO): Overflow in cost group 2"},
+      // Four school years from this year: deposits are read for plan years 1 to 5.
+      {"deposit of plan year 6", 0, funding_layout::annual_deposit_field(6), ""},
+      {"deposit of plan year 5", 0, funding_layout::annual_deposit_field(5),
+       "Child 1 (CLEO): Overflow in the annual deposit of plan year 5"},
+  };
+  for (const Case& c : cases) {
+    PlanChild child = example_child("Cleo", 0);
+    child.cost_groups[1] = {200, 0, 0, c.group_years};
+    PlanFiles files = encode_plan(family_of({child}));
+    put_funding_field(files, 1, c.field, "1E99");
+    EXPECT_EQ(refusal(files), c.message) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zor

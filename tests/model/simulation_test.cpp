@@ -279,21 +279,26 @@ TEST_F(Rollover, NoTransferWithoutThePAndBChoicesOrForTheLastChild) {
   EXPECT_TRUE(recorder.transfers().empty());
 }
 
-TEST_F(Rollover, NothingIsTransferredFromAChildThatSimulatedNoYear) {
-  // No school years and no half-year tail: no plan year to transfer in.
+TEST_F(Rollover, AChildThatSimulatedNoYearTransfersIntoPlanYearZero) {
+  // No school years and no half-year tail: the last simulated plan year is
+  // 0, and the student balance goes there, to be undone after the next
+  // child's simulation like any other transfer.
   in_school(1, 1, 0).student_starting_balance = 300;
   RecordingListener recorder;
   simulate_child(tables(), 1, 'N', recorder);
   EXPECT_EQ(state().plan_year, 0);
   rollover(tables(), 1, recorder);
-  EXPECT_TRUE(recorder.transfers().empty());
-  EXPECT_EQ(recorder.events().size(), 2u);  // the two page checks
+  ASSERT_EQ(recorder.transfers().size(), 1u);  // the parental balance is 0
+  const TransferLine line = recorder.transfers()[0];
+  EXPECT_EQ(line.kind, TransferKind::student);
+  EXPECT_EQ(line.calendar_year, 0);
+  EXPECT_EQ(line.amount, 300);
+  EXPECT_EQ(line.remaining_fund_ending_balance, -300);
+  EXPECT_EQ(child(2).student_account_deposits[0], 300);
+  RecordingListener next;
+  simulate_child(tables(), 2, 'N', next);
+  rollover(tables(), 2, next);
   EXPECT_EQ(child(2).student_account_deposits[0], 0);
-  // With the tail there is plan year 1 (and the fixture's parental 500).
-  simulate_child(tables(), 1, 'Y', recorder);
-  rollover(tables(), 1, recorder);
-  EXPECT_EQ(recorder.transfers().size(), 2u);
-  EXPECT_EQ(child(2).student_account_deposits[1], 300);
 }
 
 TEST(RecordingListener, PassesEveryCallOn) {

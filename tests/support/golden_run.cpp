@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "driver/run_driver.h"
+#include "support/process.h"
 #include "support/test_paths.h"
 #ifdef ZOR_HAVE_PLANFILE
 #include "planfile/plan_toml.h"
@@ -76,21 +75,16 @@ std::string parse_key(const std::string& text, const std::string& where) {
 
 std::string golden_dir() { return source_dir() + "/tests/golden"; }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 GoldenCase load_golden_case(const std::string& name) {
   GoldenCase golden;
   golden.name = name;
   const std::string folder = golden_dir() + "/" + name;
 #ifdef ZOR_HAVE_PLANFILE
-  golden.plan = zor::read_plan_toml(read_file(folder + "/plan.toml"));
+  golden.plan = zor::read_plan_toml(file_bytes(folder + "/plan.toml"));
 #else
   throw std::runtime_error("golden runs need the readable plan library (zorplanfile)");
 #endif
-  std::istringstream run(read_file(folder + "/run.txt"));
+  std::istringstream run(file_bytes(folder + "/run.txt"));
   std::string line;
   int number = 0;
   while (std::getline(run, line)) {
@@ -135,7 +129,7 @@ RunOutcome run_plan(const zor::Plan& plan, zor::CalendarDate date, std::deque<st
 RunOutcome run_golden_case(const GoldenCase& golden) { return run_plan(golden.plan, golden.date, golden.keys); }
 
 std::string expected_printer_bytes(const std::string& name) {
-  return read_file(golden_dir() + "/" + name + "/expected.prn");
+  return file_bytes(golden_dir() + "/" + name + "/expected.prn");
 }
 
 std::string readable_diff(const std::string& expected, const std::string& actual) {

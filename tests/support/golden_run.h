@@ -56,7 +56,4 @@ std::string expected_printer_bytes(const std::string& name);
 // other control bytes in hex; empty when the streams are equal.
 std::string readable_diff(const std::string& expected, const std::string& actual);
 
-// The bytes of a file, or an empty text when it is missing.
-std::string read_file(const std::string& path);
-
 }  // namespace zortest

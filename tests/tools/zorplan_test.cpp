@@ -106,9 +106,9 @@ class FittingPlan {
   std::mt19937 random_;
 };
 
-std::string command(const std::string& tool_arguments) { return zortest::tool_binary("zorplan") + " " + tool_arguments; }
-
-std::string path_argument(const std::filesystem::path& path) { return zortest::quoted(path.string()); }
+zortest::ProcessResult zorplan(const std::vector<std::string>& arguments, const zortest::ProcessOptions& options = {}) {
+  return zortest::run_tool("zorplan", arguments, options);
+}
 
 struct Folder {
   std::string master, children, funding;
@@ -121,8 +121,8 @@ void PrintTo(const Folder& folder, std::ostream* out) {
 }
 
 Folder folder_bytes(const std::filesystem::path& folder) {
-  return {zortest::read_file(folder / kMasterFileName), zortest::read_file(folder / kChildrenFileName),
-          zortest::read_file(folder / kFundingFileName)};
+  return {zortest::file_bytes(folder / kMasterFileName), zortest::file_bytes(folder / kChildrenFileName),
+          zortest::file_bytes(folder / kFundingFileName)};
 }
 
 std::vector<std::string> leftovers(const std::filesystem::path& folder) {
@@ -135,7 +135,8 @@ std::vector<std::string> leftovers(const std::filesystem::path& folder) {
 
 TEST(ZorplanWrite, WriteThenShowGivesThePlanBack) {
   FittingPlan plans(77);
-  const auto folder = zortest::fresh_folder("zorplan-round-trip");
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
   for (int i = 0; i < 300; ++i) {
     const Plan plan = plans.next();
     const std::string text = write_plan_toml(plan);
@@ -196,16 +197,17 @@ TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
     for (char& b : bytes) b = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
     return bytes;
   };
-  const auto folder = zortest::fresh_folder("zorplan-keeps");
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
   for (int i = 0; i < 60; ++i) {
     const Plan plan = plans.next();
     const int children = static_cast<int>(plan.children.size());
     const int old_children = children + static_cast<int>(random() % 3);
     const Folder old{noise(512 * (1 + random() % 2)), noise(128 * static_cast<std::size_t>(old_children)),
                      noise(512 * static_cast<std::size_t>(old_children + static_cast<int>(random() % 2)))};
-    zortest::write_file(folder / kMasterFileName, old.master);
-    zortest::write_file(folder / kChildrenFileName, old.children);
-    zortest::write_file(folder / kFundingFileName, old.funding);
+    zortest::put_file(folder / kMasterFileName, old.master);
+    zortest::put_file(folder / kChildrenFileName, old.children);
+    zortest::put_file(folder / kFundingFileName, old.funding);
     SCOPED_TRACE("plan " + std::to_string(i));
 
     write_plan(folder, plan, kYear);
@@ -226,11 +228,10 @@ TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
 // the sample plan's text.
 std::string prepare_sample(const std::filesystem::path& folder) {
   const std::string text = write_plan_toml(sample_plan());
-  zortest::write_file(folder / kMasterFileName, std::string(1024, '\x7F'));
-  zortest::write_file(folder / "plan.toml", text);
-  const auto run = zortest::run_command(command("write " + path_argument(folder / "plan.toml") + " -C " +
-                                                path_argument(folder) + " --date 2025-09-01"));
-  EXPECT_EQ(run.status, 0) << run.output;
+  zortest::put_file(folder / kMasterFileName, std::string(1024, '\x7F'));
+  zortest::put_file(folder / "plan.toml", text);
+  const auto run = zorplan({"write", folder / "plan.toml", "-C", folder, "--date", "2025-09-01"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   return text;
 }
 
@@ -247,7 +248,8 @@ int line_of(const std::string& text, const std::string& part) {
 }
 
 TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
-  const auto folder = zortest::fresh_folder("zorplan-refusals");
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
   const std::string sample = prepare_sample(folder);
   const Folder before = folder_bytes(folder);
   std::string eight_children = sample;
@@ -266,7 +268,7 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
       {replaced(sample, "annual_deposits = [", deposits), "annual deposits has 59 plan years, at most 51"},
       {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"203100\""),
        "child 2 (Oskar): school start year \"203100\" is longer than 5 bytes"},
-      {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 characters"},
+      {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 character"},
       {replaced(sample, "years = 4", "years = 45"), "Child 2 (OSKAR): the plan needs plan years up to 53"},
       {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"2080\""),
        "the tables end at plan year 51"},
@@ -275,42 +277,42 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
        "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) + ": settings.copies: expected a whole number"},
   };
   for (const auto& c : cases) {
-    zortest::write_file(folder / "bad.toml", c.plan);
-    const auto run = zortest::run_command(command("write " + path_argument(folder / "bad.toml") + " -C " +
-                                                  path_argument(folder) + " --date 2025-09-01"));
-    EXPECT_EQ(run.status, 1) << c.message << "\n" << run.output;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    zortest::put_file(folder / "bad.toml", c.plan);
+    const auto run = zorplan({"write", folder / "bad.toml", "-C", folder, "--date", "2025-09-01"});
+    EXPECT_EQ(run.exit_status, 1) << c.message << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(folder_bytes(folder), before) << c.message;
   }
   EXPECT_TRUE(leftovers(folder).empty());
 }
 
 TEST(ZorplanWrite, AFailedOrInterruptedWriteLeavesTheOldFiles) {
-  const auto folder = zortest::fresh_folder("zorplan-interrupted");
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
   const std::string sample = prepare_sample(folder);
   ::chmod((folder / kChildrenFileName).c_str(), 0640);
   const Folder before = folder_bytes(folder);
   const std::string changed = replaced(sample, "\"Oskar\"", "\"Ida\"");
-  zortest::write_file(folder / "changed.toml", changed);
-  const std::string write_changed =
-      command("write " + path_argument(folder / "changed.toml") + " -C " + path_argument(folder) + " --date 2025-09-01");
+  zortest::put_file(folder / "changed.toml", changed);
+  const std::vector<std::string> write_changed = {"write", folder / "changed.toml", "-C", folder, "--date",
+                                                  "2025-09-01"};
 
   // The new funding file cannot be made: nothing is replaced, and the new
   // files already made are taken away again.
   std::filesystem::create_directory(folder / "funding.zor.zorplan-new");
-  auto run = zortest::run_command(write_changed);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("funding.zor.zorplan-new: cannot create"), std::string::npos) << run.output;
+  auto run = zorplan(write_changed);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("funding.zor.zorplan-new: cannot create"), std::string::npos) << run.err;
   EXPECT_EQ(folder_bytes(folder), before);
   std::filesystem::remove(folder / "funding.zor.zorplan-new");
   EXPECT_TRUE(leftovers(folder).empty());
 
   // A write killed before its renames leaves its new files beside the old
   // ones, which are whole; the next write goes over them.
-  zortest::write_file(folder / "zor.mst.zorplan-new", "half a file");
+  zortest::put_file(folder / "zor.mst.zorplan-new", "half a file");
   EXPECT_EQ(folder_bytes(folder), before);
-  run = zortest::run_command(write_changed);
-  ASSERT_EQ(run.status, 0) << run.output;
+  run = zorplan(write_changed);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_TRUE(leftovers(folder).empty());
   EXPECT_EQ(read_plan(folder).children[1].name, "IDA");
   struct stat status {};
@@ -319,58 +321,61 @@ TEST(ZorplanWrite, AFailedOrInterruptedWriteLeavesTheOldFiles) {
 }
 
 TEST(Zorplan, ShowThenWriteGivesFilesThatDecodeTheSame) {
-  const auto first = zortest::fresh_folder("zorplan-show-1");
-  const auto second = zortest::fresh_folder("zorplan-show-2");
+  const zortest::TempDir temp_1, temp_2;
+  const std::filesystem::path first = temp_1.path(), second = temp_2.path();
   prepare_sample(first);
-  const auto shown = zortest::run_command(command("show -C " + path_argument(first)));
-  ASSERT_EQ(shown.status, 0) << shown.output;
-  zortest::write_file(second / "shown.toml", shown.output);
-  const auto run = zortest::run_command(command("write " + path_argument(second / "shown.toml") + " -C " +
-                                                path_argument(second) + " --date 2025-09-01"));
-  ASSERT_EQ(run.status, 0) << run.output;
+  const auto shown = zorplan({"show", "-C", first});
+  ASSERT_EQ(shown.exit_status, 0) << shown.err;
+  zortest::put_file(second / "shown.toml", shown.out);
+  const auto run = zorplan({"write", second / "shown.toml", "-C", second, "--date", "2025-09-01"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
   const Folder a = folder_bytes(first);
   const Folder b = folder_bytes(second);
   zortest::expect_same_plan(decode_plan({a.master, a.children, a.funding}), decode_plan({b.master, b.children, b.funding}));
   // The sample's names are as the report prints them after one show.
-  EXPECT_NE(shown.output.find("name = \"NELL\""), std::string::npos);
-  EXPECT_NE(shown.output.find("inflation_rate = 5.5\n"), std::string::npos) << "not in its shortest form";
+  EXPECT_NE(shown.out.find("name = \"NELL\""), std::string::npos);
+  EXPECT_NE(shown.out.find("inflation_rate = 5.5\n"), std::string::npos) << "not in its shortest form";
 }
 
 TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
-  const auto folder = zortest::fresh_folder("zorplan-new");
-  const auto to_output = zortest::run_command(command("new"));
-  ASSERT_EQ(to_output.status, 0);
-  EXPECT_EQ(to_output.output, write_plan_toml(sample_plan()));
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
+  const auto to_output = zorplan({"new"});
+  ASSERT_EQ(to_output.exit_status, 0);
+  EXPECT_EQ(to_output.out, write_plan_toml(sample_plan()));
 
-  zortest::write_file(folder / "plan.toml", "# my own plan\n");
-  auto run = zortest::run_command(command("new " + path_argument(folder / "plan.toml")));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("exists; it is kept"), std::string::npos) << run.output;
-  EXPECT_EQ(zortest::read_file(folder / "plan.toml"), "# my own plan\n");
-  run = zortest::run_command(command("new --force " + path_argument(folder / "plan.toml")));
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(zortest::read_file(folder / "plan.toml"), to_output.output);
+  zortest::put_file(folder / "plan.toml", "# my own plan\n");
+  auto run = zorplan({"new", folder / "plan.toml"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("exists; it is kept"), std::string::npos) << run.err;
+  EXPECT_EQ(zortest::file_bytes(folder / "plan.toml"), "# my own plan\n");
+  run = zorplan({"new", "--force", folder / "plan.toml"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(zortest::file_bytes(folder / "plan.toml"), to_output.out);
 }
 
 TEST(Zorplan, BadCommandLinesAreRefused) {
   const struct {
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string message;
     int status;
   } cases[] = {
-      {"", "which command?", 2},
-      {"frob", "unknown command \"frob\"", 2},
-      {"write", "write needs a PLAN", 2},
-      {"show --format csv", "an option that show does not take", 2},
-      {"export -C /nonexistent-folder --format json", "no zor.mst, children.zor or funding.zor", 1},
-      {"export --format xml", "export needs --format csv or --format json", 2},
-      {"export --format csv --date 2025-02-29", "--date 2025-02-29 is not a date", 2},
-      {"export --format csv --date 25-2-1", "--date needs YYYY-MM-DD", 2},
+      {{}, "which command?", 2},
+      {{"frob"}, "unknown command \"frob\"", 2},
+      {{"write"}, "write needs a PLAN", 2},
+      {{"show", "--format", "csv"}, "an option that show does not take", 2},
+      {{"export", "-C", "/nonexistent-folder", "--format", "json"}, "no zor.mst, children.zor or funding.zor", 1},
+      {{"write", "-", "-C", "/nonexistent-folder"}, "no folder /nonexistent-folder", 1},
+      {{"export", "--format", "xml"}, "export needs --format csv or --format json", 2},
+      {{"export", "--format", "csv", "--date", "2025-02-29"}, "--date 2025-02-29 is not a date", 2},
+      {{"export", "--format", "csv", "--date", "25-2-1"}, "--date needs YYYY-MM-DD", 2},
   };
+  zortest::ProcessOptions no_input;
+  no_input.stdin_null = true;
   for (const auto& c : cases) {
-    const auto run = zortest::run_command(command(c.arguments));
-    EXPECT_EQ(run.status, c.status) << c.arguments;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    const auto run = zorplan(c.arguments, no_input);
+    EXPECT_EQ(run.exit_status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
 }
 
@@ -455,13 +460,19 @@ TEST(ZorplanExport, CostsWithTheFallSpringAdjustment) {
 }
 
 TEST(ZorplanExport, WritesJsonAndCsvFromTheFiles) {
-  const auto folder = zortest::fresh_folder("zorplan-export");
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
   write_plan(folder, hand_counted_family(), kYear);
-  const std::string base = "export -C " + path_argument(folder) + " --date 2025-03-05 --format ";
+  const std::vector<std::string> base = {"export", "-C", folder, "--date", "2025-03-05", "--format"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> arguments = base;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  };
 
-  const auto json_run = zortest::run_command(command(base + "json"));
-  ASSERT_EQ(json_run.status, 0) << json_run.output;
-  const auto json = nlohmann::json::parse(json_run.output);
+  const auto json_run = zorplan(with({"json"}));
+  ASSERT_EQ(json_run.exit_status, 0) << json_run.err;
+  const auto json = nlohmann::json::parse(json_run.out);
   EXPECT_EQ(json["current_year"], 2025);
   ASSERT_EQ(json["children"].size(), 2u);
   EXPECT_EQ(json["children"][1]["name"], "BEN");
@@ -470,9 +481,9 @@ TEST(ZorplanExport, WritesJsonAndCsvFromTheFiles) {
   EXPECT_EQ(json["children"][1]["alternatives"]["parental_rate_annual_deposit"], -600.5);
   EXPECT_EQ(json["children"][0]["transfers"][0]["account"], "parental");
 
-  const auto csv_run = zortest::run_command(command(base + "csv -o " + path_argument(folder / "out.csv")));
-  ASSERT_EQ(csv_run.status, 0) << csv_run.output;
-  const std::string csv = zortest::read_file(folder / "out.csv");
+  const auto csv_run = zorplan(with({"csv", "-o", folder / "out.csv"}));
+  ASSERT_EQ(csv_run.exit_status, 0) << csv_run.err;
+  const std::string csv = zortest::file_bytes(folder / "out.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "child,name,plan_year,calendar_year,cost_at_present,future_costs,gifts_grants,student_earnings,"
             "parental_start_balance,parental_net_growth,annual_deposit,student_start_balance,student_net_growth,"

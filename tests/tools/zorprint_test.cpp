@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "planfile/plan_toml.h"
+#include "support/test_paths.h"
 #include "support/tool_runs.h"
 #include "textcodes/cp437.h"
+#include "zorprint/page_renderer.h"
 #include "zorprint/printed_pages.h"
 
 namespace zor::tools {
@@ -74,13 +82,27 @@ TEST(PrintStream, EveryFormFeedEndsAPage) {
 // ---------------------------------------------------------------------------
 // The PDF, read back by poppler's pdftotext.
 
-// A page's text for comparison: trailing blanks and the empty lines at the
-// top and bottom of the page dropped, the blanks that every line begins with
-// removed (text tools count columns from the leftmost character).
-std::string comparable(std::vector<std::string> lines) {
+// Trailing blanks and the empty lines at the bottom of a page dropped.
+std::vector<std::string> trimmed(std::vector<std::string> lines) {
   for (auto& line : lines) line.erase(line.find_last_not_of(' ') + 1);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// A page's text as pdftotext -layout gives it: trimmed, without the empty
+// lines at the top, a run of empty lines as one (it shortens long gaps),
+// and without the blanks that every line begins with (it counts columns
+// from the leftmost character).
+std::string comparable(std::vector<std::string> lines) {
+  lines = trimmed(lines);
   while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  for (std::size_t i = 1; i < lines.size();) {
+    if (lines[i].empty() && lines[i - 1].empty()) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
   std::size_t indent = std::string::npos;
   for (const auto& line : lines) {
     if (!line.empty()) indent = std::min(indent, line.find_first_not_of(' '));
@@ -100,42 +122,118 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
   return parts;
 }
 
-// The page texts of a printer stream that only ends lines with carriage
-// return and line feed: pages split at form feeds, lines at line ends,
-// commands dropped, bytes as code page 437 characters.
-std::vector<std::string> stream_page_texts(const std::string& stream) {
-  std::vector<std::string> pages;
+// The pages of a printer stream that only ends lines with carriage return
+// and line feed: pages split at form feeds, lines at line ends, commands
+// dropped, bytes as code page 437 characters, each line as its characters
+// (UTF-8 each) so that columns can be counted.
+using PageLines = std::vector<std::vector<std::string>>;
+
+std::vector<PageLines> stream_pages(const std::string& stream) {
+  std::vector<PageLines> pages;
   for (const std::string& page : split(stream, "\f")) {
-    std::vector<std::string> lines;
+    PageLines lines;
     for (const std::string& line : split(page, "\r\n")) {
-      std::string utf8;
+      std::vector<std::string> characters;
       for (char b : line) {
         const auto byte = static_cast<unsigned char>(b);
-        if (byte >= 32 && byte != 127) append_utf8(utf8, cp437_character(byte));
+        if (byte < 32 || byte == 127) continue;
+        std::string utf8;
+        append_utf8(utf8, cp437_character(byte));
+        characters.push_back(utf8);
       }
-      lines.push_back(utf8);
+      lines.push_back(characters);
     }
-    pages.push_back(comparable(lines));
+    pages.push_back(lines);
   }
-  if (pages.back().empty()) pages.pop_back();  // nothing struck after the last form feed
+  return pages;
+}
+
+std::string joined(const std::vector<std::string>& characters) {
+  std::string text;
+  for (const auto& c : characters) text += c;
+  return text;
+}
+
+// Each page as trimmed lines of text; a last page that strikes nothing is
+// not a page.
+std::vector<std::vector<std::string>> stream_page_lines(const std::string& stream) {
+  std::vector<std::vector<std::string>> pages;
+  for (const PageLines& page : stream_pages(stream)) {
+    std::vector<std::string> lines;
+    for (const auto& line : page) lines.push_back(joined(line));
+    pages.push_back(trimmed(lines));
+  }
+  if (pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+std::vector<std::string> stream_page_texts(const std::string& stream) {
+  std::vector<std::string> texts;
+  for (const auto& lines : stream_page_lines(stream)) texts.push_back(comparable(lines));
+  return texts;
+}
+
+std::string unescaped(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : entities) {
+    for (std::size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::strlen(entity), character);
+  }
+  return text;
+}
+
+// The pages of the PDF rebuilt from where pdftotext finds each word: the
+// word's corner gives its line and column on the grid of 10 characters per
+// inch and the page's line pitch.
+std::vector<std::vector<std::string>> pdf_page_grids(const std::filesystem::path& pdf, const Paper& paper,
+                                                     const std::vector<std::size_t>& lines_per_page) {
+  const auto run = zortest::run_process({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::vector<std::vector<std::string>> pages;
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+  for (const std::string& page_html : split(run.out, "<page ")) {
+    if (page_html.find("width=") != 0) continue;  // the head of the document
+    const PageGeometry geometry =
+        page_geometry(paper, pages.size() < lines_per_page.size() ? lines_per_page[pages.size()] : 0);
+    std::vector<std::vector<std::string>> grid;
+    for (std::sregex_iterator it(page_html.begin(), page_html.end(), word), end; it != end; ++it) {
+      const double column = (std::stod((*it)[1]) - geometry.left) / 7.2;
+      const double line = (std::stod((*it)[2]) - geometry.top) / geometry.pitch;
+      EXPECT_NEAR(column, std::round(column), 0.05) << (*it)[3];
+      EXPECT_NEAR(line, std::round(line), 0.05) << (*it)[3];
+      const auto l = static_cast<std::size_t>(std::lround(line));
+      auto c = static_cast<std::size_t>(std::lround(column));
+      if (grid.size() <= l) grid.resize(l + 1);
+      const auto characters = decode_utf8(unescaped((*it)[3]));
+      for (char32_t ch : characters.value_or(U"")) {
+        if (grid[l].size() <= c) grid[l].resize(c + 1, " ");
+        std::string utf8;
+        append_utf8(utf8, ch);
+        grid[l][c++] = utf8;
+      }
+    }
+    std::vector<std::string> lines;
+    for (const auto& line : grid) lines.push_back(joined(line));
+    pages.push_back(trimmed(lines));
+  }
   return pages;
 }
 
 std::vector<std::string> pdf_page_texts(const std::filesystem::path& pdf) {
   // One character per 7.2 points: the 10 characters per inch of the pages.
-  const auto text = zortest::run_command("pdftotext -layout -fixed 7.2 " + zortest::quoted(pdf.string()) + " -");
-  EXPECT_EQ(text.status, 0) << text.output;
+  const auto text = zortest::run_process({"/usr/bin/pdftotext", "-layout", "-fixed", "7.2", pdf, "-"});
+  EXPECT_EQ(text.exit_status, 0) << text.err;
   std::vector<std::string> pages;
-  for (const std::string& page : split(text.output, "\f")) pages.push_back(comparable(split(page, "\n")));
+  for (const std::string& page : split(text.out, "\f")) pages.push_back(comparable(split(page, "\n")));
   if (!pages.empty() && pages.back().empty()) pages.pop_back();  // pdftotext ends the last page with a form feed
   return pages;
 }
 
 int pdf_page_count(const std::filesystem::path& pdf, std::string* page_size = nullptr) {
-  const auto info = zortest::run_command("pdfinfo " + zortest::quoted(pdf.string()));
-  EXPECT_EQ(info.status, 0) << info.output;
+  const auto info = zortest::run_process({"/usr/bin/pdfinfo", pdf});
+  EXPECT_EQ(info.exit_status, 0) << info.err;
   int pages = -1;
-  for (const std::string& line : split(info.output, "\n")) {
+  for (const std::string& line : split(info.out, "\n")) {
     if (line.rfind("Page size:", 0) == 0 && page_size) *page_size = line;
     if (line.rfind("Pages:", 0) == 0) pages = std::stoi(line.substr(6));
   }
@@ -162,38 +260,109 @@ std::string sample_stream(int pages) {
   return stream + "\x12    ";
 }
 
-TEST(Zorprint, EveryPdfPageHoldsTheTextOfItsPageOfTheStream) {
-  const auto folder = zortest::fresh_folder("zorprint-pages");
-  const std::string stream = sample_stream(3);
-  zortest::write_file(folder / "report.prn", stream);
-  const auto run = zortest::run_command(zortest::tool_binary("zorprint") + " " +
-                                        zortest::quoted((folder / "report.prn").string()) + " -o " +
-                                        zortest::quoted((folder / "report.pdf").string()) + " --png " +
-                                        zortest::quoted((folder / "png").string()));
-  ASSERT_EQ(run.status, 0) << run.output;
+// Renders a stream and checks every page's text and the page count: one
+// page per form feed, and one more only when something is struck after the
+// last form feed.
+void expect_rendered_page_by_page(const std::string& stream, const std::string& what) {
+  SCOPED_TRACE(what);
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
+  zortest::put_file(folder / "in.prn", stream);
+  const auto run = zortest::run_tool("zorprint", {folder / "in.prn", "-o", folder / "out.pdf"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
 
-  std::string page_size;
-  EXPECT_EQ(pdf_page_count(folder / "report.pdf", &page_size), 3);
-  EXPECT_NE(page_size.find("612 x 792"), std::string::npos) << page_size;
   const auto expected = stream_page_texts(stream);
-  const auto actual = pdf_page_texts(folder / "report.pdf");
-  ASSERT_EQ(expected.size(), 3u);
+  const auto expected_lines = stream_page_lines(stream);
+  const auto form_feeds = static_cast<std::size_t>(std::count(stream.begin(), stream.end(), '\f'));
+  const std::string tail = stream.substr(stream.rfind('\f') + 1);
+  const bool tail_strikes = std::any_of(tail.begin(), tail.end(), [](char b) {
+    const auto byte = static_cast<unsigned char>(b);
+    return byte > 32 && byte != 127;
+  });
+  EXPECT_EQ(pdf_page_count(folder / "out.pdf"), static_cast<int>(form_feeds + (tail_strikes ? 1 : 0)));
+  const auto actual = pdf_page_texts(folder / "out.pdf");
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t p = 0; p < expected.size(); ++p) EXPECT_EQ(actual[p], expected[p]) << "page " << p + 1;
 
+  // Every character in its line and column.
+  std::vector<std::size_t> lines_per_page;
+  for (const auto& lines : expected_lines) lines_per_page.push_back(lines.size());
+  const auto grids = pdf_page_grids(folder / "out.pdf", kLetter, lines_per_page);
+  ASSERT_EQ(grids.size(), expected_lines.size());
+  for (std::size_t p = 0; p < grids.size(); ++p) EXPECT_EQ(grids[p], expected_lines[p]) << "page " << p + 1;
+}
+
+// The page texts of stream_page_texts hold for streams whose only line
+// motion is carriage return with line feed.
+bool only_whole_line_ends(const std::string& stream) {
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    const char b = stream[i];
+    if (b == '\b' || (b == '\r' && (i + 1 == stream.size() || stream[i + 1] != '\n')) ||
+        (b == '\n' && (i == 0 || stream[i - 1] != '\r'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(Zorprint, EveryPdfPageHoldsTheTextOfItsPageOfTheStream) {
+  expect_rendered_page_by_page(sample_stream(3), "a stream of three pages");
+}
+
+TEST(Zorprint, WritesLetterPagesAndOnePngPerPage) {
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
+  zortest::put_file(folder / "report.prn", sample_stream(3));
+  const auto run =
+      zortest::run_tool("zorprint", {folder / "report.prn", "-o", folder / "report.pdf", "--png", folder / "png"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  std::string page_size;
+  EXPECT_EQ(pdf_page_count(folder / "report.pdf", &page_size), 3);
+  EXPECT_NE(page_size.find("612 x 792"), std::string::npos) << page_size;
   for (const char* png : {"page-001.png", "page-002.png", "page-003.png"}) {
-    EXPECT_EQ(zortest::read_file(folder / "png" / png).substr(1, 3), "PNG") << png;
+    EXPECT_EQ(zortest::file_bytes(folder / "png" / png).substr(1, 3), "PNG") << png;
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "png" / "page-004.png"));
 }
 
+TEST(Zorprint, AReportRunGivesOnePagePerFormFeedWithItsText) {
+  const zortest::TempDir temp;
+  const std::string folder = temp.path();
+  zortest::put_file(folder + "/plan.toml", write_plan_toml(sample_plan()));
+  auto run = zortest::run_tool("zorplan", {"write", folder + "/plan.toml", "-C", folder, "--date", "2025-09-01"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  run = zortest::run_process({zortest::zorrep_binary(), "-C", folder, "--printer", folder + "/report.prn", "--date",
+                              "2025-09-01", "--no-main-program"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string stream = zortest::file_bytes(folder + "/report.prn");
+  ASSERT_TRUE(only_whole_line_ends(stream));
+  ASSERT_GE(std::count(stream.begin(), stream.end(), '\f'), 7);  // two children of three pages, the summary
+  expect_rendered_page_by_page(stream, "the sample plan's report");
+}
+
+TEST(Zorprint, GoldenRunsRenderPageByPage) {
+  const std::filesystem::path golden = std::filesystem::path(zortest::source_dir()) / "tests" / "golden";
+  int rendered = 0;
+  if (std::filesystem::is_directory(golden)) {
+    for (const auto& entry : std::filesystem::directory_iterator(golden)) {
+      const auto printer_file = entry.path() / "expected.prn";
+      if (!std::filesystem::exists(printer_file)) continue;
+      const std::string stream = zortest::file_bytes(printer_file);
+      if (!only_whole_line_ends(stream)) continue;
+      expect_rendered_page_by_page(stream, entry.path().filename().string());
+      ++rendered;
+    }
+  }
+  if (rendered == 0) GTEST_SKIP() << "no golden runs in " << golden;
+}
+
 TEST(Zorprint, ReadsStandardInputAndPrintsOnA4) {
-  const auto folder = zortest::fresh_folder("zorprint-a4");
-  zortest::write_file(folder / "in.prn", "first\r\n\fsecond\r\n\f");
-  const auto run = zortest::run_command(zortest::tool_binary("zorprint") + " --paper a4 -o " +
-                                        zortest::quoted((folder / "out.pdf").string()) + " < " +
-                                        zortest::quoted((folder / "in.prn").string()));
-  ASSERT_EQ(run.status, 0) << run.output;
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
+  zortest::ProcessOptions input;
+  input.stdin_bytes = "first\r\n\fsecond\r\n\f";
+  const auto run = zortest::run_tool("zorprint", {"--paper", "a4", "-o", folder / "out.pdf"}, input);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
   std::string page_size;
   EXPECT_EQ(pdf_page_count(folder / "out.pdf", &page_size), 2);
   EXPECT_NE(page_size.find("(A4)"), std::string::npos) << page_size;
@@ -201,23 +370,27 @@ TEST(Zorprint, ReadsStandardInputAndPrintsOnA4) {
 }
 
 TEST(Zorprint, RefusesBadArgumentsAndKeepsAnOlderPdf) {
-  const auto folder = zortest::fresh_folder("zorprint-refusals");
-  zortest::write_file(folder / "old.pdf", "older file");
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
+  const std::string old_pdf = folder / "old.pdf";
+  zortest::put_file(old_pdf, "older file");
   const struct {
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {"", "-o OUT.pdf is missing"},
-      {"--paper legal -o " + (folder / "old.pdf").string(), "unknown paper \"legal\""},
-      {"--frobnicate -o x.pdf", "unknown option --frobnicate"},
-      {(folder / "missing.prn").string() + " -o " + (folder / "old.pdf").string(), "cannot read"},
+      {{}, "-o OUT.pdf is missing"},
+      {{"--paper", "legal", "-o", old_pdf}, "unknown paper \"legal\""},
+      {{"--frobnicate", "-o", old_pdf}, "unknown option --frobnicate"},
+      {{folder / "missing.prn", "-o", old_pdf}, "cannot read"},
   };
+  zortest::ProcessOptions no_input;
+  no_input.stdin_null = true;
   for (const auto& c : cases) {
-    const auto run = zortest::run_command(zortest::tool_binary("zorprint") + " " + c.arguments + " < /dev/null");
-    EXPECT_NE(run.status, 0) << c.arguments;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    const auto run = zortest::run_tool("zorprint", c.arguments, no_input);
+    EXPECT_NE(run.exit_status, 0) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
-  EXPECT_EQ(zortest::read_file(folder / "old.pdf"), "older file");
+  EXPECT_EQ(zortest::file_bytes(folder / "old.pdf"), "older file");
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ int command_write(const Arguments& a) {
   allow_only(a, "write", true, true, false, false, false, 1);
   if (a.positional.empty()) throw UsageError("write needs a PLAN");
   const std::string& name = a.positional[0];
+  if (!std::filesystem::is_directory(a.folder)) throw std::runtime_error("no folder " + a.folder);
   zor::Plan plan;
   try {
     plan = zor::read_plan_toml(read_text(name));

@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     if (!options.png_directory.empty()) {
       zor::tools::render_png(pages, options.paper, options.png_directory, options.dpi);
     }
+    zor::tools::release_font_caches();
     return 0;
   } catch (const UsageError& e) {
     std::cerr << "zorprint: " << e.what() << "\n(zorprint --help shows the options)\n";

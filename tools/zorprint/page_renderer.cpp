@@ -75,21 +75,13 @@ class PageDrawer {
   }
 
   void draw(const PrintedPage& page) {
-    // Centred, but with the left margin a whole number of character widths
-    // plus a quarter, so that text tools that divide positions by the pitch
-    // find every character in its own column.
-    const double side = (paper_.width_points - kPrinterColumns * kCharacterWidth) / 2;
-    const double left = (std::floor(side / kCharacterWidth) + 0.25) * kCharacterWidth;
-    // A page longer than the paper holds at 6 lines per inch is drawn with
-    // closer lines, so that one form feed still gives one sheet.
-    const double room = paper_.height_points - 2 * kTopMargin;
-    const double pitch = std::min(kLineHeight, room / std::max<std::size_t>(page.lines.size(), 1));
+    const PageGeometry geometry = page_geometry(paper_, page.lines.size());
     cairo_set_source_rgb(cr_, 0, 0, 0);
     for (std::size_t l = 0; l < page.lines.size(); ++l) {
-      const double baseline = kTopMargin + l * pitch + font_.ascent * pitch / kLineHeight;
+      const double baseline = geometry.top + l * geometry.pitch + font_.ascent * geometry.pitch / kLineHeight;
       const PrintedLine& line = page.lines[l];
       for (std::size_t c = 0; c < line.size(); ++c) {
-        for (char byte : line[c]) draw_character(byte, left + c * kCharacterWidth, baseline);
+        for (char byte : line[c]) draw_character(byte, geometry.left + c * kCharacterWidth, baseline);
       }
     }
   }
@@ -119,6 +111,19 @@ class PageDrawer {
 };
 
 }  // namespace
+
+PageGeometry page_geometry(const Paper& paper, std::size_t lines) {
+  // Centred, but with the left margin a whole number of character widths
+  // plus a quarter, so that text tools that divide positions by the pitch
+  // find every character in its own column.
+  const double side = (paper.width_points - kPrinterColumns * kCharacterWidth) / 2;
+  const double left = (std::floor(side / kCharacterWidth) + 0.25) * kCharacterWidth;
+  // A page longer than the paper holds at 6 lines per inch is drawn with
+  // closer lines, so that one form feed still gives one sheet.
+  const double room = paper.height_points - 2 * kTopMargin;
+  const double pitch = std::min(kLineHeight, room / static_cast<double>(std::max<std::size_t>(lines, 1)));
+  return {left, kTopMargin, pitch};
+}
 
 void render_pdf(const std::vector<PrintedPage>& pages, const Paper& paper, const std::string& path) {
   FontFace font = monospaced_font();
@@ -161,6 +166,11 @@ std::vector<std::string> render_png(const std::vector<PrintedPage>& pages, const
     written.push_back(path);
   }
   return written;
+}
+
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace zor::tools
