@@ -167,7 +167,8 @@ std::map<std::string, std::string> committed(const std::string& folder) {
   std::map<std::string, std::string> inputs;
   if (!fs::exists(folder)) return inputs;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) inputs[entry.path().filename().string()] = file_bytes(entry.path().string());
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && !name.starts_with(".")) inputs[name] = file_bytes(entry.path().string());
   }
   return inputs;
 }
