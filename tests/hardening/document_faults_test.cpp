@@ -158,9 +158,10 @@ TEST(DocumentFaults, ADocumentThatCannotBeOpenedWrittenOrDeletedEndsTheRun) {
     c.arrange(run);
     const WholeRun result = run.run();
     expect_ended_at_the_fault(result, kPermissionDenied, printed_before_closing(c.printed_documents));
-    // A document that could not be deleted is still there.
+    // A document that could not be deleted is still there, holding the
+    // probe's record written just before the deletion failed.
     if (run.files.removal_fails.count("4.DOC")) {
-      EXPECT_EQ(result.files_after.count("4.DOC"), 1u);
+      EXPECT_EQ(result.files_after.at("4.DOC"), "ZZZZZ");
     }
   }
 }
@@ -245,7 +246,9 @@ TEST_F(BuiltProgramDocuments, AnEmptyDocumentThatCannotBeDeleted) {
   std::map<std::string, std::string> before_four;
   for (int n = 0; n <= 3; ++n) before_four[std::to_string(n) + ".DOC"] = "Doc " + std::to_string(n) + "\r\n";
   EXPECT_EQ(file_bytes(dir.file("out.prn")), printed_before_closing(before_four));
-  EXPECT_TRUE(std::filesystem::exists(dir.file("4.DOC")));
+  // The probe's record stays in it: the deletion that would have removed it
+  // failed.
+  EXPECT_EQ(file_bytes(dir.file("4.DOC")), "ZZZZZ");
   EXPECT_EQ(file_bytes(dir.file("5.DOC")), "Doc 5\r\n");
 }
 
