@@ -270,7 +270,12 @@ std::unique_ptr<RecordFile> PosixFileSystem::open_records(const std::string& nam
   // permissions allow only reading is still read (the report never writes
   // its input files).
   int fd = open_retrying(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    const int refused = errno;
+    fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // A missing file that could not be created fails for that reason.
+    if (fd < 0 && errno == ENOENT) errno = refused;
+  }
   if (fd < 0) fail_file(errno);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
