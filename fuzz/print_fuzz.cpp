@@ -87,13 +87,15 @@ void check_picture(const zor::Picture& picture, double value, bool is_double) {
   }
   // The digits and the exponent are compared apart, as the rounded value
   // may lie beyond the range of a double (2D+308 for the largest one). A
-  // double is taken to 16 significant digits before it is scaled.
+  // double is taken to 16 significant digits before it is rounded again at
+  // the field's digits (up to half a unit of its 16th digit more), and the
+  // scaling here rounds too.
   const std::size_t letter = field.find_first_of("ED");
   const double digits = std::fabs(read_back(field.substr(0, letter)));
   const int exponent = std::atoi(field.c_str() + letter + 1);
   const double scaled = magnitude / std::pow(10.0, exponent / 2) / std::pow(10.0, exponent - exponent / 2);
   const int significant = std::max(1, width - 1 + decimals);
-  const double relative = std::max(0.51 * std::pow(10.0, 1 - significant), is_double ? 1e-15 : 1e-16);
+  const double relative = 0.5 * std::pow(10.0, 1 - significant) + (is_double ? 5e-16 : 0.0) + 1e-15;
   require(std::fabs(digits - scaled) <= scaled * relative, "a number in the exponent form", printed);
 }
 
