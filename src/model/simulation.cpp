@@ -41,6 +41,25 @@ void undo_transfer(PendingTransfer& pending, int c, YearTable& deposits) {
   pending.amount = 0;
 }
 
+// One transfer step of the rollover: the undo of what child c received of
+// this kind, the listener's page test, then, when the next child takes it,
+// the balance added to the next child's deposits of the last simulated year.
+void transfer_step(ChildPlanTables& tables, int c, TransferKind kind, float balance, YearTable ChildPlan::*deposits,
+                   PendingTransfer& pending, bool to_next, SimulationListener& listener) {
+  SimulationState& state = tables.simulation;
+  const std::int16_t last = state.plan_year;
+  ChildPlan& child = tables.child[c];
+  undo_transfer(pending, c, child.*deposits);
+  listener.before_transfer(c, kind);
+  if (!to_next || !(balance > 0)) return;
+  YearTable& next_deposits = tables.child[c + 1].*deposits;
+  next_deposits[last] = store_single(static_cast<double>(next_deposits[last]) + balance);
+  pending = PendingTransfer{static_cast<std::int16_t>(c + 1), last, balance};
+  state.remaining_fund_ending_balance =
+      store_single(static_cast<double>(state.remaining_fund_ending_balance) - balance);
+  listener.transfer(TransferLine{kind, child.calendar_year[last], c + 1, balance, state.remaining_fund_ending_balance});
+}
+
 }  // namespace
 
 std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char fall_spring) {
@@ -129,31 +148,10 @@ void rollover(ChildPlanTables& tables, int c, SimulationListener& listener) {
   // way, so the tables come out unchanged.
   const bool to_next = c < tables.number_of_children && takes_rollover(tables.child[c + 1].rollover_choice);
 
-  undo_transfer(state.pending_parental, c, child.annual_deposit);
-  listener.before_transfer(c, TransferKind::parental);
-  if (to_next && state.parental_balance > 0) {
-    ChildPlan& next = tables.child[c + 1];
-    next.annual_deposit[last] =
-        store_single(static_cast<double>(next.annual_deposit[last]) + state.parental_balance);
-    state.pending_parental = PendingTransfer{static_cast<std::int16_t>(c + 1), last, state.parental_balance};
-    state.remaining_fund_ending_balance =
-        store_single(static_cast<double>(state.remaining_fund_ending_balance) - state.parental_balance);
-    listener.transfer(TransferLine{TransferKind::parental, child.calendar_year[last], c + 1,
-                                   state.parental_balance, state.remaining_fund_ending_balance});
-  }
-
-  undo_transfer(state.pending_student, c, child.student_account_deposits);
-  listener.before_transfer(c, TransferKind::student);
-  if (to_next && state.student_balance > 0) {
-    ChildPlan& next = tables.child[c + 1];
-    next.student_account_deposits[last] =
-        store_single(static_cast<double>(next.student_account_deposits[last]) + state.student_balance);
-    state.pending_student = PendingTransfer{static_cast<std::int16_t>(c + 1), last, state.student_balance};
-    state.remaining_fund_ending_balance =
-        store_single(static_cast<double>(state.remaining_fund_ending_balance) - state.student_balance);
-    listener.transfer(TransferLine{TransferKind::student, child.calendar_year[last], c + 1,
-                                   state.student_balance, state.remaining_fund_ending_balance});
-  }
+  transfer_step(tables, c, TransferKind::parental, state.parental_balance, &ChildPlan::annual_deposit,
+                state.pending_parental, to_next, listener);
+  transfer_step(tables, c, TransferKind::student, state.student_balance, &ChildPlan::student_account_deposits,
+                state.pending_student, to_next, listener);
 }
 
 }  // namespace zor
