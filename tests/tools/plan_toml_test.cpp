@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/plan_compare.h"
+#include "support/random_values.h"
 
 namespace zor {
 namespace {
@@ -15,9 +16,9 @@ namespace {
 // Any plan at all: every byte in the text fields, doubles of every size,
 // sign and fraction, more children and deposits than the files hold (those
 // limits belong to the encoder, not to the text form).
-class AnyPlan {
+class AnyPlan : zortest::RandomValues {
  public:
-  explicit AnyPlan(unsigned seed) : random_(seed) {}
+  using RandomValues::RandomValues;
 
   Plan next() {
     Plan plan;
@@ -59,13 +60,6 @@ class AnyPlan {
   }
 
  private:
-  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-  char byte() { return static_cast<char>(pick(0, 255)); }
-  std::string bytes(int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += byte();
-    return text;
-  }
   int whole() {
     switch (pick(0, 3)) {
       case 0: return pick(-99, 99);
@@ -86,7 +80,6 @@ class AnyPlan {
     }
   }
 
-  std::mt19937 random_;
 };
 
 TEST(PlanToml, WritingThenReadingGivesThePlanBack) {

@@ -12,6 +12,7 @@
 #include "input/record_layout.h"
 #include "planfile/plan_toml.h"
 #include "support/plan_compare.h"
+#include "support/random_values.h"
 #include "support/tool_runs.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
@@ -25,9 +26,9 @@ constexpr std::int16_t kYear = 2025;
 // its field and is in its shortest form, names are as the report prints
 // them (no blank, no small letters), the school years fit the 51 plan years
 // in 2025.
-class FittingPlan {
+class FittingPlan : zortest::RandomValues {
  public:
-  explicit FittingPlan(unsigned seed) : random_(seed) {}
+  using RandomValues::RandomValues;
 
   Plan next() {
     Plan plan;
@@ -78,13 +79,6 @@ class FittingPlan {
   }
 
  private:
-  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-  char byte() { return static_cast<char>(pick(0, 255)); }
-  std::string bytes(int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += byte();
-    return text;
-  }
   // A number of at most `width` characters with at most 2 decimals, as
   // the double nearest to its decimal text.
   double amount(int width) {
@@ -103,7 +97,6 @@ class FittingPlan {
   // A rate in percent from 0 to 99.99.
   double rate() { return pick(0, 1) ? pick(0, 99) : std::stod(std::to_string(pick(0, 9999)) + "e-2"); }
 
-  std::mt19937 random_;
 };
 
 zortest::ProcessResult zorplan(const std::vector<std::string>& arguments, const zortest::ProcessOptions& options = {}) {
