@@ -16,7 +16,7 @@
 # alternate, in rounds of a few runs each and in both orders; the script
 # prints the median of every command and the ratio of the medians. It also
 # prints zorrep's peak resident memory (/usr/bin/time -v), when valgrind is
-# there the heap's peak for 1 and 9 copies, and when strace is there the
+# there the heap's peak for 1, 2 and 9 copies, and when strace is there the
 # keyboard's system calls with standard input at its end, an open empty pipe
 # and a terminal.
 #
@@ -177,10 +177,12 @@ printf '  %-34s %6s KiB\n' "largest, 1 copy" "$(peak_kib "$zorrep" -C "$work/lar
 printf '  %-34s %6s KiB\n' "typical" "$(peak_kib "$zorrep" -C "$work/typical" --no-main-program --date "$date" --printer "$sink_file")"
 printf '  %-34s %6s KiB\n' "zorrep --version" "$(peak_kib "$zorrep" --version)"
 
-# The heap's peak, when valgrind is there: the same for 1 and 9 copies (the
-# tables are allocated once), without the documents so that it is quick.
+# The heap's peak, when valgrind is there: the same for 2 and 9 copies (the
+# tables are allocated once, and a run of several copies keeps the record of
+# one copy to print the others from), without the documents so that it is
+# quick.
 if command -v valgrind >/dev/null; then
-  for copies in 1 9; do
+  for copies in 1 2 9; do
     mkdir -p "$work/report-only-$copies"
     sed -e "s/^copies = 9\$/copies = $copies/" -e 's/^print_background = 1$/print_background = 0/' \
       "$root/bench/plans/largest.toml" | "$zorplan" write - -C "$work/report-only-$copies" --date "$date"

@@ -110,7 +110,7 @@ void print_background_documents(BackgroundContext& context) {
       // Read before the statement begins, so that a failing read prints
       // nothing of the line.
       const std::string_view text = reader.next_line(line);
-      printer.print().at(kDocumentLineColumn).text(text).end();
+      printer.print_line_at(kDocumentLineColumn, text, reader.last_line_plain());
       if (is_escape(context.keyboard.poll_key())) {
         printer.print().form_feed().end();
         input->close();

@@ -1,36 +1,7 @@
 #include "background/document_reader.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 namespace zor {
-namespace {
-
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kEndOfFileMark = 26;
-
-// The first byte below 32 in [from, to), or `to`. Eight bytes at a time: a
-// byte below 32 is the only way the subtraction borrows into a byte's top
-// bit while that bit was clear, and the lowest such bit is the first such
-// byte (a borrow only runs towards higher bytes).
-const char* first_control_byte(const char* from, const char* to) {
-  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
-  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; to - from >= 8; from += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, 8);
-      const std::uint64_t found = (word - kThirtyTwos) & ~word & kTopBits;
-      if (found) return from + std::countr_zero(found) / 8;
-    }
-  }
-  while (from < to && static_cast<unsigned char>(*from) >= 32) ++from;
-  return from;
-}
-
-}  // namespace
 
 bool DocumentReader::refill() {
   const std::size_t got = bytes_.read_bytes(block_, kBlockSize);
@@ -39,7 +10,7 @@ bool DocumentReader::refill() {
   return got > 0;
 }
 
-bool DocumentReader::next_is_text() {
+bool DocumentReader::next_is_text_slowly() {
   for (;;) {
     if (ended_) return false;
     while (at_ < end_ && *at_ == 0) ++at_;
@@ -52,16 +23,15 @@ bool DocumentReader::next_is_text() {
   }
 }
 
-bool DocumentReader::at_end() { return !next_is_text(); }
-
 void DocumentReader::read_line(std::string& line) {
   const std::string_view text = next_line(line);
   if (text.data() != line.data()) line.assign(text);
 }
 
-std::string_view DocumentReader::next_line(std::string& spill) {
+std::string_view DocumentReader::next_line_slowly(std::string& spill) {
   spill.clear();
   bool spilled = false;
+  plain_ = true;
   while (next_is_text()) {
     // The run of text up to the carriage return, the next zero byte or
     // Ctrl-Z, or the end of the buffer; other control characters are text.
@@ -69,6 +39,7 @@ std::string_view DocumentReader::next_line(std::string& spill) {
     for (;;) {
       stop = first_control_byte(stop, end_);
       if (stop == end_ || *stop == kCarriageReturn || *stop == 0 || *stop == kEndOfFileMark) break;
+      plain_ = false;
       ++stop;
     }
     const bool line_end = stop < end_ && *stop == kCarriageReturn;

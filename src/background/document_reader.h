@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "print/control_bytes.h"
 
 namespace zor {
 
@@ -24,7 +25,7 @@ class DocumentReader {
 
   // True when no further line is left: the next byte is Ctrl-Z or there is
   // none. Looks ahead and keeps what it found for the next line.
-  bool at_end();
+  bool at_end() { return !next_is_text(); }
 
   // Reads the next line into `line` (its earlier text is replaced; the
   // buffer is reused so that long documents need no allocation per line).
@@ -33,20 +34,54 @@ class DocumentReader {
   // Reads the next line without copying it where it can: the text is a view
   // into the reader's buffer, or into `spill` when the line runs over the
   // end of the buffer or holds zero bytes. Valid until the next call.
-  std::string_view next_line(std::string& spill);
+  std::string_view next_line(std::string& spill) {
+    // The usual line: its text, its carriage return and a byte after that
+    // other than a zero byte all lie in the buffer.
+    if (!ended_ && at_ < end_ && *at_ != 0 && *at_ != kEndOfFileMark) {
+      const char* stop = first_control_byte(at_, end_);
+      if (end_ - stop > 1 && *stop == kCarriageReturn && stop[1] != 0) {
+        const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
+        plain_ = true;
+        at_ = stop + 1;
+        if (*at_ == kLineFeed) {
+          ++at_;
+        } else if (*at_ == kEndOfFileMark) {
+          ended_ = true;  // nothing after Ctrl-Z is looked at
+        }
+        return text;
+      }
+    }
+    return next_line_slowly(spill);
+  }
+  // True when the line last read holds no control character (no byte below
+  // 32): the zero bytes dropped from it do not count.
+  bool last_line_plain() const { return plain_; }
 
  private:
   static constexpr std::size_t kBlockSize = 65536;
+  static constexpr char kEndOfFileMark = 26;
+  static constexpr char kCarriageReturn = 13;
+  static constexpr char kLineFeed = 10;
+
+  // Any line: runs over the end of the buffer, zero bytes, control
+  // characters, the end of the file.
+  std::string_view next_line_slowly(std::string& spill);
 
   // Drops zero bytes at the front, refilling the buffer as needed, and notes
   // the end at Ctrl-Z or the physical end. True when a byte other than a
   // zero byte is at hand.
-  bool next_is_text();
+  bool next_is_text() {
+    // A byte at hand that is neither a zero byte nor Ctrl-Z: the usual case.
+    if (!ended_ && at_ < end_ && *at_ != 0 && *at_ != kEndOfFileMark) return true;
+    return next_is_text_slowly();
+  }
+  bool next_is_text_slowly();
   // Refills the empty buffer from the file; false at the physical end.
   bool refill();
 
   ByteReader& bytes_;
   bool ended_ = false;
+  bool plain_ = true;
   const char* at_ = block_;
   const char* end_ = block_;
   char block_[kBlockSize];

@@ -15,6 +15,7 @@ RunSteps default_run_steps() {
   steps.run_report_pass = run_report_pass;
   steps.print_background_documents = print_background_documents;
   steps.clear_for_next_copy = clear_for_next_copy;
+  steps.copies_repeat_alike = true;
   return steps;
 }
 

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "input/numbers.h"
+#include "driver/copy_record.h"
 #include "platform/run_error.h"
 #include "print/printer_output.h"
 
@@ -36,9 +39,14 @@ struct ChildFiles {
 char settled_fall_spring(char c) { return c == 'Y' || c == 'N' ? c : 'Y'; }
 
 // One copy of the analysis: every child loaded and projected in file order,
-// the report preparation and the report pass.
+// the report preparation and the report pass. With a record (a run of
+// several copies whose steps compute a copy from its records alone), a copy
+// that reads the records of the recorded one and starts its report pass in
+// the same state prints the recorded bytes again; any other copy is computed
+// and, when `record_this_copy`, recorded for the copies after it.
 void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_files, ChildPlanTables& tables,
-                ReportContext& report, const ProjectionContext& projection) {
+                ReportContext& report, const ProjectionContext& projection, CopyRecord* record,
+                ReportContext* recording_report, bool record_this_copy) {
   child_files.open(platform.files);
   const std::int64_t count = count_children(child_files.children->length_in_bytes());
   // The tables hold at most 7 children: a longer children file is refused
@@ -50,15 +58,56 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
   tables.number_of_children = static_cast<std::int16_t>(count);
   tables.current_year = projection.current_year;
   if (count != 0) {
+    // Children 1 to `unprojected` read the recorded records and are
+    // projected only when the copy turns out to differ.
+    bool same_as_record = record && record->complete() && record->record_count() == static_cast<std::size_t>(count);
+    int unprojected = 0;
+    const auto project_recorded = [&] {
+      for (int c = 1; c <= unprojected; ++c) {
+        const FundingRecord funding(std::string(record->funding_record(c - 1)));
+        steps.project_child(tables, c, funding, record->children_record(c - 1), projection);
+      }
+      unprojected = 0;
+    };
+    std::vector<std::pair<std::string, std::string>> loaded;
     for (int c = 1; c <= count; ++c) {
-      const FundingRecord funding(child_files.funding->read_record(c));
-      const std::string children_record = child_files.children->read_record(c);
+      std::string funding_record = child_files.funding->read_record(c);
+      std::string children_record = child_files.children->read_record(c);
+      if (record) loaded.emplace_back(funding_record, children_record);
+      if (same_as_record && record->same_records(static_cast<std::size_t>(c - 1), funding_record, children_record)) {
+        ++unprojected;
+        continue;
+      }
+      same_as_record = false;
+      project_recorded();
+      const FundingRecord funding(std::move(funding_record));
       steps.project_child(tables, c, funding, children_record, projection);
     }
-    steps.prepare_report(tables);
     report.pagination.page_number = 1;
     report.current_child = 1;
-    steps.run_report_pass(report);
+    const CopyRecord::PrinterState start = record ? record->printer_state() : CopyRecord::PrinterState{};
+    if (same_as_record && record->began_in(start)) {
+      record->repeat();
+    } else {
+      project_recorded();
+      steps.prepare_report(tables);
+      if (record && record_this_copy) {
+        record->start_recording();
+        for (auto& [funding_record, children_record] : loaded) {
+          record->add_records(std::move(funding_record), std::move(children_record));
+        }
+        try {
+          recording_report->current_child = 1;
+          steps.run_report_pass(*recording_report);
+        } catch (...) {
+          record->drop_recording();
+          throw;
+        }
+        record->finish_recording(start);
+      } else {
+        steps.run_report_pass(report);
+      }
+    }
   }
   child_files.close();
 }
@@ -96,6 +145,15 @@ void run_report(Platform& platform, const RunSteps& steps) {
   auto tables = std::make_unique<ChildPlanTables>();
   ChildFiles child_files;
   ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring, 1};
+  // Further copies repeat the first one's bytes when they read the same
+  // records (see CopyRecord).
+  std::unique_ptr<CopyRecord> record;
+  std::unique_ptr<ReportContext> recording_report;
+  if (steps.copies_repeat_alike && copies_left > 1) {
+    record = std::make_unique<CopyRecord>(printer, pagination, platform.keyboard);
+    recording_report = std::make_unique<ReportContext>(
+        ReportContext{printer, pagination, *record, *tables, date, projection.fall_spring, 1});
+  }
 
   try {
     try {
@@ -104,7 +162,8 @@ void run_report(Platform& platform, const RunSteps& steps) {
         platform.screen.locate(kStatusRow, kStatusColumn);
         platform.screen.write_line(kStatusLine);
         for (;;) {
-          print_copy(platform, steps, child_files, *tables, report, projection);
+          print_copy(platform, steps, child_files, *tables, report, projection, record.get(),
+                     recording_report.get(), copies_left > 1);
           if (copies_left < 2) break;
           --copies_left;
           steps.clear_for_next_copy(*tables);

@@ -29,6 +29,11 @@ struct RunSteps {
   std::function<void(ReportContext&)> run_report_pass;
   std::function<void(BackgroundContext&)> print_background_documents;
   std::function<void(ChildPlanTables&)> clear_for_next_copy;
+  // True when the steps compute a copy from its children and funding
+  // records alone, so that a further copy reading the same records prints
+  // the same bytes: it is then printed again from a record of the earlier
+  // one instead of being computed.
+  bool copies_repeat_alike = false;
 };
 
 // The steps of the real program (default_run_steps.cpp).

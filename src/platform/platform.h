@@ -63,6 +63,9 @@ class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // The same for bytes the caller knows to hold no form feed: a sink that
+  // looks for page ends in its bytes may skip the search.
+  virtual void write_without_form_feed(std::string_view bytes) { write(bytes); }
   // Delivers everything written so far (called at every end of the run).
   virtual void flush() = 0;
   // The end of a page: the printer channel calls it after every form feed.

@@ -353,6 +353,17 @@ void PosixPrinterSink::write(std::string_view bytes) {
   }
 }
 
+void PosixPrinterSink::write_without_form_feed(std::string_view bytes) {
+  // Bytes that leave room in the buffer need only be copied into it.
+  if (open_ && bytes.size() < kBufferSize - length_) {
+    PrinterSection section;
+    std::memcpy(buffer_ + length_, bytes.data(), bytes.size());
+    length_ += bytes.size();
+    return;
+  }
+  write(bytes);
+}
+
 void PosixPrinterSink::deliver_page() {
   if (page_interval_.count() > 0 && coarse_now() < next_page_delivery_) return;
   deliver();

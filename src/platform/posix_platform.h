@@ -54,6 +54,7 @@ class PosixPrinterSink : public PrinterSink {
   PosixPrinterSink& operator=(const PosixPrinterSink&) = delete;
 
   void write(std::string_view bytes) override;
+  void write_without_form_feed(std::string_view bytes) override;
   void flush() override;
   void page_end() override;
   void close() override;

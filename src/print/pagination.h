@@ -19,6 +19,7 @@ struct Pagination {
   std::int16_t page_number = 1;
   std::int16_t row_group_counter = 1;
   bool title_only = false;
+  bool operator==(const Pagination&) const = default;
 };
 
 // The escape check: takes one key if one is waiting (never waits) and tells

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "input/numbers.h"
+#include "print/control_bytes.h"
 #include "print/number_text.h"
 
 namespace zor {
@@ -15,32 +16,6 @@ constexpr char kBackspace = 8;
 constexpr std::string_view kLineEnd = "\r\n";
 // A text item this long always starts a new line unless the line is empty.
 constexpr std::size_t kLongItem = 256;
-
-// True when some byte is a control character (below 32). Eight bytes at a
-// time: a byte below 32 is the only way the subtraction borrows into a
-// byte's top bit while that bit was clear.
-bool has_control_byte(std::string_view bytes) {
-  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
-  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
-  const auto control_in = [](std::uint64_t word) { return ((word - kThirtyTwos) & ~word & kTopBits) != 0; };
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  std::uint64_t word;
-  if (n == 0) return false;
-  if (n < 8) {
-    // The few bytes in a word of blanks.
-    word = kThirtyTwos;
-    std::memcpy(&word, p, n);
-    return control_in(word);
-  }
-  for (; n > 8; p += 8, n -= 8) {
-    std::memcpy(&word, p, 8);
-    if (control_in(word)) return true;
-  }
-  // The last eight bytes, some of them perhaps looked at already.
-  std::memcpy(&word, p + n - 8, 8);
-  return control_in(word);
-}
 
 constexpr std::string_view kBlanks =
     "                                                                                ";
@@ -53,24 +28,33 @@ PrinterChannel::PrinterChannel(PrinterSink& sink) : sink_(sink) {}
 Statement PrinterChannel::print() { return Statement(*this); }
 
 void PrinterChannel::put(std::string_view bytes) {
-  // Printable bytes that end before the 80th column: no bookkeeping but the
-  // column, no wrap.
-  if (bytes.size() < static_cast<std::size_t>(kPrinterWidth - column_) && !has_control_byte(bytes)) {
-    buffer_.append(bytes);
-    column_ += static_cast<int>(bytes.size());
-    return;
-  }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto code = static_cast<unsigned char>(bytes[i]);
-    if (code >= 32) {
-      if (++column_ == kPrinterWidth) {  // the wrap after the 80th character
-        buffer_.append(bytes, start, i + 1 - start);
-        buffer_ += kLineEnd;
-        start = i + 1;
-        column_ = 0;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at < end) {
+    // A run of printable characters: it wraps each time it fills the line
+    // to its 80th character.
+    const char* control = first_control_byte(at, end);
+    auto printable = static_cast<std::size_t>(control - at);
+    while (printable > 0) {
+      const auto room = static_cast<std::size_t>(kPrinterWidth - column_);
+      if (printable < room) {
+        buffer_.append(at, printable);
+        column_ += static_cast<int>(printable);
+        at += printable;
+        break;
       }
-    } else if (code == kCarriageReturn) {
+      buffer_.append(at, room);
+      buffer_.append(kLineEnd.data(), kLineEnd.size());
+      column_ = 0;
+      at += room;
+      printable -= room;
+    }
+    if (at == end) break;
+    // A control character: only the carriage return, the backspace and the
+    // form feed change what the channel keeps.
+    const char code = *at++;
+    buffer_ += code;
+    if (code == kCarriageReturn) {
       column_ = 0;
     } else if (code == kBackspace) {
       if (column_ > 0) --column_;
@@ -78,7 +62,6 @@ void PrinterChannel::put(std::string_view bytes) {
       form_feed_sent_ = true;
     }
   }
-  buffer_.append(bytes, start);
 }
 
 // The carriage return sets the column to 0; the line feed leaves it.
@@ -88,6 +71,7 @@ void PrinterChannel::put_line_end() {
 }
 
 void PrinterChannel::deliver() {
+  if (listener_ && (!buffer_.empty() || form_feed_sent_)) listener_->delivered(buffer_, form_feed_sent_);
   if (!buffer_.empty()) {
     // Bytes refused by a failing sink are dropped, not offered a second time.
     try {
@@ -98,6 +82,17 @@ void PrinterChannel::deliver() {
     }
     buffer_.clear();
   }
+  if (form_feed_sent_) {
+    form_feed_sent_ = false;
+    sink_.page_end();
+  }
+}
+
+void PrinterChannel::deliver_again(std::string_view bytes, bool page_end, int column_after) {
+  // As deliver() does it, a failing sink included.
+  column_ = column_after;
+  form_feed_sent_ = page_end;
+  if (!bytes.empty()) sink_.write(bytes);
   if (form_feed_sent_) {
     form_feed_sent_ = false;
     sink_.page_end();
@@ -119,6 +114,25 @@ void PrinterChannel::send(std::string_view bytes) {
 void PrinterChannel::line_end() {
   put_line_end();
   deliver();
+}
+
+void PrinterChannel::print_line_at(int column, std::string_view text, bool plain) {
+  // On an empty line the column move is column - 1 blanks, the fit rule
+  // cannot start a new line, and the text cannot wrap while it ends before
+  // the 80th column: the line is put together here and handed over at once.
+  if (column_ == 0 && buffer_.empty() && !form_feed_sent_ && column >= 1 && column <= kPrinterWidth &&
+      text.size() < static_cast<std::size_t>(kPrinterWidth - (column - 1)) && plain) {
+    char line[kPrinterWidth + 2];
+    const auto blanks = static_cast<std::size_t>(column - 1);
+    std::memcpy(line, kBlanks.data(), blanks);
+    std::memcpy(line + blanks, text.data(), text.size());
+    std::memcpy(line + blanks + text.size(), kLineEnd.data(), kLineEnd.size());
+    const std::string_view bytes(line, blanks + text.size() + kLineEnd.size());
+    if (listener_) listener_->delivered(bytes, false);
+    sink_.write_without_form_feed(bytes);
+    return;
+  }
+  print().at(column).text(text).end();
 }
 
 void PrinterChannel::flush() {

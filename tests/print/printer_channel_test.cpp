@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 
 #include "input/numbers.h"
@@ -263,6 +264,74 @@ TEST_F(PrinterChannelTest, StatementLeftOpenGoesOutWithTheNextOne) {
   EXPECT_EQ(printer.column(), 2);
   printer.print().text("c").end();
   EXPECT_EQ(sink.bytes, "abc\r\n");
+}
+
+// The channel's rules one byte at a time: a byte from 32 up is printed and
+// counted, and after the 80th on a line comes a line end; a carriage return
+// sets the column to 0, a backspace lowers it, other control characters
+// leave it.
+struct BytewiseChannel {
+  std::string bytes;
+  int column = 0;
+  void send(std::string_view text) {
+    for (const char c : text) {
+      bytes += c;
+      const auto code = static_cast<unsigned char>(c);
+      if (code >= 32) {
+        if (++column == 80) {
+          bytes += "\r\n";
+          column = 0;
+        }
+      } else if (code == 13) {
+        column = 0;
+      } else if (code == 8 && column > 0) {
+        --column;
+      }
+    }
+  }
+};
+
+// Texts of printable runs of every length (past 80 and 160 too) mixed with
+// control characters, sent from every column the texts before them left.
+TEST_F(PrinterChannelTest, SentTextsFollowTheRulesByteForByte) {
+  std::mt19937 random(20261221);
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::string controls = std::string("\r\b\f\n\t\x1b\x1f", 7) + std::string(1, '\0');
+  BytewiseChannel expected;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    for (int part = pick(0, 4); part > 0; --part) {
+      for (int k = pick(0, 170); k > 0; --k) text += static_cast<char>(pick(0, 3) == 0 ? pick(32, 255) : 'a' + k % 26);
+      if (pick(0, 1) == 1) text += controls[static_cast<std::size_t>(pick(0, 7))];
+    }
+    printer.send(text);
+    expected.send(text);
+    ASSERT_EQ(printer.column(), expected.column) << n;
+  }
+  EXPECT_EQ(sink.bytes, expected.bytes);
+}
+
+// A whole line at a column is the statement at(column).text(text).end(),
+// whatever the text, the column and the column the line found.
+TEST_F(PrinterChannelTest, LineAtAColumnIsTheStatementOfItsItems) {
+  MemoryPrinter statement_sink;
+  PrinterChannel statements(statement_sink);
+  std::mt19937 random(7);
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int n = 0; n < 4000; ++n) {
+    const int open = pick(0, 3) == 0 ? pick(1, 85) : 0;  // an open line left by a kept statement
+    if (open > 0) {
+      printer.print().text(std::string(static_cast<std::size_t>(open), 'o')).keep();
+      statements.print().text(std::string(static_cast<std::size_t>(open), 'o')).keep();
+    }
+    std::string text(static_cast<std::size_t>(pick(0, 90)), 't');
+    if (pick(0, 4) == 0 && !text.empty()) text[static_cast<std::size_t>(pick(0, static_cast<int>(text.size()) - 1))] = '\b';
+    const int column = pick(-2, 84);
+    printer.print_line_at(column, text);
+    statements.print().at(column).text(text).end();
+    ASSERT_EQ(sink.bytes, statement_sink.bytes) << n << " column " << column << " length " << text.size();
+    ASSERT_EQ(printer.column(), statements.column());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+// Every copy of the analysis is computed from the children and funding
+// records and from nothing else that changes between copies, so a copy
+// whose records are those of the first copy prints the first copy's bytes
+// again. The first copy of a run with further copies is recorded as it is
+// printed: every hand-over to the printer sink and every look at the
+// keyboard, in their order. A later copy that reads the same records from
+// the same starting state repeats them: the sink gets the same bytes in the
+// same pieces, with the same page ends, and the keyboard is asked at every
+// page end as before, so the escape key ends the copy where it would have.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "print/printer_output.h"
+
+namespace zor {
+
+class CopyRecord final : public DeliveryListener, public Keyboard {
+ public:
+  // The printer state a copy starts from; a copy is repeated only from the
+  // state the recorded one started from.
+  struct PrinterState {
+    int column = 0;
+    Pagination pagination;
+    bool operator==(const PrinterState&) const = default;
+  };
+
+  CopyRecord(PrinterChannel& printer, Pagination& pagination, Keyboard& keyboard);
+  CopyRecord(const CopyRecord&) = delete;
+  CopyRecord& operator=(const CopyRecord&) = delete;
+  ~CopyRecord() override;
+
+  // The state of the printer now.
+  PrinterState printer_state() const;
+
+  // Starts recording the copy that begins now (an earlier record is
+  // dropped); the keyboard to hand its report pass is this record.
+  void start_recording();
+  bool recording() const { return recording_; }
+  // The records the copy loaded, in the order it read them.
+  void add_records(std::string funding, std::string children);
+  // The copy ended normally; its report pass began in the state `start`.
+  void finish_recording(const PrinterState& start);
+  // The copy ended otherwise (escape or error): nothing can be repeated.
+  void drop_recording();
+
+  // True when a whole copy is recorded.
+  bool complete() const { return complete_; }
+  // True when the copy's report pass began in this state.
+  bool began_in(const PrinterState& state) const { return complete_ && state == start_; }
+  std::size_t record_count() const { return records_.size(); }
+  // True when the copy's record n (from 0) holds these records.
+  bool same_records(std::size_t n, std::string_view funding, std::string_view children) const;
+  std::string_view funding_record(std::size_t n) const { return records_[n].funding; }
+  std::string_view children_record(std::size_t n) const { return records_[n].children; }
+
+  // Prints the recorded copy again. Throws EscapePressed as the report pass
+  // would, with the printer and pagination as they were at that page end.
+  void repeat();
+
+  // DeliveryListener: a hand-over to the sink while recording.
+  void delivered(std::string_view bytes, bool page_end) override;
+  // Keyboard: a look at the keyboard while recording.
+  std::string poll_key() override;
+
+ private:
+  struct Event {
+    bool keyboard;          // a look at the keyboard, else a delivery
+    bool page_end;          // a delivery that ended a page
+    std::size_t bytes_end;  // end of the delivery's bytes in bytes_
+    PrinterState state;     // after the delivery, or at the look at the keyboard
+  };
+  struct LoadedRecords {
+    std::string funding;
+    std::string children;
+  };
+
+
+  PrinterChannel& printer_;
+  Pagination& pagination_;
+  Keyboard& keyboard_;
+  bool recording_ = false;
+  bool complete_ = false;
+  PrinterState start_;
+  PrinterState end_;
+  std::string bytes_;
+  std::vector<Event> events_;
+  std::vector<LoadedRecords> records_;
+};
+
+}  // namespace zor
