@@ -62,6 +62,8 @@ std::vector<std::string> read_all_lines_in_blocks(const std::string& content, st
   std::string line;
   while (!reader.at_end() && lines.size() <= 100) {
     reader.read_line(line);
+    // The printer takes a short cut for lines the reader calls plain.
+    EXPECT_EQ(reader.last_line_plain(), !has_control_byte(line)) << lines.size();
     lines.push_back(line);
   }
   return lines;
