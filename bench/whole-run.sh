@@ -156,6 +156,25 @@ for sink in file null; do
   done
 done
 echo
+echo "The documents' own bytes (bench/document_copy: their lines with the seven blanks, no"
+echo "pages, no report) next to cat of the largest run's output; a lower bound for zorrep:"
+document_copy="$build/bench/document_copy"
+if [ -x "$document_copy" ]; then
+  documents=$(for d in $(seq 0 39); do printf '%s ' "$work/largest/$d.DOC"; done)
+  for sink in file null; do
+    target_sink=$([ "$sink" = file ] && echo "$sink_file" || echo null)
+    compare "documents-$sink" "$target_sink" copy "$document_copy $documents" cat "cat $work/largest.prn"
+    report_ratio "documents-$sink" copy cat
+  done
+  for sink in file null; do
+    awk -v sink="$sink" -v a="$(median_of "$work/times/largest-$sink-zorrep.txt")" \
+      -v b="$(median_of "$work/times/documents-$sink-copy.txt")" 'BEGIN {
+      printf "  largest-%-14s zorrep %9.3f ms   copy    %9.3f ms   ratio %5.2f\n", sink, a, b, a / b }'
+  done
+else
+  echo "  $document_copy is not built (ZOR_BUILD_BENCH=ON)"
+fi
+echo
 echo "Typical run next to zorrep --version (printer to /dev/null):"
 compare "typical-version" null zorrep "$(zorrep_of typical)" version "$zorrep --version"
 report_ratio "typical-version" zorrep version 2
@@ -171,7 +190,7 @@ peak_kib() {  # ARGS... -> maximum resident set size in KiB
   /usr/bin/time -v "$@" </dev/null 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 echo
-echo "Peak resident memory (target below 8192 KiB, the same for 1 and 9 copies):"
+echo "Peak resident memory (target below 8192 KiB; 9 copies add the record of one copy to 1):"
 printf '  %-34s %6s KiB\n' "largest, 9 copies" "$(peak_kib "$zorrep" -C "$work/largest" --no-main-program --date "$date" --printer "$sink_file")"
 printf '  %-34s %6s KiB\n' "largest, 1 copy" "$(peak_kib "$zorrep" -C "$work/largest-1-copy" --no-main-program --date "$date" --printer "$sink_file")"
 printf '  %-34s %6s KiB\n' "typical" "$(peak_kib "$zorrep" -C "$work/typical" --no-main-program --date "$date" --printer "$sink_file")"
