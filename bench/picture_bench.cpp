@@ -134,7 +134,7 @@ void BM_DocumentLine(benchmark::State& state) {
   const std::string line = "tuition family deposit yield trust rate parental student growth";
   zorbench::CountingSink sink;
   zor::PrinterChannel printer(sink);
-  for (auto _ : state) printer.print().at(8).text(line).end();
+  for (auto _ : state) printer.print_line_at(8, line);
   benchmark::DoNotOptimize(sink.bytes);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size() + 9));
