@@ -3,12 +3,13 @@
 // Every copy of the analysis is computed from the children and funding
 // records and from nothing else that changes between copies, so a copy
 // whose records are those of the first copy prints the first copy's bytes
-// again. The first copy of a run with further copies is recorded as it is
-// printed: every hand-over to the printer sink and every look at the
-// keyboard, in their order. A later copy that reads the same records from
-// the same starting state repeats them: the sink gets the same bytes in the
-// same pieces, with the same page ends, and the keyboard is asked at every
-// page end as before, so the escape key ends the copy where it would have.
+// again. A copy that is computed while further copies follow is recorded as
+// it is printed: every hand-over to the printer sink and every look at the
+// keyboard, in their order. A later copy that reads the same records and
+// starts its report pass from the same printer state repeats them: the sink
+// gets the same bytes in the same pieces, with the same page ends, and the
+// keyboard is asked at every page end as before, so the escape key ends the
+// copy where it would have.
 
 #include <cstdint>
 #include <string>

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "input/numbers.h"
 #include "driver/copy_record.h"
+#include "input/numbers.h"
 #include "platform/run_error.h"
 #include "print/printer_output.h"
 
@@ -145,8 +145,8 @@ void run_report(Platform& platform, const RunSteps& steps) {
   auto tables = std::make_unique<ChildPlanTables>();
   ChildFiles child_files;
   ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring, 1};
-  // Further copies repeat the first one's bytes when they read the same
-  // records (see CopyRecord).
+  // A further copy that reads the records of the last computed one prints
+  // that copy's bytes again (see CopyRecord).
   std::unique_ptr<CopyRecord> record;
   std::unique_ptr<ReportContext> recording_report;
   if (steps.copies_repeat_alike && copies_left > 1) {
