@@ -63,9 +63,14 @@ class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
   virtual void write(std::string_view bytes) = 0;
-  // The same for bytes the caller knows to hold no form feed: a sink that
-  // looks for page ends in its bytes may skip the search.
-  virtual void write_without_form_feed(std::string_view bytes) { write(bytes); }
+  // Room for `length` bytes that hold no form feed, in the sink's own
+  // buffer, to be filled by the caller and handed over with commit(length);
+  // nullptr when the sink has no such room (the caller then uses write()).
+  virtual char* room_for(std::size_t length) {
+    static_cast<void>(length);
+    return nullptr;
+  }
+  virtual void commit(std::size_t length) { static_cast<void>(length); }
   // Delivers everything written so far (called at every end of the run).
   virtual void flush() = 0;
   // The end of a page: the printer channel calls it after every form feed.

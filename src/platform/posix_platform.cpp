@@ -353,15 +353,17 @@ void PosixPrinterSink::write(std::string_view bytes) {
   }
 }
 
-void PosixPrinterSink::write_without_form_feed(std::string_view bytes) {
-  // Bytes that leave room in the buffer need only be copied into it.
-  if (open_ && bytes.size() < kBufferSize - length_) {
-    PrinterSection section;
-    std::memcpy(buffer_ + length_, bytes.data(), bytes.size());
-    length_ += bytes.size();
-    return;
-  }
-  write(bytes);
+// The room lies beyond the bytes a signal would deliver, so a signal while
+// it is filled delivers what was there before; commit() takes the bytes in.
+// The buffer never fills up to its end this way, so commit() need not
+// deliver it.
+char* PosixPrinterSink::room_for(std::size_t length) {
+  return open_ && length < kBufferSize - length_ ? buffer_ + length_ : nullptr;
+}
+
+void PosixPrinterSink::commit(std::size_t length) {
+  PrinterSection section;
+  length_ += length;
 }
 
 void PosixPrinterSink::deliver_page() {

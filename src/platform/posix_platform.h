@@ -54,7 +54,8 @@ class PosixPrinterSink : public PrinterSink {
   PosixPrinterSink& operator=(const PosixPrinterSink&) = delete;
 
   void write(std::string_view bytes) override;
-  void write_without_form_feed(std::string_view bytes) override;
+  char* room_for(std::size_t length) override;
+  void commit(std::size_t length) override;
   void flush() override;
   void page_end() override;
   void close() override;

@@ -122,14 +122,21 @@ void PrinterChannel::print_line_at(int column, std::string_view text, bool plain
   // the 80th column: the line is put together here and handed over at once.
   if (column_ == 0 && buffer_.empty() && !form_feed_sent_ && column >= 1 && column <= kPrinterWidth &&
       text.size() < static_cast<std::size_t>(kPrinterWidth - (column - 1)) && plain) {
-    char line[kPrinterWidth + 2];
     const auto blanks = static_cast<std::size_t>(column - 1);
+    const std::size_t length = blanks + text.size() + kLineEnd.size();
+    // Straight into the sink's buffer where it has room, else from here.
+    char own[kPrinterWidth + 2];
+    char* const room = sink_.room_for(length);
+    char* const line = room ? room : own;
     std::memcpy(line, kBlanks.data(), blanks);
     std::memcpy(line + blanks, text.data(), text.size());
     std::memcpy(line + blanks + text.size(), kLineEnd.data(), kLineEnd.size());
-    const std::string_view bytes(line, blanks + text.size() + kLineEnd.size());
-    if (listener_) listener_->delivered(bytes, false);
-    sink_.write_without_form_feed(bytes);
+    if (listener_) listener_->delivered(std::string_view(line, length), false);
+    if (room) {
+      sink_.commit(length);
+    } else {
+      sink_.write(std::string_view(line, length));
+    }
     return;
   }
   print().at(column).text(text).end();

@@ -11,9 +11,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 
+#include "platform/memory_platform.h"
 #include "platform/run_error.h"
+#include "print/printer_channel.h"
 #include "support/process.h"
 
 namespace zor {
@@ -264,6 +267,48 @@ TEST(PrinterSink, PagesWithinThePageIntervalAreDeliveredTogether) {
   sink.write("page 4\f");
   EXPECT_EQ(file_bytes(path), "page 1\fpage 2\fpage 3\fpage 4\f");
   sink.close();
+}
+
+// Bytes written straight into the buffer come out in their place among the
+// written ones; there is room only while the device is open and the buffer
+// does not fill up, and lines printed this way over many buffers are the
+// bytes the in-memory printer gets.
+TEST(PrinterSink, RoomInTheBufferFilledByTheCaller) {
+  TempDir dir;
+  const std::string path = dir.file("printer.out");
+  PosixPrinterSink sink(path);
+  EXPECT_EQ(sink.room_for(3), nullptr);  // nothing opened yet
+  sink.write("ab");
+  char* room = sink.room_for(3);
+  ASSERT_NE(room, nullptr);
+  std::memcpy(room, "cde", 3);
+  sink.commit(3);
+  sink.write("f\f");
+  EXPECT_EQ(file_bytes(path), "abcdef\f");
+  EXPECT_EQ(sink.room_for(PosixPrinterSink::kBufferSize), nullptr);
+  EXPECT_NE(sink.room_for(PosixPrinterSink::kBufferSize - 1), nullptr);
+  sink.close();
+  EXPECT_EQ(sink.room_for(1), nullptr);
+
+  const std::string lines_path = dir.file("lines.out");
+  MemoryPrinter memory;
+  {
+    PosixPrinterSink lines(lines_path);
+    PrinterChannel on_file(lines);
+    PrinterChannel in_memory(memory);
+    for (int n = 0; n < 5000; ++n) {
+      const std::string text = "line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 75), '.');
+      on_file.print_line_at(1 + n % 9, text);
+      in_memory.print_line_at(1 + n % 9, text);
+      if (n % 700 == 0) {
+        on_file.print().form_feed().keep();
+        in_memory.print().form_feed().keep();
+      }
+    }
+    on_file.close();
+  }
+  EXPECT_GT(memory.bytes.size(), 3 * PosixPrinterSink::kBufferSize);
+  EXPECT_EQ(file_bytes(lines_path), memory.bytes);
 }
 
 TEST(PrinterSink, AFirstOpenStartsTheFileAfresh) {
