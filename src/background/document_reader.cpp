@@ -1,6 +1,5 @@
 #include "background/document_reader.h"
 
-
 namespace zor {
 
 bool DocumentReader::refill() {

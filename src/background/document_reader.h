@@ -37,7 +37,7 @@ class DocumentReader {
   std::string_view next_line(std::string& spill) {
     // The usual line: its text, its carriage return and a byte after that
     // other than a zero byte all lie in the buffer.
-    if (!ended_ && at_ < end_ && *at_ != 0 && *at_ != kEndOfFileMark) {
+    if (text_at_hand()) {
       const char* stop = first_control_byte(at_, end_);
       if (end_ - stop > 1 && *stop == kCarriageReturn && stop[1] != 0) {
         const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
@@ -70,11 +70,10 @@ class DocumentReader {
   // Drops zero bytes at the front, refilling the buffer as needed, and notes
   // the end at Ctrl-Z or the physical end. True when a byte other than a
   // zero byte is at hand.
-  bool next_is_text() {
-    // A byte at hand that is neither a zero byte nor Ctrl-Z: the usual case.
-    if (!ended_ && at_ < end_ && *at_ != 0 && *at_ != kEndOfFileMark) return true;
-    return next_is_text_slowly();
-  }
+  bool next_is_text() { return text_at_hand() || next_is_text_slowly(); }
+  // The usual case: a byte in the buffer that is neither a zero byte nor
+  // Ctrl-Z.
+  bool text_at_hand() const { return !ended_ && at_ < end_ && *at_ != 0 && *at_ != kEndOfFileMark; }
   bool next_is_text_slowly();
   // Refills the empty buffer from the file; false at the physical end.
   bool refill();

@@ -13,14 +13,11 @@ CopyRecord::~CopyRecord() {
 
 CopyRecord::PrinterState CopyRecord::printer_state() const { return {printer_.column(), pagination_}; }
 
-void CopyRecord::start_recording() {
+void CopyRecord::start_recording(std::vector<Records> records) {
   drop_recording();
+  records_ = std::move(records);
   recording_ = true;
   printer_.set_delivery_listener(this);
-}
-
-void CopyRecord::add_records(std::string funding, std::string children) {
-  if (recording_) records_.push_back({std::move(funding), std::move(children)});
 }
 
 void CopyRecord::finish_recording(const PrinterState& start) {

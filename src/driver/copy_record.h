@@ -11,7 +11,6 @@
 // keyboard is asked at every page end as before, so the escape key ends the
 // copy where it would have.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +38,16 @@ class CopyRecord final : public DeliveryListener, public Keyboard {
   // The state of the printer now.
   PrinterState printer_state() const;
 
-  // Starts recording the copy that begins now (an earlier record is
-  // dropped); the keyboard to hand its report pass is this record.
-  void start_recording();
-  bool recording() const { return recording_; }
-  // The records the copy loaded, in the order it read them.
-  void add_records(std::string funding, std::string children);
+  // A child's funding and children records as a copy read them.
+  struct Records {
+    std::string funding;
+    std::string children;
+  };
+
+  // Starts recording the report pass that begins now, of the copy that read
+  // `records` (an earlier record is dropped); the keyboard to hand the pass
+  // is this record.
+  void start_recording(std::vector<Records> records);
   // The copy ended normally; its report pass began in the state `start`.
   void finish_recording(const PrinterState& start);
   // The copy ended otherwise (escape or error): nothing can be repeated.
@@ -76,11 +79,6 @@ class CopyRecord final : public DeliveryListener, public Keyboard {
     std::size_t bytes_end;  // end of the delivery's bytes in bytes_
     PrinterState state;     // after the delivery, or at the look at the keyboard
   };
-  struct LoadedRecords {
-    std::string funding;
-    std::string children;
-  };
-
 
   PrinterChannel& printer_;
   Pagination& pagination_;
@@ -91,7 +89,7 @@ class CopyRecord final : public DeliveryListener, public Keyboard {
   PrinterState end_;
   std::string bytes_;
   std::vector<Event> events_;
-  std::vector<LoadedRecords> records_;
+  std::vector<Records> records_;
 };
 
 }  // namespace zor

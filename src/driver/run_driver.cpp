@@ -69,11 +69,11 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
       }
       unprojected = 0;
     };
-    std::vector<std::pair<std::string, std::string>> loaded;
+    std::vector<CopyRecord::Records> loaded;
     for (int c = 1; c <= count; ++c) {
       std::string funding_record = child_files.funding->read_record(c);
       std::string children_record = child_files.children->read_record(c);
-      if (record) loaded.emplace_back(funding_record, children_record);
+      if (record) loaded.push_back({funding_record, children_record});
       if (same_as_record && record->same_records(static_cast<std::size_t>(c - 1), funding_record, children_record)) {
         ++unprojected;
         continue;
@@ -92,10 +92,7 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
       project_recorded();
       steps.prepare_report(tables);
       if (record && record_this_copy) {
-        record->start_recording();
-        for (auto& [funding_record, children_record] : loaded) {
-          record->add_records(std::move(funding_record), std::move(children_record));
-        }
+        record->start_recording(std::move(loaded));
         try {
           recording_report->current_child = 1;
           steps.run_report_pass(*recording_report);
