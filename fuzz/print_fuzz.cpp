@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "print/number_text.h"
 #include "print/picture.h"
 

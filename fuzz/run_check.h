@@ -24,7 +24,7 @@
 #include "input/input_files.h"
 #include "platform/memory_platform.h"
 #include "platform/posix_platform.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "run_input.h"
 
 namespace zorfuzz {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/copy_record.h"
-#include "input/numbers.h"
-#include "platform/run_error.h"
+#include "base/stored_numbers.h"
+#include "base/run_error.h"
 #include "print/printer_output.h"
 
 namespace zor {

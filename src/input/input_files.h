@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 
 namespace zor {
 

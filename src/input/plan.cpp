@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "input/input_files.h"
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 #include "input/record_layout.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 
 namespace zor {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "input/numbers.h"
-#include "platform/run_error.h"
+#include "base/stored_numbers.h"
+#include "base/run_error.h"
 
 namespace zor {
 

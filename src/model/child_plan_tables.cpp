@@ -1,6 +1,6 @@
 #include "model/child_plan_tables.h"
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 
 namespace zor {
 

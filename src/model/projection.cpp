@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "input/numbers.h"
-#include "platform/run_error.h"
+#include "base/stored_numbers.h"
+#include "base/run_error.h"
 
 namespace zor {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 #include "model/alternatives.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 
 namespace zor {
 

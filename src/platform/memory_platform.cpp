@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 
 namespace zor {
 namespace {

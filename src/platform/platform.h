@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/calendar_date.h"
+
 namespace zor {
 
 // A fixed-length record file in the working directory.
@@ -106,12 +108,6 @@ class Screen {
   virtual void locate(int row, int column) = 0;
   // Writes the text followed by a line end.
   virtual void write_line(std::string_view text) = 0;
-};
-
-struct CalendarDate {
-  int year = 0;
-  int month = 0;  // 1..12
-  int day = 0;    // 1..31
 };
 
 class Clock {

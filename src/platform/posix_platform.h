@@ -172,9 +172,6 @@ class SystemClock : public Clock {
   std::optional<CalendarDate> fixed_;
 };
 
-// A date "YYYY-MM-DD" that exists in the calendar; nullopt otherwise.
-std::optional<CalendarDate> parse_date(std::string_view text);
-
 // How the finish step hands control back.
 struct MainProgram {
   enum class Kind { kDefault, kNamed, kNone };

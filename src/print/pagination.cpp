@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 
 namespace zor {
 namespace {

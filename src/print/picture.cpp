@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "print/exact_decimal.h"
 
 namespace zor {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 #include "print/control_bytes.h"
 #include "print/number_text.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 #include "print/printer_output.h"
 #include "reports/report_lines.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 #include "model/projection.h"
 #include "print/printer_output.h"
 #include "reports/report_lines.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/memory_platform.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 
 namespace zor {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "hardening_runs.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "program_runs.h"
 #include "support/golden_run.h"
 

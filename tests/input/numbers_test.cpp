@@ -1,4 +1,4 @@
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/memory_platform.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "print/printer_channel.h"
 #include "support/process.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "support/visible_blanks.h"
 
 namespace zor {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "support/visible_blanks.h"
 
 namespace zor {

@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 
 #include "platform/memory_platform.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "support/visible_blanks.h"
 
 namespace zor {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 #include "reports/report_fixture.h"
 
 namespace zortest {

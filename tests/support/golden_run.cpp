@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -57,11 +58,9 @@ std::string trim(const std::string& text) {
 }
 
 zor::CalendarDate parse_date(const std::string& text, const std::string& where) {
-  zor::CalendarDate date;
-  if (std::sscanf(text.c_str(), "%d-%d-%d", &date.year, &date.month, &date.day) != 3) {
-    throw std::runtime_error(where + ": a date is written YYYY-MM-DD, not " + text);
-  }
-  return date;
+  const std::optional<zor::CalendarDate> date = zor::parse_date(text);
+  if (!date) throw std::runtime_error(where + ": a date is an existing YYYY-MM-DD, not " + text);
+  return *date;
 }
 
 std::string parse_key(const std::string& text, const std::string& where) {

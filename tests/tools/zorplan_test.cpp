@@ -360,8 +360,11 @@ TEST(Zorplan, BadCommandLinesAreRefused) {
       {{"export", "-C", "/nonexistent-folder", "--format", "json"}, "no zor.mst, children.zor or funding.zor", 1},
       {{"write", "-", "-C", "/nonexistent-folder"}, "no folder /nonexistent-folder", 1},
       {{"export", "--format", "xml"}, "export needs --format csv or --format json", 2},
-      {{"export", "--format", "csv", "--date", "2025-02-29"}, "--date 2025-02-29 is not a date", 2},
-      {{"export", "--format", "csv", "--date", "25-2-1"}, "--date needs YYYY-MM-DD", 2},
+      {{"export", "--format", "csv", "--date", "2025-02-29"}, "--date needs an existing date YYYY-MM-DD", 2},
+      {{"export", "--format", "csv", "--date", "25-2-1"}, "--date needs an existing date YYYY-MM-DD", 2},
+      {{"export", "--format", "csv", "--date", " 202-01-01"}, "--date needs an existing date YYYY-MM-DD", 2},
+      {{"write", "plan.toml", "--date", "+026-03-05"}, "--date needs an existing date YYYY-MM-DD", 2},
+      {{"write", "plan.toml", "--date", "2026-+3-05"}, "--date needs an existing date YYYY-MM-DD", 2},
   };
   zortest::ProcessOptions no_input;
   no_input.stdin_null = true;

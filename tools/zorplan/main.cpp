@@ -11,13 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/calendar_date.h"
 #include "planfile/plan_toml.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
 
@@ -103,21 +105,12 @@ std::string read_text(const std::string& name) {
   return text.str();
 }
 
-// The year of a date YYYY-MM-DD, checked as a calendar date.
+// The year of a date YYYY-MM-DD, checked as a calendar date by the one
+// date reader of every program.
 std::int16_t year_of(const std::string& date) {
-  int year = 0, month = 0, day = 0;
-  char rest = 0;
-  if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3 ||
-      date[4] != '-' || date[7] != '-') {
-    throw UsageError("--date needs YYYY-MM-DD, not \"" + date + "\"");
-  }
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
-      (month == 2 && day == 29 && !leap)) {
-    throw UsageError("--date " + date + " is not a date");
-  }
-  return static_cast<std::int16_t>(year);
+  const std::optional<zor::CalendarDate> parsed = zor::parse_date(date);
+  if (!parsed) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + date + "\"");
+  return static_cast<std::int16_t>(parsed->year);
 }
 
 std::int16_t this_year() {
@@ -163,6 +156,7 @@ int command_write(const Arguments& a) {
   allow_only(a, "write", true, true, false, false, false, 1);
   if (a.positional.empty()) throw UsageError("write needs a PLAN");
   const std::string& name = a.positional[0];
+  const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
   if (!std::filesystem::is_directory(a.folder)) throw std::runtime_error("no folder " + a.folder);
   zor::Plan plan;
   try {
@@ -170,7 +164,6 @@ int command_write(const Arguments& a) {
   } catch (const zor::PlanFileError& e) {
     throw std::runtime_error(name + ": " + e.what());
   }
-  const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
   try {
     zor::tools::write_plan(a.folder, plan, year);
   } catch (const zor::PlanError& e) {

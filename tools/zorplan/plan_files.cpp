@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "input/input_files.h"
-#include "input/numbers.h"
+#include "base/stored_numbers.h"
 #include "zorplan/plan_export.h"
 
 namespace zor::tools {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 
 namespace zor {
 
