@@ -14,7 +14,7 @@ namespace zor::web {
 
 class ApiError : public std::runtime_error {
  public:
-  ApiError(int status, std::string field, std::string reason, nlohmann::json extra = nlohmann::json::object())
+  ApiError(int status, std::string field, std::string reason, nlohmann::ordered_json extra = nlohmann::ordered_json::object())
       : std::runtime_error(reason), status_(status), field_(std::move(field)), reason_(std::move(reason)),
         extra_(std::move(extra)) {}
 
@@ -22,11 +22,11 @@ class ApiError : public std::runtime_error {
   const std::string& field() const { return field_; }
   const std::string& reason() const { return reason_; }
   // More members of the answer, e.g. the current revision of a 409.
-  const nlohmann::json& extra() const { return extra_; }
+  const nlohmann::ordered_json& extra() const { return extra_; }
 
   // {"error": {"status": 400, "field": "...", "reason": "..."}, ...extra}
-  nlohmann::json answer() const {
-    nlohmann::json body = extra_;
+  nlohmann::ordered_json answer() const {
+    nlohmann::ordered_json body = extra_;
     body["error"] = {{"status", status_}, {"field", field_}, {"reason", reason_}};
     return body;
   }
@@ -35,7 +35,7 @@ class ApiError : public std::runtime_error {
   int status_;
   std::string field_;
   std::string reason_;
-  nlohmann::json extra_;
+  nlohmann::ordered_json extra_;
 };
 
 }  // namespace zor::web

@@ -24,7 +24,7 @@ using workspace::Family;
 using workspace::Revision;
 using workspace::Workspace;
 using workspace::WorkspaceError;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
