@@ -302,7 +302,7 @@ double shortest_stored(double value, double divisor = 1.0) {
 ValidPlan validate_plan_json(const PlanDocument& document, CalendarDate date, const std::string& prefix,
                              const PlanFiles* existing) {
   if (!document.is_object()) refuse(prefix, "a plan is a JSON object");
-  const toml::table table = toml_table(document, "");
+  const toml::table table = toml_table(document, prefix);
   std::ostringstream text;
   text << toml::toml_formatter{table, toml::format_flags::allow_unicode_strings};
 

@@ -1,5 +1,7 @@
 #include "web/report_run.h"
 
+#include <algorithm>
+
 #include "base/run_error.h"
 #include "driver/run_driver.h"
 #include "input/input_files.h"
@@ -60,9 +62,11 @@ class PageText {
 
   std::string text() const {
     std::string out;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
+    // Every line the paper moved past counts, printed or not.
+    const std::size_t count = std::max(lines_.size(), line_ + 1);
+    for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) out += '\n';
-      std::u32string line = lines_[i];
+      std::u32string line = i < lines_.size() ? lines_[i] : std::u32string();
       while (!line.empty() && line.back() == U' ') line.pop_back();
       for (char32_t c : line) tools::append_utf8(out, c);
     }

@@ -29,8 +29,9 @@ ExactReport run_exact_report(const PlanFiles& files, CalendarDate date);
 // return alone goes back to the line's start and a backspace one column,
 // so that what follows strikes over (a blank strikes nothing); a form feed
 // keeps the column; past column 80 the line wraps; other control
-// bytes print nothing; bytes 128 to 255 are code page 437 characters. Lines
-// are joined with "\n", without trailing blanks.
+// bytes print nothing; bytes 128 to 255 are code page 437 characters. Every
+// line the paper moved past is a line (a page that ends in CR LF ends in
+// "\n"); lines are joined with "\n", without trailing blanks.
 std::vector<std::string> printed_page_texts(std::string_view stream);
 
 }  // namespace zor::web
