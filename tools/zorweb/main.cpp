@@ -232,6 +232,7 @@ int serve(const Arguments& args) {
 int import_family(const Arguments& args) {
   if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
   const fs::path source = args.positional[1];
+  Workspace workspace(workspace_path(args));
   zor::web::PlanDocument document;
   std::optional<zor::workspace::RecordFiles> record_files;
   std::string name;
@@ -254,7 +255,6 @@ int import_family(const Arguments& args) {
   if (args.name) name = *args.name;
   if (name.empty()) name = "Imported family";
 
-  Workspace workspace(workspace_path(args));
   const auto family =
       workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
   std::cout << "zorweb: imported " << source.string() << " as family " << family.id << " (" << family.name << ")\n";
