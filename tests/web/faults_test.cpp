@@ -203,8 +203,14 @@ TEST(Faults, AWorkspaceOfANewerVersionOrAnotherProgramIsRefusedAndLeftAsItIs) {
   };
   for (const auto& c : cases) {
     const std::string before = file_bytes(c.file);
+    {
+      WebServerProcess server({"--workspace", c.file});
+      EXPECT_FALSE(server.started()) << c.file;
+      EXPECT_EQ(server.exit_status(), 1) << c.file;
+      EXPECT_NE(server.error_output().find(c.message), std::string::npos) << server.error_output();
+    }
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{}, {"import", dir.path()}, {"export", "1", dir.file("out")}}) {
+         {std::vector<std::string>{"import", dir.path()}, {"export", "1", dir.file("out")}}) {
       std::vector<std::string> arguments = command;
       arguments.insert(arguments.end(), {"--workspace", c.file});
       const ProcessResult r = run_tool("zorweb", arguments);

@@ -196,9 +196,10 @@ TEST(ServerOptions, BadOptionsAreRefusedBeforeAnythingIsServed) {
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"--workspace", dir.file("ws.sqlite")};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const ProcessResult r = run_tool("zorweb", arguments);
-    EXPECT_EQ(r.exit_status, c.status) << c.message << ": " << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    WebServerProcess server(arguments);
+    EXPECT_FALSE(server.started()) << c.message;
+    EXPECT_EQ(server.exit_status(), c.status) << c.message << ": " << server.error_output();
+    EXPECT_NE(server.error_output().find(c.message), std::string::npos) << server.error_output();
   }
 }
 
