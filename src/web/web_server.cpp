@@ -209,6 +209,8 @@ class WebServer::Impl {
     server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(kMaxBodyBytes);
     server_.set_keep_alive_timeout(2);
+    // Answers go out at once, not after the peer's delayed acknowledgement.
+    server_.set_tcp_nodelay(true);
     server_.set_keep_alive_max_count(1000);
     server_.set_default_headers(security_headers());
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

@@ -245,6 +245,7 @@ Family Workspace::create_family(const std::string& name, const std::string& note
   try {
     auto db = connections_->take();
     const std::string now = utc_timestamp();
+    std::lock_guard queue(changes_);
     SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement insert(*db,
                              "INSERT INTO families (name, notes, created_at, updated_at, revision)"
@@ -282,6 +283,7 @@ Family Workspace::update_family(std::int64_t id, const std::optional<std::string
                                 const std::optional<std::string>& notes) {
   try {
     auto db = connections_->take();
+    std::lock_guard queue(changes_);
     SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement update(*db,
                              "UPDATE families SET name = coalesce(?2, name), notes = coalesce(?3, notes),"
@@ -306,6 +308,7 @@ Family Workspace::update_family(std::int64_t id, const std::optional<std::string
 void Workspace::delete_family(std::int64_t id) {
   try {
     auto db = connections_->take();
+    std::lock_guard queue(changes_);
     SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement remove(*db, "DELETE FROM families WHERE id = ?1");
     remove.bind(1, id);
@@ -339,6 +342,7 @@ Revision Workspace::save_plan(std::int64_t family_id, std::int64_t base_revision
     // IMMEDIATE: the write lock is taken before the revision is read, so two
     // saves on the same base (from this server or another on the file)
     // cannot both pass the check.
+    std::lock_guard queue(changes_);
     SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement current(*db, "SELECT revision FROM families WHERE id = ?1");
     current.bind(1, family_id);

@@ -113,6 +113,9 @@ class Workspace {
   std::filesystem::path file_;
   bool created_ = false;
   std::unique_ptr<Connections> connections_;
+  // The changes of this process queue here; SQLite's lock (with its busy
+  // wait) is left to the changes of other processes on the file.
+  std::mutex changes_;
 };
 
 // The time now as the workspace writes it.
