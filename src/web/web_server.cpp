@@ -200,6 +200,18 @@ bool same_name(std::string a, std::string b) {
   return a == b;
 }
 
+// The library listens with a backlog of 5 (a constant of its build): a
+// burst of new connections beyond that waits for the client's SYN to be
+// sent again, a second later. The socket it bound listens again with a
+// backlog that takes a busy page's connections at once.
+class Listener : public httplib::Server {
+ public:
+  void widen_backlog() {
+    const auto socket = svr_sock_.load();
+    if (socket != INVALID_SOCKET) ::listen(socket, SOMAXCONN);
+  }
+};
+
 }  // namespace
 
 class WebServer::Impl {
@@ -251,6 +263,7 @@ class WebServer::Impl {
     const int port = options_.port == 0 ? server_.bind_to_any_port(options_.host)
                                         : (server_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
     if (port < 0) throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
+    server_.widen_backlog();
     policy_ = AccessPolicy(options_.host, port, options_.token);
     return port;
   }
@@ -533,7 +546,7 @@ class WebServer::Impl {
   Workspace& workspace_;
   ServerOptions options_;
   AccessPolicy policy_;
-  httplib::Server server_;
+  Listener server_;
 };
 
 WebServer::WebServer(Workspace& workspace, ServerOptions options)
