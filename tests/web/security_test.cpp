@@ -6,6 +6,14 @@
 #include "api_calls.h"
 #include "web/web_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace zortest {
 namespace {
 
@@ -178,8 +186,49 @@ TEST(ServerOptions, ATokenFromAFileAndAnotherLoopbackAddress) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+TEST(ServerOptions, TheDefaultWorkspaceIsThePerUserDataFolderAndStartsWithTheSampleFamily) {
+  TempDir dir;
+  const struct {
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string file;
+  } cases[] = {
+      {{{"XDG_DATA_HOME", dir.file("data")}, {"HOME", dir.file("home")}}, dir.file("data/zorweb/workspace.sqlite")},
+      {{{"XDG_DATA_HOME", ""}, {"HOME", dir.file("home")}}, dir.file("home/.local/share/zorweb/workspace.sqlite")},
+      // A relative XDG_DATA_HOME is not one (the base directories are absolute).
+      {{{"XDG_DATA_HOME", "relative"}, {"HOME", dir.file("home2")}}, dir.file("home2/.local/share/zorweb/workspace.sqlite")},
+  };
+  for (const auto& c : cases) {
+    WebServerProcess server({}, c.environment);
+    ASSERT_TRUE(server.started()) << server.error_output();
+    EXPECT_NE(server.output().find("zorweb: workspace " + c.file + "\n"), std::string::npos) << server.output();
+    const Answer list = call(*server.client(), "GET", "/api/families");
+    ASSERT_EQ(list.body["families"].size(), 1u);
+    EXPECT_EQ(list.body["families"][0]["name"], "Sample family");
+    EXPECT_EQ(server.stop(), 0);
+    struct stat file_status {}, folder_status {};
+    ASSERT_EQ(::stat(c.file.c_str(), &file_status), 0) << c.file;
+    ASSERT_EQ(::stat(std::filesystem::path(c.file).parent_path().c_str(), &folder_status), 0);
+    EXPECT_EQ(file_status.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder_status.st_mode & 0777, 0700u);
+  }
+  // Started again, it is the same workspace: the sample family is not added twice.
+  WebServerProcess again({}, cases[0].environment);
+  ASSERT_TRUE(again.started()) << again.error_output();
+  EXPECT_EQ(call(*again.client(), "GET", "/api/families").body["families"].size(), 1u);
+}
+
 TEST(ServerOptions, BadOptionsAreRefusedBeforeAnythingIsServed) {
   TempDir dir;
+  // A port another program listens on.
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int taken_port = ntohs(address.sin_port);
   put_file(dir.file("short"), "abc\n");
   const struct {
     std::vector<std::string> arguments;
@@ -192,6 +241,8 @@ TEST(ServerOptions, BadOptionsAreRefusedBeforeAnythingIsServed) {
       {{"serve"}, 2, "unknown command serve"},
       {{"--token-file", dir.file("short")}, 1, "a token has at least 16 characters"},
       {{"--token-file", dir.file("missing")}, 1, "cannot read the token"},
+      {{"--listen", "127.0.0.1:" + std::to_string(taken_port)}, 1,
+       "cannot listen on 127.0.0.1:" + std::to_string(taken_port)},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"--workspace", dir.file("ws.sqlite")};
@@ -201,6 +252,7 @@ TEST(ServerOptions, BadOptionsAreRefusedBeforeAnythingIsServed) {
     EXPECT_EQ(server.exit_status(), c.status) << c.message << ": " << server.error_output();
     EXPECT_NE(server.error_output().find(c.message), std::string::npos) << server.error_output();
   }
+  ::close(taken);
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ class WebServerProcess {
  public:
   // Starts `zorweb` with the arguments (a --workspace among them) and waits
   // up to 10 s for the address it prints. On failure, exit_status() and
-  // error_output() tell why.
-  explicit WebServerProcess(std::vector<std::string> arguments) {
+  // error_output() tell why. `environment`: variables set (or, with an
+  // empty value, unset) for the server.
+  explicit WebServerProcess(std::vector<std::string> arguments,
+                            const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     err_path_ = err_dir_.file("stderr");
@@ -45,6 +47,13 @@ class WebServerProcess {
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
       ::dup2(in, STDIN_FILENO);
+      for (const auto& [name, value] : environment) {
+        if (value.empty()) {
+          ::unsetenv(name.c_str());
+        } else {
+          ::setenv(name.c_str(), value.c_str(), 1);
+        }
+      }
       std::vector<char*> argv;
       for (auto& a : arguments) argv.push_back(a.data());
       argv.push_back(nullptr);
