@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -486,11 +487,10 @@ class WebServer::Impl {
       out.date = *date;
     }
     if (req.has_param("revision")) {
+      const std::string text = req.get_param_value("revision");
       std::int64_t number = 0;
-      try {
-        number = std::stoll(req.get_param_value("revision"));
-      } catch (const std::exception&) {
-      }
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (error != std::errc() || end != text.data() + text.size()) number = 0;
       if (number < 1) throw ApiError(400, "revision", "expected a revision number (a whole number from 1)");
       out.revision = workspace_.revision(id, number);
     } else {

@@ -2,6 +2,7 @@
 // workspace file: families, plans and revisions, the stale save, reports.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "api_calls.h"
 #include "planfile/plan_toml.h"
@@ -41,6 +42,19 @@ class ApiTest : public ::testing::Test {
   std::unique_ptr<WebServerProcess> server;
   std::unique_ptr<httplib::Client> client;
 };
+
+int count_rows(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_stmt* statement = nullptr;
+  int count = -1;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return count;
+}
 
 Json one_child_plan(double present_cost = 20000) {
   return Json{{"children",
@@ -92,7 +106,12 @@ TEST_F(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
   EXPECT_EQ(renamed.body["notes"], "two children\nsince 2024");
   EXPECT_EQ(get(path + "/plan").body["plan"], Json::object());
 
+  ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 1}, {"plan", Json::object()}}).status, 200);
   EXPECT_EQ(del(path).status, 204);
+  // Its revisions went with it.
+  const std::string id = std::to_string(created.body["id"].get<int>());
+  EXPECT_EQ(count_rows(dir.file("ws.sqlite"), "SELECT count(*) FROM revisions WHERE family_id = " + id), 0);
+  EXPECT_EQ(count_rows(dir.file("ws.sqlite"), "SELECT count(*) FROM revisions"), 1);  // the sample family's
   EXPECT_EQ(get(path).status, 404);
   EXPECT_EQ(get(path + "/plan").status, 404);
   EXPECT_EQ(get(path + "/revisions").status, 404);
@@ -226,8 +245,11 @@ TEST_F(ApiTest, TheReportIsTheExactReportOfThePlanAsOfTheDateAskedFor) {
 
   EXPECT_EQ(error_of(get("/api/families/1/report/pages?date=2026-02-30")),
             "date: expected an existing date as YYYY-MM-DD");
-  EXPECT_EQ(error_of(get("/api/families/1/report/printer?revision=x")),
-            "revision: expected a revision number (a whole number from 1)");
+  for (const std::string bad : {"x", "1x", "0", "-1", ""}) {
+    EXPECT_EQ(error_of(get("/api/families/1/report/printer?revision=" + bad)),
+              "revision: expected a revision number (a whole number from 1)")
+        << bad;
+  }
   EXPECT_EQ(get("/api/families/1/report/printer?revision=2").status, 404);
   EXPECT_EQ(get("/api/families/77/report/printer").status, 404);
 }
