@@ -5,6 +5,7 @@
 
 #include "api_calls.h"
 #include "web/web_server.h"
+#include "workspace/workspace.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace zortest {
 namespace {
@@ -164,6 +166,37 @@ TEST_F(SecurityTest, EveryAnswerCarriesThePolicyHeadersAndNoCorsGrant) {
       EXPECT_FALSE(name.starts_with("Access-Control-")) << name << ": " << value;
     }
   }
+}
+
+// The page's own files hold no family's data: they are served without the
+// token (the page reads the token from its address), under the same Host
+// check and headers.
+TEST(BuiltInFiles, ThePagesFilesAreServedWithoutTheTokenAndTheApiIsNot) {
+  TempDir dir;
+  zor::workspace::Workspace workspace(dir.file("ws.sqlite"));
+  zor::web::ServerOptions options;
+  options.token = "a-token-for-this-test-only";
+  options.files["/"] = {"text/html; charset=utf-8", "<!doctype html><title>test page</title>"};
+  zor::web::WebServer server(workspace, options);
+  const int port = server.bind();
+  std::thread serving([&server] { server.run(); });
+
+  httplib::Client c("127.0.0.1", port);
+  c.set_connection_timeout(5);
+  c.set_read_timeout(10);
+  const Answer page = answer_of(c.Get("/"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.bytes, "<!doctype html><title>test page</title>");
+  EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(answer_of(c.Get("/", {{"Host", "rebound.example:" + std::to_string(port)}})).status, 421);
+  EXPECT_EQ(answer_of(c.Get("/other.js")).status, 401);
+  EXPECT_EQ(answer_of(c.Get("/api/families")).status, 401);
+  EXPECT_EQ(answer_of(c.Get("/api/families", {{"X-Zorweb-Token", options.token}})).status, 200);
+  EXPECT_EQ(server.url_to_open(), "http://127.0.0.1:" + std::to_string(port) + "/#token=a-token-for-this-test-only");
+
+  server.stop();
+  serving.join();
 }
 
 TEST(ServerOptions, ATokenFromAFileAndAnotherLoopbackAddress) {
