@@ -278,6 +278,37 @@ TEST(Faults, TwoServersOnOneFileSerialiseTheirSavesAndRefuseAStaleOne) {
   }
 }
 
+// Another program holding the workspace's write lock beyond the wait: the
+// save is refused clearly (503, try again), reading goes on, and nothing
+// half is left.
+TEST(Faults, ASaveWaitingTooLongForAnotherProgramsChangeIsRefusedClearly) {
+  TempDir dir;
+  const std::string file = dir.file("ws.sqlite");
+  WebServerProcess server({"--workspace", file});
+  ASSERT_TRUE(server.started()) << server.error_output();
+  auto client = server.client();
+  const std::int64_t id = create_family(*client, "Waiting");
+  const std::string path = "/api/families/" + std::to_string(id) + "/plan";
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto before = std::chrono::steady_clock::now();
+  const Answer busy = call(*client, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(5)}});
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_EQ(busy.status, 503) << busy.shown();
+  EXPECT_EQ(busy.header("Retry-After"), "1");
+  EXPECT_NE(error_of(busy).find("the workspace is busy with another program's change; try again"), std::string::npos);
+  EXPECT_GE(waited, std::chrono::milliseconds(zor::workspace::Workspace::kBusyTimeoutMs - 100));
+  EXPECT_EQ(call(*client, "GET", path).body["revision"], 1);  // reading is not held up
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  const Answer saved = call(*client, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(5)}});
+  EXPECT_EQ(saved.status, 200) << saved.shown();
+  EXPECT_EQ(saved.body["revision"], 2);
+}
+
 TEST(Faults, AStopLetsTheRequestInFlightFinishAndClosesTheWorkspace) {
   TempDir dir;
   const std::string file = dir.file("ws.sqlite");
