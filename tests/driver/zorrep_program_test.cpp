@@ -155,12 +155,14 @@ TEST(ZorrepProgram, PrinterFailuresEndTheRunWithStatus255) {
 
   const ProcessResult unavailable = run_with({"--printer", dir.file("no/such/dir/printer")});
   EXPECT_EQ(unavailable.exit_status, 255);
-  EXPECT_TRUE(unavailable.err.ends_with("zorrep: Device unavailable\n")) << unavailable.err;
+  EXPECT_TRUE(unavailable.err.ends_with("zorrep: " + dir.file("no/such/dir/printer") +
+                                        ": cannot open for printing: Device unavailable\n"))
+      << unavailable.err;
 
   if (::access("/dev/full", W_OK) == 0) {
     const ProcessResult full = run_with({"--printer", "/dev/full"});
     EXPECT_EQ(full.exit_status, 255);
-    EXPECT_TRUE(full.err.ends_with("zorrep: Disk full\n")) << full.err;
+    EXPECT_TRUE(full.err.ends_with("zorrep: /dev/full: cannot print: Disk full\n")) << full.err;
   }
 
   int fds[2];
@@ -170,7 +172,8 @@ TEST(ZorrepProgram, PrinterFailuresEndTheRunWithStatus255) {
   ::close(fds[1]);
   EXPECT_EQ(closed_pipe.exit_status, 255);
   EXPECT_EQ(closed_pipe.signal, 0);
-  EXPECT_TRUE(closed_pipe.err.ends_with("zorrep: Device I/O error\n")) << closed_pipe.err;
+  EXPECT_TRUE(closed_pipe.err.ends_with("zorrep: standard output: cannot print: Device I/O error\n"))
+      << closed_pipe.err;
 
   EXPECT_FALSE(std::filesystem::exists(dir.file("started.txt")));
 }
@@ -196,7 +199,9 @@ TEST(ZorrepProgram, TheMainProgramStartsInPlaceOfTheReportProgram) {
       zorrep({"-C", dir.path(), "--printer", "out.prn", "--main-program", dir.file("missing.exe")}),
       no_input());
   EXPECT_EQ(cannot.exit_status, 255);
-  EXPECT_NE(cannot.err.find("zorrep: Cannot start the main program"), std::string::npos) << cannot.err;
+  EXPECT_NE(cannot.err.find("zorrep: " + dir.file("missing.exe") + ": cannot start the main program: "),
+            std::string::npos)
+      << cannot.err;
 
   std::filesystem::remove(dir.file("ZOR.EXE"));
   const ProcessResult missing = run_process(zorrep({"-C", dir.path(), "--printer", "out.prn"}),

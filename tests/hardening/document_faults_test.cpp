@@ -158,10 +158,10 @@ TEST(DocumentFaults, ADocumentThatCannotBeOpenedWrittenOrDeletedEndsTheRun) {
     c.arrange(run);
     const WholeRun result = run.run();
     expect_ended_at_the_fault(result, kPermissionDenied, printed_before_closing(c.printed_documents));
-    // A document that could not be deleted is still there, holding the
-    // probe's record written just before the deletion failed.
+    // An empty document that could not be deleted is still there as it was:
+    // nothing is written into it before the deletion.
     if (run.files.removal_fails.count("4.DOC")) {
-      EXPECT_EQ(result.files_after.at("4.DOC"), "ZZZZZ");
+      EXPECT_EQ(result.files_after.at("4.DOC"), "");
     }
   }
 }
@@ -225,7 +225,7 @@ TEST_F(BuiltProgramDocuments, ADocumentThatCannotBeRead) {
   ::chmod(dir.file("2.DOC").c_str(), 0);
   const ProgramRun result = run();
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(result.err.ends_with("zorrep: Permission denied\n")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("zorrep: 2.DOC: cannot open: Permission denied\n")) << result.err;
   EXPECT_EQ(file_bytes(dir.file("out.prn")),
             printed_before_closing({{"0.DOC", document_of("Zero", 2)}, {"1.DOC", documents().at("1.DOC")}}));
   EXPECT_EQ(file_bytes(dir.file("2.DOC")), documents().at("2.DOC"));
@@ -242,13 +242,13 @@ TEST_F(BuiltProgramDocuments, AnEmptyDocumentThatCannotBeDeleted) {
   const ProgramRun result = run();
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(result.err.ends_with("zorrep: Permission denied\n")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("zorrep: 4.DOC: cannot delete: Permission denied\n")) << result.err;
   std::map<std::string, std::string> before_four;
   for (int n = 0; n <= 3; ++n) before_four[std::to_string(n) + ".DOC"] = "Doc " + std::to_string(n) + "\r\n";
   EXPECT_EQ(file_bytes(dir.file("out.prn")), printed_before_closing(before_four));
-  // The probe's record stays in it: the deletion that would have removed it
-  // failed.
-  EXPECT_EQ(file_bytes(dir.file("4.DOC")), "ZZZZZ");
+  // The document is left as it was: nothing was written into it before the
+  // deletion that failed.
+  EXPECT_EQ(file_bytes(dir.file("4.DOC")), "");
   EXPECT_EQ(file_bytes(dir.file("5.DOC")), "Doc 5\r\n");
 }
 
@@ -259,7 +259,7 @@ TEST_F(BuiltProgramDocuments, AMissingDocumentThatCannotBeCreated) {
   const ProgramRun result = run();
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(result.err.ends_with("zorrep: Permission denied\n")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("zorrep: 0.DOC: cannot create: Permission denied\n")) << result.err;
   EXPECT_EQ(file_bytes(dir.file("out.prn")), printed_before_closing(std::map<std::string, std::string>{}));
   EXPECT_FALSE(std::filesystem::exists(dir.file("0.DOC")));
 }

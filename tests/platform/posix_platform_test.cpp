@@ -226,12 +226,13 @@ TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
   sink.write(std::string(PosixPrinterSink::kBufferSize + 10, 'x'));
   EXPECT_GE(file_bytes(path).size(), PosixPrinterSink::kBufferSize);
   sink.close();
-  const std::string first = file_bytes(path);
-  EXPECT_EQ(first.size(), 8 + PosixPrinterSink::kBufferSize + 10);
-  // Opened again after a close, the device continues where it was.
-  sink.write("CLOSE");
-  sink.close();
-  EXPECT_EQ(file_bytes(path), first + "CLOSE");
+  const std::string all = file_bytes(path);
+  EXPECT_EQ(all.size(), 8 + PosixPrinterSink::kBufferSize + 10);
+  // The printer is one device for the run: closed at its end, it is never
+  // opened again (a second open would start the file afresh or wait for a
+  // pipe's reader that has gone).
+  EXPECT_EQ(run_error_of([&] { sink.write("CLOSE"); }), path + ": cannot open for printing: Device unavailable");
+  EXPECT_EQ(file_bytes(path), all);
 }
 
 // Pages that end within the page interval of the last delivery wait in the
@@ -324,11 +325,16 @@ TEST(PrinterSink, AFirstOpenStartsTheFileAfresh) {
 TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
   std::signal(SIGPIPE, SIG_IGN);  // as the program does
   TempDir dir;
-  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.file("no/such/dir")).write("a"); }), "Device unavailable");
-  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.path()).write("a"); }), "Device unavailable");
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.file("no/such/dir")).write("a"); }),
+            dir.file("no/such/dir") + ": cannot open for printing: Device unavailable");
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.path()).write("a"); }),
+            dir.path() + ": cannot open for printing: Device unavailable");
+  // Standard output that was closed at the start (and holds /dev/null now).
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink("-", {}, true).write("a"); }),
+            "standard output: cannot open for printing: Device unavailable");
   if (::access("/dev/full", W_OK) == 0) {
     PosixPrinterSink full("/dev/full");
-    EXPECT_EQ(run_error_of([&] { full.write("page\f"); }), "Disk full");
+    EXPECT_EQ(run_error_of([&] { full.write("page\f"); }), "/dev/full: cannot print: Disk full");
   }
   Pipe pipe;
   ::close(pipe.read_end);
@@ -339,7 +345,7 @@ TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
               closed_pipe.write("x");
               closed_pipe.flush();
             }),
-            "Device I/O error");
+            pipe_path + ": cannot print: Device I/O error");
 }
 
 // --- Files ----------------------------------------------------------------------
@@ -361,12 +367,16 @@ TEST(PosixFiles, RecordFilesInTheWorkingDirectory) {
   auto again = files.open_records(name, 4);
   EXPECT_EQ(again->read_record(2), std::string("56\0\0", 4));  // partly past the end
   EXPECT_EQ(again->read_record(9), std::string(4, '\0'));
-  EXPECT_EQ(run_error_of([&] { again->read_record(0); }), "Bad record number");
+  EXPECT_EQ(run_error_of([&] { again->read_record(0); }), name + ": cannot read: Bad record number");
   again->close();
   files.remove(name);
-  EXPECT_EQ(run_error_of([&] { files.remove(name); }), "File not found");
-  EXPECT_EQ(run_error_of([&] { files.open_input(name); }), "File not found");
-  EXPECT_EQ(run_error_of([&] { files.open_records(dir.path(), 4); }), "Path/File access error");
+  // Every failure names the file and what was being done.
+  EXPECT_EQ(run_error_of([&] { files.remove(name); }), name + ": cannot delete: File not found");
+  EXPECT_EQ(run_error_of([&] { files.open_input(name); }), name + ": cannot open: File not found");
+  EXPECT_EQ(run_error_of([&] { files.open_records(dir.path(), 4); }),
+            dir.path() + ": cannot open: Path/File access error");
+  EXPECT_EQ(run_error_of([&] { files.open_records(dir.file("no/such/data.zor"), 4); }),
+            dir.file("no/such/data.zor") + ": cannot create: File not found");
 }
 
 TEST(PosixFiles, AReadOnlyFileIsStillRead) {
@@ -384,7 +394,8 @@ TEST(PosixFiles, AReadOnlyFileIsStillRead) {
       PosixFileSystem files;
       auto file = files.open_records(name, 4);
       if (file->read_record(1) != "abcd") ::_exit(1);
-      if (run_error_of([&] { file->write_record(1, "x"); }) != "Permission denied") ::_exit(2);
+      if (file->writable() || file->created()) ::_exit(5);
+      if (run_error_of([&] { file->write_record(1, "x"); }) != name + ": cannot write: Permission denied") ::_exit(2);
     } catch (...) {
       ::_exit(4);
     }
