@@ -12,7 +12,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/memory_platform.h"
 #include "base/run_error.h"
@@ -208,6 +210,39 @@ TEST(TerminalKeyboard, EscapeAloneOrAsPartOfASequence) {
   ::close(slave);
 }
 
+// A terminal back in line mode (a shell puts its own modes back when it
+// stops a job): a poll reads only what poll(2) says is there, so it never
+// waits for a line, and takes a finished line's bytes one key at a time.
+// In a child process with an alarm, so that a poll that waits ends the check.
+TEST(TerminalKeyboard, InLineModeAPollNeverWaitsForALine) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(5);
+    StdinKeyboard keyboard(slave, true);
+    termios line{};
+    ::tcgetattr(slave, &line);
+    line.c_lflag |= ICANON | ECHO;
+    ::tcsetattr(slave, TCSANOW, &line);
+    for (int i = 0; i < 3; ++i) {
+      if (keyboard.poll_key() != "") ::_exit(1);
+    }
+    if (::write(master, "ab\n", 3) != 3) ::_exit(2);
+    pollfd p{slave, POLLIN, 0};
+    if (::poll(&p, 1, 2000) != 1) ::_exit(3);
+    if (keyboard.poll_key() != "a" || keyboard.poll_key() != "b") ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "the poll waited until the alarm";
+  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(master);
+  ::close(slave);
+}
+
 // --- Printer --------------------------------------------------------------------
 
 TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
@@ -346,6 +381,70 @@ TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
               closed_pipe.flush();
             }),
             pipe_path + ": cannot print: Device I/O error");
+}
+
+// --- Which file a path names ----------------------------------------------------
+
+TEST(FileIdentity, TheSameFileThroughLinksAndSpellingsAndWhereAMissingOneWouldBe) {
+  TempDir dir;
+  put_file(dir.file("plan"), "x");
+  put_file(dir.file("other"), "x");
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::link(dir.file("plan").c_str(), dir.file("hard").c_str()), 0);
+  ASSERT_EQ(::symlink("plan", dir.file("soft").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/../missing", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dangling", dir.file("chain").c_str()), 0);
+  const auto plan = identity_of_path(dir.file("plan"));
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->exists);
+  for (const char* same : {"hard", "soft", "sub/../plan", "./plan"}) {
+    EXPECT_EQ(identity_of_path(dir.file(same)), plan) << same;
+  }
+  EXPECT_NE(identity_of_path(dir.file("other")), plan);
+  const int fd = ::open(dir.file("soft").c_str(), O_RDONLY);
+  EXPECT_EQ(identity_of_descriptor(fd), plan);
+  ::close(fd);
+
+  // A missing file: the folder and the name it would be created under, a
+  // dangling link followed to its target.
+  const auto missing = identity_of_path(dir.file("missing"));
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->exists);
+  for (const char* same : {"sub/../missing", "dangling", "chain"}) {
+    EXPECT_EQ(identity_of_path(dir.file(same)), missing) << same;
+  }
+  EXPECT_NE(identity_of_path(dir.file("sub/missing")), missing);
+  EXPECT_NE(identity_of_path(dir.file("Missing")), missing);
+  EXPECT_FALSE(identity_of_path(dir.file("no/such/file")));
+  EXPECT_FALSE(identity_of_path(dir.file("plan/under-a-file")));
+}
+
+// The printer that is one of the run's input files refuses the run, naming
+// both; one that is any other file does not.
+TEST(PrinterSink, RefusesToBeAnInputFile) {
+  TempDir dir;
+  put_file(dir.file("zor.mst"), "m");
+  ASSERT_EQ(::symlink("zor.mst", dir.file("report.prn").c_str()), 0);
+  const std::vector<std::string> inputs = {dir.file("zor.mst"), dir.file("children.zor")};
+  const auto refusal = [&](const std::string& printer) -> std::string {
+    try {
+      PosixPrinterSink(printer).refuse_inputs(inputs);
+    } catch (const RunRefused& refused) {
+      return refused.what();
+    }
+    return "(not refused)";
+  };
+  EXPECT_EQ(refusal(dir.file("report.prn")),
+            dir.file("report.prn") + ": refused as the printer: it is the input file " + dir.file("zor.mst"));
+  // Missing, as is the input it would be created as.
+  EXPECT_EQ(refusal(dir.path() + "/./children.zor"), dir.path() + "/./children.zor" +
+                                                         ": refused as the printer: it is the input file " +
+                                                         dir.file("children.zor"));
+  EXPECT_EQ(refusal(dir.file("out.prn")), "(not refused)");
+  EXPECT_EQ(refusal(dir.file("no/such/out.prn")), "(not refused)");
+  EXPECT_EQ(file_bytes(dir.file("zor.mst")), "m");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("children.zor")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.prn")));
 }
 
 // --- Files ----------------------------------------------------------------------
