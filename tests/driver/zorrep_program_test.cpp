@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -123,6 +124,9 @@ TEST(ZorrepProgram, UsageErrorsExitWithStatus2) {
       {"--date", "2026-02-30"}, {"--date"},          {"--bogus"},
       {"extra"},                {"--printer", ""},   {"--main-program", "x", "--no-main-program"},
       {"--help=yes"},           {"-C"},
+      // The one strict reading of a date: four, two and two digits, nothing else.
+      {"--date", " 202-01-01"}, {"--date", "+026-03-05"}, {"--date", "2026-+3-05"},
+      {"--date", "2026-03-05 "}, {"--date", "2026-03--5"},
   };
   for (const auto& args : cases) {
     const ProcessResult run = run_process(zorrep(args), no_input());
@@ -140,6 +144,43 @@ TEST(ZorrepProgram, UsageErrorsExitWithStatus2) {
   EXPECT_TRUE(version.out.starts_with("zorrep "));
   const ProcessResult no_dir = run_process(zorrep({"-C", "/no/such/directory"}));
   EXPECT_EQ(no_dir.exit_status, 2);
+}
+
+// A failed write of the help or the version is an error: status 1 and a
+// message, not a silent success.
+TEST(ZorrepProgram, HelpAndVersionToAFullDiskExitWithStatus1) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const ProcessResult run = run_process(zorrep({option}), no_input_to(full));
+    ::close(full);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "zorrep: standard output: cannot write: " + std::string(std::strerror(ENOSPC)) + "\n");
+  }
+}
+
+// Bytes of the command line reach the terminal escaped in every message.
+TEST(ZorrepProgram, ControlBytesInMessagesAreShownEscaped) {
+  TempDir dir;
+  write_plan(dir, zortest::small_family());
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--bogus\x1b[2J"}, "zorrep: unknown option --bogus\\x1b[2J\n"},
+      {{"-C", dir.file("no\x1b]0;title\x07")}, "zorrep: " + dir.file("no\\x1b]0;title\\x07") +
+                                                   ": cannot work in this directory: No such file or directory\n"},
+      {{"-C", dir.path(), "--no-main-program", "--printer", "no/\x9b" "2J"},
+       "zorrep: no/\\x9b2J: cannot open for printing: Device unavailable\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = run_process(zorrep(c.args), no_input());
+    EXPECT_NE(run.exit_status, 0);
+    EXPECT_TRUE(run.err.find(c.message) != std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  }
 }
 
 TEST(ZorrepProgram, PrinterFailuresEndTheRunWithStatus255) {
@@ -199,6 +240,9 @@ TEST(ZorrepProgram, TheMainProgramStartsInPlaceOfTheReportProgram) {
       zorrep({"-C", dir.path(), "--printer", "out.prn", "--main-program", dir.file("missing.exe")}),
       no_input());
   EXPECT_EQ(cannot.exit_status, 255);
+  // The closing string belongs to the finished report: it has been sent when
+  // the main program turns out not to start.
+  EXPECT_TRUE(file_bytes(dir.file("out.prn")).ends_with("\x1b@END"));
   EXPECT_NE(cannot.err.find("zorrep: " + dir.file("missing.exe") + ": cannot start the main program: "),
             std::string::npos)
       << cannot.err;

@@ -238,7 +238,9 @@ TEST(TerminalKeyboard, InLineModeAPollNeverWaitsForALine) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status)) << "the poll waited until the alarm";
-  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
   ::close(master);
   ::close(slave);
 }
@@ -538,7 +540,9 @@ TEST(ParseDate, OnlyRealDatesOfTheFormYYYYMMDD) {
   } cases[] = {{"2026-03-05", true},  {"2024-02-29", true},  {"2000-02-29", true},  {"1999-12-31", true},
                {"2023-02-29", false}, {"1900-02-29", false}, {"2026-13-01", false}, {"2026-00-10", false},
                {"2026-04-31", false}, {"2026-3-5", false},   {"26-03-05", false},   {"2026/03/05", false},
-               {"2026-03-05x", false}, {"", false},          {"0000-01-01", false}, {"abcd-ef-gh", false}};
+               {"2026-03-05x", false}, {"", false},          {"0000-01-01", false}, {"abcd-ef-gh", false},
+               {" 202-01-01", false}, {"+026-03-05", false}, {"2026-+3-05", false}, {"2026-03-+5", false},
+               {"2026-03- 5", false}, {"-026-03-05", false}, {"2026\xd9\xa0" "3-05", false}};
   for (const auto& c : cases) EXPECT_EQ(parse_date(c.text).has_value(), c.valid) << c.text;
   const auto d = parse_date("2026-03-05");
   ASSERT_TRUE(d);
