@@ -266,3 +266,30 @@ TEST_F(BuiltProgramDocuments, AMissingDocumentThatCannotBeCreated) {
 
 }  // namespace
 }  // namespace zortest
+
+namespace zortest {
+namespace {
+
+// The probe of a missing document writes "ZZZZZ" into the file it has just
+// created, as it always has; when that write fails (here: the files may hold
+// only 3 bytes) the run ends with the error, and the file it created is not
+// left behind.
+TEST(DocumentFaults, AMissingDocumentWhoseProbeCannotBeWrittenIsNotLeftBehind) {
+  TempDir dir;
+  zor::Plan plan = load_golden_case("two_children_rollover").plan;
+  plan.settings.print_analysis = 0;
+  plan.settings.print_background = 1;
+  write_plan_files(dir, plan);
+  ProgramOptions options;
+  options.working_directory = dir.path();
+  options.file_size_limit = 3;
+  const ProgramRun run =
+      run_program({zorrep_binary(), "--printer", "out.prn", "--date", "2026-03-05", "--no-main-program"}, options);
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_TRUE(run.err.ends_with("zorrep: 0.DOC: cannot write: Device I/O error\n")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("0.DOC")));
+  EXPECT_EQ(file_bytes(dir.file("out.prn")), "\r\n");  // the blank line before the documents
+}
+
+}  // namespace
+}  // namespace zortest
