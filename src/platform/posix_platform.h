@@ -56,7 +56,7 @@ class PosixPrinterSink : public PrinterSink {
   static constexpr std::chrono::nanoseconds kPageInterval = std::chrono::milliseconds(1);
   // When a signal ends the run, the held bytes are delivered as long as the
   // device takes some within this time.
-  static constexpr int kEndingPatienceMilliseconds = 1000;
+  static constexpr int kEndingPatienceMilliseconds = 2000;
 
   // `standard_output_absent`: descriptor 1 was closed when the program
   // started (and now holds /dev/null), so a printer on standard output is
