@@ -136,9 +136,13 @@ bool write_standard_output(std::string_view text) {
 }
 
 // The help or the version on standard output; a failing write (a full disk,
-// a closed pipe) is an error.
-int show(std::string_view text) {
-  if (write_standard_output(text)) return 0;
+// a closed pipe) is an error, and so is a standard output that was closed.
+int show(std::string_view text, bool output_closed) {
+  if (output_closed) {
+    errno = EBADF;
+  } else if (write_standard_output(text)) {
+    return 0;
+  }
   say(std::string("standard output: cannot write: ") + std::strerror(errno));
   return kOutputError;
 }
@@ -163,8 +167,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return kUsageError;
   }
-  if (options.help) return show(kUsage);
-  if (options.version) return show(std::string(kVersion) + "\n");
+  if (options.help) return show(kUsage, closed.output);
+  if (options.version) return show(std::string(kVersion) + "\n", closed.output);
   if (options.directory && ::chdir(options.directory->c_str()) != 0) {
     say(*options.directory + ": cannot work in this directory: " + std::strerror(errno));
     return kUsageError;

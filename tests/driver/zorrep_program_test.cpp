@@ -158,6 +158,10 @@ TEST(ZorrepProgram, HelpAndVersionToAFullDiskExitWithStatus1) {
     ::close(full);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "zorrep: standard output: cannot write: " + std::string(std::strerror(ENOSPC)) + "\n");
+    // A closed standard output cannot take them either.
+    const ProcessResult closed = run_process({"/bin/sh", "-c", "exec \"$0\" \"$1\" >&-", zortest::zorrep_binary(), option});
+    EXPECT_EQ(closed.exit_status, 1);
+    EXPECT_EQ(closed.err, "zorrep: standard output: cannot write: " + std::string(std::strerror(EBADF)) + "\n");
   }
 }
 

@@ -157,10 +157,10 @@ struct PrinterPipe {
     if (write_end >= 0) ::close(write_end);
     write_end = -1;
   }
-  // True once the pipe holds what it can and has stopped growing: the
-  // program is then blocked in a write to it.
+  // True once the pipe holds a good part of what it can and has stopped
+  // growing for a while: the program is then blocked in a write to it. (How
+  // much a full pipe holds depends on how its writes fell into pages.)
   bool wait_until_stalled(milliseconds within = milliseconds(20000)) const {
-    const int capacity = ::fcntl(read_end, F_GETPIPE_SZ);
     const auto deadline = Clock::now() + within;
     int held = -1, unchanged = 0;
     while (Clock::now() < deadline) {
@@ -168,7 +168,7 @@ struct PrinterPipe {
       ::ioctl(read_end, FIONREAD, &holds);
       unchanged = holds == held ? unchanged + 1 : 0;
       held = holds;
-      if (held >= capacity - 4096 && unchanged >= 3) return true;
+      if (held >= 16384 && unchanged >= 10) return true;
       std::this_thread::sleep_for(milliseconds(10));
     }
     return false;
