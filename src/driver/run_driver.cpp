@@ -9,6 +9,7 @@
 #include "driver/copy_record.h"
 #include "base/stored_numbers.h"
 #include "base/run_error.h"
+#include "platform/message_text.h"
 #include "print/printer_output.h"
 
 namespace zor {
@@ -121,9 +122,18 @@ std::string date_text(const CalendarDate& date) {
 }
 
 void run_report(Platform& platform, const RunSteps& steps) {
+  // The printer is never one of the run's own input files: the three plan
+  // files are refused before the master file is opened (which would create
+  // a missing one), the documents once the settings say they are printed.
+  platform.printer.refuse_inputs({kMasterFileName, kChildrenFileName, kFundingFileName});
   // The four pictures are fixed values of the printer output.
   auto master = platform.files.open_records(kMasterFileName, kMasterRecordLength);
   const RunSettings settings = decode_run_settings(master->read_record(1));
+  if (settings.print_background == 1) {
+    std::vector<std::string> documents;
+    for (std::int16_t n = 0; n <= kLastDocumentNumber; ++n) documents.push_back(document_file_name(n));
+    platform.printer.refuse_inputs(documents);
+  }
 
   platform.screen.set_colours(settings.foreground_colour, settings.background_colour, settings.border_colour);
   platform.screen.clear();
@@ -182,10 +192,11 @@ void run_report(Platform& platform, const RunSteps& steps) {
     }
 
     // Finish step: every file closed, the closing string as the last bytes,
-    // then the main program in place of this one.
+    // then the main program in place of this one. The printer is one device
+    // for the whole run: it stays open from its first byte to the closing
+    // string and is closed once, after it.
     child_files.close();
     master->close();
-    printer.close();
     // Printed as a text without a line end: a closing string that does not
     // fit on the rest of an open line starts a new one.
     printer.print().text(settings.closing_string).keep();
@@ -203,13 +214,22 @@ void run_report(Platform& platform, const RunSteps& steps) {
 
 int run_report_to_exit_status(Platform& platform, const RunSteps& steps, std::ostream& errors,
                               const std::function<void()>& on_error) {
+  // A message may carry bytes of the plan (a child's name) or of the
+  // command line (a file name): shown escaped, never as control codes.
+  const auto say = [&](const char* message) {
+    errors << "zorrep: " << escape_control_bytes(message) << '\n';
+    errors.flush();
+  };
   try {
     run_report(platform, steps);
     return 0;
+  } catch (const RunRefused& refusal) {
+    if (on_error) on_error();
+    say(refusal.what());
+    return 2;
   } catch (const RunError& error) {
     if (on_error) on_error();
-    errors << "zorrep: " << error.what() << '\n';
-    errors.flush();
+    say(error.what());
     return 255;
   }
 }

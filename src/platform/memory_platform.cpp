@@ -9,8 +9,8 @@ namespace {
 
 class MemoryRecordFile : public RecordFile {
  public:
-  MemoryRecordFile(MemoryFileSystem& fs, std::string name, int record_length)
-      : fs_(fs), name_(std::move(name)), record_length_(record_length) {}
+  MemoryRecordFile(MemoryFileSystem& fs, std::string name, int record_length, bool created)
+      : fs_(fs), name_(std::move(name)), record_length_(record_length), created_(created) {}
 
   std::string read_record(std::int64_t n) override {
     std::string out(static_cast<std::size_t>(record_length_), '\0');
@@ -36,11 +36,14 @@ class MemoryRecordFile : public RecordFile {
 
   std::int64_t length_in_bytes() override { return static_cast<std::int64_t>(fs_.files[name_].size()); }
   void close() override {}
+  bool created() const override { return created_; }
+  bool writable() const override { return !fs_.failing.count(name_); }
 
  private:
   MemoryFileSystem& fs_;
   std::string name_;
   int record_length_;
+  bool created_;
 };
 
 class MemoryByteReader : public ByteReader {
@@ -64,8 +67,8 @@ std::unique_ptr<RecordFile> MemoryFileSystem::open_records(const std::string& na
   if (directories.count(name)) throw RunError(messages::kPathFileAccessError);
   auto failing_it = failing.find(name);
   if (failing_it != failing.end() && !files.count(name)) throw RunError(failing_it->second);
-  files.try_emplace(name);  // a missing file is created empty
-  return std::make_unique<MemoryRecordFile>(*this, name, record_length);
+  const bool created = files.try_emplace(name).second;  // a missing file is created empty
+  return std::make_unique<MemoryRecordFile>(*this, name, record_length, created);
 }
 
 std::unique_ptr<ByteReader> MemoryFileSystem::open_input(const std::string& name) {

@@ -20,7 +20,8 @@ namespace zor {
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
-  // Names whose open, write or delete fails with the given message.
+  // Names whose open (when missing), write or delete fails with the given
+  // message; a record file of such a name counts as not writable.
   std::map<std::string, std::string> failing;
   // Names that exist as directories.
   std::set<std::string> directories;

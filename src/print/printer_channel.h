@@ -67,8 +67,9 @@ class PrinterChannel {
 
   // Delivers what is buffered and flushes the sink.
   void flush();
-  // Closes the device; the next byte opens it again. Sends nothing itself
-  // and leaves the printer column as it is.
+  // Delivers what is buffered and closes the device (the run does so once,
+  // after its closing string). Sends nothing itself and leaves the printer
+  // column as it is.
   void close();
 
  private:
