@@ -139,7 +139,7 @@ zor::PlanFiles existing_files(const std::string& folder) {
 
 int command_new(const Arguments& a) {
   allow_only(a, "new", false, false, false, false, true, 1);
-  const std::string text = zor::write_plan_toml(zor::sample_plan());
+  const std::string text = zor::write_plan_document(zor::sample_document());
   if (a.positional.empty()) {
     put_out("", text);
     return 0;
