@@ -319,6 +319,7 @@ TEST(PlanToml, SchoolStartsInAYearAtAnAgeOrFromABirthDate) {
       {"", "birth_date = 2016-09-10", "2034"},    // turns 18 in 2034
       {"", "birth_date = \"2016-09-10\"", "2034"},
       {"", "birth_date = 2027-01-01", "2045"},    // not born yet
+      {"", "birth_date = 0900-05-01", "918"},     // a TOML date of a year below 1000
       {"school_start_age = 5", "birth_date = 2016-09-10", "2021"},
       {"", "name = \"X\"", ""},                   // no start at all: the record's blank year
   };
@@ -583,7 +584,7 @@ TEST(PlanToml, AListWrittenWithThousandsSeparatorsIsNoted) {
       "[[children]]\n"
       "annual_deposits = [12,500, 7, 1,250,  3,100, 1,200,300]\n"
       "[[children]]\n"
-      "annual_deposits = [12, 500, 1000,500]\n");
+      "annual_deposits = [12, 500, 1000,500, 7,2500]\n");
   ASSERT_EQ(document.notes.size(), 4u);
   EXPECT_EQ(document.notes[0].path, "children[1].annual_deposits[1]");
   EXPECT_EQ(document.notes[0].place.line, 2);

@@ -268,7 +268,7 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
       {replaced(sample, "inflation_rate = 5.5", "inflation_rate = -100"), "-100 % or less"},
       {replaced(sample, "copies = 1", "copies = \"1\""),
        "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) +
-           ", column 10: settings.copies: expected a whole number"},
+           ", column 10: error: settings.copies: expected a whole number"},
   };
   for (const auto& c : cases) {
     zortest::put_file(folder / "bad.toml", c.plan);
