@@ -91,6 +91,12 @@ toml::table toml_tree_of_json(std::string_view json_text) {
     const std::size_t colon = column == std::string::npos ? std::string::npos : reason.find(": ", column);
     if (colon != std::string::npos) reason = reason.substr(colon + 2);
     throw PlanFileError("", place_of_byte(json_text, e.byte), "the JSON text cannot be read: " + reason);
+  } catch (const Json::exception& e) {
+    // A number beyond the range of a double: "[json.exception.out_of_range.406] number overflow ...".
+    std::string reason = e.what();
+    const std::size_t bracket = reason.find("] ");
+    if (bracket != std::string::npos) reason = reason.substr(bracket + 2);
+    throw PlanFileError("", {}, "the JSON text cannot be read: " + reason);
   }
   if (!root.is_object()) throw PlanFileError("", {}, "expected a JSON object { ... } holding the plan");
   return table_of(root, "");

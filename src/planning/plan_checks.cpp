@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/run_error.h"
 #include "input/input_files.h"
 #include "input/record_layout.h"
 #include "planning/report_run.h"
@@ -178,7 +179,12 @@ class Checker {
           "the report program would refuse the plan in " + std::to_string(today_.year) + ": " + utf8(*refusal));
       return;
     }
-    years_ = plan_years(files, static_cast<std::int16_t>(today_.year));
+    try {
+      years_ = plan_years(files, static_cast<std::int16_t>(today_.year));
+    } catch (const RunError&) {
+      // The report ran through on these files, so its projection does too;
+      // the warnings that need the years are left out otherwise.
+    }
   }
 
   // The encoder names a place "settings" or "child N (name)", then the field.
@@ -219,7 +225,7 @@ class Checker {
     const PlanDocumentChild& d = document_.children[c];
     const FamilyDefaults& f = document_.family;
     const std::string rest = message.substr(encoder_place(c).size());
-    if (rest.starts_with("cost group ")) {
+    if (rest.starts_with("cost group ") && rest.size() > 12) {
       const std::string k = rest.substr(11, 1);
       const std::string group = child_path(c, "cost_groups[" + k + "]");
       for (const auto& [phrase, key] : {std::pair{" present cost", "present_cost"},

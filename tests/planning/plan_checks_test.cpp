@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,6 +261,44 @@ TEST(PlanChecks, JsonPlansAreCheckedAlike) {
   EXPECT_EQ(checked.checks[0].place.line, 0);
   EXPECT_EQ(checked.plan.children[0].school_start_year, "2035");
   EXPECT_EQ(checked.plan.children[0].inflation_rate, 0.05);
+}
+
+// Text from outside (a file, a page's request) is read or refused with a
+// PlanFileError, and a plan that is read is checked: no other way out, for
+// any damage to a plan's text.
+TEST(PlanChecks, AnyTextIsReadOrRefusedAndThenChecked) {
+  std::mt19937 random(1609);
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  static const std::string kPieces[] = {"\"", "[", "]", "[[children]]\n", "=", ",", "\n", "0", "9", "-", ".",
+                                        "{", "}", ":", "null", "1e999", "99999999999999999999", "\\u0000", "\xC3",
+                                        "age = 200\n", "birth_date = 2016-02-29\n", "years = 60\n"};
+  const PlanDocument sample = sample_document();
+  const std::string texts[] = {write_plan_document(sample), write_plan_document_json(sample)};
+  int read = 0, refused = 0;
+  for (const std::string& original : texts) {
+    for (int i = 0; i < 1500; ++i) {
+      std::string text = original;
+      for (int k = 0, n = 1 + static_cast<int>(pick(4)); k < n; ++k) {
+        const std::size_t at = pick(text.size());
+        switch (pick(3)) {
+          case 0: text.erase(at, 1 + pick(8)); break;
+          case 1: text.insert(at, kPieces[pick(std::size(kPieces))]); break;
+          default: text[at] = static_cast<char>(pick(256)); break;
+        }
+      }
+      try {
+        const PlanDocument document = read_plan_document_any(text);
+        const CheckedPlan checked = check_plan(document, kToday);
+        EXPECT_EQ(checked.plan.children.size(), document.children.size());
+        ++read;
+      } catch (const PlanFileError& e) {
+        EXPECT_NE(std::string(e.what()), "");
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
 }
 
 TEST(TerminalText, ControlCharactersAreShownEscaped) {

@@ -664,6 +664,12 @@ TEST(PlanToml, AJsonTextThatCannotBeReadGivesItsPlace) {
   }
   EXPECT_THROW(read_plan_document_json("[1, 2]"), PlanFileError);
   EXPECT_THROW(read_plan_document_json(R"({"children": [{"age": 18446744073709551615}]})"), PlanFileError);
+  try {
+    read_plan_document_json(R"({"children": [{"trust_yield": 1e999}]})");
+    ADD_FAILURE();
+  } catch (const PlanFileError& e) {
+    EXPECT_EQ(e.reason(), "the JSON text cannot be read: number overflow parsing '1e999'");
+  }
 }
 
 }  // namespace
