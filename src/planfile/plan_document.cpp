@@ -82,8 +82,8 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 // this table when it is a misspelling.
 std::string unknown_key_reason(TableKind here, std::string_view key) {
   std::vector<TableKind> homes;
-  for (TableKind table : {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::settings,
-                          TableKind::top}) {
+  for (TableKind table :
+       {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::settings, TableKind::top}) {
     if (table != here && has_key(table, key)) homes.push_back(table);
   }
   const auto listed = [&](TableKind t) { return std::find(homes.begin(), homes.end(), t) != homes.end(); };
@@ -231,12 +231,12 @@ class Walker {
     std::string bad;
     std::optional<std::string> bytes = bytes_of_utf8(s->get(), &bad);
     if (!bytes) {
-      fail(node, path, bad == "not UTF-8" ? "the text is not UTF-8"
-                                          : "the character " + bad + " is not one of code page 437");
+      fail(node, path,
+           bad == "not UTF-8" ? "the text is not UTF-8" : "the character " + bad + " is not one of code page 437");
     }
     if (exact_bytes != 0 && bytes->size() != exact_bytes) {
-      fail(node, path, "expected exactly " + std::to_string(exact_bytes) + " bytes, found " +
-                           std::to_string(bytes->size()));
+      fail(node, path,
+           "expected exactly " + std::to_string(exact_bytes) + " bytes, found " + std::to_string(bytes->size()));
     }
     return *bytes;
   }
@@ -288,8 +288,7 @@ class Walker {
           } else if constexpr (std::is_same_v<T, CalendarDate>) {
             value = date(node, path);
           } else {
-            value = field.kind == FieldKind::start_year ? start_year(node, path)
-                                                        : text(node, path, field.exact_bytes);
+            value = field.kind == FieldKind::start_year ? start_year(node, path) : text(node, path, field.exact_bytes);
           }
           record.*member = std::move(value);
         },
@@ -311,8 +310,8 @@ class Walker {
   }
 
   template <class Record>
-  void read_fields(const toml::table& table, const std::vector<Field<Record>>& fields, Record& record,
-                   TableKind kind, const std::string& prefix) {
+  void read_fields(const toml::table& table, const std::vector<Field<Record>>& fields, Record& record, TableKind kind,
+                   const std::string& prefix) {
     for (const Entry& e : entries_of(table)) {
       const std::string path = prefix + e.key;
       if (!read_key(e, fields, record, path)) fail(e.key_place, path, unknown_key_reason(kind, e.key));
@@ -353,9 +352,9 @@ class Walker {
     for (const char* key : {"school_start_year", "age", "birth_date"}) {
       if (!document_.places.count(prefix + key)) continue;
       if (given) {
-        fail(document_.place_of(prefix + key), prefix + key,
-             std::string("give only one of school_start_year, age and birth_date (this child gives ") + given +
-                 " too)");
+        fail(
+            document_.place_of(prefix + key), prefix + key,
+            std::string("give only one of school_start_year, age and birth_date (this child gives ") + given + " too)");
       }
       given = key;
     }
@@ -383,20 +382,18 @@ class Walker {
         continue;  // toml++ counts columns in characters
       }
       const auto at = [&](toml::source_index from, toml::source_index to) {
-        return from >= 1 && to >= from && to - 1 <= line.size() ? line.substr(from - 1, to - from)
-                                                                : std::string_view();
+        return from >= 1 && to >= from && to - 1 <= line.size() ? line.substr(from - 1, to - from) : std::string_view();
       };
       const std::string_view first = at(a.begin.column, a.end.column);
       const std::string_view between = at(a.end.column, b.begin.column);
       const std::string_view second = at(b.begin.column, b.end.column);
       if (looks_like_thousands(first, between, second)) {
         const std::string written = std::string(first) + "," + std::string(second);
-        document_.notes.push_back(
-            {item_path(path, j), place_of_region(a),
-             "[" + written + "] is read as two deposits, " + std::string(first) + " and " + std::string(second) +
-                 "; for one deposit of " + std::string(first) + std::string(second) + " write " +
-                 std::string(first) + std::string(second) + " or " + std::string(first) + "_" +
-                 std::string(second)});
+        document_.notes.push_back({item_path(path, j), place_of_region(a),
+                                   "[" + written + "] is read as two deposits, " + std::string(first) + " and " +
+                                       std::string(second) + "; for one deposit of " + std::string(first) +
+                                       std::string(second) + " write " + std::string(first) + std::string(second) +
+                                       " or " + std::string(first) + "_" + std::string(second)});
         ++j;
       }
     }

@@ -72,7 +72,7 @@ struct FamilyDefaults {
   std::optional<double> student_growth_rate;   // percent a year
   std::optional<double> parental_growth_rate;  // percent a year
   std::optional<char> fall_spring;
-  std::optional<int> school_start_age;         // for children given by age or birth date
+  std::optional<int> school_start_age;  // for children given by age or birth date
 };
 
 // One [[children]] table. A value left out (nullopt) takes the family
@@ -82,9 +82,9 @@ struct PlanDocumentChild {
   // When school starts: at most one of these three. school_start_year is
   // the record's text (a whole number is written as its digits).
   std::optional<std::string> school_start_year;
-  std::optional<int> age;                      // whole years on the plan's date
+  std::optional<int> age;  // whole years on the plan's date
   std::optional<CalendarDate> birth_date;
-  std::optional<int> school_start_age;         // only with age or birth_date
+  std::optional<int> school_start_age;  // only with age or birth_date
   int year_of_school_at_start = 1;
   std::optional<double> inflation_rate;
   double student_starting_balance = 0;
@@ -95,7 +95,7 @@ struct PlanDocumentChild {
   char deposits_to_student = 'N';
   char first_withdrawal_account = 'Y';
   char rollover_choice = 'N';
-  std::vector<double> annual_deposits;         // plan years 1, 2, ...
+  std::vector<double> annual_deposits;  // plan years 1, 2, ...
   std::array<PlanCostGroup, 4> cost_groups{};
 };
 

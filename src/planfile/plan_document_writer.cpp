@@ -23,7 +23,9 @@ using namespace planfile;
 
 // A number as the shortest decimal text that reads back as the same double;
 // whole values as TOML integers.
-bool is_whole(double v) { return v == std::trunc(v) && std::fabs(v) < 9007199254740992.0 && !(v == 0 && std::signbit(v)); }
+bool is_whole(double v) {
+  return v == std::trunc(v) && std::fabs(v) < 9007199254740992.0 && !(v == 0 && std::signbit(v));
+}
 
 std::string number_text(double v) {
   char buffer[64];
@@ -39,7 +41,8 @@ std::string number_text(double v) {
 
 std::string string_text(const std::string& bytes) {
   std::ostringstream out;
-  out << toml::toml_formatter{toml::value<std::string>{utf8_of_bytes(bytes)}, toml::format_flags::allow_unicode_strings};
+  out << toml::toml_formatter{toml::value<std::string>{utf8_of_bytes(bytes)},
+                              toml::format_flags::allow_unicode_strings};
   return out.str();
 }
 

@@ -11,8 +11,7 @@ const std::vector<Field<PlanSettings>>& settings_fields() {
   static const std::vector<Field<S>> fields = {
       {"border_colour", FieldKind::whole, &S::border_colour, "Screen border colour, 0 to 15."},
       {"background_colour", FieldKind::whole, &S::background_colour, "Screen background colour, 0 to 15."},
-      {"foreground_colour", FieldKind::whole, &S::foreground_colour,
-       "Screen text colour, 0 to 31 (16 to 31 blink)."},
+      {"foreground_colour", FieldKind::whole, &S::foreground_colour, "Screen text colour, 0 to 31 (16 to 31 blink)."},
       {"status_colour", FieldKind::whole, &S::status_colour, "Text colour of the status line, 0 to 31."},
       {"fall_spring", FieldKind::yes_no, &S::fall_spring,
        "Fall/Spring adjustment; [family] is the place for it, this one counts only\n"

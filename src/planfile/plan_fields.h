@@ -27,10 +27,10 @@ enum class FieldKind {
 };
 
 template <class Record>
-using Member = std::variant<int Record::*, double Record::*, std::string Record::*, char Record::*,
-                            std::optional<int> Record::*, std::optional<double> Record::*,
-                            std::optional<std::string> Record::*, std::optional<char> Record::*,
-                            std::optional<CalendarDate> Record::*>;
+using Member =
+    std::variant<int Record::*, double Record::*, std::string Record::*, char Record::*, std::optional<int> Record::*,
+                 std::optional<double> Record::*, std::optional<std::string> Record::*, std::optional<char> Record::*,
+                 std::optional<CalendarDate> Record::*>;
 
 template <class Record>
 struct Field {

@@ -202,14 +202,10 @@ class Checker {
   // The field path of the encoder's message, from the field it names.
   std::string encoder_path(const std::string& message) const {
     static const std::pair<const char*, const char*> kSettings[] = {
-        {"border colour", "border_colour"},
-        {"background colour", "background_colour"},
-        {"foreground colour", "foreground_colour"},
-        {"status colour", "status_colour"},
-        {"print analysis", "print_analysis"},
-        {"print background documents", "print_background"},
-        {"printer closing string", "closing_string"},
-        {"copies", "copies"},
+        {"border colour", "border_colour"},           {"background colour", "background_colour"},
+        {"foreground colour", "foreground_colour"},   {"status colour", "status_colour"},
+        {"print analysis", "print_analysis"},         {"print background documents", "print_background"},
+        {"printer closing string", "closing_string"}, {"copies", "copies"},
     };
     if (message.starts_with("the plan has")) return "children";
     if (message.starts_with("settings: ")) {
@@ -228,10 +224,9 @@ class Checker {
     if (rest.starts_with("cost group ") && rest.size() > 12) {
       const std::string k = rest.substr(11, 1);
       const std::string group = child_path(c, "cost_groups[" + k + "]");
-      for (const auto& [phrase, key] : {std::pair{" present cost", "present_cost"},
-                                        std::pair{" gifts/grants", "gifts_grants"},
-                                        std::pair{" student earnings", "student_earnings"},
-                                        std::pair{" school years", "years"}}) {
+      for (const auto& [phrase, key] :
+           {std::pair{" present cost", "present_cost"}, std::pair{" gifts/grants", "gifts_grants"},
+            std::pair{" student earnings", "student_earnings"}, std::pair{" school years", "years"}}) {
         if (rest.substr(12).starts_with(phrase)) return group + "." + key;
       }
       return group;
@@ -294,16 +289,16 @@ class Checker {
       std::string path = note.path;
       const std::size_t item = path.rfind('[');
       if (item != std::string::npos && path.ends_with("]") && item > path.rfind('.')) path.erase(item);
-      checks_.push_back({CheckLevel::warning, "list-thousands", child, note.path, note.place,
-                         label_of(path) + ": " + note.message});
+      checks_.push_back(
+          {CheckLevel::warning, "list-thousands", child, note.path, note.place, label_of(path) + ": " + note.message});
     }
   }
 
   // A rate in percent between 0 and 1 is most likely a fraction.
   void percent(int child, const std::string& path, double value) {
     if (!(value > 0 && value < 1)) return;
-    std::string message = label_of(path) + ": " + shortest(value) + " is read as " + shortest(value) +
-                          " %; for " + percent_of(value) + " % write " + percent_of(value);
+    std::string message = label_of(path) + ": " + shortest(value) + " is read as " + shortest(value) + " %; for " +
+                          percent_of(value) + " % write " + percent_of(value);
     if (path.starts_with("family.")) {
       message += " (every child that sets no " + path.substr(7) + " of its own takes it)";
     }
@@ -355,8 +350,8 @@ class Checker {
                "already in school");
     } else if (!is_four_digit_year(text)) {
       const double year = decode_number(text);
-      std::string message = label_of(path) + ": " + quoted(text) + " is not a four-digit year; the report reads it as the year " +
-                            shortest(year);
+      std::string message = label_of(path) + ": " + quoted(text) +
+                            " is not a four-digit year; the report reads it as the year " + shortest(year);
       if (year < today_.year) {
         message += ", before " + std::to_string(today_.year) + ", and counts the child as already in school";
       }
@@ -376,10 +371,12 @@ class Checker {
     if (years && years->already_in_school && plan_.settings.fall_spring != 'N' && years->school_years > 0) {
       const int g = years->school_years;
       warn("fall-spring-in-school", n, fall_spring_path(),
-           child_label(c) + ": already in school with fall_spring " + quoted(std::string(1, plan_.settings.fall_spring)) +
+           child_label(c) + ": already in school with fall_spring " +
+               quoted(std::string(1, plan_.settings.fall_spring)) +
                ": the report charges the whole present cost in plan year 1 and half a year's cost again in plan "
-               "year 2, so " + std::to_string(g) + (g == 1 ? " school year costs " : " school years cost ") +
-               std::to_string(g) + ".5 years of costs");
+               "year 2, so " +
+               std::to_string(g) + (g == 1 ? " school year costs " : " school years cost ") + std::to_string(g) +
+               ".5 years of costs");
     }
   }
 
@@ -406,8 +403,8 @@ class Checker {
       if (written < 32) control = true;
       const bool capital = written >= 'a' && written <= 'z' && shown == written - 32;
       if (shown == written || capital) continue;
-      const std::string change = utf8(std::string(1, static_cast<char>(written))) + " as " +
-                                 utf8(std::string(1, static_cast<char>(shown)));
+      const std::string change =
+          utf8(std::string(1, static_cast<char>(written))) + " as " + utf8(std::string(1, static_cast<char>(shown)));
       if (changes.find(change) == std::string::npos) changes += (changes.empty() ? "" : ", ") + change;
     }
     if (!changes.empty()) {
@@ -432,12 +429,11 @@ class Checker {
     }
     if (first_unused == 0) return;
     const std::string path = child_path(c, "annual_deposits");
-    std::string message =
-        label_of(path) + ": " +
-        (last == 0 ? std::string("the child has no year in the funding account table")
-                   : "the funding account table ends in plan year " + std::to_string(last) + " (" +
-                         std::to_string(today_.year + last - 1) + ")") +
-        ", so no account takes the deposits listed for " + plan_years_text(first_unused, last_unused);
+    std::string message = label_of(path) + ": " +
+                          (last == 0 ? std::string("the child has no year in the funding account table")
+                                     : "the funding account table ends in plan year " + std::to_string(last) + " (" +
+                                           std::to_string(today_.year + last - 1) + ")") +
+                          ", so no account takes the deposits listed for " + plan_years_text(first_unused, last_unused);
     if (last_unused <= years_.summary_rows) {
       message += "; the cash flow summary still lists them as paid";
     } else if (first_unused <= years_.summary_rows) {

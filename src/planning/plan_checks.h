@@ -47,8 +47,8 @@ struct PlanCheck {
 };
 
 struct CheckedPlan {
-  Plan plan;                       // the resolved plan
-  std::vector<PlanCheck> checks;   // errors first, each group in plan order
+  Plan plan;                      // the resolved plan
+  std::vector<PlanCheck> checks;  // errors first, each group in plan order
 
   std::size_t errors() const;
   std::size_t warnings() const;

@@ -22,14 +22,14 @@ std::optional<std::string> report_refusal(const PlanFiles& files, const Calendar
 
 // What the model makes of one child's plan years.
 struct ChildYears {
-  bool already_in_school = false;    // the school start year is before the current year
-  int school_years = 0;              // of the cost groups
-  int last_simulated_year = 0;       // the funding account table's last plan year; 0 for none
+  bool already_in_school = false;  // the school start year is before the current year
+  int school_years = 0;            // of the cost groups
+  int last_simulated_year = 0;     // the funding account table's last plan year; 0 for none
 };
 
 struct PlanYears {
   std::vector<ChildYears> children;
-  int summary_rows = 0;              // the cash flow summary's year rows (plan years 1 to this)
+  int summary_rows = 0;  // the cash flow summary's year rows (plan years 1 to this)
 };
 
 // The years of every child of the files in `current_year`, from the

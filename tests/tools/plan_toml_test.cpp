@@ -83,7 +83,6 @@ class AnyPlan : zortest::RandomValues {
       default: return 9007199254740993.0 * (pick(0, 1) ? 1 : -1);
     }
   }
-
 };
 
 // The TOML text of the document and its JSON text both read back to the
@@ -110,9 +109,8 @@ int explained_fields(const std::string& text, std::size_t end) {
     const auto line_end = text.find('\n', start);
     std::string line = text.substr(start, line_end - start);
     const auto equals = line.find(" = ");
-    const bool commented_out =
-        line.starts_with("# ") && equals != std::string::npos && equals > 2 &&
-        line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", 2) == equals;
+    const bool commented_out = line.starts_with("# ") && equals != std::string::npos && equals > 2 &&
+                               line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", 2) == equals;
     if (commented_out) line = line.substr(2);
     if (line.find(" = ") != std::string::npos && line[0] != '#' && line[0] != ' ') {
       ++fields;
@@ -309,19 +307,19 @@ TEST(PlanToml, SchoolStartsInAYearAtAnAgeOrFromABirthDate) {
       {"", "school_start_year = \"2035\"", "2035"},
       {"", "school_start_year = \" 35\"", " 35"},  // text stays as it is written
       {"", "school_start_year = 35", "35"},
-      {"", "age = 9", "2035"},                    // 2026 + 18 - 9
+      {"", "age = 9", "2035"},  // 2026 + 18 - 9
       {"", "age = 0", "2044"},
-      {"", "age = 20", "2024"},                   // already in school
+      {"", "age = 20", "2024"},  // already in school
       {"", "age = 9\nschool_start_age = 19", "2036"},
       {"school_start_age = 17", "age = 9", "2034"},
       {"school_start_age = 17", "age = 9\nschool_start_age = 18", "2035"},
       {"school_start_age = 17", "school_start_year = 2030", "2030"},
-      {"", "birth_date = 2016-09-10", "2034"},    // turns 18 in 2034
+      {"", "birth_date = 2016-09-10", "2034"},  // turns 18 in 2034
       {"", "birth_date = \"2016-09-10\"", "2034"},
-      {"", "birth_date = 2027-01-01", "2045"},    // not born yet
-      {"", "birth_date = 0900-05-01", "918"},     // a TOML date of a year below 1000
+      {"", "birth_date = 2027-01-01", "2045"},  // not born yet
+      {"", "birth_date = 0900-05-01", "918"},   // a TOML date of a year below 1000
       {"school_start_age = 5", "birth_date = 2016-09-10", "2021"},
-      {"", "name = \"X\"", ""},                   // no start at all: the record's blank year
+      {"", "name = \"X\"", ""},  // no start at all: the record's blank year
   };
   for (const auto& c : cases) {
     const std::string text = std::string("[family]\n") + c.family + "\n[[children]]\n" + c.child + "\n";
@@ -399,8 +397,8 @@ TEST(PlanToml, ABadValueIsRefusedWithItsPathLineAndReason) {
        "expected a whole number, found a number with a point"},
       {"[settings]\ncopies = 3000000000\n", R"({"settings": {"copies": 3000000000}})", "settings.copies", 2, 10,
        "whole number out of range"},
-      {"[settings]\nfall_spring = \"YN\"\n", R"({"settings": {"fall_spring": "YN"}})", "settings.fall_spring", 2,
-       15, "expected exactly one character"},
+      {"[settings]\nfall_spring = \"YN\"\n", R"({"settings": {"fall_spring": "YN"}})", "settings.fall_spring", 2, 15,
+       "expected exactly one character"},
       {"[settings]\nclosing_string = \"abc\"\n", R"({"settings": {"closing_string": "abc"}})",
        "settings.closing_string", 2, 18, "expected exactly 5 bytes, found 3"},
       {"[settings]\nclosing_string = \"\\u20AC    \"\n", R"({"settings": {"closing_string": "\u20AC    "}})",
@@ -413,8 +411,8 @@ TEST(PlanToml, ABadValueIsRefusedWithItsPathLineAndReason) {
       {"[[children]]\nname = \"A\"\n[[children]]\nname = 7\n", R"({"children": [{"name": "A"}, {"name": 7}]})",
        "children[2].name", 4, 8, "expected text in double quotes, found a whole number"},
       {"[[children]]\ntrust_yield = inf\n", "", "children[1].trust_yield", 2, 15, "expected a finite number"},
-      {"[[children]]\ntrust_yield = true\n", R"({"children": [{"trust_yield": true}]})", "children[1].trust_yield",
-       2, 15, "expected a number, found true or false"},
+      {"[[children]]\ntrust_yield = true\n", R"({"children": [{"trust_yield": true}]})", "children[1].trust_yield", 2,
+       15, "expected a number, found true or false"},
       {"[[children]]\nannual_deposits = 5\n", R"({"children": [{"annual_deposits": 5}]})",
        "children[1].annual_deposits", 2, 19, "expected a list of numbers, e.g. [12000, 12000], found a whole number"},
       {"[[children]]\nannual_deposits = [1,\n 2,\n \"x\"]\n", R"({"children": [{"annual_deposits": [1, 2, "x"]}]})",
@@ -430,13 +428,13 @@ TEST(PlanToml, ABadValueIsRefusedWithItsPathLineAndReason) {
        "expected a year (a whole number such as 2031) or text, found a number with a point"},
       {"[[children]]\nage = -1\n", R"({"children": [{"age": -1}]})", "children[1].age", 2, 7,
        "expected an age from 0 to 120"},
-      {"[family]\nschool_start_age = 121\n", R"({"family": {"school_start_age": 121}})", "family.school_start_age",
-       2, 20, "expected an age from 0 to 120"},
+      {"[family]\nschool_start_age = 121\n", R"({"family": {"school_start_age": 121}})", "family.school_start_age", 2,
+       20, "expected an age from 0 to 120"},
       {"[[children]]\nbirth_date = 2016-02-30\n", "", "", 2, 14, ""},  // toml++ refuses the date itself
       {"[[children]]\nbirth_date = \"2016-02-30\"\n", R"({"children": [{"birth_date": "2016-02-30"}]})",
        "children[1].birth_date", 2, 14, "expected an existing date YYYY-MM-DD, not \"2016-02-30\""},
-      {"[[children]]\nbirth_date = 2016\n", R"({"children": [{"birth_date": 2016}]})", "children[1].birth_date", 2,
-       14, "expected a date YYYY-MM-DD, found a whole number"},
+      {"[[children]]\nbirth_date = 2016\n", R"({"children": [{"birth_date": 2016}]})", "children[1].birth_date", 2, 14,
+       "expected a date YYYY-MM-DD, found a whole number"},
       {"[[children]]\nbirth_date = 2016-09-10T08:00:00\n", "", "children[1].birth_date", 2, 14,
        "expected a date YYYY-MM-DD, found a date or time"},
       {"[[children]]\nschool_start_year = 2035\nage = 9\n", R"({"children": [{"school_start_year": 2035, "age": 9}]})",
@@ -473,13 +471,12 @@ TEST(PlanToml, ABadValueIsRefusedWithItsPathLineAndReason) {
 
 TEST(PlanToml, AKeyInTheWrongTableSaysWhereItBelongs) {
   const BadCase cases[] = {
-      {"[[children]]\nname = \"A\"\npresent_cost = 24000\n",
-       R"({"children": [{"name": "A", "present_cost": 24000}]})", "children[1].present_cost", 3, 1,
-       "unknown field here; it belongs in a [[children.cost_groups]] table"},
+      {"[[children]]\nname = \"A\"\npresent_cost = 24000\n", R"({"children": [{"name": "A", "present_cost": 24000}]})",
+       "children[1].present_cost", 3, 1, "unknown field here; it belongs in a [[children.cost_groups]] table"},
       {"[[children]]\ncopies = 2\n", R"({"children": [{"copies": 2}]})", "children[1].copies", 2, 1,
        "unknown field here; it belongs in the [settings] table"},
-      {"[[children]]\nfall_spring = \"N\"\n", R"({"children": [{"fall_spring": "N"}]})", "children[1].fall_spring",
-       2, 1, "unknown field here; it belongs in the [family] table"},
+      {"[[children]]\nfall_spring = \"N\"\n", R"({"children": [{"fall_spring": "N"}]})", "children[1].fall_spring", 2,
+       1, "unknown field here; it belongs in the [family] table"},
       {"name = \"Nell\"\n", R"({"name": "Nell"})", "name", 1, 1,
        "unknown field here; it belongs in a [[children]] table; each child starts with a [[children]] line"},
       {"inflation_rate = 5\n", R"({"inflation_rate": 5})", "inflation_rate", 1, 1,
@@ -505,8 +502,7 @@ TEST(PlanToml, AKeyInTheWrongTableSaysWhereItBelongs) {
        "unknown field; did you mean settings?"},
       {"[[children]]\ninflation = 5\n", R"({"children": [{"inflation": 5}]})", "children[1].inflation", 2, 1,
        "unknown field"},
-      {"[[children]]\nbudget = 5\n", R"({"children": [{"budget": 5}]})", "children[1].budget", 2, 1,
-       "unknown field"},
+      {"[[children]]\nbudget = 5\n", R"({"children": [{"budget": 5}]})", "children[1].budget", 2, 1, "unknown field"},
   };
   for (const BadCase& c : cases) expect_refused(c);
 }
@@ -558,8 +554,9 @@ TEST(PlanToml, ASyntaxErrorHasAPlainHintForTheCommonMistakes) {
       {"[[children]]\nname = \"A\"\nname = \"B\"\n", 3, 8,
        "Error while parsing key-value pair: cannot redefine existing string 'name'. Hint: a key or table is given "
        "twice; each child starts with its own [[children]] line"},
-      {"[settings]\ncopies: 2\n", 2, 7, "Error while parsing key-value pair: expected '=', saw ':'. Hint: each line "
-                                        "of a table is key = value"},
+      {"[settings]\ncopies: 2\n", 2, 7,
+       "Error while parsing key-value pair: expected '=', saw ':'. Hint: each line "
+       "of a table is key = value"},
       {"[settings]\ncopies = = 2\n", 2, 10, "Error while parsing value: could not determine value type"},
   };
   for (const auto& c : cases) {

@@ -94,13 +94,13 @@ std::string place_text(const SourcePlace& place) {
 }
 
 std::string read_error_line(const std::string& name, const PlanFileError& e) {
-  return planning::terminal_text(name + ": " + place_text({e.line(), e.column()}) + "error: " +
-                                 (e.path().empty() ? "" : e.path() + ": ") + e.reason());
+  return planning::terminal_text(name + ": " + place_text({e.line(), e.column()}) +
+                                 "error: " + (e.path().empty() ? "" : e.path() + ": ") + e.reason());
 }
 
 std::string check_line(const std::string& name, const planning::PlanCheck& check) {
-  return planning::terminal_text(name + ": " + place_text({check.place.line, 0}) +
-                                 planning::level_name(check.level) + ": " + check.message);
+  return planning::terminal_text(name + ": " + place_text({check.place.line, 0}) + planning::level_name(check.level) +
+                                 ": " + check.message);
 }
 
 std::string counted(std::size_t n, const char* one, const char* many) {
