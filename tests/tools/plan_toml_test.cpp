@@ -181,7 +181,7 @@ TEST(PlanToml, APlanOfTheFirstFormatReadsAndEncodesAsBefore) {
   EXPECT_EQ(old_files.funding, new_files.funding);
 }
 
-// The parent, written both ways: two children of 9 and 4 on
+// A parent's family, written both ways: two children of 9 and 4 on
 // 2026-03-05, 24,000 a year of public-university costs, 5 % inflation, 6 %
 // growth; the first form gives every child every field and its start year
 // as text, the new one the family's rates once and the children's ages.
