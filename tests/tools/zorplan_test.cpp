@@ -220,7 +220,7 @@ TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
 // A folder holding the sample plan's files, written over random bytes, and
 // the sample plan's text.
 std::string prepare_sample(const std::filesystem::path& folder) {
-  const std::string text = write_plan_toml(sample_plan());
+  const std::string text = write_plan_document(sample_document());
   zortest::put_file(folder / kMasterFileName, std::string(1024, '\x7F'));
   zortest::put_file(folder / "plan.toml", text);
   const auto run = zorplan({"write", folder / "plan.toml", "-C", folder, "--date", "2025-09-01"});
@@ -259,15 +259,16 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
       {replaced(sample, "present_cost = 24000", "present_cost = 123457"),
        "child 2 (Oskar): cost group 1 present cost 123457 does not fit in 5 characters"},
       {replaced(sample, "annual_deposits = [", deposits), "annual deposits has 59 plan years, at most 51"},
-      {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"203100\""),
+      {replaced(sample, "birth_date = 2013-05-14", "school_start_year = 203100"),
        "child 2 (Oskar): school start year \"203100\" is longer than 5 bytes"},
       {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 character"},
       {replaced(sample, "years = 4", "years = 45"), "Child 2 (OSKAR): the plan needs plan years up to 53"},
-      {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"2080\""),
+      {replaced(sample, "birth_date = 2013-05-14", "school_start_year = 2080"),
        "the tables end at plan year 51"},
       {replaced(sample, "inflation_rate = 5.5", "inflation_rate = -100"), "-100 % or less"},
       {replaced(sample, "copies = 1", "copies = \"1\""),
-       "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) + ": settings.copies: expected a whole number"},
+       "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) +
+           ", column 10: error: settings.copies: expected a whole number"},
   };
   for (const auto& c : cases) {
     zortest::put_file(folder / "bad.toml", c.plan);
@@ -335,7 +336,7 @@ TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
   const std::filesystem::path folder = temp.path();
   const auto to_output = zorplan({"new"});
   ASSERT_EQ(to_output.exit_status, 0);
-  EXPECT_EQ(to_output.out, write_plan_toml(sample_plan()));
+  EXPECT_EQ(to_output.out, write_plan_document(sample_document()));
 
   zortest::put_file(folder / "plan.toml", "# my own plan\n");
   auto run = zorplan({"new", folder / "plan.toml"});
