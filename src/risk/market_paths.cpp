@@ -1,0 +1,233 @@
+#include "risk/market_paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "base/stored_numbers.h"
+#include "risk/portable_math.h"
+#include "risk/random_stream.h"
+
+namespace zor::risk {
+
+namespace {
+
+std::string child_text(int c) { return "child " + std::to_string(c); }
+
+// sigma and mu of ln(1 + r) for a mean m and a standard deviation s (both
+// fractions): sigma^2 = ln(1 + s^2 / (1 + m)^2), mu = ln(1 + m) - sigma^2 / 2.
+void set_log_moments(ReturnLaw& law, double m, double s) {
+  const double variance = portable_log(1.0 + (s * s) / ((1.0 + m) * (1.0 + m)));
+  law.sigma = std::sqrt(variance);
+  law.mu = portable_log(1.0 + m) - variance / 2;
+}
+
+}  // namespace
+
+MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& settings, const MarketData& data)
+    : plan_(plan), settings_(settings), data_(data), cholesky_(cholesky_factor(data.assumptions.correlation)) {
+  const int n = plan_.number_of_children;
+  if (n < 0 || n > kChildSlots - 1) throw std::invalid_argument("a plan has 0 to 7 children");
+  if (settings_.mode == MarketMode::historical) {
+    if (settings_.block_years < 1) throw std::invalid_argument("the block length must be 1 year or more");
+    if (data_.history.empty()) throw std::invalid_argument("historical mode needs the yearly history");
+  }
+  double lowest_inflation = 0;
+  if (!data_.history.empty()) {
+    double sum = 0;
+    lowest_inflation = data_.history.front().inflation;
+    for (const HistoricalYear& year : data_.history) {
+      sum += year.inflation;
+      lowest_inflation = std::min(lowest_inflation, year.inflation);
+    }
+    history_inflation_mean_ = sum / static_cast<double>(data_.history.size());
+  }
+
+  const auto& assets = data_.capital_markets.assets(settings_.capital_market_set);
+  channels_.assign(kPlanYearSlots, {});
+  child_years_.assign(kChildSlots, std::vector<ChildYear>(kPlanYearSlots));
+  laws_.assign(kChildSlots, std::vector<std::array<ReturnLaw, 2>>(kPlanYearSlots));
+  inflation_laws_.assign(kChildSlots, ReturnLaw{});
+  years_ = 0;
+  for (int c = 1; c <= n; ++c) {
+    const ChildMarketPlan& child = plan_.child[c];
+    const std::string who = child_text(c);
+    if (!(child.parental_growth_rate > -100.0f) || !(child.student_growth_rate > -100.0f)) {
+      throw std::invalid_argument(who + ": a growth rate must be above -100 %");
+    }
+    if (!(child.inflation_rate > -1.0f)) throw std::invalid_argument(who + ": cost inflation must be above -100 %");
+    if (child.last_plan_year < 0 || child.last_plan_year > kLastPlanYear) {
+      throw std::invalid_argument(who + ": the last plan year must be 0 to 51");
+    }
+    check_glide_path(child.parental_mix, who + ", parental account");
+    check_glide_path(child.student_mix, who + ", student account");
+    if (settings_.mode == MarketMode::historical &&
+        !(child.inflation_rate + (lowest_inflation - history_inflation_mean_) / 100 > -1)) {
+      throw std::invalid_argument(who + ": cost inflation would fall to -100 % or less in a year of the history");
+    }
+    years_ = std::max(years_, child.last_plan_year);
+
+    for (int y = 0; y < kPlanYearSlots; ++y) {
+      plan_rates_.child[c].parental_growth_rate[y] = child.parental_growth_rate;
+      plan_rates_.child[c].student_growth_rate[y] = child.student_growth_rate;
+      plan_rates_.child[c].inflation_rate[y] = child.inflation_rate;
+    }
+
+    // Cost inflation: one law per child, on the family-wide shock.
+    ReturnLaw& inflation = inflation_laws_[c];
+    inflation.mean_percent = static_cast<double>(child.inflation_rate) * 100;
+    inflation.volatility_percent = data_.assumptions.cost_inflation_volatility_percent;
+    set_log_moments(inflation, child.inflation_rate, inflation.volatility_percent / 100);
+    Channel inflation_channel;
+    for (int j = 0; j < kFactors; ++j) inflation_channel.a[j] = inflation.sigma * cholesky_[kCostInflation][j];
+    inflation_channel.half_variance = inflation.sigma * inflation.sigma / 2;
+
+    for (int y = 1; y <= child.last_plan_year; ++y) {
+      ChildYear& draw = child_years_[c][y];
+      for (const Account account : {Account::parental, Account::student}) {
+        const bool parental = account == Account::parental;
+        const AssetMix mix =
+            mix_in_year(parental ? child.parental_mix : child.student_mix, y, child.first_school_year);
+        ReturnLaw& law = laws_[c][y][parental ? 0 : 1];
+        law.mix = mix;
+        const auto shares = mix.shares();
+        double variance = 0;
+        double market_mean = 0;
+        for (int j = 0; j < kAssetClasses; ++j) {
+          market_mean += shares[j] * assets[j].expected_return_percent;
+          for (int k = 0; k < kAssetClasses; ++k) {
+            variance += shares[j] * shares[k] * (assets[j].volatility_percent / 100) *
+                        (assets[k].volatility_percent / 100) * data_.assumptions.correlation[j][k];
+          }
+        }
+        law.volatility_percent = std::sqrt(variance) * 100;
+        law.mean_percent = settings_.mean_source == MeanSource::plan
+                               ? static_cast<double>(parental ? child.parental_growth_rate : child.student_growth_rate)
+                               : market_mean;
+        set_log_moments(law, law.mean_percent / 100, law.volatility_percent / 100);
+        const int channel = settings_.mode == MarketMode::lognormal ? add_channel(y, account_channel(law, mix)) : 0;
+        (parental ? draw.parental : draw.student) = channel;
+        (parental ? draw.parental_mean : draw.student_mean) = law.mean_percent;
+        (parental ? draw.parental_shares : draw.student_shares) = shares;
+      }
+      draw.inflation = settings_.mode == MarketMode::lognormal ? add_channel(y, inflation_channel) : 0;
+    }
+  }
+}
+
+MarketPaths::Channel MarketPaths::account_channel(const ReturnLaw& law, const AssetMix& mix) const {
+  Channel channel;
+  const double s = law.volatility_percent / 100;
+  if (s == 0) return channel;  // no volatility: exp(0) = 1 in every path
+  const auto& assets = data_.capital_markets.assets(settings_.capital_market_set);
+  const auto shares = mix.shares();
+  // Z = sum_k c_k z_k with c_k = w_k s_k / s (variance 1) and z = L n.
+  for (int k = 0; k < kAssetClasses; ++k) {
+    const double weight = shares[k] * (assets[k].volatility_percent / 100) / s;
+    for (int j = 0; j <= k; ++j) channel.a[j] += weight * cholesky_[k][j];
+  }
+  for (double& a : channel.a) a *= law.sigma;
+  channel.half_variance = law.sigma * law.sigma / 2;
+  return channel;
+}
+
+int MarketPaths::add_channel(int y, const Channel& channel) {
+  std::vector<Channel>& year = channels_[y];
+  const auto same = std::find(year.begin(), year.end(), channel);
+  if (same != year.end()) return static_cast<int>(same - year.begin());
+  year.push_back(channel);
+  return static_cast<int>(year.size() - 1);
+}
+
+ReturnLaw MarketPaths::law(int c, int y, Account account) const {
+  if (c < 1 || c > plan_.number_of_children || y < 1 || y > plan_.child[c].last_plan_year) {
+    throw std::out_of_range("no drawn year " + std::to_string(y) + " of " + child_text(c));
+  }
+  return laws_[c][y][account == Account::parental ? 0 : 1];
+}
+
+ReturnLaw MarketPaths::cost_inflation_law(int c) const {
+  if (c < 1 || c > plan_.number_of_children) throw std::out_of_range("no " + child_text(c));
+  return inflation_laws_[c];
+}
+
+void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
+  fill_undrawn(schedule);
+  if (settings_.mode == MarketMode::lognormal) {
+    fill_lognormal(path, schedule);
+  } else {
+    fill_historical(path, schedule);
+  }
+}
+
+void MarketPaths::fill_undrawn(RateSchedule& schedule) const {
+  for (int c = 0; c < kChildSlots; ++c) {
+    ChildRates& rates = schedule.child[c];
+    const ChildRates& constant = plan_rates_.child[c];
+    const int last = c >= 1 && c <= plan_.number_of_children ? plan_.child[c].last_plan_year : 0;
+    rates.parental_growth_rate[0] = constant.parental_growth_rate[0];
+    rates.student_growth_rate[0] = constant.student_growth_rate[0];
+    rates.inflation_rate[0] = constant.inflation_rate[0];
+    for (int y = last + 1; y < kPlanYearSlots; ++y) {
+      rates.parental_growth_rate[y] = constant.parental_growth_rate[y];
+      rates.student_growth_rate[y] = constant.student_growth_rate[y];
+      rates.inflation_rate[y] = constant.inflation_rate[y];
+    }
+  }
+}
+
+void MarketPaths::fill_lognormal(std::uint64_t path, RateSchedule& schedule) const {
+  PathStream stream(settings_.seed, path);
+  std::array<double, 3 * kChildSlots> e{};
+  for (int y = 1; y <= years_; ++y) {
+    // The year's four independent normals, always drawn in this order, so
+    // that a year's draws do not depend on how many years are used.
+    const double n0 = stream.normal();
+    const double n1 = stream.normal();
+    const double n2 = stream.normal();
+    const double n3 = stream.normal();
+    const std::vector<Channel>& year = channels_[y];
+    for (std::size_t k = 0; k < year.size(); ++k) {
+      const Channel& ch = year[k];
+      e[k] = portable_exp(ch.a[0] * n0 + ch.a[1] * n1 + ch.a[2] * n2 + ch.a[3] * n3 - ch.half_variance);
+    }
+    for (int c = 1; c <= plan_.number_of_children; ++c) {
+      if (y > plan_.child[c].last_plan_year) continue;
+      const ChildYear& draw = child_years_[c][y];
+      ChildRates& rates = schedule.child[c];
+      // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
+      rates.parental_growth_rate[y] =
+          store_single(draw.parental_mean + (100 + draw.parental_mean) * (e[draw.parental] - 1));
+      rates.student_growth_rate[y] =
+          store_single(draw.student_mean + (100 + draw.student_mean) * (e[draw.student] - 1));
+      const double inflation = plan_.child[c].inflation_rate;
+      rates.inflation_rate[y] = store_single(inflation + (1 + inflation) * (e[draw.inflation] - 1));
+    }
+  }
+}
+
+void MarketPaths::fill_historical(std::uint64_t path, RateSchedule& schedule) const {
+  PathStream stream(settings_.seed, path);
+  const std::uint64_t rows = data_.history.size();
+  const int block = settings_.block_years;
+  std::uint64_t start = 0;
+  for (int y = 1; y <= years_; ++y) {
+    const int offset = (y - 1) % block;
+    if (offset == 0) start = stream.below(rows);
+    const HistoricalYear& year = data_.history[(start + static_cast<std::uint64_t>(offset)) % rows];
+    const double deviation = (year.inflation - history_inflation_mean_) / 100;
+    for (int c = 1; c <= plan_.number_of_children; ++c) {
+      if (y > plan_.child[c].last_plan_year) continue;
+      const ChildYear& draw = child_years_[c][y];
+      ChildRates& rates = schedule.child[c];
+      auto mix_of_year = [&year](const std::array<double, kAssetClasses>& w) {
+        return w[kStocks] * year.stocks + w[kBonds] * year.bonds + w[kCash] * year.bills;
+      };
+      rates.parental_growth_rate[y] = store_single(mix_of_year(draw.parental_shares));
+      rates.student_growth_rate[y] = store_single(mix_of_year(draw.student_shares));
+      rates.inflation_rate[y] = store_single(static_cast<double>(plan_.child[c].inflation_rate) + deviation);
+    }
+  }
+}
+
+}  // namespace zor::risk
