@@ -45,7 +45,7 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
 
   const auto& assets = data_.capital_markets.assets(settings_.capital_market_set);
   channels_.assign(kPlanYearSlots, {});
-  child_years_.assign(kChildSlots, std::vector<ChildYear>(kPlanYearSlots));
+  slots_.assign(kPlanYearSlots, {});
   laws_.assign(kChildSlots, std::vector<std::array<ReturnLaw, 2>>(kPlanYearSlots));
   inflation_laws_.assign(kChildSlots, ReturnLaw{});
   years_ = 0;
@@ -82,8 +82,8 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
     for (int j = 0; j < kFactors; ++j) inflation_channel.a[j] = inflation.sigma * cholesky_[kCostInflation][j];
     inflation_channel.half_variance = inflation.sigma * inflation.sigma / 2;
 
+    const bool lognormal = settings_.mode == MarketMode::lognormal;
     for (int y = 1; y <= child.last_plan_year; ++y) {
-      ChildYear& draw = child_years_[c][y];
       for (const Account account : {Account::parental, Account::student}) {
         const bool parental = account == Account::parental;
         const AssetMix mix =
@@ -105,12 +105,31 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
                                ? static_cast<double>(parental ? child.parental_growth_rate : child.student_growth_rate)
                                : market_mean;
         set_log_moments(law, law.mean_percent / 100, law.volatility_percent / 100);
-        const int channel = settings_.mode == MarketMode::lognormal ? add_channel(y, account_channel(law, mix)) : 0;
-        (parental ? draw.parental : draw.student) = channel;
-        (parental ? draw.parental_mean : draw.student_mean) = law.mean_percent;
-        (parental ? draw.parental_shares : draw.student_shares) = shares;
+        Slot slot;
+        if (lognormal) {
+          slot.channel = add_channel(y, account_channel(law, mix));
+          slot.mean = law.mean_percent;
+        } else {
+          slot.shares = shares;
+        }
+        (parental ? child_slots_[c].parental : child_slots_[c].student)[y] =
+            static_cast<std::uint8_t>(add_slot(y, slot));
       }
-      draw.inflation = settings_.mode == MarketMode::lognormal ? add_channel(y, inflation_channel) : 0;
+      Slot slot;
+      slot.inflation = true;
+      slot.mean = child.inflation_rate;
+      if (lognormal) slot.channel = add_channel(y, inflation_channel);
+      child_slots_[c].inflation[y] = static_cast<std::uint8_t>(add_slot(y, slot));
+    }
+  }
+  std::vector<int> first_exp(kPlanYearSlots, 0);
+  for (int y = 1; y <= years_; ++y) {
+    first_exp[y] = static_cast<int>(flat_channels_.size());
+    for (const Channel& channel : channels_[y]) flat_channels_.push_back(FlatChannel{channel.a, channel.half_variance, y});
+    for (std::size_t s = 0; s < slots_[y].size(); ++s) {
+      const Slot& slot = slots_[y][s];
+      flat_slots_.push_back(FlatSlot{y * kMaxSlots + static_cast<int>(s), first_exp[y] + slot.channel,
+                                     slot.inflation ? 1.0 : 100.0, slot.mean});
     }
   }
 }
@@ -129,6 +148,14 @@ MarketPaths::Channel MarketPaths::account_channel(const ReturnLaw& law, const As
   for (double& a : channel.a) a *= law.sigma;
   channel.half_variance = law.sigma * law.sigma / 2;
   return channel;
+}
+
+int MarketPaths::add_slot(int y, const Slot& slot) {
+  std::vector<Slot>& year = slots_[y];
+  const auto same = std::find(year.begin(), year.end(), slot);
+  if (same != year.end()) return static_cast<int>(same - year.begin());
+  year.push_back(slot);
+  return static_cast<int>(year.size() - 1);
 }
 
 int MarketPaths::add_channel(int y, const Channel& channel) {
@@ -152,61 +179,58 @@ ReturnLaw MarketPaths::cost_inflation_law(int c) const {
 }
 
 void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
-  fill_undrawn(schedule);
+  SlotValues values;
   if (settings_.mode == MarketMode::lognormal) {
-    fill_lognormal(path, schedule);
+    draw_lognormal(path, values);
   } else {
-    fill_historical(path, schedule);
+    draw_historical(path, values);
   }
-}
-
-void MarketPaths::fill_undrawn(RateSchedule& schedule) const {
-  for (int c = 0; c < kChildSlots; ++c) {
+  for (int c = 1; c <= plan_.number_of_children; ++c) {
     ChildRates& rates = schedule.child[c];
     const ChildRates& constant = plan_rates_.child[c];
-    const int last = c >= 1 && c <= plan_.number_of_children ? plan_.child[c].last_plan_year : 0;
+    const int last = plan_.child[c].last_plan_year;
+    const ChildSlots& slots = child_slots_[c];
+    for (int y = 1; y <= last; ++y) {
+      rates.parental_growth_rate[y] = values[y][slots.parental[y]];
+      rates.student_growth_rate[y] = values[y][slots.student[y]];
+      rates.inflation_rate[y] = values[y][slots.inflation[y]];
+    }
+    // Plan year 0 and the years not drawn: the plan's rates.
     rates.parental_growth_rate[0] = constant.parental_growth_rate[0];
     rates.student_growth_rate[0] = constant.student_growth_rate[0];
     rates.inflation_rate[0] = constant.inflation_rate[0];
-    for (int y = last + 1; y < kPlanYearSlots; ++y) {
-      rates.parental_growth_rate[y] = constant.parental_growth_rate[y];
-      rates.student_growth_rate[y] = constant.student_growth_rate[y];
-      rates.inflation_rate[y] = constant.inflation_rate[y];
-    }
+    const auto tail = [last](const YearRates& from, YearRates& to) {
+      std::copy(from.begin() + last + 1, from.end(), to.begin() + last + 1);
+    };
+    tail(constant.parental_growth_rate, rates.parental_growth_rate);
+    tail(constant.student_growth_rate, rates.student_growth_rate);
+    tail(constant.inflation_rate, rates.inflation_rate);
   }
 }
 
-void MarketPaths::fill_lognormal(std::uint64_t path, RateSchedule& schedule) const {
+void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
   PathStream stream(settings_.seed, path);
-  std::array<double, 3 * kChildSlots> e{};
+  // Each year's four independent normals, always drawn in this order, so
+  // that a year's draws do not depend on how many years or children a plan
+  // has.
+  std::array<std::array<double, kFactors>, kPlanYearSlots> normals;
   for (int y = 1; y <= years_; ++y) {
-    // The year's four independent normals, always drawn in this order, so
-    // that a year's draws do not depend on how many years are used.
-    const double n0 = stream.normal();
-    const double n1 = stream.normal();
-    const double n2 = stream.normal();
-    const double n3 = stream.normal();
-    const std::vector<Channel>& year = channels_[y];
-    for (std::size_t k = 0; k < year.size(); ++k) {
-      const Channel& ch = year[k];
-      e[k] = portable_exp(ch.a[0] * n0 + ch.a[1] * n1 + ch.a[2] * n2 + ch.a[3] * n3 - ch.half_variance);
-    }
-    for (int c = 1; c <= plan_.number_of_children; ++c) {
-      if (y > plan_.child[c].last_plan_year) continue;
-      const ChildYear& draw = child_years_[c][y];
-      ChildRates& rates = schedule.child[c];
-      // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
-      rates.parental_growth_rate[y] =
-          store_single(draw.parental_mean + (100 + draw.parental_mean) * (e[draw.parental] - 1));
-      rates.student_growth_rate[y] =
-          store_single(draw.student_mean + (100 + draw.student_mean) * (e[draw.student] - 1));
-      const double inflation = plan_.child[c].inflation_rate;
-      rates.inflation_rate[y] = store_single(inflation + (1 + inflation) * (e[draw.inflation] - 1));
-    }
+    for (double& n : normals[y]) n = stream.normal();
+  }
+  std::array<double, kPlanYearSlots * kMaxSlots> e;
+  for (std::size_t k = 0; k < flat_channels_.size(); ++k) {
+    const FlatChannel& ch = flat_channels_[k];
+    const auto& n = normals[ch.year];
+    e[k] = portable_exp(ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance);
+  }
+  float* value = &values[0][0];
+  for (const FlatSlot& slot : flat_slots_) {
+    // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
+    value[slot.value] = store_single(slot.mean + (slot.one + slot.mean) * (e[slot.exp] - 1));
   }
 }
 
-void MarketPaths::fill_historical(std::uint64_t path, RateSchedule& schedule) const {
+void MarketPaths::draw_historical(std::uint64_t path, SlotValues& values) const {
   PathStream stream(settings_.seed, path);
   const std::uint64_t rows = data_.history.size();
   const int block = settings_.block_years;
@@ -216,16 +240,13 @@ void MarketPaths::fill_historical(std::uint64_t path, RateSchedule& schedule) co
     if (offset == 0) start = stream.below(rows);
     const HistoricalYear& year = data_.history[(start + static_cast<std::uint64_t>(offset)) % rows];
     const double deviation = (year.inflation - history_inflation_mean_) / 100;
-    for (int c = 1; c <= plan_.number_of_children; ++c) {
-      if (y > plan_.child[c].last_plan_year) continue;
-      const ChildYear& draw = child_years_[c][y];
-      ChildRates& rates = schedule.child[c];
-      auto mix_of_year = [&year](const std::array<double, kAssetClasses>& w) {
-        return w[kStocks] * year.stocks + w[kBonds] * year.bonds + w[kCash] * year.bills;
-      };
-      rates.parental_growth_rate[y] = store_single(mix_of_year(draw.parental_shares));
-      rates.student_growth_rate[y] = store_single(mix_of_year(draw.student_shares));
-      rates.inflation_rate[y] = store_single(static_cast<double>(plan_.child[c].inflation_rate) + deviation);
+    const std::vector<Slot>& slots = slots_[y];
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      const Slot& slot = slots[s];
+      const auto& w = slot.shares;
+      values[y][s] = slot.inflation
+                         ? store_single(slot.mean + deviation)
+                         : store_single(w[kStocks] * year.stocks + w[kBonds] * year.bonds + w[kCash] * year.bills);
     }
   }
 }

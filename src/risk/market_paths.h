@@ -89,7 +89,8 @@ class MarketPaths {
               const MarketData& data = built_in_market_data());
 
   // The rates of path `path`: children 1 to number_of_children, plan years
-  // 0 to 51 (years not drawn hold the plan's rates); other slots hold 0.
+  // 0 to 51 (years not drawn hold the plan's rates); the slots of other
+  // children are not written.
   void fill(std::uint64_t path, RateSchedule& schedule) const;
 
   // The plan's own constant rates, as fill gives them with no volatility.
@@ -113,21 +114,33 @@ class MarketPaths {
     double half_variance = 0;
     bool operator==(const Channel&) const = default;
   };
-  // Child c's draw in plan year y.
-  struct ChildYear {
-    int parental = 0;  // channel index within the year (lognormal)
-    int student = 0;
-    int inflation = 0;
-    double parental_mean = 0;  // percent (lognormal)
-    double student_mean = 0;
-    std::array<double, kAssetClasses> parental_shares{};  // historical
-    std::array<double, kAssetClasses> student_shares{};
+  // One distinct rate of a plan year, computed once per path and year and
+  // given to every child and account that has it.
+  //   lognormal account: mean + (100 + mean) (e - 1), in percent
+  //   lognormal cost inflation: mean + (1 + mean) (e - 1), a fraction
+  //   historical account: the mix of the year's returns, in percent
+  //   historical cost inflation: mean + (the year's CPI - its average) / 100
+  struct Slot {
+    bool inflation = false;
+    int channel = 0;      // lognormal
+    double mean = 0;      // percent for an account, fraction for inflation
+    std::array<double, kAssetClasses> shares{};  // historical account
+    bool operator==(const Slot&) const = default;
   };
+  // The widest year: 7 children x 3 rates.
+  static constexpr int kMaxSlots = 3 * (kChildSlots - 1);
+  // Where child c's rates of a plan year come from: slot indexes.
+  struct ChildSlots {
+    std::array<std::uint8_t, kPlanYearSlots> parental{};
+    std::array<std::uint8_t, kPlanYearSlots> student{};
+    std::array<std::uint8_t, kPlanYearSlots> inflation{};
+  };
+  using SlotValues = std::array<std::array<float, kMaxSlots>, kPlanYearSlots>;
 
-  void fill_lognormal(std::uint64_t path, RateSchedule& schedule) const;
-  void fill_historical(std::uint64_t path, RateSchedule& schedule) const;
-  void fill_undrawn(RateSchedule& schedule) const;
+  void draw_lognormal(std::uint64_t path, SlotValues& values) const;
+  void draw_historical(std::uint64_t path, SlotValues& values) const;
   int add_channel(int y, const Channel& channel);
+  int add_slot(int y, const Slot& slot);
   Channel account_channel(const ReturnLaw& law, const AssetMix& mix) const;
 
   FamilyMarketPlan plan_;
@@ -137,7 +150,22 @@ class MarketPaths {
   RateSchedule plan_rates_;
   int years_ = 0;
   std::vector<std::vector<Channel>> channels_;              // [y]
-  std::vector<std::vector<ChildYear>> child_years_;         // [c][y]
+  std::vector<std::vector<Slot>> slots_;                    // [y]
+  // The same, flattened in year order for the per-path loops.
+  struct FlatChannel {
+    std::array<double, kFactors> a{};
+    double half_variance = 0;
+    int year = 0;
+  };
+  struct FlatSlot {
+    int value = 0;  // index into SlotValues (y * kMaxSlots + s)
+    int exp = 0;    // index of its channel's exp
+    double one = 100;
+    double mean = 0;
+  };
+  std::vector<FlatChannel> flat_channels_;
+  std::vector<FlatSlot> flat_slots_;
+  std::array<ChildSlots, kChildSlots> child_slots_{};       // [c]
   std::vector<ReturnLaw> inflation_laws_;                   // [c]
   std::vector<std::vector<std::array<ReturnLaw, 2>>> laws_;  // [c][y]
   double history_inflation_mean_ = 0;

@@ -130,7 +130,12 @@ PathTotals<Exact, Ordered> run_paths(const MarketPaths& market, std::uint64_t pa
     for (std::thread& thread : threads) thread.join();
   }
   if (failure) std::rethrow_exception(failure);
-  for (const WorkerTotals& worker : exact) totals.exact.merge(worker.exact);
+  // Each worker's statistics are let go once merged, so that the merge
+  // holds no more than one worker's more.
+  for (WorkerTotals& worker : exact) {
+    const Exact done = std::move(worker.exact);
+    totals.exact.merge(done);
+  }
   return totals;
 }
 

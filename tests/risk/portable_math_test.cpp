@@ -72,34 +72,5 @@ TEST(PortableLog, ExactAndSpecialValues) {
   EXPECT_EQ(portable_log(std::numeric_limits<double>::denorm_min()), std::log(std::numeric_limits<double>::denorm_min()));
 }
 
-// Phi(z) from the library's erfc (a test may use the library: only the
-// sampling must not).
-double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
-
-TEST(NormalQuantile, InvertsTheNormalDistributionInTheCentreAndBothTails) {
-  for (int i = 1; i < 2000; ++i) {
-    const double p = i / 2000.0;
-    const double z = normal_quantile(p);
-    EXPECT_NEAR(normal_cdf(z) / p, 1.0, 1e-13) << "p = " << p;
-  }
-  for (double p = 1e-300; p < 0.1; p *= 7.3) {
-    const double z = normal_quantile(p);
-    EXPECT_NEAR(normal_cdf(z) / p, 1.0, 1e-12) << "p = " << p;
-  }
-}
-
-TEST(NormalQuantile, SymmetricKnownValuesAndEnds) {
-  for (int k = 1; k < 1024; ++k) {
-    const double p = k / 2048.0;  // 1 - p exact
-    EXPECT_EQ(normal_quantile(1 - p), -normal_quantile(p)) << p;
-  }
-  EXPECT_EQ(normal_quantile(0.5), 0.0);
-  EXPECT_NEAR(normal_quantile(0.975), 1.959963984540054, 1e-15);
-  EXPECT_NEAR(normal_quantile(0.05), -1.6448536269514722, 1e-15);
-  EXPECT_EQ(normal_quantile(0.0), -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(normal_quantile(1.0), std::numeric_limits<double>::infinity());
-  EXPECT_TRUE(std::isnan(normal_quantile(1.5)));
-}
-
 }  // namespace
 }  // namespace zor::risk

@@ -18,8 +18,8 @@ double exact_percentile(std::vector<double> values, double q) {
   return values[rank - 1];
 }
 
-void expect_within_bound(const std::vector<double>& values, const char* what) {
-  QuantileSketch sketch;
+void expect_within_bound(const std::vector<double>& values, const char* what, int bits) {
+  QuantileSketch sketch(bits);
   for (const double v : values) sketch.add(v);
   ASSERT_EQ(sketch.count(), values.size());
   for (const double q : {0.0, 1.0, 5.0, 25.0, 50.0, 75.0, 95.0, 99.5, 100.0}) {
@@ -28,8 +28,8 @@ void expect_within_bound(const std::vector<double>& values, const char* what) {
     if (std::fabs(exact) < QuantileSketch::kZeroBelow) {
       EXPECT_EQ(estimate, 0.0) << what << " q " << q;
     } else {
-      EXPECT_LE(std::fabs(estimate - exact), std::fabs(exact) * QuantileSketch::kRelativeError * (1 + 1e-12))
-          << what << " q " << q << " exact " << exact << " sketch " << estimate;
+      EXPECT_LE(std::fabs(estimate - exact), std::fabs(exact) / ((2 << bits) + 1) * (1 + 1e-12))
+          << what << " bits " << bits << " q " << q << " exact " << exact << " sketch " << estimate;
       EXPECT_EQ(std::signbit(estimate), std::signbit(exact)) << what << " q " << q;
     }
   }
@@ -47,10 +47,14 @@ TEST(QuantileSketch, PercentilesWithinTheStatedBoundOfTheExactOnes) {
     wide.push_back(uniform(random) * std::pow(10.0, static_cast<int>(random() % 20) - 10));
     with_zeros.push_back(i % 3 == 0 ? 0.0 : (i % 3 == 1 ? 1e-3 * normal(random) : lognormal(random) - 3000));
   }
-  expect_within_bound(around_zero, "normal around zero");
-  expect_within_bound(positive, "lognormal");
-  expect_within_bound(wide, "twenty decades, both signs");
-  expect_within_bound(with_zeros, "zeros and tiny values");
+  for (const int bits : {7, 5, 1, 10}) {
+    expect_within_bound(around_zero, "normal around zero", bits);
+    expect_within_bound(positive, "lognormal", bits);
+    expect_within_bound(wide, "twenty decades, both signs", bits);
+    expect_within_bound(with_zeros, "zeros and tiny values", bits);
+  }
+  EXPECT_EQ(QuantileSketch().relative_error(), 1.0 / 257);
+  EXPECT_EQ(QuantileSketch(5).relative_error(), 1.0 / 65);
 }
 
 // The worst case of the bound: values just above a bucket's lower edge.
@@ -91,6 +95,9 @@ TEST(QuantileSketch, EmptySingleAllZeroAndRefusals) {
   EXPECT_THROW(sketch.add(INFINITY), std::invalid_argument);
   EXPECT_THROW(sketch.percentile(101), std::invalid_argument);
   EXPECT_EQ(sketch.count(), 2u);
+  EXPECT_THROW(QuantileSketch(0), std::invalid_argument);
+  EXPECT_THROW(QuantileSketch(11), std::invalid_argument);
+  EXPECT_THROW(sketch.merge(QuantileSketch(5)), std::invalid_argument);
   // The memory held grows with the range of magnitudes, not the count.
   QuantileSketch many;
   for (int i = 0; i < 1000000; ++i) many.add(1000 + (i % 1000));

@@ -76,21 +76,36 @@ TEST(PathStream, BelowIsUniformOverItsRange) {
   }
 }
 
-TEST(PathStream, NormalsHaveMeanZeroVarianceOneAndNormalTails) {
+// Phi(z) from the library's erfc (a test may use the library: only the
+// sampling must not).
+double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+
+// The empirical distribution of a million normals against Phi at points from
+// -4 to 4 (the ziggurat's blocks, wedges and tail beyond 3.44), each within
+// four binomial standard errors; and the first four moments.
+TEST(PathStream, NormalsFollowTheNormalDistributionIncludingTheTails) {
   PathStream stream(4, 2);
-  const int n = 400000;
-  double sum = 0;
-  double squares = 0;
-  int beyond = 0;
+  const int n = 1000000;
+  std::vector<double> points;
+  for (double z = -4; z <= 4.0001; z += 0.25) points.push_back(z);
+  std::vector<int> below(points.size(), 0);
+  double sum = 0, squares = 0, cubes = 0, fourths = 0;
   for (int i = 0; i < n; ++i) {
     const double z = stream.normal();
     sum += z;
     squares += z * z;
-    beyond += std::fabs(z) > 1.959963984540054;
+    cubes += z * z * z;
+    fourths += z * z * z * z;
+    for (std::size_t k = 0; k < points.size(); ++k) below[k] += z < points[k];
   }
-  EXPECT_NEAR(sum / n, 0.0, 3 / std::sqrt(n));
-  EXPECT_NEAR(squares / n, 1.0, 3 * std::sqrt(2.0 / n));
-  EXPECT_NEAR(static_cast<double>(beyond) / n, 0.05, 3 * std::sqrt(0.05 * 0.95 / n));
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double p = normal_cdf(points[k]);
+    EXPECT_NEAR(static_cast<double>(below[k]) / n, p, 4 * std::sqrt(p * (1 - p) / n) + 1e-6) << points[k];
+  }
+  EXPECT_NEAR(sum / n, 0.0, 4 / std::sqrt(n));
+  EXPECT_NEAR(squares / n, 1.0, 4 * std::sqrt(2.0 / n));
+  EXPECT_NEAR(cubes / n, 0.0, 4 * std::sqrt(15.0 / n));
+  EXPECT_NEAR(fourths / n, 3.0, 4 * std::sqrt(96.0 / n));
 }
 
 }  // namespace
