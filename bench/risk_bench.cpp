@@ -216,9 +216,15 @@ BENCHMARK(BM_Baseline_PcgNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Normals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Exps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_ConstantRates)->Unit(benchmark::kMillisecond);
-// Arguments: workers, sketch mantissa bits (7: 0.39 %, 5: 1.5 %).
+// Arguments: workers, sketch mantissa bits (7: 0.39 %, 5: 1.5 %). Peak
+// memory is the process's: run one case alone to read it, e.g.
+// --benchmark_filter=Million.*/8/7.
 BENCHMARK(BM_MillionPaths_Workers)
-    ->ArgsProduct({{1, 2, 4, 8}, {7, 5}})
+    ->Args({1, 7})
+    ->Args({2, 7})
+    ->Args({4, 7})
+    ->Args({8, 7})
+    ->Args({8, 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

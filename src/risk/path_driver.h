@@ -37,12 +37,15 @@
 namespace zor::risk {
 
 struct DriverSettings {
-  int workers = 0;                  // 0: one per core
+  int workers = 0;                  // 0: one per core, up to max_workers
   std::uint64_t chunk_paths = 256;  // paths per chunk (the ordered sums depend on it)
+  // Each worker holds its own exact statistics, so the cap also bounds the
+  // memory of a run on a machine with many cores.
+  int max_workers = 8;
 };
 
-// The number of workers a run uses: the setting (0: the cores), at most one
-// per chunk, at least one.
+// The number of workers a run uses: `workers`, or with 0 one per core up to
+// `max_workers`; at most one per chunk, at least one.
 int worker_count(const DriverSettings& settings, std::uint64_t chunks);
 
 template <class Exact, class Ordered>

@@ -141,10 +141,13 @@ TEST(PathDriver, AFailingPathStopsTheRunWithTheFirstFailureInPathOrder) {
 }
 
 TEST(PathDriver, WorkerCountFollowsTheSettingAndTheChunks) {
-  EXPECT_EQ(worker_count(DriverSettings{3, 16}, 100), 3);
-  EXPECT_EQ(worker_count(DriverSettings{8, 16}, 2), 2);
+  EXPECT_EQ(worker_count(DriverSettings{3, 16, 2}, 100), 3);  // as set, whatever the cap
+  EXPECT_EQ(worker_count(DriverSettings{8, 16}, 2), 2);        // no more than the chunks
   EXPECT_EQ(worker_count(DriverSettings{8, 16}, 0), 1);
-  EXPECT_GE(worker_count(DriverSettings{0, 16}, 1000), 1);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  EXPECT_EQ(worker_count(DriverSettings{0, 16, 1000}, 1000), cores);
+  EXPECT_EQ(worker_count(DriverSettings{0, 16, 1}, 1000), 1);
+  EXPECT_EQ(worker_count(DriverSettings{0, 16}, 1000), std::min(cores, 8));
 }
 
 }  // namespace
