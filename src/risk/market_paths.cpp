@@ -122,6 +122,7 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
       child_slots_[c].inflation[y] = static_cast<std::uint8_t>(add_slot(y, slot));
     }
   }
+  if (settings_.mode != MarketMode::lognormal) return;
   std::vector<int> first_exp(kPlanYearSlots, 0);
   for (int y = 1; y <= years_; ++y) {
     first_exp[y] = static_cast<int>(flat_channels_.size());
@@ -191,9 +192,10 @@ void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
     const int last = plan_.child[c].last_plan_year;
     const ChildSlots& slots = child_slots_[c];
     for (int y = 1; y <= last; ++y) {
-      rates.parental_growth_rate[y] = values[y][slots.parental[y]];
-      rates.student_growth_rate[y] = values[y][slots.student[y]];
-      rates.inflation_rate[y] = values[y][slots.inflation[y]];
+      const float* year = &values[static_cast<std::size_t>(y * kMaxSlots)];
+      rates.parental_growth_rate[y] = year[slots.parental[y]];
+      rates.student_growth_rate[y] = year[slots.student[y]];
+      rates.inflation_rate[y] = year[slots.inflation[y]];
     }
     // Plan year 0 and the years not drawn: the plan's rates.
     rates.parental_growth_rate[0] = constant.parental_growth_rate[0];
@@ -223,10 +225,10 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
     const auto& n = normals[ch.year];
     e[k] = portable_exp(ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance);
   }
-  float* value = &values[0][0];
   for (const FlatSlot& slot : flat_slots_) {
     // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
-    value[slot.value] = store_single(slot.mean + (slot.one + slot.mean) * (e[slot.exp] - 1));
+    const double e_of_slot = e[static_cast<std::size_t>(slot.exp)];
+    values[static_cast<std::size_t>(slot.value)] = store_single(slot.mean + (slot.one + slot.mean) * (e_of_slot - 1));
   }
 }
 
@@ -244,7 +246,7 @@ void MarketPaths::draw_historical(std::uint64_t path, SlotValues& values) const 
     for (std::size_t s = 0; s < slots.size(); ++s) {
       const Slot& slot = slots[s];
       const auto& w = slot.shares;
-      values[y][s] = slot.inflation
+      values[static_cast<std::size_t>(y * kMaxSlots) + s] = slot.inflation
                          ? store_single(slot.mean + deviation)
                          : store_single(w[kStocks] * year.stocks + w[kBonds] * year.bonds + w[kCash] * year.bills);
     }

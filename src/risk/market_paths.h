@@ -135,7 +135,8 @@ class MarketPaths {
     std::array<std::uint8_t, kPlanYearSlots> student{};
     std::array<std::uint8_t, kPlanYearSlots> inflation{};
   };
-  using SlotValues = std::array<std::array<float, kMaxSlots>, kPlanYearSlots>;
+  // The year's slot values, year y's slot s at y * kMaxSlots + s.
+  using SlotValues = std::array<float, kPlanYearSlots * kMaxSlots>;
 
   void draw_lognormal(std::uint64_t path, SlotValues& values) const;
   void draw_historical(std::uint64_t path, SlotValues& values) const;
