@@ -30,8 +30,8 @@ void BM_ReportPassOfTheLargestPlan(benchmark::State& state) {
     pagination.page_length = zor::kPageLength;
     pagination.page_numbering = plan.settings.page_numbering;
     zor::ReportContext report{printer, pagination, keyboard, *tables, zor::date_text(zorbench::kRunDate),
-                              context.fall_spring, 1};
-    zor::run_report_pass(report);
+                              context.fall_spring};
+    zor::run_report_pass(*tables, report);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(sink.bytes));
   state.SetItemsProcessed(state.iterations());

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/run_error.h"
 #include "input/record_layout.h"
 
 namespace zor {
@@ -148,6 +149,23 @@ std::int64_t count_children(std::int64_t children_file_length) {
   if (rest > half || (rest == half && whole % 2 != 0)) ++whole;
   return whole;
 }
+
+std::int16_t number_of_children(std::int64_t children_file_length) {
+  const std::int64_t count = count_children(children_file_length);
+  if (count > kMaxChildren) {
+    throw RunError(std::string(kChildrenFileName) + " gives " + std::to_string(count) + " children; the limit is " +
+                   std::to_string(kMaxChildren) + " children");
+  }
+  return static_cast<std::int16_t>(count);
+}
+
+std::string_view record_of(std::string_view file, std::int64_t n, int length) {
+  const auto start = static_cast<std::size_t>((n - 1) * length);
+  if (n < 1 || start >= file.size()) return {};
+  return file.substr(start, static_cast<std::size_t>(length));
+}
+
+char settled_fall_spring(char setting) { return setting == 'Y' || setting == 'N' ? setting : 'Y'; }
 
 std::string decode_child_name(std::string_view children_record) {
   const std::string record = full_record(children_record, kChildRecordLength);

@@ -262,16 +262,7 @@ Plan decode_plan(const PlanFiles& files) {
   plan.settings.page_numbering = s.page_numbering;
   plan.settings.final_form_feed = s.final_form_feed;
 
-  const std::int64_t count = count_children(static_cast<std::int64_t>(files.children.size()));
-  if (count > kMaxChildren) {
-    throw PlanError(std::string(kChildrenFileName) + " gives " + std::to_string(count) + " children, at most " +
-                    std::to_string(kMaxChildren));
-  }
-  const auto record_of = [](const std::string& bytes, std::int64_t n, int length) {
-    const auto start = static_cast<std::size_t>((n - 1) * length);
-    return start < bytes.size() ? std::string_view(bytes).substr(start, static_cast<std::size_t>(length))
-                                : std::string_view();
-  };
+  const std::int16_t count = number_of_children(static_cast<std::int64_t>(files.children.size()));
   for (std::int64_t n = 1; n <= count; ++n) {
     const FundingRecord funding(record_of(files.funding, n, kFundingRecordLength));
     PlanChild child;

@@ -7,6 +7,7 @@
 
 #include "base/stored_numbers.h"
 #include "base/run_error.h"
+#include "model/choices.h"
 
 namespace zor {
 
@@ -236,14 +237,12 @@ void prepare_report(ChildPlanTables& tables) {
   check_number_of_children(tables);
   for (int c = 1; c <= tables.number_of_children; ++c) {
     ChildPlan& child = tables.child[c];
-    if (child.rollover_choice == 'Y') child.rollover_choice = 'B';
+    child.rollover_choice = settled_rollover_choice(child.rollover_choice);
     // The trust yield reaches the student account every plan year from 1 to
     // 50, school year or not.
     try {
       for (int j = 1; j <= kLastPlanYear - 1; ++j) {
-        child.student_account_deposits[j] =
-            store_single(static_cast<double>(child.total_deposits[j]) +
-                         static_cast<double>(child.trust_assets) * child.trust_yield / 100);
+        child.student_account_deposits[j] = store_single(child.total_deposits[j] + trust_yield_of(child));
       }
     } catch (const RunError& error) {
       refuse_child(error, c, child.child_name, "the student account deposits");

@@ -13,6 +13,9 @@ namespace zor {
 // number text.
 std::string year4(std::int16_t calendar_year);
 
+// The child's inflation rate (a fraction) as the percent the reports print.
+float inflation_percent(const ChildPlan& child);
+
 // A whole number held as a single, printed like a plain number item: its
 // number text followed by one blank, as one item under the fit rule.
 std::string plain_number_item(float value);

@@ -45,7 +45,7 @@ struct WholeRun {
     steps.project_child = [](ChildPlanTables&, int, const FundingRecord&, std::string_view,
                              const ProjectionContext&) {};
     steps.prepare_report = [](ChildPlanTables&) {};
-    steps.run_report_pass = [this](ReportContext& report) {
+    steps.run_report_pass = [this](ChildPlanTables&, ReportContext& report) {
       ++report_passes;
       report.printer.print().text("Report page").end();
       page_break(report.printer, report.pagination, report.keyboard);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/run_error.h"
 #include "input/input_files.h"
 #include "input/record_layout.h"
 
@@ -225,10 +226,15 @@ TEST(EncodePlan, KeepsEveryByteThePlanDoesNotSet) {
   EXPECT_EQ(decode_child_name(files.children), "DORA");
 }
 
-TEST(DecodePlan, RefusesEightChildren) {
+TEST(DecodePlan, RefusesEightChildrenAsTheReportProgramDoes) {
   PlanFiles files;
   files.children = std::string(960, ' ');
-  EXPECT_THROW(decode_plan(files), PlanError);
+  try {
+    decode_plan(files);
+    ADD_FAILURE() << "eight children accepted";
+  } catch (const RunError& e) {
+    EXPECT_STREQ(e.what(), "children.zor gives 8 children; the limit is 7 children");
+  }
   files.children = std::string(895, ' ');
   EXPECT_EQ(decode_plan(files).children.size(), 7u);
 }

@@ -8,7 +8,7 @@
 #include "family.h"
 #include "model/alternatives.h"
 #include "model/projection.h"
-#include "model/recording_listener.h"
+#include "support/recording_listener.h"
 #include "model_printers.h"
 
 namespace zor {
