@@ -10,9 +10,7 @@
 #include "driver/run_driver.h"
 #include "support/process.h"
 #include "support/test_paths.h"
-#ifdef ZOR_HAVE_PLANFILE
 #include "planfile/plan_toml.h"
-#endif
 
 namespace zortest {
 
@@ -78,11 +76,7 @@ GoldenCase load_golden_case(const std::string& name) {
   GoldenCase golden;
   golden.name = name;
   const std::string folder = golden_dir() + "/" + name;
-#ifdef ZOR_HAVE_PLANFILE
   golden.plan = zor::read_plan_toml(file_bytes(folder + "/plan.toml"));
-#else
-  throw std::runtime_error("golden runs need the readable plan library (zorplanfile)");
-#endif
   std::istringstream run(file_bytes(folder + "/run.txt"));
   std::string line;
   int number = 0;
