@@ -10,7 +10,7 @@
 
 #include "driver/run_driver.h"
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "recording_file_system.h"
 
 namespace zor {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "print/printer_output.h"
 
 namespace zor {
@@ -80,12 +80,7 @@ PlanChild named_child(const std::string& name, double trust) {
 }
 
 // A memory platform holding the plan's three files.
-void store_plan(MemoryPlatform& platform, const Plan& plan) {
-  const PlanFiles files = encode_plan(plan);
-  platform.files.files["zor.mst"] = files.master;
-  platform.files.files["children.zor"] = files.children;
-  platform.files.files["funding.zor"] = files.funding;
-}
+void store_plan(MemoryPlatform& platform, const Plan& plan) { zortest::put_plan(platform.files, plan); }
 
 struct DriverRun {
   MemoryPlatform platform;

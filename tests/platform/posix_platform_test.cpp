@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "base/run_error.h"
 #include "print/printer_channel.h"
 #include "support/process.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "print/printer_output.h"
 #include "reports/report_pass.h"
 #include "support/visible_blanks.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "driver/run_driver.h"
 #include "support/process.h"
 #include "support/test_paths.h"
+#include "support/visible_blanks.h"
 #include "planfile/plan_toml.h"
 
 namespace zortest {
@@ -28,24 +30,6 @@ std::vector<std::string> printer_lines(const std::string& bytes) {
     lines.push_back(bytes.substr(start, end - start));
     start = end + 2;
   }
-}
-
-std::string visible(const std::string& line) {
-  std::string shown;
-  for (unsigned char ch : line) {
-    if (ch == ' ') {
-      shown += "\u00b7";
-    } else if (ch == '\f') {
-      shown += "<FF>";
-    } else if (ch < 32 || ch > 126) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", ch);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(ch);
-    }
-  }
-  return shown;
 }
 
 std::string trim(const std::string& text) {
@@ -71,6 +55,17 @@ std::string parse_key(const std::string& text, const std::string& where) {
 }  // namespace
 
 std::string golden_dir() { return source_dir() + "/tests/golden"; }
+
+std::vector<std::string> golden_case_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(golden_dir())) {
+    if (entry.is_directory() && std::filesystem::exists(entry.path() / "plan.toml")) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 GoldenCase load_golden_case(const std::string& name) {
   GoldenCase golden;
@@ -100,11 +95,8 @@ GoldenCase load_golden_case(const std::string& name) {
 }
 
 RunOutcome run_plan(const zor::Plan& plan, zor::CalendarDate date, std::deque<std::string> keys) {
-  const zor::PlanFiles files = zor::encode_plan(plan);
   zor::MemoryPlatform memory;
-  memory.files.files[zor::kMasterFileName] = files.master;
-  memory.files.files[zor::kChildrenFileName] = files.children;
-  memory.files.files[zor::kFundingFileName] = files.funding;
+  put_plan(memory.files, plan);
   memory.clock.date = date;
   memory.keyboard.keys = std::move(keys);
 
@@ -143,11 +135,11 @@ std::string readable_diff(const std::string& expected, const std::string& actual
     char number[32];
     std::snprintf(number, sizeof number, "%5zu", i + 1);
     if (!differs) {
-      out << "  " << number << " |" << visible(want[i]) << "|\n";
+      out << "  " << number << " |" << shown(want[i]) << "|\n";
       continue;
     }
-    out << "- " << number << " |" << (i < want.size() ? visible(want[i]) + "|" : "(no line)") << "\n";
-    out << "+ " << number << " |" << (i < got.size() ? visible(got[i]) + "|" : "(no line)") << "\n";
+    out << "- " << number << " |" << (i < want.size() ? shown(want[i]) + "|" : "(no line)") << "\n";
+    out << "+ " << number << " |" << (i < got.size() ? shown(got[i]) + "|" : "(no line)") << "\n";
   }
   std::size_t differing = 0;
   for (std::size_t i = first; i < std::max(want.size(), got.size()); ++i) {

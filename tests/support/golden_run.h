@@ -9,9 +9,10 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 
 namespace zortest {
 
@@ -35,6 +36,9 @@ struct RunOutcome {
 // The folder of the golden runs in the source tree.
 std::string golden_dir();
 
+// Every golden run (a folder of golden_dir() holding a plan), in name order.
+std::vector<std::string> golden_case_names();
+
 // Reads tests/golden/<name>/: the plan and run.txt. run.txt has one setting
 // a line, "#" starting a comment:
 //   date 2026-03-05
@@ -52,8 +56,8 @@ std::string expected_printer_bytes(const std::string& name);
 
 // A readable report of where two printer streams differ: the first
 // differing printer line and a few lines around it, expected and actual,
-// with their line numbers, a '·' for each blank, '<FF>' for a form feed and
-// other control bytes in hex; empty when the streams are equal.
+// with their line numbers, each shown as visible_blanks.h shows bytes; empty
+// when the streams are equal.
 std::string readable_diff(const std::string& expected, const std::string& actual);
 
 }  // namespace zortest
