@@ -83,7 +83,9 @@ struct CostGroup {
 };
 
 // A funding record (512 bytes). Each accessor decodes its field when it is
-// called, so a field that the projection never reads is never decoded.
+// called, so a field that the projection never reads is never decoded; a
+// value that does not fit where it is stored is refused naming its field
+// ("Overflow in the trust assets", "Overflow in cost group 2").
 class FundingRecord {
  public:
   // The record text; shorter texts are read as padded with zero bytes.
