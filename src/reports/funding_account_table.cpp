@@ -131,7 +131,7 @@ void FundingAccountTable::year_end(int, std::int16_t) {
 }
 
 void FundingAccountTable::before_transfer(int, TransferKind) {
-  if (context_.pagination.line_counter >= context_.pagination.page_length) {
+  if (page_is_full(context_.pagination)) {
     full_heading_after_page_break(context_, child_);
   }
 }

@@ -33,7 +33,7 @@ void row_group_step(ReportContext& context);
 // otherwise the row's line is counted.
 template <typename Heading>
 void page_test_after_row(ReportContext& context, Heading&& heading) {
-  if (context.pagination.line_counter >= context.pagination.page_length) {
+  if (page_is_full(context.pagination)) {
     report_page_break(context);
     heading();
   } else {

@@ -99,9 +99,10 @@ std::string double_text(double value) {
   return std::string(buffer, end.ptr);
 }
 
-// The single as the double of its shortest text, so that JSON shows 0.1
-// rather than the 0.10000000149011612 that the single holds exactly.
-double json_number(float value) {
+// The single as the double of its shortest text, so that the JSON and the
+// CSV show 0.1 rather than the 0.10000000149011612 that the single holds
+// exactly.
+double shortest_double(float value) {
   const std::string text = single_text(value);
   double d = 0;
   std::from_chars(text.data(), text.data() + text.size(), d);
@@ -136,22 +137,22 @@ struct ChildColumn {
   double (*get)(const ExportChild&);
 };
 const ChildColumn kTotalColumns[] = {
-    {"total_cost_at_present", [](const ExportChild& c) { return json_number(c.total_cost_at_present); }},
-    {"total_future_costs", [](const ExportChild& c) { return json_number(c.total_future_costs); }},
-    {"total_gifts_grants", [](const ExportChild& c) { return json_number(c.total_gifts_grants); }},
-    {"pre_school_gifts_grants", [](const ExportChild& c) { return json_number(c.pre_school_gifts); }},
-    {"total_student_earnings", [](const ExportChild& c) { return json_number(c.total_student_earnings); }},
-    {"total_net_growth", [](const ExportChild& c) { return json_number(c.total_net_growth); }},
-    {"total_shortage", [](const ExportChild& c) { return json_number(c.negative_balance_total); }},
-    {"final_parental_balance", [](const ExportChild& c) { return json_number(c.final_parental_balance); }},
-    {"final_student_balance", [](const ExportChild& c) { return json_number(c.final_student_balance); }},
+    {"total_cost_at_present", [](const ExportChild& c) { return shortest_double(c.total_cost_at_present); }},
+    {"total_future_costs", [](const ExportChild& c) { return shortest_double(c.total_future_costs); }},
+    {"total_gifts_grants", [](const ExportChild& c) { return shortest_double(c.total_gifts_grants); }},
+    {"pre_school_gifts_grants", [](const ExportChild& c) { return shortest_double(c.pre_school_gifts); }},
+    {"total_student_earnings", [](const ExportChild& c) { return shortest_double(c.total_student_earnings); }},
+    {"total_net_growth", [](const ExportChild& c) { return shortest_double(c.total_net_growth); }},
+    {"total_shortage", [](const ExportChild& c) { return shortest_double(c.negative_balance_total); }},
+    {"final_parental_balance", [](const ExportChild& c) { return shortest_double(c.final_parental_balance); }},
+    {"final_student_balance", [](const ExportChild& c) { return shortest_double(c.final_student_balance); }},
     {"planned_parental_contributions", [](const ExportChild& c) { return c.planned_parental_contributions; }},
 };
 const ChildColumn kAlternativeColumns[] = {
-    {"single_sum_deposit", [](const ExportChild& c) { return json_number(c.single_sum_deposit); }},
-    {"student_rate_single_sum", [](const ExportChild& c) { return json_number(c.student_rate_single_sum); }},
-    {"parental_rate_annual_deposit", [](const ExportChild& c) { return json_number(c.parental_rate_annual_deposit); }},
-    {"student_rate_annual_deposit", [](const ExportChild& c) { return json_number(c.student_rate_annual_deposit); }},
+    {"single_sum_deposit", [](const ExportChild& c) { return shortest_double(c.single_sum_deposit); }},
+    {"student_rate_single_sum", [](const ExportChild& c) { return shortest_double(c.student_rate_single_sum); }},
+    {"parental_rate_annual_deposit", [](const ExportChild& c) { return shortest_double(c.parental_rate_annual_deposit); }},
+    {"student_rate_annual_deposit", [](const ExportChild& c) { return shortest_double(c.student_rate_annual_deposit); }},
     {"number_of_annual_deposits", [](const ExportChild& c) { return double(c.number_of_annual_deposits); }},
 };
 
@@ -192,7 +193,7 @@ std::string export_json(const PlanExport& data) {
       nlohmann::ordered_json y;
       y["plan_year"] = year.row.plan_year;
       y["calendar_year"] = year.row.calendar_year;
-      for (const YearColumn& column : kYearColumns) y[column.name] = json_number(column.get(year));
+      for (const YearColumn& column : kYearColumns) y[column.name] = shortest_double(column.get(year));
       c["years"].push_back(y);
     }
     c["transfers"] = nlohmann::ordered_json::array();
@@ -200,8 +201,8 @@ std::string export_json(const PlanExport& data) {
       c["transfers"].push_back({{"account", kind_name(line.kind)},
                                 {"calendar_year", line.calendar_year},
                                 {"to_child", line.to_child},
-                                {"amount", json_number(line.amount)},
-                                {"remaining_fund_ending_balance", json_number(line.remaining_fund_ending_balance)}});
+                                {"amount", shortest_double(line.amount)},
+                                {"remaining_fund_ending_balance", shortest_double(line.remaining_fund_ending_balance)}});
     }
     for (const ChildColumn& column : kTotalColumns) c["totals"][column.name] = column.get(child);
     for (const ChildColumn& column : kAlternativeColumns) c["alternatives"][column.name] = column.get(child);
