@@ -44,8 +44,9 @@ void BM_LargestRunWithoutDocuments(benchmark::State& state) {
   plan.settings.print_background = 0;
   const zor::PlanFiles files = zorbench::files_of(plan);
   std::int64_t bytes = 0;
+  std::string printed;
   for (auto _ : state) {
-    const std::string printed = zor::run_report_in_memory(files, zorbench::kRunDate);
+    zor::run_report_in_memory(files, zorbench::kRunDate, printed);
     bytes += static_cast<std::int64_t>(printed.size());
   }
   state.SetBytesProcessed(bytes);

@@ -13,17 +13,31 @@ void put_plan_files(MemoryFiles& files, const PlanFiles& plan) {
 
 std::string run_report_in_memory(const PlanFiles& plan, CalendarDate date,
                                  const std::map<std::string, std::string>& documents) {
+  std::string printed;
+  run_report_in_memory(plan, date, printed, documents);
+  return printed;
+}
+
+void run_report_in_memory(const PlanFiles& plan, CalendarDate date, std::string& printed,
+                          const std::map<std::string, std::string>& documents) {
   MemoryFiles files;
   files.files = documents;
   put_plan_files(files, plan);
   StringPrinter printer;
+  printer.bytes.swap(printed);
+  printer.bytes.clear();
   NoKeyboard keyboard;
   NoScreen screen;
   FixedClock clock(date);
   NoProgramStarter program_starter;
   Platform platform{files, printer, keyboard, screen, clock, program_starter};
-  run_report(platform, default_run_steps());
-  return printer.bytes;
+  try {
+    run_report(platform, default_run_steps());
+  } catch (...) {
+    printed.swap(printer.bytes);
+    throw;
+  }
+  printed.swap(printer.bytes);
 }
 
 }  // namespace zor

@@ -20,9 +20,13 @@ void put_plan_files(MemoryFiles& files, const PlanFiles& plan);
 
 // Runs the report on the files and returns the printer's bytes. `documents`
 // holds background documents by file name ("0.DOC"). A run-time error
-// propagates as RunError (the bytes printed before it are then lost to the
-// caller, as the run is).
+// propagates as RunError.
 std::string run_report_in_memory(const PlanFiles& plan, CalendarDate date,
                                  const std::map<std::string, std::string>& documents = {});
+// The same into `printed` (emptied first, its room kept for a caller that
+// runs many reports); after a run-time error it holds what the run printed
+// before it.
+void run_report_in_memory(const PlanFiles& plan, CalendarDate date, std::string& printed,
+                          const std::map<std::string, std::string>& documents = {});
 
 }  // namespace zor
