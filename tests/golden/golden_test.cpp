@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/report_in_memory.h"
+#include "support/golden_checks.h"
 #include "support/golden_run.h"
 #include "support/test_paths.h"
 
@@ -50,6 +51,22 @@ TEST_P(GoldenRun, RunInMemoryPrintsTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, testing::ValuesIn(golden_case_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A case about one behaviour: the lines its checks name.
+class CheckedRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(CheckedRun, PrintsTheCheckedLines) {
+  const GoldenCase golden = load_golden_case(GetParam());
+  const RunOutcome outcome = run_golden_case(golden);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.error_message;
+  const std::string failure = check_printer_lines(case_checks(golden.name), outcome.printer_bytes);
+  if (!failure.empty()) keep_actual(golden.name, outcome.printer_bytes);
+  EXPECT_TRUE(failure.empty()) << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedRun, testing::ValuesIn(checked_case_names()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CheckedRun);
 
 }  // namespace
 }  // namespace zortest

@@ -56,16 +56,28 @@ std::string parse_key(const std::string& text, const std::string& where) {
 
 std::string golden_dir() { return source_dir() + "/tests/golden"; }
 
-std::vector<std::string> golden_case_names() {
+namespace {
+
+// The cases whose folder holds a plan and the file `kind`.
+std::vector<std::string> cases_with(const char* kind) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(golden_dir())) {
-    if (entry.is_directory() && std::filesystem::exists(entry.path() / "plan.toml")) {
+    if (entry.is_directory() && std::filesystem::exists(entry.path() / "plan.toml") &&
+        std::filesystem::exists(entry.path() / kind)) {
       names.push_back(entry.path().filename().string());
     }
   }
   std::sort(names.begin(), names.end());
   return names;
 }
+
+}  // namespace
+
+std::vector<std::string> golden_case_names() { return cases_with("expected.prn"); }
+
+std::vector<std::string> checked_case_names() { return cases_with("checks.txt"); }
+
+std::string case_checks(const std::string& name) { return file_bytes(golden_dir() + "/" + name + "/checks.txt"); }
 
 GoldenCase load_golden_case(const std::string& name) {
   GoldenCase golden;

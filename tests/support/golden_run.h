@@ -3,7 +3,9 @@
 // Golden runs: one folder per case under tests/golden/<case>/ holding
 //   plan.toml     the family's plan, readable (settings and children),
 //   run.txt       the run's date and the keys waiting at the page breaks,
-//   expected.prn  the printer bytes the whole run must produce.
+// and either
+//   expected.prn  the printer bytes the whole run must produce, or
+//   checks.txt    the lines a case about one behaviour checks (golden_checks.h).
 // The harness encodes the plan into the three input files, runs the real
 // driver on the in-memory platform and compares the printer bytes.
 
@@ -36,8 +38,12 @@ struct RunOutcome {
 // The folder of the golden runs in the source tree.
 std::string golden_dir();
 
-// Every golden run (a folder of golden_dir() holding a plan), in name order.
+// Every whole-stream golden run (a folder of golden_dir() holding a plan and
+// its expected.prn), in name order.
 std::vector<std::string> golden_case_names();
+// Every golden run checked by its checks.txt, in name order, and its checks.
+std::vector<std::string> checked_case_names();
+std::string case_checks(const std::string& name);
 
 // Reads tests/golden/<name>/: the plan and run.txt. run.txt has one setting
 // a line, "#" starting a comment:
