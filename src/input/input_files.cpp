@@ -187,6 +187,10 @@ std::string_view record_of(std::string_view file, std::int64_t n, int length) {
 
 char settled_fall_spring(char setting) { return setting == 'Y' || setting == 'N' ? setting : 'Y'; }
 
+std::string child_label(std::int64_t c, const std::string& name) {
+  return "Child " + std::to_string(c) + " (" + name + ")";
+}
+
 std::string decode_child_name(std::string_view children_record) {
   const std::string record = full_record(children_record, kChildRecordLength);
   std::string name;

@@ -74,6 +74,10 @@ char settled_fall_spring(char setting);
 // lowered by 32.
 std::string decode_child_name(std::string_view children_record);
 
+// The child as every message names it: "Child 2 (CLEO)", with its decoded
+// name.
+std::string child_label(std::int64_t c, const std::string& name);
+
 // One cost group of the funding record, decoded.
 struct CostGroup {
   float present_cost = 0;

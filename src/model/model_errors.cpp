@@ -2,10 +2,6 @@
 
 namespace zor {
 
-std::string child_label(int c, const std::string& name) {
-  return "Child " + std::to_string(c) + " (" + name + ")";
-}
-
 void refuse_child(const RunError& error, int c, const std::string& name, const std::string& where) {
   std::string cause = error.what();
   if (cause == messages::kOverflow && !where.empty()) cause += " in " + where;

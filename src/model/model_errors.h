@@ -3,11 +3,9 @@
 #include <string>
 
 #include "base/run_error.h"
+#include "input/input_files.h"
 
 namespace zor {
-
-// The child as the model's refusals name it: "Child 2 (BO)".
-std::string child_label(int c, const std::string& name);
 
 // Rethrows a run-time error of child c's model with the child named; an
 // overflow also names what was being stored (`where`, e.g. "the parental

@@ -108,35 +108,33 @@ void CashFlowSummaryPrinter::totals_start() {
   line_->at(1).text(kTotal);
 }
 
-void CashFlowSummaryPrinter::child_total(int k, int c) {
-  line_->at(columns_[static_cast<std::size_t>(k + 1)] - 2)
-      .amount(wide_amount_picture(), context_.tables.child[c].child_cash_flow_total);
+void CashFlowSummaryPrinter::child_item(int k, float value) {
+  line_->at(columns_[static_cast<std::size_t>(k + 1)] - 2).amount(wide_amount_picture(), value);
 }
 
-void CashFlowSummaryPrinter::cash_flow_total() {
+// The grand total at column 70 ends the open row; two blank lines follow.
+void CashFlowSummaryPrinter::end_totals_row(float grand_total) {
   PrinterChannel& printer = context_.printer;
-  line_->at(70).amount(wide_amount_picture(), context_.tables.summary.cash_flow_grand_total).end();
+  line_->at(70).amount(wide_amount_picture(), grand_total).end();
   line_.reset();
   printer.print().end();
   printer.print().end();
+}
 
-  printer.print().text(kEduc).end();
-  line_.emplace(printer);
+void CashFlowSummaryPrinter::child_total(int k, int c) { child_item(k, context_.tables.child[c].child_cash_flow_total); }
+
+void CashFlowSummaryPrinter::cash_flow_total() {
+  end_totals_row(context_.tables.summary.cash_flow_grand_total);
+  context_.printer.print().text(kEduc).end();
+  line_.emplace(context_.printer);
   line_->at(1).text(kCosts);
 }
 
-void CashFlowSummaryPrinter::child_costs(int k, int c) {
-  line_->at(columns_[static_cast<std::size_t>(k + 1)] - 2)
-      .amount(wide_amount_picture(), context_.tables.child[c].total_future_costs);
-}
+void CashFlowSummaryPrinter::child_costs(int k, int c) { child_item(k, context_.tables.child[c].total_future_costs); }
 
 void CashFlowSummaryPrinter::costs_total() {
+  end_totals_row(context_.tables.summary.future_costs_grand_total);
   PrinterChannel& printer = context_.printer;
-  line_->at(70).amount(wide_amount_picture(), context_.tables.summary.future_costs_grand_total).end();
-  line_.reset();
-  printer.print().end();
-  printer.print().end();
-
   printer.print().text(kFootnote1).end();
   printer.print().text(kFootnote2).end();
   context_.pagination.line_counter += 12;

@@ -34,6 +34,10 @@ class CashFlowSummaryPrinter {
   void costs_total();
 
  private:
+  // One child's figure of the open TOTAL or COSTS row, and its end.
+  void child_item(int k, float value);
+  void end_totals_row(float grand_total);
+
   ReportContext& context_;
   std::array<int, 8> columns_{};
   std::optional<Statement> line_;

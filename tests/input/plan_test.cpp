@@ -239,5 +239,21 @@ TEST(DecodePlan, RefusesEightChildrenAsTheReportProgramDoes) {
   EXPECT_EQ(decode_plan(files).children.size(), 7u);
 }
 
+// A field that no single can hold is refused naming the child and the
+// field, as the report program names them.
+TEST(DecodePlan, AnOverflowNamesTheChildAndTheField) {
+  Plan plan = sample_plan();
+  PlanFiles files = encode_plan(plan);
+  const std::size_t at = kFundingRecordLength + funding_layout::kTrustAssets.first - 1;
+  files.funding.replace(at, 4, "1E39");
+  try {
+    decode_plan(files);
+    ADD_FAILURE() << "accepted";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "Child 2 (" + decode_plan(encode_plan(plan)).children[1].name +
+                                         "): Overflow in the trust assets");
+  }
+}
+
 }  // namespace
 }  // namespace zor
