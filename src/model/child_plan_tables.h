@@ -84,13 +84,20 @@ struct ChildPlan {
   double planned_parental_contributions = 0;
   float deposit_span = 0;           // the alternatives': deposit span + 1 deposits
 
+  // What the previous child's rollover transferred into this child's
+  // parental and student account deposits, in a plan year this child
+  // simulates (0 otherwise), as its simulation saw it.
+  float parental_rollover_received = 0;
+  float student_rollover_received = 0;
+
   // The narrative's figures: the gifts/grants after the gifts adjustment,
-  // the trust fund earnings, the rollover the contributions line names (0
-  // for none) and the amount at its column 70, and the combined balance of
-  // both funding accounts (below 0: a shortage).
+  // the trust fund earnings, the rollover the child received (both
+  // transfers; the contributions line names it when above 0) and the
+  // amount at that line's column 70, and the combined balance of both
+  // funding accounts (below 0: a shortage).
   float narrative_gifts_grants = 0;
   double trust_fund_earnings = 0;
-  float rollover_shown = 0;
+  float rollover_received = 0;
   double contributions_shown = 0;
   float combined_balance = 0;
 
@@ -154,9 +161,6 @@ struct ChildPlanTables {
   std::int16_t current_year = 0;
   SimulationState simulation;
   AlternativesState alternatives;
-  // The narrative's rollover amount, handed from one child's narrative to
-  // the next; cleared with the tables.
-  float rollover_amount = 0;
   CashFlowSummary summary;
 
   std::int16_t& family_plan_span() { return child[0].school_years; }
@@ -168,8 +172,8 @@ struct ChildPlanTables {
 // Clears the tables for the next copy, so that it is computed from the same
 // state as the first: every per-child sum and every table that the
 // projection adds into (the school years, the totals, the yearly shortages,
-// gifts/grants, annual and total deposits, the family plan span), the
-// rollover amount, and with them everything else the loading, the projection
+// gifts/grants, annual and total deposits, the family plan span), and with
+// them everything else the loading, the projection
 // and the report pass assign, which the next copy assigns again from the
 // same records. Only the run values (current year, number of children) stay.
 void clear_for_next_copy(ChildPlanTables& tables);

@@ -68,13 +68,27 @@ void run_cost_projection(ChildPlanTables& tables, int c, char fall_spring, CopyL
   listener.cost_totals(c);
 }
 
+namespace {
+
+// What a pending transfer of the rollover brought child c: its amount when
+// it went to child c in a plan year that c's simulation covered (1 to its
+// last simulated plan year), otherwise nothing.
+float received_by(const PendingTransfer& pending, int c, std::int16_t last_simulated_plan_year) {
+  const bool simulated = pending.plan_year >= 1 && pending.plan_year <= last_simulated_plan_year;
+  return pending.child == c && simulated ? pending.amount : 0.0f;
+}
+
+}  // namespace
+
 // The funding analysis's figures. The gifts adjustment takes the planned
-// parental contributions off gifts/grants that exceed them, and a negative
-// total shows as 0; the contributions line names the rollover amount that
-// the previous child's analysis handed on. After that line, this child's
-// remaining balances are handed on to the next child's analysis. The
-// combined balance is the sum of the years that ended below zero when there
-// are any, otherwise the last year's fund ending balance.
+// parental contributions, as the simulation summed them, off gifts/grants
+// that exceed them, and a negative total shows as 0. The contributions line
+// names the rollover the child received, both transfers, counted once: the
+// simulation has already counted a received parental transfer among the
+// planned parental contributions when the child's deposits are its annual
+// deposits ("N"), so that one is taken off before the rollover is added.
+// The combined balance is the sum of the years that ended below zero when
+// there are any, otherwise the last year's fund ending balance.
 void run_funding_analysis(ChildPlanTables& tables, int c, CopyListener& listener) {
   check_child_index(c);
   ChildPlan& child = tables.child[c];
@@ -88,14 +102,15 @@ void run_funding_analysis(ChildPlanTables& tables, int c, CopyListener& listener
   });
   child.trust_fund_earnings =
       (static_cast<double>(child.school_years) + 1) * child.trust_assets * child.trust_yield / 100;
-  child.rollover_shown = tables.rollover_amount;
-  child.contributions_shown = child.rollover_shown + planned_contributions;
+  child_step(child, c, "the rollover received", 0, [&] {
+    child.rollover_received =
+        store_single(static_cast<double>(child.parental_rollover_received) + child.student_rollover_received);
+  });
+  const double counted_already =
+      counts_annual_deposits(child.deposits_to_student) ? child.parental_rollover_received : 0.0;
+  child.contributions_shown = planned_contributions - counted_already + child.rollover_received;
   listener.narrative_figures(c);
 
-  child_step(child, c, "the rollover amount", 0, [&] {
-    tables.rollover_amount =
-        store_single(static_cast<double>(child.final_parental_balance) + child.final_student_balance);
-  });
   double combined = child.fund_ending_balance[child.last_simulated_plan_year];
   if (child.negative_balance_total < 0) combined = child.negative_balance_total;
   child.combined_balance = store_single(combined);
@@ -104,11 +119,17 @@ void run_funding_analysis(ChildPlanTables& tables, int c, CopyListener& listener
 
 void run_funding_accounts(ChildPlanTables& tables, int c, char fall_spring, CopyListener& listener) {
   check_child_index(c);
-  const ChildPlan& child = tables.child[c];
   listener.simulation_starts(c);
   simulate_child(tables, c, fall_spring, listener);
+  // What the previous child's rollover gave, before this child's rollover
+  // takes it out of its deposits again.
+  ChildPlan& receiver = tables.child[c];
+  receiver.parental_rollover_received =
+      received_by(tables.simulation.pending_parental, c, receiver.last_simulated_plan_year);
+  receiver.student_rollover_received =
+      received_by(tables.simulation.pending_student, c, receiver.last_simulated_plan_year);
   rollover(tables, c, listener);
-  child_step(child, c, "the alternatives", 0, [&] { alternatives_final_step(tables, c); });
+  child_step(receiver, c, "the alternatives", 0, [&] { alternatives_final_step(tables, c); });
   listener.alternatives_computed(c);
 }
 

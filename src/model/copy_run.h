@@ -52,8 +52,8 @@ class CopyListener : public SimulationListener {
 
   // Child c's funding analysis: it starts; its figures up to the
   // contributions line are computed (the gifts adjustment, the trust fund
-  // earnings, the rollover shown and the contributions); the rollover amount
-  // has been handed on to the next child and the combined balance computed.
+  // earnings, the rollover received and the contributions); the combined
+  // balance is computed.
   virtual void narrative_starts(int c) { static_cast<void>(c); }
   virtual void narrative_figures(int c) { static_cast<void>(c); }
   virtual void narrative_balance(int c) { static_cast<void>(c); }
@@ -97,12 +97,12 @@ void run_child(ChildPlanTables& tables, int c, char fall_spring, CopyListener& l
 // The cost projection's: the report-pass adjustments, the pre-school
 // gifts/grants counted into the TOTAL row's gifts/grants, its deposits.
 void run_cost_projection(ChildPlanTables& tables, int c, char fall_spring, CopyListener& listener);
-// The funding account table's: the simulation, the rollover to the next
-// child and the alternatives.
+// The funding account table's: the simulation, what the previous child's
+// rollover brought this child, the rollover to the next child and the
+// alternatives.
 void run_funding_accounts(ChildPlanTables& tables, int c, char fall_spring, CopyListener& listener);
 // The funding analysis's: the gifts adjustment, the trust fund earnings, the
-// rollover shown and the contributions, the rollover amount handed on and
-// the combined balance.
+// rollover received and the contributions, and the combined balance.
 void run_funding_analysis(ChildPlanTables& tables, int c, CopyListener& listener);
 
 // The cash flow summary's figures and totals, after the last child.

@@ -69,9 +69,9 @@ const Picture& shortage_picture(float magnitude) {
 }
 
 // The rollover picture: " $", one "#" for each digit of the whole part of
-// the rollover amount, and a closing "," that asks for thousands separators.
-Picture rollover_picture(float rollover_amount) {
-  const std::string whole_part = number_text(store_single(std::floor(rollover_amount)));
+// the rollover, and a closing "," that asks for thousands separators.
+Picture rollover_picture(float rollover) {
+  const std::string whole_part = number_text(store_single(std::floor(rollover)));
   return Picture(" $" + std::string(whole_part.size() - 1, '#') + ",");
 }
 
@@ -208,7 +208,7 @@ void narrative_funding_lines(ReportContext& context, int c) {
 
   // The contributions line names the rollover the child received, when
   // there is one.
-  const float rollover = child.rollover_shown;
+  const float rollover = child.rollover_received;
   Statement line = printer.print();
   if (rollover > 0) {
     line.text(joined({kPlannedParentalContributions, kIncludingRollover}))

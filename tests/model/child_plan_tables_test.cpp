@@ -86,7 +86,9 @@ std::string differences(const ChildPlanTables& a, const ChildPlanTables& b) {
     ZOR_COMPARE(deposit_span);
     ZOR_COMPARE(narrative_gifts_grants);
     ZOR_COMPARE(trust_fund_earnings);
-    ZOR_COMPARE(rollover_shown);
+    ZOR_COMPARE(parental_rollover_received);
+    ZOR_COMPARE(student_rollover_received);
+    ZOR_COMPARE(rollover_received);
     ZOR_COMPARE(contributions_shown);
     ZOR_COMPARE(combined_balance);
     ZOR_COMPARE(summary_name);
@@ -94,7 +96,6 @@ std::string differences(const ChildPlanTables& a, const ChildPlanTables& b) {
   }
   if (!(a.simulation == b.simulation)) out << "simulation working values\n";
   if (!(a.alternatives == b.alternatives)) out << "alternatives working values\n";
-  if (a.rollover_amount != b.rollover_amount) out << "rollover amount\n";
   if (!(a.summary == b.summary)) out << "cash flow summary\n";
   if (a.number_of_children != b.number_of_children) out << "number of children\n";
   if (a.current_year != b.current_year) out << "current year\n";
@@ -159,14 +160,12 @@ TEST(ChildPlanTables, ClearingKeepsTheRunValues) {
   tables->number_of_children = 3;
   tables->child[2].school_years = 9;
   tables->family_plan_span() = 12;
-  tables->rollover_amount = 40;
   tables->child[7].yearly_shortage[51] = -5;
   clear_for_next_copy(*tables);
   EXPECT_EQ(tables->current_year, 2026);
   EXPECT_EQ(tables->number_of_children, 3);
   EXPECT_EQ(tables->child[2].school_years, 0);
   EXPECT_EQ(tables->family_plan_span(), 0);
-  EXPECT_EQ(tables->rollover_amount, 0);
   EXPECT_EQ(tables->child[7].yearly_shortage[51], 0);
 }
 

@@ -75,8 +75,11 @@ TEST(CopyRun, StatesTheOrderOfTheReport) {
   EXPECT_EQ(ada.cost_total_deposits, ada.cost_total_gifts_grants + ada.total_student_earnings);
   EXPECT_EQ(ada.last_simulated_plan_year, 2);
   EXPECT_EQ(ada.planned_parental_contributions, 1000);
-  EXPECT_EQ(ada.rollover_shown, 0);  // the first child names none
-  EXPECT_EQ(bo.rollover_shown, ada.final_parental_balance + ada.final_student_balance);
+  EXPECT_EQ(ada.rollover_received, 0);  // the first child receives none
+  // Ada's transfer goes into her last plan year, 2, which Bo (one school
+  // year, no half-year tail) does not simulate: he received nothing.
+  EXPECT_GT(ada.final_parental_balance, 0);
+  EXPECT_EQ(bo.rollover_received, 0);
   EXPECT_EQ(bo.summary_name, "BO");
   EXPECT_EQ(tables->summary.row_count, 4);
   EXPECT_EQ(tables->summary.cash_flow_grand_total, ada.child_cash_flow_total + bo.child_cash_flow_total);

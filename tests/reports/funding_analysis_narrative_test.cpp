@@ -85,31 +85,33 @@ TEST_F(NarrativeTest, GrowthRatesOfTenTakeTheWidePercentPicture) {
 }
 
 struct RolloverCase {
-  float rollover_amount;
+  char deposits_to_student;
+  float parental_received;   // what the previous child's rollover transferred
+  float student_received;
   std::string line;
 };
 
-// The rollover from the previous child: named only when above zero, through
-// " $" + one "#" per digit of its whole part + ","; column 70 adds it to the
-// planned parental contributions (2000).
-TEST_F(NarrativeTest, ContributionsLineNamesAPositiveRollover) {
+// The rollover the child received, both transfers: named only when above
+// zero, through " $" + one "#" per digit of its whole part + ","; column 70
+// adds it to the planned parental contributions (2000), which already count
+// a received parental transfer when the deposits are the annual deposits
+// ("N"): that one is taken off first.
+TEST_F(NarrativeTest, ContributionsLineNamesTheRolloverReceivedCountedOnce) {
   const RolloverCase cases[] = {
-      {0, at_70("Planned Parental Contributions:", "2,000")},
-      {-5, at_70("Planned Parental Contributions:", "1,995")},
-      {12345.6f, at_70("Planned Parental Contributions, including rollover: $12,346", "14,346")},
-      {999.7f, at_70("Planned Parental Contributions, including rollover: $%1,000", "3,000")},
-      {0.4f, at_70("Planned Parental Contributions, including rollover: $ 0", "2,000")},
+      {'N', 0, 0, at_70("Planned Parental Contributions:", "2,000")},
+      {'N', 12000, 345.6f, at_70("Planned Parental Contributions, including rollover: $12,346", "2,346")},
+      {'Y', 999.7f, 0, at_70("Planned Parental Contributions, including rollover: $%1,000", "3,000")},
+      {'N', 0, 0.4f, at_70("Planned Parental Contributions, including rollover: $ 0", "2,000")},
+      {'X', 500, 0, at_70("Planned Parental Contributions, including rollover: $ 500", "2,500")},
   };
   for (const RolloverCase& c : cases) {
     sink.bytes.clear();
-    tables->rollover_amount = c.rollover_amount;
-    child().final_parental_balance = 300.25f;
-    child().final_student_balance = 100.5f;
+    child().deposits_to_student = c.deposits_to_student;
+    child().parental_rollover_received = c.parental_received;
+    child().student_rollover_received = c.student_received;
     surplus_of(10);
     print();
-    EXPECT_EQ(line_starting("Planned"), c.line) << c.rollover_amount;
-    // Handed on to the next child's narrative.
-    EXPECT_EQ(tables->rollover_amount, 400.75f);
+    EXPECT_EQ(line_starting("Planned"), c.line) << c.parental_received << " " << c.student_received;
   }
 }
 
