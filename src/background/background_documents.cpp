@@ -94,8 +94,6 @@ bool probe_document(FileSystem& files, const std::string& name) {
   return false;
 }
 
-bool is_escape(const std::string& key) { return key.size() == 1 && key[0] == kEscapeKey; }
-
 void show_status_line(BackgroundContext& context) {
   context.screen.locate(kBackgroundStatusRow, kBackgroundStatusColumn);
   context.screen.set_foreground(context.status_colour);
@@ -131,7 +129,7 @@ void print_background_documents(BackgroundContext& context) {
       // nothing of the line.
       const std::string_view text = reader.next_line(line);
       printer.print_line_at(kDocumentLineColumn, text, reader.last_line_plain());
-      if (is_escape(context.keyboard.poll_key())) {
+      if (escape_key_pressed(context.keyboard)) {
         printer.print().form_feed().end();
         input->close();
         return;

@@ -37,8 +37,6 @@ struct ChildFiles {
   }
 };
 
-char settled_fall_spring(char c) { return c == 'Y' || c == 'N' ? c : 'Y'; }
-
 // One copy of the analysis: every child loaded and projected in file order,
 // the report preparation and the report pass. With a record (a run of
 // several copies whose steps compute a copy from its records alone), a copy
@@ -49,14 +47,10 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
                 ReportContext& report, const ProjectionContext& projection, CopyRecord* record,
                 ReportContext* recording_report, bool record_this_copy) {
   child_files.open(platform.files);
-  const std::int64_t count = count_children(child_files.children->length_in_bytes());
-  // The tables hold at most 7 children: a longer children file is refused
-  // before anything of the copy is printed.
-  if (count > kMaxChildren) {
-    throw RunError(std::string(kChildrenFileName) + " gives " + std::to_string(count) +
-                   " children; the limit is " + std::to_string(kMaxChildren) + " children");
-  }
-  tables.number_of_children = static_cast<std::int16_t>(count);
+  // A children file of more than 7 children is refused before anything of
+  // the copy is printed.
+  const std::int16_t count = number_of_children(child_files.children->length_in_bytes());
+  tables.number_of_children = count;
   tables.current_year = projection.current_year;
   if (count != 0) {
     // Children 1 to `unprojected` read the recorded records and are
@@ -85,7 +79,6 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
       steps.project_child(tables, c, funding, children_record, projection);
     }
     report.pagination.page_number = 1;
-    report.current_child = 1;
     const CopyRecord::PrinterState start = record ? record->printer_state() : CopyRecord::PrinterState{};
     if (same_as_record && record->began_in(start)) {
       record->repeat();
@@ -95,15 +88,14 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
       if (record && record_this_copy) {
         record->start_recording(std::move(loaded));
         try {
-          recording_report->current_child = 1;
-          steps.run_report_pass(*recording_report);
+          steps.run_report_pass(tables, *recording_report);
         } catch (...) {
           record->drop_recording();
           throw;
         }
         record->finish_recording(start);
       } else {
-        steps.run_report_pass(report);
+        steps.run_report_pass(tables, report);
       }
     }
   }
@@ -151,7 +143,7 @@ void run_report(Platform& platform, const RunSteps& steps) {
   PrinterChannel printer(platform.printer);
   auto tables = std::make_unique<ChildPlanTables>();
   ChildFiles child_files;
-  ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring, 1};
+  ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring};
   // A further copy that reads the records of the last computed one prints
   // that copy's bytes again (see CopyRecord).
   std::unique_ptr<CopyRecord> record;
@@ -159,7 +151,7 @@ void run_report(Platform& platform, const RunSteps& steps) {
   if (steps.copies_repeat_alike && copies_left > 1) {
     record = std::make_unique<CopyRecord>(printer, pagination, platform.keyboard);
     recording_report = std::make_unique<ReportContext>(
-        ReportContext{printer, pagination, *record, *tables, date, projection.fall_spring, 1});
+        ReportContext{printer, pagination, *record, *tables, date, projection.fall_spring});
   }
 
   try {

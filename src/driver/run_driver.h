@@ -26,7 +26,7 @@ struct RunSteps {
   std::function<void(ChildPlanTables&, int, const FundingRecord&, std::string_view, const ProjectionContext&)>
       project_child;
   std::function<void(ChildPlanTables&)> prepare_report;
-  std::function<void(ReportContext&)> run_report_pass;
+  std::function<void(ChildPlanTables&, ReportContext&)> run_report_pass;
   std::function<void(BackgroundContext&)> print_background_documents;
   std::function<void(ChildPlanTables&)> clear_for_next_copy;
   // True when the steps compute a copy from its children and funding

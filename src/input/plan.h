@@ -85,8 +85,9 @@ PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing = nullptr);
 // integers), rates in percent (the inflation rate as its stored fraction
 // times 100), copies as stored (0 stays 0),
 // the school start year's text without trailing blanks, the deposits without
-// trailing zero years. A children file of 8 or more children throws
-// PlanError; a non-finite field throws RunError("Overflow").
+// trailing zero years. A children file of 8 or more children is refused
+// as the report program refuses it (RunError); a non-finite field throws
+// RunError("Overflow").
 Plan decode_plan(const PlanFiles& files);
 
 }  // namespace zor

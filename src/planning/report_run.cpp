@@ -3,24 +3,17 @@
 #include <memory>
 
 #include "base/run_error.h"
-#include "driver/run_driver.h"
+#include "driver/report_in_memory.h"
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
 #include "model/projection.h"
 #include "model/simulation.h"
-#include "platform/memory_platform.h"
 
 namespace zor::planning {
 
 std::optional<std::string> report_refusal(const PlanFiles& files, const CalendarDate& today) {
-  MemoryPlatform memory;
-  memory.files.files[kMasterFileName] = files.master;
-  memory.files.files[kChildrenFileName] = files.children;
-  memory.files.files[kFundingFileName] = files.funding;
-  memory.clock.date = today;
-  Platform platform = memory.view();
   try {
-    run_report(platform, default_run_steps());
+    run_report_in_memory(files, today);
   } catch (const RunError& e) {
     return std::string(e.what());
   }

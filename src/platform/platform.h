@@ -2,7 +2,7 @@
 
 // The operating-system services the report program needs, each behind a
 // small interface. posix_platform.h implements them for a Linux machine,
-// memory_platform.h in memory for tests.
+// memory_files.h in memory.
 
 #include <cstddef>
 #include <cstdint>

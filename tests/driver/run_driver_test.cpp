@@ -8,7 +8,7 @@
 
 #include "base/run_error.h"
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "print/printer_output.h"
 
 namespace zor {
@@ -43,12 +43,11 @@ struct StandIns {
     s.prepare_report = [this](ChildPlanTables& tables) {
       calls.push_back("prepare " + std::to_string(tables.number_of_children));
     };
-    s.run_report_pass = [this](ReportContext& context) {
+    s.run_report_pass = [this](ChildPlanTables&, ReportContext& context) {
       calls.push_back("pass");
       page_numbers_at_pass.push_back(context.pagination.page_number);
       date_texts.push_back(context.date_text);
       pass_fall_spring.push_back(context.fall_spring);
-      EXPECT_EQ(context.current_child, 1);
       for (int c = 1; c <= context.tables.number_of_children + 1; ++c) {
         context.printer.print().text("PAGE " + std::to_string(c)).end();
         context.pagination.line_counter = 48;  // no fill lines
@@ -82,12 +81,7 @@ PlanChild named_child(const std::string& name, double trust) {
 }
 
 // A memory platform holding the plan's three files.
-void store_plan(MemoryPlatform& platform, const Plan& plan) {
-  const PlanFiles files = encode_plan(plan);
-  platform.files.files["zor.mst"] = files.master;
-  platform.files.files["children.zor"] = files.children;
-  platform.files.files["funding.zor"] = files.funding;
-}
+void store_plan(MemoryPlatform& platform, const Plan& plan) { zortest::put_plan(platform.files, plan); }
 
 struct DriverRun {
   MemoryPlatform platform;
@@ -305,7 +299,7 @@ TEST(RunDriver, TheClosingStringAfterARowLeftOpenGoesOnTheNextLineWhenItDoesNotF
     run.platform.keyboard.keys = {"\x1b"};
     const std::string row(static_cast<std::size_t>(c.row_width), 'r');
     RunSteps steps = run.stand_ins.steps();
-    steps.run_report_pass = [&row](ReportContext& context) {
+    steps.run_report_pass = [&row](ChildPlanTables&, ReportContext& context) {
       if (!row.empty()) context.printer.print().text(row).keep();
       page_break(context.printer, context.pagination, context.keyboard);
     };

@@ -111,7 +111,7 @@ struct DocumentRun {
 
   DocumentRun() {
     const GoldenCase golden = plan_with_documents();
-    put_plan(memory, golden.plan);
+    put_plan(memory.files, golden.plan);
     memory.clock.date = golden.date;
     for (const auto& [name, content] : documents()) memory.files.files[name] = content;
   }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "base/run_error.h"
 #include "print/printer_channel.h"
 #include "support/process.h"
