@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/run_error.h"
+#include "platform/screen_colours.h"
 
 namespace zor {
 namespace {
@@ -109,14 +110,12 @@ std::string ScriptedKeyboard::poll_key() {
 }
 
 void MemoryScreen::set_colours(int foreground, int background, int border) {
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15 || border < 0 || border > 15) {
-    throw RunError(messages::kIllegalFunctionCall);
-  }
+  if (!screen_colours_fit(foreground, background, border)) throw RunError(messages::kIllegalFunctionCall);
   calls.push_back("colours " + std::to_string(foreground) + " " + std::to_string(background) + " " + std::to_string(border));
 }
 
 void MemoryScreen::set_foreground(int foreground) {
-  if (foreground < 0 || foreground > 31) throw RunError(messages::kIllegalFunctionCall);
+  if (!screen_colour_fits(ScreenColour::foreground, foreground)) throw RunError(messages::kIllegalFunctionCall);
   calls.push_back("foreground " + std::to_string(foreground));
 }
 
