@@ -23,9 +23,9 @@ namespace {
 constexpr std::int16_t kYear = 2025;
 
 // Plans as a user writes them and as `show` prints them: every value fits
-// its field and is in its shortest form, names are as the report prints
-// them (no blank, no small letters), the school years fit the 51 plan years
-// in 2025.
+// its field and is in its shortest form, names hold no blank at their end
+// (the padding of the field), the screen colours are in the screen's
+// ranges, the school years fit the 51 plan years in 2025.
 class FittingPlan : zortest::RandomValues {
  public:
   using RandomValues::RandomValues;
@@ -33,10 +33,10 @@ class FittingPlan : zortest::RandomValues {
   Plan next() {
     Plan plan;
     auto& s = plan.settings;
-    s.border_colour = pick(-9, 99);
-    s.background_colour = pick(-9, 99);
-    s.foreground_colour = pick(-9, 99);
-    s.status_colour = pick(-9, 99);
+    s.border_colour = pick(0, 15);
+    s.background_colour = pick(0, 15);
+    s.foreground_colour = pick(0, 31);
+    s.status_colour = pick(0, 31);
     s.fall_spring = byte();
     s.print_analysis = pick(0, 9);
     s.print_background = pick(0, 9);
@@ -48,10 +48,8 @@ class FittingPlan : zortest::RandomValues {
     for (int c = 0; c < children; ++c) {
       PlanChild child;
       const int name_length = pick(0, 31);
-      for (int i = 0; i < name_length; ++i) {
-        int b = pick(0, 95);
-        child.name += static_cast<char>(b >= 32 ? b + 1 : b);  // 0-31 and 33-96
-      }
+      for (int i = 0; i < name_length; ++i) child.name += static_cast<char>(pick(0, 255));
+      while (!child.name.empty() && child.name.back() == ' ') child.name.back() = 'x';
       child.year_of_school_at_start = pick(-9, 99);
       static const char* const kStarts[] = {"2025", "2024", "2031", "", "abc", " 2028", "&H7E9", "2.0E3", "1990"};
       child.school_start_year = kStarts[pick(0, 8)];
@@ -121,7 +119,10 @@ Folder folder_bytes(const std::filesystem::path& folder) {
 std::vector<std::string> leftovers(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().string().ends_with(".zorplan-new")) names.push_back(entry.path().filename().string());
+    // What a write makes beside the files: hidden names (new files, kept
+    // old ones, the journal).
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") || name.find("zorplan-") != std::string::npos) names.push_back(name);
   }
   return names;
 }
@@ -279,35 +280,27 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
   EXPECT_TRUE(leftovers(folder).empty());
 }
 
-TEST(ZorplanWrite, AFailedOrInterruptedWriteLeavesTheOldFiles) {
-  const zortest::TempDir temp;
+TEST(ZorplanWrite, FilesAndLinksPlantedAtTheOldFixedNamesAreLeftAlone) {
+  const zortest::TempDir temp, elsewhere;
   const std::filesystem::path folder = temp.path();
   const std::string sample = prepare_sample(folder);
   ::chmod((folder / kChildrenFileName).c_str(), 0640);
-  const Folder before = folder_bytes(folder);
-  const std::string changed = replaced(sample, "\"Oskar\"", "\"Ida\"");
-  zortest::put_file(folder / "changed.toml", changed);
-  const std::vector<std::string> write_changed = {"write", folder / "changed.toml", "-C", folder, "--date",
-                                                  "2025-09-01"};
-
-  // The new funding file cannot be made: nothing is replaced, and the new
-  // files already made are taken away again.
+  const std::string victim = elsewhere.file("victim");
+  zortest::put_file(victim, "not a plan file");
+  // The names a write used to make its new files under: a link to a file
+  // elsewhere, a folder, a half-written file.
+  std::filesystem::create_symlink(victim, folder / "zor.mst.zorplan-new");
   std::filesystem::create_directory(folder / "funding.zor.zorplan-new");
-  auto run = zorplan(write_changed);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.err.find("funding.zor.zorplan-new: cannot create"), std::string::npos) << run.err;
-  EXPECT_EQ(folder_bytes(folder), before);
-  std::filesystem::remove(folder / "funding.zor.zorplan-new");
-  EXPECT_TRUE(leftovers(folder).empty());
+  zortest::put_file(folder / "children.zor.zorplan-new", "half a file");
+  zortest::put_file(folder / "changed.toml", replaced(sample, "\"Oskar\"", "\"Ida\""));
 
-  // A write killed before its renames leaves its new files beside the old
-  // ones, which are whole; the next write goes over them.
-  zortest::put_file(folder / "zor.mst.zorplan-new", "half a file");
-  EXPECT_EQ(folder_bytes(folder), before);
-  run = zorplan(write_changed);
+  const auto run = zorplan({"write", folder / "changed.toml", "-C", folder, "--date", "2025-09-01"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_TRUE(leftovers(folder).empty());
-  EXPECT_EQ(read_plan(folder).children[1].name, "IDA");
+  EXPECT_EQ(zortest::file_bytes(victim), "not a plan file");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / kMasterFileName));
+  EXPECT_EQ(read_plan(folder).children[1].name, "Ida");
+  EXPECT_EQ(zortest::file_bytes(folder / "children.zor.zorplan-new"), "half a file");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "zor.mst.zorplan-new"));
   struct stat status {};
   ::stat((folder / kChildrenFileName).c_str(), &status);
   EXPECT_EQ(status.st_mode & 0777, 0640u);  // the file keeps its permissions
@@ -325,8 +318,8 @@ TEST(Zorplan, ShowThenWriteGivesFilesThatDecodeTheSame) {
   const Folder a = folder_bytes(first);
   const Folder b = folder_bytes(second);
   zortest::expect_same_plan(decode_plan({a.master, a.children, a.funding}), decode_plan({b.master, b.children, b.funding}));
-  // The sample's names are as the report prints them after one show.
-  EXPECT_NE(shown.out.find("name = \"NELL\""), std::string::npos);
+  // The names as the file holds them, not as the report prints them.
+  EXPECT_NE(shown.out.find("name = \"Nell\""), std::string::npos);
   EXPECT_NE(shown.out.find("inflation_rate = 5.5\n"), std::string::npos) << "not in its shortest form";
 }
 
@@ -357,8 +350,9 @@ TEST(Zorplan, BadCommandLinesAreRefused) {
       {{"frob"}, "unknown command \"frob\"", 2},
       {{"write"}, "write needs a PLAN", 2},
       {{"show", "--format", "csv"}, "an option that show does not take", 2},
-      {{"export", "-C", "/nonexistent-folder", "--format", "json"}, "no zor.mst, children.zor or funding.zor", 1},
-      {{"write", "-", "-C", "/nonexistent-folder"}, "no folder /nonexistent-folder", 1},
+      {{"export", "-C", "/nonexistent-folder", "--format", "json"},
+       "/nonexistent-folder: cannot open the folder: No such file or directory", 1},
+      {{"write", "/dev/null", "-C", "."}, "/dev/null: cannot read: not a regular file or a pipe", 1},
       {{"export", "--format", "xml"}, "export needs --format csv or --format json", 2},
       {{"export", "--format", "csv", "--date", "2025-02-29"}, "--date needs an existing date YYYY-MM-DD", 2},
       {{"export", "--format", "csv", "--date", "25-2-1"}, "--date needs an existing date YYYY-MM-DD", 2},

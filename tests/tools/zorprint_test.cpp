@@ -18,6 +18,8 @@
 namespace zor::tools {
 namespace {
 
+constexpr std::size_t kLetterLines = 60;
+
 // The top character of every cell, one text per line.
 std::vector<std::string> top_lines(const PrintedPage& page) {
   std::vector<std::string> lines;
@@ -45,14 +47,14 @@ TEST(PrintStream, CarriageReturnLineFeedAndBackspaceMoveTheHeadAsOnAPrinter) {
       {"80 characters and a line end give no empty line", std::string(80, 'x') + "\r\ny", {std::string(80, 'x'), "y"}},
   };
   for (const auto& c : cases) {
-    const auto pages = print_stream(c.stream);
+    const auto pages = print_stream(c.stream, kLetterLines);
     ASSERT_EQ(pages.size(), 1u) << c.what;
     EXPECT_EQ(top_lines(pages[0]), c.lines) << c.what;
   }
 }
 
 TEST(PrintStream, StrikingOverKeepsEveryCharacterOfTheCell) {
-  const auto pages = print_stream("Total\r_____\rT");
+  const auto pages = print_stream("Total\r_____\rT", kLetterLines);
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(pages[0].lines.size(), 1u);
   EXPECT_EQ(pages[0].lines[0][0], "T_T");
@@ -71,10 +73,10 @@ TEST(PrintStream, EveryFormFeedEndsAPage) {
       {"one\r\n\f  \r\n\x1B", 1},          // blanks and commands after the last one make no page
       {"one\r\n\ftwo", 2},                 // text after the last one does
   };
-  for (const auto& c : cases) EXPECT_EQ(print_stream(c.stream).size(), c.pages) << c.stream;
+  for (const auto& c : cases) EXPECT_EQ(print_stream(c.stream, kLetterLines).size(), c.pages) << c.stream;
 
   // The next page starts at its top line, in the column the head was in.
-  const auto pages = print_stream("abc\fdef\r\n\r\nghi");
+  const auto pages = print_stream("abc\fdef\r\n\r\nghi", kLetterLines);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(top_lines(pages[1]), (std::vector<std::string>{"   def", "", "ghi"}));
 }
@@ -183,18 +185,16 @@ std::string unescaped(std::string text) {
 }
 
 // The pages of the PDF rebuilt from where pdftotext finds each word: the
-// word's corner gives its line and column on the grid of 10 characters per
-// inch and the page's line pitch.
-std::vector<std::vector<std::string>> pdf_page_grids(const std::filesystem::path& pdf, const Paper& paper,
-                                                     const std::vector<std::size_t>& lines_per_page) {
+// word's corner gives its line and column on the grid of 10 characters and
+// 6 lines per inch.
+std::vector<std::vector<std::string>> pdf_page_grids(const std::filesystem::path& pdf, const Paper& paper) {
   const auto run = zortest::run_process({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   std::vector<std::vector<std::string>> pages;
   const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
   for (const std::string& page_html : split(run.out, "<page ")) {
     if (page_html.find("width=") != 0) continue;  // the head of the document
-    const PageGeometry geometry =
-        page_geometry(paper, pages.size() < lines_per_page.size() ? lines_per_page[pages.size()] : 0);
+    const PageGeometry geometry = page_geometry(paper);
     std::vector<std::vector<std::string>> grid;
     for (std::sregex_iterator it(page_html.begin(), page_html.end(), word), end; it != end; ++it) {
       const double column = (std::stod((*it)[1]) - geometry.left) / 7.2;
@@ -285,9 +285,7 @@ void expect_rendered_page_by_page(const std::string& stream, const std::string& 
   for (std::size_t p = 0; p < expected.size(); ++p) EXPECT_EQ(actual[p], expected[p]) << "page " << p + 1;
 
   // Every character in its line and column.
-  std::vector<std::size_t> lines_per_page;
-  for (const auto& lines : expected_lines) lines_per_page.push_back(lines.size());
-  const auto grids = pdf_page_grids(folder / "out.pdf", kLetter, lines_per_page);
+  const auto grids = pdf_page_grids(folder / "out.pdf", kLetter);
   ASSERT_EQ(grids.size(), expected_lines.size());
   for (std::size_t p = 0; p < grids.size(); ++p) EXPECT_EQ(grids[p], expected_lines[p]) << "page " << p + 1;
 }
@@ -313,6 +311,7 @@ TEST(Zorprint, WritesLetterPagesAndOnePngPerPage) {
   const zortest::TempDir temp;
   const std::filesystem::path folder = temp.path();
   zortest::put_file(folder / "report.prn", sample_stream(3));
+  std::filesystem::create_directory(folder / "png");
   const auto run =
       zortest::run_tool("zorprint", {folder / "report.prn", "-o", folder / "report.pdf", "--png", folder / "png"});
   ASSERT_EQ(run.exit_status, 0) << run.err;

@@ -9,17 +9,18 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/calendar_date.h"
-#include "planfile/plan_toml.h"
 #include "base/run_error.h"
+#include "common/tool_files.h"
+#include "planfile/plan_toml.h"
+#include "platform/file_replacement.h"
+#include "platform/standard_descriptors.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
 
@@ -32,7 +33,8 @@ constexpr const char* kUsage =
     "       zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]\n"
     "\n"
     "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
-    "           output; an existing FILE is kept unless --force is given\n"
+    "           output (FILE left out or \"-\"); an existing FILE is kept unless\n"
+    "           --force is given\n"
     "  write    encodes the plan PLAN (\"-\" for standard input) into zor.mst,\n"
     "           children.zor and funding.zor of DIR (default: the current\n"
     "           folder), keeping every byte of them that the plan does not set;\n"
@@ -75,7 +77,7 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
       out.output = value();
     } else if (arg == "--force") {
       out.force = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input or output
       throw UsageError("unknown option " + arg);
     } else {
       out.positional.push_back(arg);
@@ -93,17 +95,10 @@ void allow_only(const Arguments& a, const std::string& command, bool folder, boo
   if (a.positional.size() > positional) throw UsageError("too many arguments for " + command);
 }
 
-std::string read_text(const std::string& name) {
-  std::ostringstream text;
-  if (name == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + name);
-  text << in.rdbuf();
-  return text.str();
-}
+// A plan is a few kilobytes of text; anything far longer is no plan.
+constexpr std::size_t kLongestPlan = std::size_t{16} << 20;
+
+std::string read_text(const std::string& name) { return zor::tools::InputFile(name).read_all(kLongestPlan); }
 
 // The year of a date YYYY-MM-DD, checked as a calendar date by the one
 // date reader of every program.
@@ -122,10 +117,9 @@ std::int16_t this_year() {
 
 void put_out(const std::string& output, const std::string& text) {
   if (output.empty() || output == "-") {
-    std::cout << text << std::flush;
-    if (!std::cout) throw std::runtime_error("cannot write to standard output");
+    zor::tools::write_standard_output(text);
   } else {
-    zor::tools::write_file_atomically(output, text);
+    zor::replace_file(output, text);
   }
 }
 
@@ -140,15 +134,17 @@ zor::PlanFiles existing_files(const std::string& folder) {
 int command_new(const Arguments& a) {
   allow_only(a, "new", false, false, false, false, true, 1);
   const std::string text = zor::write_plan_toml(zor::sample_plan());
-  if (a.positional.empty()) {
+  if (a.positional.empty() || a.positional[0] == "-") {
     put_out("", text);
     return 0;
   }
   const std::string& file = a.positional[0];
-  if (std::filesystem::exists(file) && !a.force) {
+  // A plan already there is kept; a device or FIFO holds none and is
+  // written to as it is.
+  if (!a.force && zor::output_target(file).kind == zor::OutputTarget::Kind::regular) {
     throw std::runtime_error(file + " exists; it is kept (--force writes over it)");
   }
-  zor::tools::write_file_atomically(file, text);
+  put_out(file, text);
   return 0;
 }
 
@@ -157,17 +153,18 @@ int command_write(const Arguments& a) {
   if (a.positional.empty()) throw UsageError("write needs a PLAN");
   const std::string& name = a.positional[0];
   const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
-  if (!std::filesystem::is_directory(a.folder)) throw std::runtime_error("no folder " + a.folder);
   zor::Plan plan;
   try {
     plan = zor::read_plan_toml(read_text(name));
   } catch (const zor::PlanFileError& e) {
-    throw std::runtime_error(name + ": " + e.what());
+    throw std::runtime_error((name == "-" ? "standard input" : name) + ": " + e.what());
   }
   try {
     zor::tools::write_plan(a.folder, plan, year);
   } catch (const zor::PlanError& e) {
     throw std::runtime_error(std::string("the plan does not fit the files, nothing written: ") + e.what());
+  } catch (const zor::tools::ReportRefusal& e) {
+    throw std::runtime_error(std::string("the report program would refuse the plan, nothing written: ") + e.what());
   } catch (const zor::RunError& e) {
     throw std::runtime_error("the report program would refuse the plan in " + std::to_string(year) +
                              ", nothing written: " + e.what());
@@ -193,12 +190,15 @@ int command_export(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard descriptor must not make
+  // the next file opened the output or the messages.
+  if (!zor::fill_closed_standard_descriptors()) return 1;
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.empty()) throw UsageError("which command?");
     const std::string& command = args[0];
     if (command == "-h" || command == "--help" || command == "help") {
-      std::cout << kUsage;
+      zor::tools::write_standard_output(kUsage);
       return 0;
     }
     const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
@@ -208,10 +208,12 @@ int main(int argc, char** argv) {
     if (command == "export") return command_export(rest);
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const UsageError& e) {
-    std::cerr << "zorplan: " << e.what() << "\n(zorplan --help lists the commands)\n";
+    // Every message is shown escaped: a plan's name or a path may hold
+    // control bytes that must not reach the terminal.
+    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n(zorplan --help lists the commands)\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "zorplan: " << e.what() << "\n";
+    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n";
     return 1;
   }
 }
