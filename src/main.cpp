@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "driver/run_driver.h"
+#include "platform/plan_file_set.h"
 #include "platform/posix_platform.h"
 
 namespace {
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
   }
 
   try {
+    // A write of the plan files killed half-way is undone before any is read.
+    zor::recover_interrupted_plan_write(".");
     zor::PosixPlatform platform(options.platform);
     zor::Platform services = platform.view();
     return zor::run_report_to_exit_status(services, zor::default_run_steps(), std::cerr,
