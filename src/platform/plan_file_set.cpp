@@ -149,6 +149,13 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+// Both names are links of one file (rename() between them does nothing).
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 void remove_if_there(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw file_error(path, "cannot remove", errno);
 }
@@ -180,7 +187,13 @@ void finish_step(const std::string& step, const Journal& journal, const std::str
     } else if (step == kReplacing) {
       const bool renamed = !exists(made);
       if (e.existed) {
-        if (exists(kept)) rename_or_throw(kept, target, target);
+        // The kept old file goes back, unless the old one is still there
+        // (the new one was not renamed over it yet).
+        if (same_file(kept, target)) {
+          remove_if_there(kept);
+        } else if (exists(kept)) {
+          rename_or_throw(kept, target, target);
+        }
       } else if (renamed) {
         remove_if_there(target);
       }
