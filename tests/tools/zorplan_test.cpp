@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "planfile/plan_toml.h"
 #include "support/plan_compare.h"
 #include "support/random_values.h"
+#include "support/test_paths.h"
 #include "support/tool_runs.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
@@ -321,6 +323,102 @@ TEST(Zorplan, ShowThenWriteGivesFilesThatDecodeTheSame) {
   // The names as the file holds them, not as the report prints them.
   EXPECT_NE(shown.out.find("name = \"Nell\""), std::string::npos);
   EXPECT_NE(shown.out.find("inflation_rate = 5.5\n"), std::string::npos) << "not in its shortest form";
+}
+
+TEST(Zorplan, ShowGivesTheStoredNamesSoThatWriteKeepsTheirBytes) {
+  const zortest::TempDir temp_1, temp_2;
+  const std::filesystem::path first = temp_1.path(), second = temp_2.path();
+  Plan plan = sample_plan();
+  // Bytes above 122 (code page 437 letters), small letters, a blank inside
+  // and in front, a brace: all changed by the report's own rule.
+  const std::vector<std::string> names = {"Jos\x82", "Zo\x89", "\x8E" "dith", "Mary Ann", "  Lu", "{brace}"};
+  plan.children.resize(names.size(), plan.children[0]);
+  for (std::size_t c = 0; c < names.size(); ++c) plan.children[c].name = names[c];
+  zortest::put_file(first / "plan.toml", write_plan_toml(plan));
+  auto run = zorplan({"write", first / "plan.toml", "-C", first, "--date", "2025-09-01"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const auto shown = zorplan({"show", "-C", first});
+  ASSERT_EQ(shown.exit_status, 0) << shown.err;
+  // In the plan's text a byte above 127 is its code page 437 character (UTF-8).
+  for (const char* text : {"name = \"Jos\u00e9\"", "name = \"Zo\u00eb\"", "name = \"\u00c4dith\"", "name = \"Mary Ann\"",
+                           "name = \"  Lu\"", "name = \"{brace}\""}) {
+    EXPECT_NE(shown.out.find(text), std::string::npos) << text;
+  }
+  zortest::put_file(second / "shown.toml", shown.out);
+  run = zorplan({"write", second / "shown.toml", "-C", second, "--date", "2025-09-01"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(zortest::file_bytes(second / kChildrenFileName), zortest::file_bytes(first / kChildrenFileName));
+  // What the report prints stays as it was.
+  const Folder files = folder_bytes(second);
+  const Plan printed = decode_plan({files.master, files.children, files.funding});
+  EXPECT_EQ(printed.children[0].name, "JOSb");
+  EXPECT_EQ(printed.children[3].name, "MARY");
+  EXPECT_EQ(printed.children[4].name, "");
+  EXPECT_EQ(printed.children[5].name, "[BRACE]");
+}
+
+TEST(ZorplanWrite, ThePlanIsCheckedByTheReportProgramsOwnRules) {
+  // Each case is written by zorplan and, directly by the encoder, run by
+  // zorrep: zorplan refuses exactly what the report program stops on.
+  struct Case {
+    const char* what;
+    std::function<void(Plan&)> change;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"border 99", [](Plan& p) { p.settings.border_colour = 99; }, "settings: border colour 99 is outside 0 to 15"},
+      {"border -1", [](Plan& p) { p.settings.border_colour = -1; }, "settings: border colour -1 is outside 0 to 15"},
+      {"background 16", [](Plan& p) { p.settings.background_colour = 16; }, "background colour 16 is outside 0 to 15"},
+      {"foreground 32", [](Plan& p) { p.settings.foreground_colour = 32; }, "foreground colour 32 is outside 0 to 31"},
+      {"status 32", [](Plan& p) { p.settings.status_colour = 32; }, "status colour 32 is outside 0 to 31"},
+      {"the highest colours", [](Plan& p) { p.settings = {15, 15, 31, 31}; }, ""},
+      {"status 32 without analysis or documents",
+       [](Plan& p) {
+         p.settings.status_colour = 32;
+         p.settings.print_analysis = 0;
+       },
+       ""},
+      {"status 32 with the documents",
+       [](Plan& p) {
+         p.settings.status_colour = 32;
+         p.settings.print_analysis = 0;
+         p.settings.print_background = 1;
+       },
+       "status colour 32 is outside 0 to 31"},
+      {"too many school years", [](Plan& p) { p.children[1].cost_groups[0].years = 60; }, "the plan needs plan years"},
+      {"too many school years without analysis",
+       [](Plan& p) {
+         p.children[1].cost_groups[0].years = 60;
+         p.settings.print_analysis = 0;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const zortest::TempDir by_zorplan, by_encoder;
+    Plan plan = sample_plan();
+    c.change(plan);
+    zortest::put_file(by_zorplan.file("plan.toml"), write_plan_toml(plan));
+    const auto written = zorplan({"write", by_zorplan.file("plan.toml"), "-C", by_zorplan.path(), "--date", "2025-09-01"});
+    const PlanFiles files = encode_plan(plan);
+    zortest::put_file(by_encoder.file(kMasterFileName), files.master);
+    zortest::put_file(by_encoder.file(kChildrenFileName), files.children);
+    zortest::put_file(by_encoder.file(kFundingFileName), files.funding);
+    zortest::ProcessOptions no_keyboard;
+    no_keyboard.stdin_null = true;
+    const auto report = zortest::run_process({zortest::zorrep_binary(), "-C", by_encoder.path(), "--no-main-program",
+                                              "--printer", "/dev/null", "--date", "2025-09-01"},
+                                             no_keyboard);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(written.exit_status, 0) << written.err;
+      EXPECT_EQ(report.exit_status, 0) << report.err;
+    } else {
+      EXPECT_EQ(written.exit_status, 1);
+      EXPECT_NE(written.err.find(c.refusal), std::string::npos) << written.err;
+      EXPECT_FALSE(std::filesystem::exists(by_zorplan.file(kMasterFileName)));
+      EXPECT_EQ(report.exit_status, 255) << report.err;
+    }
+  }
 }
 
 TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {

@@ -81,6 +81,43 @@ TEST(PrintStream, EveryFormFeedEndsAPage) {
   EXPECT_EQ(top_lines(pages[1]), (std::vector<std::string>{"   def", "", "ghi"}));
 }
 
+TEST(PrintStream, APageLongerThanTheSheetGoesOnToTheNextSheets) {
+  std::string sixty_five;
+  for (int l = 1; l <= 65; ++l) sixty_five += "L" + std::to_string(l) + "\r\n";
+  const struct {
+    const char* what;
+    std::string stream;
+    std::vector<std::size_t> lines_per_page;  // the last struck line of each page, from 1
+    std::vector<std::string> first_lines;
+  } cases[] = {
+      {"65 lines and a form feed: the sheet of 60 is cut", sixty_five + "\f", {60, 5}, {"L1", "L61"}},
+      {"no form feed at all", sixty_five + sixty_five, {60, 60, 10}, {"L1", "L61", "L56"}},
+      {"60 lines and a form feed give no blank sheet", sixty_five.substr(0, sixty_five.find("L61")) + "\f", {60},
+       {"L1"}},
+      {"the paper moved past two sheets", std::string(150, '\n') + "x", {0, 0, 31}, {"", "", ""}},
+  };
+  for (const auto& c : cases) {
+    const auto pages = print_stream(c.stream, kLetterLines);
+    ASSERT_EQ(pages.size(), c.lines_per_page.size()) << c.what;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      EXPECT_EQ(pages[p].lines.size(), c.lines_per_page[p]) << c.what << ", page " << p + 1;
+      if (!pages[p].lines.empty()) {
+        EXPECT_EQ(top_lines(pages[p]).front(), c.first_lines[p]) << c.what << ", page " << p + 1;
+      }
+    }
+  }
+}
+
+TEST(PrintStream, ACellStruckOverAndOverKeepsWhatItShows) {
+  std::string stream;
+  for (int i = 0; i < 100000; ++i) stream += "a\b";
+  stream += "b\ba\bc";
+  const auto pages = print_stream(stream, kLetterLines);
+  ASSERT_EQ(pages.size(), 1u);
+  // Sixteen strikes in order, then each character once.
+  EXPECT_EQ(pages[0].lines[0][0], std::string(kStrikesKeptInOrder, 'a') + "bc");
+}
+
 // ---------------------------------------------------------------------------
 // The PDF, read back by poppler's pdftotext.
 
@@ -353,6 +390,33 @@ TEST(Zorprint, GoldenRunsRenderPageByPage) {
     }
   }
   if (rendered == 0) GTEST_SKIP() << "no golden runs in " << golden;
+}
+
+TEST(Zorprint, APageLongerThanTheSheetIsCutAsThePaperIs) {
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
+  std::string stream;
+  for (int l = 1; l <= 130; ++l) stream += "LINE " + std::to_string(l) + "\r\n";
+  zortest::put_file(folder / "long.prn", stream + "\f");
+  const struct {
+    Paper paper;
+    std::vector<std::string> first_lines;
+  } cases[] = {{kLetter, {"LINE 1", "LINE 61", "LINE 121"}}, {kA4, {"LINE 1", "LINE 65", "LINE 129"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper.name);
+    const auto run = zortest::run_tool("zorprint", {folder / "long.prn", "--paper", c.paper.name, "-o", folder / "out.pdf"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto grids = pdf_page_grids(folder / "out.pdf", c.paper);
+    ASSERT_EQ(grids.size(), c.first_lines.size());
+    const std::size_t sheet = lines_per_page(c.paper);
+    int line = 1;
+    for (std::size_t p = 0; p < grids.size(); ++p) {
+      EXPECT_EQ(grids[p].front(), c.first_lines[p]);
+      // Every line at its own place, 6 lines per inch from the top.
+      EXPECT_EQ(grids[p].size(), std::min<std::size_t>(sheet, 131 - static_cast<std::size_t>(line)));
+      for (const std::string& text : grids[p]) EXPECT_EQ(text, "LINE " + std::to_string(line++));
+    }
+  }
 }
 
 TEST(Zorprint, ReadsStandardInputAndPrintsOnA4) {
