@@ -164,9 +164,12 @@ void rename_or_throw(const std::string& from, const std::string& to, const std::
   if (::rename(from.c_str(), to.c_str()) != 0) throw file_error(shown, "cannot replace", errno);
 }
 
-void sync_folders(const std::string& real_folder, const Journal& journal) {
-  std::set<std::string> folders{real_folder};
+// Flushes the names changed in the folders of linked targets; the plan
+// folder's own are flushed with the journal's next step.
+void sync_other_folders(const std::string& real_folder, const Journal& journal) {
+  std::set<std::string> folders;
   for (const Entry& e : journal.entries) folders.insert(folder_of(full_target(real_folder, e.target)));
+  folders.erase(real_folder);
   for (const std::string& folder : folders) sync_folder(folder);
 }
 
@@ -203,7 +206,7 @@ void finish_step(const std::string& step, const Journal& journal, const std::str
       remove_if_there(made);
     }
   }
-  sync_folders(real_folder, journal);
+  sync_other_folders(real_folder, journal);
 }
 
 std::string real_path_of_folder(const std::string& folder) {
@@ -458,7 +461,8 @@ void PlanFileSet::replace(const std::vector<Content>& contents) {
       ::unlinkat(folder_fd_, kPreparing, 0);
       throw;
     }
-    ::fsync(folder_fd_);
+    // Its name reaches the disk with the next step's rename: until then a
+    // lost journal would only leave new files beside whole old ones.
   }
 
   // Undoes the write from `step` when a later part fails; the journal stays
@@ -526,7 +530,7 @@ void PlanFileSet::replace(const std::vector<Content>& contents) {
         throw;
       }
     }
-    sync_folders(real_folder_, journal);
+    sync_other_folders(real_folder_, journal);
     next_step(kPreparing, kReplacing);
   } catch (...) {
     undo_from(kPreparing);
@@ -538,7 +542,7 @@ void PlanFileSet::replace(const std::vector<Content>& contents) {
       if (f.kind == Kind::direct) continue;
       rename_or_throw(new_path(f.target, journal.token), f.target, f.shown);
     }
-    sync_folders(real_folder_, journal);
+    sync_other_folders(real_folder_, journal);
     next_step(kReplacing, kReplaced);
   } catch (...) {
     undo_from(kReplacing);
@@ -546,9 +550,10 @@ void PlanFileSet::replace(const std::vector<Content>& contents) {
   }
 
   // All new files are in place; what is left is taking the old ones away.
+  // Not flushed: a crash now leaves the journal of a finished write, which
+  // the next program only cleans up.
   finish_step(kReplaced, journal, real_folder_);
   if (::unlinkat(folder_fd_, kReplaced, 0) != 0) throw file_error(joined(folder_, kReplaced), "cannot remove", errno);
-  ::fsync(folder_fd_);
 }
 
 void recover_interrupted_plan_write(const std::string& folder) {
