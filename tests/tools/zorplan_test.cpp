@@ -421,6 +421,33 @@ TEST(ZorplanWrite, ThePlanIsCheckedByTheReportProgramsOwnRules) {
   }
 }
 
+TEST(Zorplan, ShowAndExportNameAFieldThatCannotBeStored) {
+  const struct {
+    int child;
+    FieldSpan field;
+    std::string message;
+  } cases[] = {
+      {2, funding_layout::kTrustAssets, "funding.zor: child 2 (Oskar): trust assets: Overflow"},
+      {1, funding_layout::annual_deposit_field(3), "funding.zor: child 1 (Nell): annual deposit of plan year 3: Overflow"},
+      {2, funding_layout::kInflationRate, "funding.zor: child 2 (Oskar): inflation rate: Overflow"},
+  };
+  for (const auto& c : cases) {
+    const zortest::TempDir temp;
+    const std::filesystem::path folder = temp.path();
+    prepare_sample(folder);
+    std::string funding = zortest::file_bytes(folder / kFundingFileName);
+    const std::size_t at = static_cast<std::size_t>((c.child - 1) * kFundingRecordLength + c.field.first - 1);
+    funding.replace(at, 4, "9E99");
+    zortest::put_file(folder / kFundingFileName, funding);
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"show", "-C", folder}, {"export", "-C", folder, "--format", "csv", "--date", "2025-09-01"}}) {
+      const auto run = zorplan(command);
+      EXPECT_EQ(run.exit_status, 1) << command[0];
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << command[0] << ": " << run.err;
+    }
+  }
+}
+
 TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
   const zortest::TempDir temp;
   const std::filesystem::path folder = temp.path();

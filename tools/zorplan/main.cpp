@@ -182,7 +182,9 @@ int command_export(const Arguments& a) {
   allow_only(a, "export", true, true, true, true, false, 0);
   if (a.format != "csv" && a.format != "json") throw UsageError("export needs --format csv or --format json");
   const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
-  const auto data = zor::tools::run_export(existing_files(a.folder), year);
+  const zor::PlanFiles files = existing_files(a.folder);
+  zor::tools::check_fields_decode(files);
+  const auto data = zor::tools::run_export(files, year);
   put_out(a.output, a.format == "csv" ? zor::tools::export_csv(data) : zor::tools::export_json(data));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "base/run_error.h"
 #include "base/stored_numbers.h"
 #include "input/input_files.h"
+#include "input/record_layout.h"
 #include "platform/plan_file_set.h"
 #include "platform/screen_colours.h"
 #include "zorplan/plan_export.h"
@@ -45,6 +46,22 @@ PlanFiles read_for_report(const PlanFileSet& set) {
   return files;
 }
 
+std::string_view record_of(const std::string& bytes, std::size_t n, int length) {
+  const std::size_t start = (n - 1) * static_cast<std::size_t>(length);
+  return start < bytes.size() ? std::string_view(bytes).substr(start, static_cast<std::size_t>(length))
+                              : std::string_view();
+}
+
+// Decodes one field, naming it (and where it is) when it does not decode.
+template <class Decode>
+void try_field(const std::string& where, const std::string& field, Decode decode) {
+  try {
+    decode();
+  } catch (const RunError& e) {
+    throw RunError(where + ": " + field + ": " + e.what());
+  }
+}
+
 void check_colour(int value, ScreenColour which, const char* field) {
   if (!screen_colour_fits(which, value)) {
     throw ReportRefusal("settings: " + std::string(field) + " " + std::to_string(value) + " is outside 0 to " +
@@ -65,6 +82,45 @@ void check_screen_colours(const PlanFiles& files) {
   check_colour(s.border_colour, ScreenColour::border, "border colour");
   if (s.print_analysis != 0 || s.print_background == 1) {
     check_colour(s.status_colour, ScreenColour::foreground, "status colour");
+  }
+}
+
+void check_fields_decode(const PlanFiles& files) {
+  namespace m = master_layout;
+  const std::string settings = std::string(kMasterFileName) + ": settings";
+  std::string master = files.master;
+  master.resize(kMasterRecordLength, '\0');
+  const std::pair<const char*, FieldSpan> numbers[] = {
+      {"border colour", m::kBorderColour},       {"background colour", m::kBackgroundColour},
+      {"foreground colour", m::kForegroundColour}, {"status colour", m::kStatusColour},
+      {"print analysis", m::kPrintAnalysis},     {"print background documents", m::kPrintBackground},
+      {"copies", m::kCopies}};
+  for (const auto& [field, span] : numbers) try_field(settings, field, [&] { decode_int16(span.in(master)); });
+
+  const std::int64_t count = count_children(static_cast<std::int64_t>(files.children.size()));
+  for (std::int64_t n = 1; n <= std::min<std::int64_t>(count, kMaxChildren); ++n) {
+    const auto c = static_cast<std::size_t>(n);
+    const FundingRecord f(record_of(files.funding, c, kFundingRecordLength));
+    const std::string where = std::string(kFundingFileName) + ": child " + std::to_string(n) + " (" +
+                              stored_child_name(record_of(files.children, c, kChildRecordLength)) + ")";
+    try_field(where, "year of school at start", [&] { f.year_of_school_at_start(); });
+    try_field(where, "student account starting balance", [&] { f.student_starting_balance(); });
+    try_field(where, "student account growth rate", [&] { f.student_growth_rate(); });
+    try_field(where, "trust assets", [&] { f.trust_assets(); });
+    try_field(where, "trust yield", [&] { f.trust_yield(); });
+    for (int k = 1; k <= kCostGroups; ++k) {
+      const std::string group = "cost group " + std::to_string(k) + " ";
+      const auto field = [&](FieldSpan within) { return funding_layout::cost_group_field(k, within).in(f.bytes()); };
+      try_field(where, group + "present cost", [&] { decode_single(field(funding_layout::kGroupPresentCost)); });
+      try_field(where, group + "gifts/grants", [&] { decode_single(field(funding_layout::kGroupGiftsGrants)); });
+      try_field(where, group + "student earnings", [&] { decode_single(field(funding_layout::kGroupStudentEarnings)); });
+      try_field(where, group + "school years", [&] { decode_int16(field(funding_layout::kGroupYears)); });
+    }
+    for (int j = 1; j <= kDepositYears; ++j) {
+      try_field(where, "annual deposit of plan year " + std::to_string(j), [&] { f.annual_deposit(j); });
+    }
+    try_field(where, "parental account growth rate", [&] { f.parental_growth_rate(); });
+    try_field(where, "inflation rate", [&] { f.inflation_rate(); });
   }
 }
 
@@ -124,6 +180,7 @@ void make_readable_percent_of_fraction(double& percent) {
 }  // namespace
 
 Plan readable_plan(const PlanFiles& files) {
+  check_fields_decode(files);
   Plan plan = decode_plan(files);
   for (std::size_t c = 0; c < plan.children.size(); ++c) {
     PlanChild& child = plan.children[c];

@@ -48,6 +48,11 @@ void write_plan(const std::filesystem::path& folder, const Plan& plan, std::int1
 Plan read_plan(const std::filesystem::path& folder);
 Plan readable_plan(const PlanFiles& files);
 
+// Throws RunError naming the file, the child (or the settings) and the field
+// of the first number in the files that cannot be stored ("funding.zor:
+// child 2 (Oskar): trust assets: Overflow"), as the report would decode it.
+void check_fields_decode(const PlanFiles& files);
+
 // Refuses, with ReportRefusal, what the report program's screen refuses in
 // these files: a border or background colour outside 0 to 15, a foreground
 // colour outside 0 to 31, and, when the analysis is printed, a status colour
