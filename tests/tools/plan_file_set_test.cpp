@@ -288,6 +288,8 @@ TEST(PlanFileSet, ConcurrentWritersNeverMixTheirSets) {
   for (auto& writer : writers) writer.join();
   done = true;
   reader.join();
+  std::printf("%d writers of %d rounds: %d failed; %d looks under the lock, %d at a mixed set\n", kWriters, rounds,
+              failed.load(), looks, mixed);
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(mixed, 0) << "of " << looks << " looks";
   EXPECT_GT(looks, 10);
