@@ -15,6 +15,7 @@
 
 #include "driver/run_driver.h"
 #include "platform/message_text.h"
+#include "platform/plan_file_set.h"
 #include "platform/posix_platform.h"
 #include "platform/standard_descriptors.h"
 
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
   options.platform.standard_output_absent = closed.output;
 
   try {
+    // A write of the plan files killed half-way is undone before any is read.
+    zor::recover_interrupted_plan_write(".");
     zor::PosixPlatform platform(options.platform);
     zor::Platform services = platform.view();
     return zor::run_report_to_exit_status(services, zor::default_run_steps(), std::cerr,

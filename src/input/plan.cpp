@@ -307,4 +307,13 @@ Plan decode_plan(const PlanFiles& files) {
   return plan;
 }
 
+std::string stored_child_name(std::string_view children_record) {
+  const FieldSpan field = children_layout::kName;
+  const auto first = static_cast<std::size_t>(field.first - 1);
+  if (children_record.size() <= first) return {};
+  std::string name(children_record.substr(first, static_cast<std::size_t>(field.width)));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
 }  // namespace zor

@@ -162,6 +162,12 @@ class Checker {
     for (const ColourField& colour : kColours) {
       const int value = plan_.settings.*colour.member;
       if (value >= 0 && value <= colour.highest) continue;
+      // The status line's colour is set only for the analysis and for the
+      // background documents.
+      if (colour.member == &PlanSettings::status_colour && plan_.settings.print_analysis == 0 &&
+          plan_.settings.print_background != 1) {
+        continue;
+      }
       const std::string path = std::string("settings.") + colour.key;
       add(CheckLevel::error, "screen-colour", 0, path,
           label_of(path) + ": " + std::to_string(value) + " is outside 0 to " + std::to_string(colour.highest) +

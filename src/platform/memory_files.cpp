@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/run_error.h"
+#include "platform/screen_colours.h"
 
 namespace zor {
 namespace {
@@ -79,12 +80,11 @@ void MemoryFiles::remove(const std::string& name) {
 }
 
 void check_colours(int foreground, int background, int border) {
-  check_foreground(foreground);
-  if (background < 0 || background > 15 || border < 0 || border > 15) throw RunError(messages::kIllegalFunctionCall);
+  if (!screen_colours_fit(foreground, background, border)) throw RunError(messages::kIllegalFunctionCall);
 }
 
 void check_foreground(int foreground) {
-  if (foreground < 0 || foreground > 31) throw RunError(messages::kIllegalFunctionCall);
+  if (!screen_colour_fits(ScreenColour::foreground, foreground)) throw RunError(messages::kIllegalFunctionCall);
 }
 
 void NoScreen::set_colours(int foreground, int background, int border) {

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "base/run_error.h"
+#include "platform/screen_colours.h"
 
 namespace zor {
 namespace {
@@ -438,9 +439,7 @@ namespace {
 constexpr int kAnsiOfPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void check_colours(int foreground, int background, int border) {
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15 || border < 0 || border > 15) {
-    throw RunError(messages::kIllegalFunctionCall);
-  }
+  if (!screen_colours_fit(foreground, background, border)) throw RunError(messages::kIllegalFunctionCall);
 }
 }  // namespace
 

@@ -84,7 +84,7 @@ TEST(ZorplanCheck, ErrorsAndUnreadablePlansGiveExitStatusOne) {
 
   run = zorplan({"check", temp.file("missing.toml")});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.err.find("cannot read " + temp.file("missing.toml")), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(temp.file("missing.toml") + ": cannot read"), std::string::npos) << run.err;
 }
 
 TEST(ZorplanCheck, ReadsAJsonPlanFromStandardInput) {

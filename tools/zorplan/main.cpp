@@ -11,17 +11,18 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/calendar_date.h"
-#include "planfile/plan_toml.h"
 #include "base/run_error.h"
+#include "common/tool_files.h"
+#include "planfile/plan_toml.h"
+#include "platform/file_replacement.h"
+#include "platform/standard_descriptors.h"
 #include "zorplan/plan_commands.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
@@ -36,7 +37,8 @@ constexpr const char* kUsage =
     "       zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]\n"
     "\n"
     "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
-    "           output; an existing FILE is kept unless --force is given\n"
+    "           output (FILE left out or \"-\"); an existing FILE is kept unless\n"
+    "           --force is given\n"
     "  check    lists what the report program would refuse in the plan PLAN\n"
     "           (TOML, or JSON; \"-\" for standard input) on --date (default:\n"
     "           today), and what it would do with values that were probably not\n"
@@ -83,7 +85,7 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
       out.output = value();
     } else if (arg == "--force") {
       out.force = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input or output
       throw UsageError("unknown option " + arg);
     } else {
       out.positional.push_back(arg);
@@ -118,10 +120,9 @@ std::int16_t this_year() {
 
 void put_out(const std::string& output, const std::string& text) {
   if (output.empty() || output == "-") {
-    std::cout << text << std::flush;
-    if (!std::cout) throw std::runtime_error("cannot write to standard output");
+    zor::tools::write_standard_output(text);
   } else {
-    zor::tools::write_file_atomically(output, text);
+    zor::replace_file(output, text);
   }
 }
 
@@ -136,15 +137,17 @@ zor::PlanFiles existing_files(const std::string& folder) {
 int command_new(const Arguments& a) {
   allow_only(a, "new", false, false, false, false, true, 1);
   const std::string text = zor::write_plan_document(zor::sample_document());
-  if (a.positional.empty()) {
+  if (a.positional.empty() || a.positional[0] == "-") {
     put_out("", text);
     return 0;
   }
   const std::string& file = a.positional[0];
-  if (std::filesystem::exists(file) && !a.force) {
+  // A plan already there is kept; a device or FIFO holds none and is
+  // written to as it is.
+  if (!a.force && zor::output_target(file).kind == zor::OutputTarget::Kind::regular) {
     throw std::runtime_error(file + " exists; it is kept (--force writes over it)");
   }
-  zor::tools::write_file_atomically(file, text);
+  put_out(file, text);
   return 0;
 }
 
@@ -158,7 +161,9 @@ int command_export(const Arguments& a) {
   allow_only(a, "export", true, true, true, true, false, 0);
   if (a.format != "csv" && a.format != "json") throw UsageError("export needs --format csv or --format json");
   const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
-  const auto data = zor::tools::run_export(existing_files(a.folder), year);
+  const zor::PlanFiles files = existing_files(a.folder);
+  zor::tools::check_fields_decode(files);
+  const auto data = zor::tools::run_export(files, year);
   put_out(a.output, a.format == "csv" ? zor::tools::export_csv(data) : zor::tools::export_json(data));
   return 0;
 }
@@ -166,12 +171,15 @@ int command_export(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard descriptor must not make
+  // the next file opened the output or the messages.
+  if (!zor::fill_closed_standard_descriptors()) return 1;
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.empty()) throw UsageError("which command?");
     const std::string& command = args[0];
     if (command == "-h" || command == "--help" || command == "help") {
-      std::cout << kUsage;
+      zor::tools::write_standard_output(kUsage);
       return 0;
     }
     if (command == "check") return zor::tools::check_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
@@ -182,10 +190,12 @@ int main(int argc, char** argv) {
     if (command == "export") return command_export(rest);
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const UsageError& e) {
-    std::cerr << "zorplan: " << e.what() << "\n(zorplan --help lists the commands)\n";
+    // Every message is shown escaped: a plan's name or a path may hold
+    // control bytes that must not reach the terminal.
+    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n(zorplan --help lists the commands)\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "zorplan: " << e.what() << "\n";
+    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n";
     return 1;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "base/calendar_date.h"
 #include "base/run_error.h"
+#include "common/tool_files.h"
 #include "planfile/plan_document.h"
 #include "planning/plan_checks.h"
 #include "planning/terminal_text.h"
@@ -73,17 +74,11 @@ CalendarDate date_of(const std::string& text) {
   return *parsed;
 }
 
-std::string read_text(const std::string& name) {
-  std::ostringstream text;
-  if (name == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + name);
-  text << in.rdbuf();
-  return text.str();
-}
+// A plan is a few kilobytes of text; anything far longer is no plan. A
+// folder, a device or a file that cannot be read is refused by name.
+constexpr std::size_t kLongestPlan = std::size_t{16} << 20;
+
+std::string read_text(const std::string& name) { return tools::InputFile(name).read_all(kLongestPlan); }
 
 std::string shown_name(const std::string& plan) { return plan == "-" ? "standard input" : plan; }
 
@@ -187,6 +182,10 @@ int write_command(const std::vector<std::string>& arguments, std::ostream& err) 
     write_plan(options.folder, result->plan, static_cast<std::int16_t>(date.year));
   } catch (const PlanError& e) {
     err << "zorplan: the plan does not fit the files, nothing written: " << planning::terminal_text(e.what()) << "\n";
+    return 1;
+  } catch (const ReportRefusal& e) {
+    err << "zorplan: the report program would refuse the plan, nothing written: " << planning::terminal_text(e.what())
+        << "\n";
     return 1;
   } catch (const RunError& e) {
     err << "zorplan: the report program would refuse the plan in " << date.year
