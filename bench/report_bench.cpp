@@ -8,7 +8,7 @@
 
 #include "background/background_documents.h"
 #include "driver/run_driver.h"
-#include "platform/memory_platform.h"
+#include "driver/report_in_memory.h"
 #include "platform/posix_platform.h"
 #include "print/printer_output.h"
 #include "reports/report_pass.h"
@@ -30,32 +30,24 @@ void BM_ReportPassOfTheLargestPlan(benchmark::State& state) {
     pagination.page_length = zor::kPageLength;
     pagination.page_numbering = plan.settings.page_numbering;
     zor::ReportContext report{printer, pagination, keyboard, *tables, zor::date_text(zorbench::kRunDate),
-                              context.fall_spring, 1};
-    zor::run_report_pass(report);
+                              context.fall_spring};
+    zor::run_report_pass(*tables, report);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(sink.bytes));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReportPassOfTheLargestPlan)->Unit(benchmark::kMicrosecond);
 
-// The whole largest run but its documents, on the in-memory platform.
+// The whole largest run but its documents, in memory.
 void BM_LargestRunWithoutDocuments(benchmark::State& state) {
   zor::Plan plan = zorbench::plan("largest");
   plan.settings.print_background = 0;
   const zor::PlanFiles files = zorbench::files_of(plan);
-  zor::MemoryPlatform platform;
-  platform.clock.date = zorbench::kRunDate;
-  const zor::RunSteps steps = zor::default_run_steps();
   std::int64_t bytes = 0;
+  std::string printed;
   for (auto _ : state) {
-    platform.files.files = {{zor::kMasterFileName, files.master},
-                            {zor::kChildrenFileName, files.children},
-                            {zor::kFundingFileName, files.funding}};
-    platform.printer.bytes.clear();
-    platform.screen.calls.clear();
-    zor::Platform view = platform.view();
-    zor::run_report(view, steps);
-    bytes += static_cast<std::int64_t>(platform.printer.bytes.size());
+    zor::run_report_in_memory(files, zorbench::kRunDate, printed);
+    bytes += static_cast<std::int64_t>(printed.size());
   }
   state.SetBytesProcessed(bytes);
   state.SetItemsProcessed(state.iterations());

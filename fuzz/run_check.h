@@ -22,7 +22,7 @@
 #include "background/background_documents.h"
 #include "driver/run_driver.h"
 #include "input/input_files.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "platform/posix_platform.h"
 #include "base/run_error.h"
 #include "run_input.h"

@@ -14,11 +14,15 @@
 #include <string_view>
 
 #include "driver/run_driver.h"
+#include "platform/message_text.h"
+#include "platform/plan_file_set.h"
 #include "platform/posix_platform.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
 constexpr const char* kVersion = "zorrep 0.1.0";
+constexpr int kOutputError = 1;
 constexpr int kUsageError = 2;
 constexpr int kRunError = 255;
 
@@ -37,8 +41,12 @@ constexpr const char* kUsage =
     "      --help               show this help and exit\n"
     "      --version            show the version and exit\n"
     "\n"
-    "Exit status: 0 after the run; 2 for a usage error; 255 after a run-time\n"
-    "error (the message is on standard error); 128 + N when ended by signal N.\n";
+    "A relative PATH is taken within DIR.\n"
+    "\n"
+    "Exit status: 0 after the run; 1 when the help or the version cannot be\n"
+    "written; 2 for a usage error or a printer that is one of the run's input\n"
+    "files; 255 after a run-time error (the message is on standard error);\n"
+    "128 + N when ended by signal N.\n";
 
 struct Options {
   std::optional<std::string> directory;
@@ -112,39 +120,74 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
+// "zorrep: " and the message on standard error, control bytes escaped (a
+// message may hold a file name or an option from the command line).
+void say(std::string_view message) { std::cerr << "zorrep: " << zor::escape_control_bytes(message) << "\n"; }
+
+// Writes the whole text to standard output; false (errno set) when a write
+// fails.
+bool write_standard_output(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t w = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return true;
+}
+
+// The help or the version on standard output; a failing write (a full disk,
+// a closed pipe) is an error, and so is a standard output that was closed.
+int show(std::string_view text, bool output_closed) {
+  if (output_closed) {
+    errno = EBADF;
+  } else if (write_standard_output(text)) {
+    return 0;
+  }
+  say(std::string("standard output: cannot write: ") + std::strerror(errno));
+  return kOutputError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard descriptor gets /dev/null,
+  // so that no file of the run takes its number and becomes the printer, the
+  // screen or the keyboard. The keyboard and the screen so filled are
+  // absent; a printer on a closed standard output is unavailable.
+  zor::ClosedStandardDescriptors closed;
+  if (!zor::fill_closed_standard_descriptors(&closed)) {
+    say("cannot open /dev/null for a closed standard descriptor");
+    return kRunError;
+  }
   Options options;
   try {
     options = parse_options(argc, argv);
   } catch (const UsageError& error) {
-    std::cerr << "zorrep: " << error.message << "\n" << kUsage;
+    say(error.message);
+    std::cerr << kUsage;
     return kUsageError;
   }
-  if (options.help) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (options.version) {
-    std::cout << kVersion << "\n";
-    return 0;
-  }
+  if (options.help) return show(kUsage, closed.output);
+  if (options.version) return show(std::string(kVersion) + "\n", closed.output);
   if (options.directory && ::chdir(options.directory->c_str()) != 0) {
-    std::cerr << "zorrep: cannot work in " << *options.directory << ": " << std::strerror(errno) << "\n";
+    say(*options.directory + ": cannot work in this directory: " + std::strerror(errno));
     return kUsageError;
   }
+  options.platform.standard_output_absent = closed.output;
 
   try {
+    // A write of the plan files killed half-way is undone before any is read.
+    zor::recover_interrupted_plan_write(".");
     zor::PosixPlatform platform(options.platform);
     zor::Platform services = platform.view();
     return zor::run_report_to_exit_status(services, zor::default_run_steps(), std::cerr,
                                           [&platform] { platform.end_after_error(); });
   } catch (const std::exception& error) {
-    std::cerr << "zorrep: " << error.what() << "\n";
+    say(error.what());
     return kRunError;
   } catch (...) {
-    std::cerr << "zorrep: internal error\n";
+    say("internal error");
     return kRunError;
   }
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "input/input_files.h"
+#include "model/copy_run.h"
 #include "planfile/plan_toml.h"
 
 namespace zorbench {
@@ -24,26 +25,13 @@ zor::Plan plan(const std::string& name) {
 zor::PlanFiles files_of(const zor::Plan& plan) { return zor::encode_plan(plan); }
 
 zor::ProjectionContext projection_context(const zor::Plan& plan) {
-  zor::ProjectionContext context;
-  context.current_year = static_cast<std::int16_t>(kRunDate.year);
-  const char fall_spring = plan.settings.fall_spring;
-  context.fall_spring = fall_spring == 'N' ? 'N' : 'Y';
-  return context;
+  return zor::ProjectionContext{static_cast<std::int16_t>(kRunDate.year), zor::settled_fall_spring(plan.settings.fall_spring)};
 }
 
 std::unique_ptr<zor::ChildPlanTables> prepared_tables(const zor::PlanFiles& files,
                                                        const zor::ProjectionContext& context) {
   auto tables = std::make_unique<zor::ChildPlanTables>();
-  const auto count = zor::count_children(static_cast<std::int64_t>(files.children.size()));
-  tables->number_of_children = static_cast<std::int16_t>(count);
-  tables->current_year = context.current_year;
-  for (int c = 1; c <= count; ++c) {
-    const auto at = static_cast<std::size_t>(c - 1);
-    const zor::FundingRecord funding(files.funding.substr(at * zor::kFundingRecordLength, zor::kFundingRecordLength));
-    const std::string children_record = files.children.substr(at * zor::kChildRecordLength, zor::kChildRecordLength);
-    zor::project_child(*tables, c, funding, children_record, context);
-  }
-  zor::prepare_report(*tables);
+  zor::load_copy(*tables, files, context.current_year);
   return tables;
 }
 

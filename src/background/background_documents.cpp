@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "background/document_reader.h"
+#include "base/run_error.h"
 
 namespace zor {
 namespace {
@@ -57,9 +58,14 @@ class DocumentPages {
 };
 
 // Opens the document as a file of 5-byte records (which creates a missing
-// one) and takes its length. An empty file gets "ZZZZZ" as record 1 and is
-// deleted again, so a missing number leaves nothing behind. True when the
-// document holds something to print.
+// one) and takes its length. True when the document holds something to
+// print. An empty document is deleted: one that the open has just created
+// gets "ZZZZZ" as record 1 first, so that a missing number leaves nothing
+// behind and fails as it always has where such a file cannot be written;
+// a document that was there empty is deleted without being written into,
+// so that a deletion that fails (a write-protected folder) leaves it as it
+// was. One whose permissions allow no writing ends the run as the write
+// into it would have.
 bool probe_document(FileSystem& files, const std::string& name) {
   std::unique_ptr<RecordFile> probe = files.open_records(name, kProbeRecordLength);
   const std::int64_t length = probe->length_in_bytes();
@@ -68,13 +74,25 @@ bool probe_document(FileSystem& files, const std::string& name) {
     probe->close();
     return true;
   }
-  probe->write_record(1, kProbeFill);
+  if (probe->created()) {
+    try {
+      probe->write_record(1, kProbeFill);
+    } catch (const RunError&) {
+      // The file this probe created goes again before the run ends.
+      probe->close();
+      try {
+        files.remove(name);
+      } catch (const RunError&) {
+      }
+      throw;
+    }
+  } else if (!probe->writable()) {
+    probe->write_record(1, kProbeFill);  // fails as a write into such a file does
+  }
   probe->close();
   files.remove(name);
   return false;
 }
-
-bool is_escape(const std::string& key) { return key.size() == 1 && key[0] == kEscapeKey; }
 
 void show_status_line(BackgroundContext& context) {
   context.screen.locate(kBackgroundStatusRow, kBackgroundStatusColumn);
@@ -111,7 +129,7 @@ void print_background_documents(BackgroundContext& context) {
       // nothing of the line.
       const std::string_view text = reader.next_line(line);
       printer.print_line_at(kDocumentLineColumn, text, reader.last_line_plain());
-      if (is_escape(context.keyboard.poll_key())) {
+      if (escape_key_pressed(context.keyboard)) {
         printer.print().form_feed().end();
         input->close();
         return;

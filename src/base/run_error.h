@@ -23,6 +23,9 @@ inline constexpr const char* kIllegalFunctionCall = "Illegal function call";
 inline constexpr const char* kOverflow = "Overflow";
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kPathFileAccessError = "Path/File access error";
+
+// The overflow of one named value: "Overflow in the trust assets".
+inline std::string overflow_in(const std::string& what) { return std::string(kOverflow) + " in " + what; }
 }  // namespace messages
 
 }  // namespace zor

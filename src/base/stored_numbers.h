@@ -19,6 +19,14 @@ inline float store_single(double value) {
   return stored;
 }
 
+// A single that adds into itself: total += amount, evaluated in double and
+// stored again as a single, so that a running total reads like its formula:
+//   add_to(child.total_net_growth, growth)
+// stands for total = store_single(static_cast<double>(total) + growth).
+inline void add_to(float& total, double amount) { total = store_single(static_cast<double>(total) + amount); }
+// total -= amount, in the same way.
+inline void take_from(float& total, double amount) { total = store_single(static_cast<double>(total) - amount); }
+
 // Rounds to the nearest whole number, a half going to the even neighbour
 // (2.5 gives 2, 3.5 gives 4), as every conversion to a whole number does.
 inline double round_half_even(double value) { return std::nearbyint(value); }

@@ -10,6 +10,11 @@
 // gets the same bytes in the same pieces, with the same page ends, and the
 // keyboard is asked at every page end as before, so the escape key ends the
 // copy where it would have.
+//
+// It pays: the largest run (bench/whole-run.sh: 7 children of 51 plan
+// years, 9 copies, 40 documents of 5,000 lines) takes 15.0 ms with it and
+// 20.5 ms computing every copy (medians of 100 runs each, alternating, on
+// one machine); the run of one copy does not use it.
 
 #include <string>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include "driver/copy_record.h"
 #include "base/stored_numbers.h"
 #include "base/run_error.h"
+#include "platform/message_text.h"
 #include "print/printer_output.h"
 
 namespace zor {
@@ -36,8 +37,6 @@ struct ChildFiles {
   }
 };
 
-char settled_fall_spring(char c) { return c == 'Y' || c == 'N' ? c : 'Y'; }
-
 // One copy of the analysis: every child loaded and projected in file order,
 // the report preparation and the report pass. With a record (a run of
 // several copies whose steps compute a copy from its records alone), a copy
@@ -48,14 +47,10 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
                 ReportContext& report, const ProjectionContext& projection, CopyRecord* record,
                 ReportContext* recording_report, bool record_this_copy) {
   child_files.open(platform.files);
-  const std::int64_t count = count_children(child_files.children->length_in_bytes());
-  // The tables hold at most 7 children: a longer children file is refused
-  // before anything of the copy is printed.
-  if (count > kMaxChildren) {
-    throw RunError(std::string(kChildrenFileName) + " gives " + std::to_string(count) +
-                   " children; the limit is " + std::to_string(kMaxChildren) + " children");
-  }
-  tables.number_of_children = static_cast<std::int16_t>(count);
+  // A children file of more than 7 children is refused before anything of
+  // the copy is printed.
+  const std::int16_t count = number_of_children(child_files.children->length_in_bytes());
+  tables.number_of_children = count;
   tables.current_year = projection.current_year;
   if (count != 0) {
     // Children 1 to `unprojected` read the recorded records and are
@@ -84,7 +79,6 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
       steps.project_child(tables, c, funding, children_record, projection);
     }
     report.pagination.page_number = 1;
-    report.current_child = 1;
     const CopyRecord::PrinterState start = record ? record->printer_state() : CopyRecord::PrinterState{};
     if (same_as_record && record->began_in(start)) {
       record->repeat();
@@ -94,15 +88,14 @@ void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_fil
       if (record && record_this_copy) {
         record->start_recording(std::move(loaded));
         try {
-          recording_report->current_child = 1;
-          steps.run_report_pass(*recording_report);
+          steps.run_report_pass(tables, *recording_report);
         } catch (...) {
           record->drop_recording();
           throw;
         }
         record->finish_recording(start);
       } else {
-        steps.run_report_pass(report);
+        steps.run_report_pass(tables, report);
       }
     }
   }
@@ -121,9 +114,18 @@ std::string date_text(const CalendarDate& date) {
 }
 
 void run_report(Platform& platform, const RunSteps& steps) {
+  // The printer is never one of the run's own input files: the three plan
+  // files are refused before the master file is opened (which would create
+  // a missing one), the documents once the settings say they are printed.
+  platform.printer.refuse_inputs({kMasterFileName, kChildrenFileName, kFundingFileName});
   // The four pictures are fixed values of the printer output.
   auto master = platform.files.open_records(kMasterFileName, kMasterRecordLength);
   const RunSettings settings = decode_run_settings(master->read_record(1));
+  if (settings.print_background == 1) {
+    std::vector<std::string> documents;
+    for (std::int16_t n = 0; n <= kLastDocumentNumber; ++n) documents.push_back(document_file_name(n));
+    platform.printer.refuse_inputs(documents);
+  }
 
   platform.screen.set_colours(settings.foreground_colour, settings.background_colour, settings.border_colour);
   platform.screen.clear();
@@ -141,7 +143,7 @@ void run_report(Platform& platform, const RunSteps& steps) {
   PrinterChannel printer(platform.printer);
   auto tables = std::make_unique<ChildPlanTables>();
   ChildFiles child_files;
-  ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring, 1};
+  ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring};
   // A further copy that reads the records of the last computed one prints
   // that copy's bytes again (see CopyRecord).
   std::unique_ptr<CopyRecord> record;
@@ -149,7 +151,7 @@ void run_report(Platform& platform, const RunSteps& steps) {
   if (steps.copies_repeat_alike && copies_left > 1) {
     record = std::make_unique<CopyRecord>(printer, pagination, platform.keyboard);
     recording_report = std::make_unique<ReportContext>(
-        ReportContext{printer, pagination, *record, *tables, date, projection.fall_spring, 1});
+        ReportContext{printer, pagination, *record, *tables, date, projection.fall_spring});
   }
 
   try {
@@ -182,10 +184,11 @@ void run_report(Platform& platform, const RunSteps& steps) {
     }
 
     // Finish step: every file closed, the closing string as the last bytes,
-    // then the main program in place of this one.
+    // then the main program in place of this one. The printer is one device
+    // for the whole run: it stays open from its first byte to the closing
+    // string and is closed once, after it.
     child_files.close();
     master->close();
-    printer.close();
     // Printed as a text without a line end: a closing string that does not
     // fit on the rest of an open line starts a new one.
     printer.print().text(settings.closing_string).keep();
@@ -203,13 +206,22 @@ void run_report(Platform& platform, const RunSteps& steps) {
 
 int run_report_to_exit_status(Platform& platform, const RunSteps& steps, std::ostream& errors,
                               const std::function<void()>& on_error) {
+  // A message may carry bytes of the plan (a child's name) or of the
+  // command line (a file name): shown escaped, never as control codes.
+  const auto say = [&](const char* message) {
+    errors << "zorrep: " << escape_control_bytes(message) << '\n';
+    errors.flush();
+  };
   try {
     run_report(platform, steps);
     return 0;
+  } catch (const RunRefused& refusal) {
+    if (on_error) on_error();
+    say(refusal.what());
+    return 2;
   } catch (const RunError& error) {
     if (on_error) on_error();
-    errors << "zorrep: " << error.what() << '\n';
-    errors.flush();
+    say(error.what());
     return 255;
   }
 }

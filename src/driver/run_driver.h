@@ -26,7 +26,7 @@ struct RunSteps {
   std::function<void(ChildPlanTables&, int, const FundingRecord&, std::string_view, const ProjectionContext&)>
       project_child;
   std::function<void(ChildPlanTables&)> prepare_report;
-  std::function<void(ReportContext&)> run_report_pass;
+  std::function<void(ChildPlanTables&, ReportContext&)> run_report_pass;
   std::function<void(BackgroundContext&)> print_background_documents;
   std::function<void(ChildPlanTables&)> clear_for_next_copy;
   // True when the steps compute a copy from its children and funding
@@ -55,9 +55,10 @@ std::string date_text(const CalendarDate& date);
 void run_report(Platform& platform, const RunSteps& steps);
 
 // Runs the report and turns a run-time error into the program's way out:
-// "zorrep: <message>" on `errors`, after `on_error` (which delivers what the
-// printer holds and restores the terminal). Returns the exit status: 0, or
-// 255 after a run-time error.
+// "zorrep: <message>" on `errors` (control bytes escaped), after `on_error`
+// (which delivers what the printer holds and restores the terminal). Returns
+// the exit status: 0, 2 when the run was refused before it printed anything
+// (the printer is one of its input files), or 255 after a run-time error.
 int run_report_to_exit_status(Platform& platform, const RunSteps& steps, std::ostream& errors,
                               const std::function<void()>& on_error);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/run_error.h"
 #include "input/record_layout.h"
 
 namespace zor {
@@ -108,6 +109,26 @@ std::string full_record(std::string_view record, int length) {
 
 char character(std::string_view record, FieldSpan field) { return field.in(record)[0]; }
 
+// A field of the funding record decoded as a single or a 16-bit integer; an
+// overflow names the field.
+float named_single(std::string_view field, const std::string& name) {
+  try {
+    return decode_single(field);
+  } catch (const RunError&) {
+    throw RunError(messages::overflow_in(name));
+  }
+}
+
+std::int16_t named_int16(std::string_view field, const std::string& name) {
+  try {
+    return decode_int16(field);
+  } catch (const RunError&) {
+    throw RunError(messages::overflow_in(name));
+  }
+}
+
+std::string cost_group_name(int k) { return "cost group " + std::to_string(k); }
+
 }  // namespace
 
 double decode_number(std::string_view field) {
@@ -149,6 +170,27 @@ std::int64_t count_children(std::int64_t children_file_length) {
   return whole;
 }
 
+std::int16_t number_of_children(std::int64_t children_file_length) {
+  const std::int64_t count = count_children(children_file_length);
+  if (count > kMaxChildren) {
+    throw RunError(std::string(kChildrenFileName) + " gives " + std::to_string(count) + " children; the limit is " +
+                   std::to_string(kMaxChildren) + " children");
+  }
+  return static_cast<std::int16_t>(count);
+}
+
+std::string_view record_of(std::string_view file, std::int64_t n, int length) {
+  const auto start = static_cast<std::size_t>((n - 1) * length);
+  if (n < 1 || start >= file.size()) return {};
+  return file.substr(start, static_cast<std::size_t>(length));
+}
+
+char settled_fall_spring(char setting) { return setting == 'Y' || setting == 'N' ? setting : 'Y'; }
+
+std::string child_label(std::int64_t c, const std::string& name) {
+  return "Child " + std::to_string(c) + " (" + name + ")";
+}
+
 std::string decode_child_name(std::string_view children_record) {
   const std::string record = full_record(children_record, kChildRecordLength);
   std::string name;
@@ -166,7 +208,7 @@ std::string decode_child_name(std::string_view children_record) {
 FundingRecord::FundingRecord(std::string_view record) : record_(full_record(record, kFundingRecordLength)) {}
 
 std::int16_t FundingRecord::year_of_school_at_start() const {
-  return decode_int16(funding_layout::kYearOfSchoolAtStart.in(record_));
+  return named_int16(funding_layout::kYearOfSchoolAtStart.in(record_), "the year of school at start");
 }
 
 std::string FundingRecord::school_start_year_text() const {
@@ -178,22 +220,29 @@ double FundingRecord::school_start_year_number() const {
 }
 
 float FundingRecord::student_starting_balance() const {
-  return decode_single(funding_layout::kStudentStartingBalance.in(record_));
+  return named_single(funding_layout::kStudentStartingBalance.in(record_), "the student account starting balance");
 }
 
-float FundingRecord::student_growth_rate() const { return decode_single(funding_layout::kStudentGrowthRate.in(record_)); }
+float FundingRecord::student_growth_rate() const {
+  return named_single(funding_layout::kStudentGrowthRate.in(record_), "the student account after-tax growth rate");
+}
 
-float FundingRecord::trust_assets() const { return decode_single(funding_layout::kTrustAssets.in(record_)); }
+float FundingRecord::trust_assets() const {
+  return named_single(funding_layout::kTrustAssets.in(record_), "the trust assets");
+}
 
-float FundingRecord::trust_yield() const { return decode_single(funding_layout::kTrustYield.in(record_)); }
+float FundingRecord::trust_yield() const {
+  return named_single(funding_layout::kTrustYield.in(record_), "the trust after-tax yield");
+}
 
 CostGroup FundingRecord::cost_group(int k) const {
   namespace f = funding_layout;
   if (k < 1 || k > kCostGroups) throw std::out_of_range("cost group " + std::to_string(k));
   CostGroup group;
-  group.present_cost = decode_single(f::cost_group_field(k, f::kGroupPresentCost).in(record_));
-  group.gifts_grants = decode_single(f::cost_group_field(k, f::kGroupGiftsGrants).in(record_));
-  group.student_earnings = decode_single(f::cost_group_field(k, f::kGroupStudentEarnings).in(record_));
+  const std::string name = cost_group_name(k);
+  group.present_cost = named_single(f::cost_group_field(k, f::kGroupPresentCost).in(record_), name);
+  group.gifts_grants = named_single(f::cost_group_field(k, f::kGroupGiftsGrants).in(record_), name);
+  group.student_earnings = named_single(f::cost_group_field(k, f::kGroupStudentEarnings).in(record_), name);
   group.years = cost_group_years(k);
   return group;
 }
@@ -201,17 +250,18 @@ CostGroup FundingRecord::cost_group(int k) const {
 std::int16_t FundingRecord::cost_group_years(int k) const {
   namespace f = funding_layout;
   if (k < 1 || k > kCostGroups) throw std::out_of_range("cost group " + std::to_string(k));
-  return decode_int16(f::cost_group_field(k, f::kGroupYears).in(record_));
+  return named_int16(f::cost_group_field(k, f::kGroupYears).in(record_), cost_group_name(k));
 }
 
 float FundingRecord::pre_school_gifts() const {
   namespace f = funding_layout;
-  return decode_single(f::cost_group_field(1, f::kGroupGiftsGrants).in(record_));
+  return named_single(f::cost_group_field(1, f::kGroupGiftsGrants).in(record_), cost_group_name(1));
 }
 
 float FundingRecord::annual_deposit(int j) const {
   if (j < 1 || j > kDepositYears) throw std::out_of_range("plan year " + std::to_string(j));
-  return decode_single(funding_layout::annual_deposit_field(j).in(record_));
+  return named_single(funding_layout::annual_deposit_field(j).in(record_),
+                      "the annual deposit of plan year " + std::to_string(j));
 }
 
 char FundingRecord::deposits_to_student() const { return character(record_, funding_layout::kDepositsToStudent); }
@@ -219,7 +269,7 @@ char FundingRecord::deposits_to_student() const { return character(record_, fund
 char FundingRecord::rollover_choice() const { return character(record_, funding_layout::kRolloverChoice); }
 
 float FundingRecord::parental_growth_rate() const {
-  return decode_single(funding_layout::kParentalGrowthRate.in(record_));
+  return named_single(funding_layout::kParentalGrowthRate.in(record_), "the parental account after-tax growth rate");
 }
 
 char FundingRecord::first_withdrawal_account() const {
@@ -227,7 +277,11 @@ char FundingRecord::first_withdrawal_account() const {
 }
 
 float FundingRecord::inflation_rate() const {
-  return store_single(decode_number(funding_layout::kInflationRate.in(record_)) / 100.0);
+  try {
+    return store_single(decode_number(funding_layout::kInflationRate.in(record_)) / 100.0);
+  } catch (const RunError&) {
+    throw RunError(messages::overflow_in("the inflation rate"));
+  }
 }
 
 }  // namespace zor

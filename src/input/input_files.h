@@ -57,10 +57,26 @@ RunSettings decode_run_settings(std::string_view record);
 // Number of children from the children file's length: length / 128,
 // rounded to the nearest whole number with halves to even.
 std::int64_t count_children(std::int64_t children_file_length);
+// The same, refused beyond the seven children the tables hold: RunError
+// "children.zor gives 8 children; the limit is 7 children".
+std::int16_t number_of_children(std::int64_t children_file_length);
+
+// Record n (from 1) of a file's bytes cut into records of `length` bytes:
+// the bytes there, fewer at the end of the file, none beyond it (the
+// decoders read a short record as padded with zero bytes).
+std::string_view record_of(std::string_view file, std::int64_t n, int length);
+
+// The Fall/Spring adjustment as a run uses the setting: "N" or "Y"; any
+// other character counts as "Y".
+char settled_fall_spring(char setting);
 
 // The child name: the name field up to its first blank, every code above 96
 // lowered by 32.
 std::string decode_child_name(std::string_view children_record);
+
+// The child as every message names it: "Child 2 (CLEO)", with its decoded
+// name.
+std::string child_label(std::int64_t c, const std::string& name);
 
 // One cost group of the funding record, decoded.
 struct CostGroup {
@@ -71,7 +87,9 @@ struct CostGroup {
 };
 
 // A funding record (512 bytes). Each accessor decodes its field when it is
-// called, so a field that the projection never reads is never decoded.
+// called, so a field that the projection never reads is never decoded; a
+// value that does not fit where it is stored is refused naming its field
+// ("Overflow in the trust assets", "Overflow in cost group 2").
 class FundingRecord {
  public:
   // The record text; shorter texts are read as padded with zero bytes.

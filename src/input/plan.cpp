@@ -218,6 +218,34 @@ void encode_funding(std::string& record, const PlanChild& child, const Place& pl
   put_single(record, f::kInflationRate, child.inflation_rate, place, "inflation rate", 100.0);
 }
 
+// The funding record's fields into the child, as the report program
+// decodes them.
+void decode_funding(const FundingRecord& funding, PlanChild& child) {
+  child.year_of_school_at_start = funding.year_of_school_at_start();
+  child.school_start_year = funding.school_start_year_text();
+  while (!child.school_start_year.empty() && child.school_start_year.back() == ' ') child.school_start_year.pop_back();
+  child.student_starting_balance = funding.student_starting_balance();
+  child.student_growth_rate = funding.student_growth_rate();
+  child.trust_assets = funding.trust_assets();
+  child.trust_yield = funding.trust_yield();
+  for (int k = 1; k <= kCostGroups; ++k) {
+    const CostGroup group = funding.cost_group(k);
+    PlanCostGroup& out = child.cost_groups[static_cast<std::size_t>(k - 1)];
+    out.present_cost = group.present_cost;
+    out.gifts_grants = group.gifts_grants;
+    out.student_earnings = group.student_earnings;
+    out.years = group.years;
+  }
+  for (int j = 1; j <= kDepositYears; ++j) child.annual_deposits.push_back(funding.annual_deposit(j));
+  while (!child.annual_deposits.empty() && child.annual_deposits.back() == 0.0) child.annual_deposits.pop_back();
+  child.deposits_to_student = funding.deposits_to_student();
+  child.rollover_choice = funding.rollover_choice();
+  child.parental_growth_rate = funding.parental_growth_rate();
+  child.first_withdrawal_account = funding.first_withdrawal_account();
+  // The stored fraction, back in percent.
+  child.inflation_rate = static_cast<double>(funding.inflation_rate()) * 100.0;
+}
+
 }  // namespace
 
 PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing) {
@@ -262,46 +290,30 @@ Plan decode_plan(const PlanFiles& files) {
   plan.settings.page_numbering = s.page_numbering;
   plan.settings.final_form_feed = s.final_form_feed;
 
-  const std::int64_t count = count_children(static_cast<std::int64_t>(files.children.size()));
-  if (count > kMaxChildren) {
-    throw PlanError(std::string(kChildrenFileName) + " gives " + std::to_string(count) + " children, at most " +
-                    std::to_string(kMaxChildren));
-  }
-  const auto record_of = [](const std::string& bytes, std::int64_t n, int length) {
-    const auto start = static_cast<std::size_t>((n - 1) * length);
-    return start < bytes.size() ? std::string_view(bytes).substr(start, static_cast<std::size_t>(length))
-                                : std::string_view();
-  };
+  const std::int16_t count = number_of_children(static_cast<std::int64_t>(files.children.size()));
   for (std::int64_t n = 1; n <= count; ++n) {
     const FundingRecord funding(record_of(files.funding, n, kFundingRecordLength));
     PlanChild child;
     child.name = decode_child_name(record_of(files.children, n, kChildRecordLength));
-    child.year_of_school_at_start = funding.year_of_school_at_start();
-    child.school_start_year = funding.school_start_year_text();
-    while (!child.school_start_year.empty() && child.school_start_year.back() == ' ') child.school_start_year.pop_back();
-    child.student_starting_balance = funding.student_starting_balance();
-    child.student_growth_rate = funding.student_growth_rate();
-    child.trust_assets = funding.trust_assets();
-    child.trust_yield = funding.trust_yield();
-    for (int k = 1; k <= kCostGroups; ++k) {
-      const CostGroup group = funding.cost_group(k);
-      PlanCostGroup& out = child.cost_groups[static_cast<std::size_t>(k - 1)];
-      out.present_cost = group.present_cost;
-      out.gifts_grants = group.gifts_grants;
-      out.student_earnings = group.student_earnings;
-      out.years = group.years;
+    try {
+      decode_funding(funding, child);
+    } catch (const RunError& error) {
+      // A field that does not fit where it is stored: the child named, as the
+      // report program names it.
+      throw RunError(child_label(n, child.name) + ": " + error.what());
     }
-    for (int j = 1; j <= kDepositYears; ++j) child.annual_deposits.push_back(funding.annual_deposit(j));
-    while (!child.annual_deposits.empty() && child.annual_deposits.back() == 0.0) child.annual_deposits.pop_back();
-    child.deposits_to_student = funding.deposits_to_student();
-    child.rollover_choice = funding.rollover_choice();
-    child.parental_growth_rate = funding.parental_growth_rate();
-    child.first_withdrawal_account = funding.first_withdrawal_account();
-    // The stored fraction, back in percent.
-    child.inflation_rate = static_cast<double>(funding.inflation_rate()) * 100.0;
     plan.children.push_back(std::move(child));
   }
   return plan;
+}
+
+std::string stored_child_name(std::string_view children_record) {
+  const FieldSpan field = children_layout::kName;
+  const auto first = static_cast<std::size_t>(field.first - 1);
+  if (children_record.size() <= first) return {};
+  std::string name(children_record.substr(first, static_cast<std::size_t>(field.width)));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
 }
 
 }  // namespace zor

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zor {
@@ -85,8 +86,15 @@ PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing = nullptr);
 // integers), rates in percent (the inflation rate as its stored fraction
 // times 100), copies as stored (0 stays 0),
 // the school start year's text without trailing blanks, the deposits without
-// trailing zero years. A children file of 8 or more children throws
-// PlanError; a non-finite field throws RunError("Overflow").
+// trailing zero years. A children file of 8 or more children is refused
+// as the report program refuses it (RunError); a non-finite field throws
+// RunError("Overflow").
 Plan decode_plan(const PlanFiles& files);
+
+// The name field of a children record as it is stored: its 31 bytes without
+// the blanks that pad it at the end. Written back by encode_plan it gives
+// the same bytes, where decode_plan's name (as the report prints it, cut at
+// the first blank and upper-cased) would change "Mary Ann" or "Zo\x89".
+std::string stored_child_name(std::string_view children_record);
 
 }  // namespace zor

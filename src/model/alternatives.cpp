@@ -33,12 +33,10 @@ void accumulate_alternatives(ChildPlanTables& tables, int c, std::int16_t plan_y
   const double years = plan_year - 1;
   child.discounted_shortage[plan_year] =
       store_single(shortage / std::pow(1 + static_cast<double>(child.parental_growth_rate) / 100, years));
-  child.single_sum_deposit =
-      store_single(static_cast<double>(child.single_sum_deposit) + child.discounted_shortage[plan_year]);
+  add_to(child.single_sum_deposit, child.discounted_shortage[plan_year]);
   const float at_student_rate =
       store_single(shortage / std::pow(1 + static_cast<double>(child.student_growth_rate) / 100, years));
-  child.student_rate_single_sum =
-      store_single(static_cast<double>(child.student_rate_single_sum) + at_student_rate);
+  add_to(child.student_rate_single_sum, at_student_rate);
 }
 
 void alternatives_final_step(ChildPlanTables& tables, int c) {
@@ -60,6 +58,7 @@ void alternatives_final_step(ChildPlanTables& tables, int c) {
   state.annuity_factor = annuity_factor_of(state.factor_rate, state.deposit_span);
   child.student_rate_annual_deposit =
       store_single(static_cast<double>(child.student_rate_single_sum) / state.annuity_factor - 0.5);
+  child.deposit_span = state.deposit_span;
 }
 
 }  // namespace zor

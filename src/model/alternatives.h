@@ -11,7 +11,7 @@ namespace zor {
 void accumulate_alternatives(ChildPlanTables& tables, int c, std::int16_t plan_year);
 
 // The final step for child c: the annuity factor and the two annual
-// deposits that offset the shortages.
+// deposits that offset the shortages; the deposit span stays with the child.
 void alternatives_final_step(ChildPlanTables& tables, int c);
 
 }  // namespace zor

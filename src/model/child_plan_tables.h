@@ -32,6 +32,9 @@ struct ChildPlan {
   YearTable fund_ending_balance{};
   YearTable yearly_shortage{};
   YearTable discounted_shortage{};
+  // The cash flow summary's figure of the plan year: the scheduled deposit,
+  // a negative fund ending balance's magnitude and a moved deposit.
+  YearTable cash_flow_figure{};
   std::array<std::int16_t, kPlanYearSlots> calendar_year{};
 
   // Per cost group 1 to 4 (index 0 unused).
@@ -58,7 +61,7 @@ struct ChildPlan {
   std::int16_t school_years = 0;    // of child 0: the family plan span
   float total_cost_at_present = 0;
   float total_future_costs = 0;
-  float total_gifts_grants = 0;
+  float total_gifts_grants = 0;     // of the projection: the school years' gifts/grants
   float total_student_earnings = 0;
   float total_net_growth = 0;
   float negative_balance_total = 0;
@@ -67,6 +70,40 @@ struct ChildPlan {
   float parental_rate_annual_deposit = 0;
   float student_rate_annual_deposit = 0;
   float child_cash_flow_total = 0;
+
+  // The cost projection's TOTAL row: the gifts/grants with the pre-school
+  // gifts/grants of every year before school, and that + the total student
+  // earnings.
+  float cost_total_gifts_grants = 0;
+  float cost_total_deposits = 0;
+
+  // As the child's funding account simulation left them.
+  std::int16_t last_simulated_plan_year = 0;
+  float final_parental_balance = 0;
+  float final_student_balance = 0;
+  double planned_parental_contributions = 0;
+  float deposit_span = 0;           // the alternatives': deposit span + 1 deposits
+
+  // What the previous child's rollover transferred into this child's
+  // parental and student account deposits, in a plan year this child
+  // simulates (0 otherwise), as its simulation saw it.
+  float parental_rollover_received = 0;
+  float student_rollover_received = 0;
+
+  // The narrative's figures: the gifts/grants after the gifts adjustment,
+  // the trust fund earnings, the rollover the child received (both
+  // transfers; the contributions line names it when above 0) and the
+  // amount at that line's column 70, and the combined balance of both
+  // funding accounts (below 0: a shortage).
+  float narrative_gifts_grants = 0;
+  double trust_fund_earnings = 0;
+  float rollover_received = 0;
+  double contributions_shown = 0;
+  float combined_balance = 0;
+
+  // The name as the cash flow summary's heading prints it: its first seven
+  // characters.
+  std::string summary_name;
 
   bool operator==(const ChildPlan&) const = default;
 };
@@ -105,15 +142,26 @@ struct AlternativesState {
   bool operator==(const AlternativesState&) const = default;
 };
 
+// The cash flow summary of the copy: its children, rows and totals.
+struct CashFlowSummary {
+  // The reported children in file order (index 0 to count - 1).
+  std::array<std::int16_t, kChildSlots> children{};
+  int child_count = 0;
+  std::int16_t row_count = 0;
+  YearTable row_total{};            // per row 1 to row_count
+  float cash_flow_grand_total = 0;  // of the TOTAL row
+  float future_costs_grand_total = 0;  // of the COSTS row
+
+  bool operator==(const CashFlowSummary&) const = default;
+};
+
 struct ChildPlanTables {
   std::array<ChildPlan, kChildSlots> child{};
   std::int16_t number_of_children = 0;
   std::int16_t current_year = 0;
   SimulationState simulation;
   AlternativesState alternatives;
-  // The narrative's rollover amount, handed from one child's narrative to
-  // the next; cleared with the tables.
-  float rollover_amount = 0;
+  CashFlowSummary summary;
 
   std::int16_t& family_plan_span() { return child[0].school_years; }
   std::int16_t family_plan_span() const { return child[0].school_years; }
@@ -124,8 +172,8 @@ struct ChildPlanTables {
 // Clears the tables for the next copy, so that it is computed from the same
 // state as the first: every per-child sum and every table that the
 // projection adds into (the school years, the totals, the yearly shortages,
-// gifts/grants, annual and total deposits, the family plan span), the
-// rollover amount, and with them everything else the loading, the projection
+// gifts/grants, annual and total deposits, the family plan span), and with
+// them everything else the loading, the projection
 // and the report pass assign, which the next copy assigns again from the
 // same records. Only the run values (current year, number of children) stay.
 void clear_for_next_copy(ChildPlanTables& tables);

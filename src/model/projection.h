@@ -23,6 +23,13 @@ struct ProjectionContext {
 void project_child(ChildPlanTables& tables, int c, const FundingRecord& funding,
                    std::string_view children_record, const ProjectionContext& context);
 
+// What the child's trust assets yield each year: trust assets x trust
+// after-tax yield / 100, in double (the report preparation adds it to the
+// student account deposits; the funding account table prints it stored).
+inline double trust_yield_of(const ChildPlan& child) {
+  return static_cast<double>(child.trust_assets) * child.trust_yield / 100;
+}
+
 // Report preparation, once per copy after the last child: settles the
 // rollover choices and adds the trust yield to the student account deposits
 // of children 1 to tables.number_of_children.

@@ -2,13 +2,15 @@
 
 // The operating-system services the report program needs, each behind a
 // small interface. posix_platform.h implements them for a Linux machine,
-// memory_platform.h in memory for tests.
+// memory_files.h in memory.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/calendar_date.h"
 
@@ -26,6 +28,11 @@ class RecordFile {
   virtual void write_record(std::int64_t n, std::string_view data) = 0;
   virtual std::int64_t length_in_bytes() = 0;
   virtual void close() = 0;
+  // True when the open created the file (it was missing).
+  virtual bool created() const { return false; }
+  // False when the file could be opened for reading only: a write then
+  // fails ("Permission denied") without writing anything.
+  virtual bool writable() const { return true; }
 };
 
 // Byte-level sequential reading of a text file.
@@ -51,19 +58,35 @@ class ByteReader {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens a record file; a missing file is created empty.
+  // Opens a record file; a missing file is created empty (a symbolic link is
+  // never followed to create one).
   virtual std::unique_ptr<RecordFile> open_records(const std::string& name, int record_length) = 0;
   // Opens an existing file for sequential input.
   virtual std::unique_ptr<ByteReader> open_input(const std::string& name) = 0;
   virtual void remove(const std::string& name) = 0;
 };
 
+// The run refused before anything was printed, because of how it was
+// started (the printer is one of the run's own input files): exit status 2,
+// as for a usage error.
+class RunRefused : public std::runtime_error {
+ public:
+  explicit RunRefused(const std::string& message) : std::runtime_error(message) {}
+};
+
 // Where the printer's bytes go (a file, a pipe, standard output, memory).
-// The sink opens its device at the first byte and reports failures by
-// throwing RunError with the message of the condition.
+// The sink opens its device at the first byte and keeps it open to the end
+// of the run; it reports failures by throwing RunError with the message of
+// the condition.
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
+  // Before the first byte, with the names of files the run reads (in the
+  // working directory, existing or not): throws RunRefused naming the file
+  // when the device is one of them (the same file through any link, or the
+  // same name that a missing one would be created under), so that the run
+  // never prints into its own input. A sink that is no file does nothing.
+  virtual void refuse_inputs(const std::vector<std::string>& names) { static_cast<void>(names); }
   virtual void write(std::string_view bytes) = 0;
   // Room for `length` bytes that hold no form feed, in the sink's own
   // buffer, to be filled by the caller and handed over with commit(length);
@@ -80,7 +103,8 @@ class PrinterSink {
   // page for a moment to deliver several pages at once, as long as flush()
   // and close() still deliver everything.
   virtual void page_end() { flush(); }
-  // Closes the device; a later write opens it again.
+  // Delivers everything and closes the device. The run closes its printer
+  // once, after the closing string.
   virtual void close() = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "base/run_error.h"
+#include "platform/screen_colours.h"
 
 namespace zor {
 namespace {
@@ -41,7 +42,11 @@ std::string file_error_message(int error) {
   }
 }
 
-[[noreturn]] void fail_file(int error) { throw RunError(file_error_message(error)); }
+// A file error names the file and what was being done, then the condition:
+// "zor.mst: cannot create: Permission denied".
+[[noreturn]] void fail_file(const std::string& name, const char* doing, int error) {
+  throw RunError(name + ": cannot " + doing + ": " + file_error_message(error));
+}
 
 // The coarse monotonic clock is read from the vDSO without a system call on
 // every clock source; its tick (a few milliseconds) is fine for the
@@ -57,96 +62,25 @@ std::chrono::nanoseconds coarse_now() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// --- The end of the run on a signal -----------------------------------------
-//
-// SIGINT, SIGTERM and SIGHUP end the run at once: the printer buffer is
-// delivered, the terminal restored, and the exit status is 128 + the signal.
-// While the printer sink changes its buffer the handler only notes the
-// signal, and the sink ends the run as soon as its buffer is consistent
-// again. The handlers are installed without SA_RESTART, so a write blocked on
-// a full pipe returns and lets that happen; a second signal during the ending
-// exits at once.
-
-volatile std::sig_atomic_t g_in_printer_section = 0;
-volatile std::sig_atomic_t g_pending_signal = 0;
-volatile std::sig_atomic_t g_ending = 0;
-PosixPrinterSink* g_printer = nullptr;
-StdinKeyboard* g_keyboard = nullptr;
-StderrScreen* g_screen = nullptr;
-
-[[noreturn]] void end_on_signal(int signal_number) {
-  g_ending = 1;
-  if (g_keyboard) g_keyboard->restore();
-  if (g_screen) g_screen->reset();
-  if (g_printer) g_printer->deliver_in_signal_handler();
-  _exit(128 + signal_number);
-}
-
-extern "C" void on_signal(int signal_number) {
-  if (g_ending) _exit(128 + signal_number);
-  if (g_in_printer_section) {
-    g_pending_signal = signal_number;
-    return;
-  }
-  end_on_signal(signal_number);
-}
-
-void end_if_signalled() {
-  if (g_pending_signal) end_on_signal(g_pending_signal);
-}
-
-// Marks the printer buffer as being changed.
-class PrinterSection {
- public:
-  PrinterSection() {
-    g_in_printer_section = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  }
-  ~PrinterSection() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_in_printer_section = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    end_if_signalled();
-  }
-  PrinterSection(const PrinterSection&) = delete;
-  PrinterSection& operator=(const PrinterSection&) = delete;
-};
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-void install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
-  action.sa_flags = 0;  // no SA_RESTART: see above
-  for (int s : kEndingSignals) sigaction(s, &action, nullptr);
-  // A closed pipe is a failing write (EPIPE), not the end of the process.
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-void remove_signal_handlers() {
-  for (int s : kEndingSignals) std::signal(s, SIG_DFL);
-}
-
 // --- Record files -------------------------------------------------------------
 
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(int fd, int record_length) : fd_(fd), record_length_(record_length) {}
+  PosixRecordFile(std::string name, int fd, int record_length, bool created, bool writable)
+      : name_(std::move(name)), fd_(fd), record_length_(record_length), created_(created), writable_(writable) {}
   ~PosixRecordFile() override { close(); }
   PosixRecordFile(const PosixRecordFile&) = delete;
   PosixRecordFile& operator=(const PosixRecordFile&) = delete;
 
   std::string read_record(std::int64_t n) override {
-    const off_t start = offset_of(n);
+    const off_t start = offset_of(n, "read");
     std::string record(static_cast<std::size_t>(record_length_), '\0');
     std::size_t got = 0;
     while (got < record.size()) {
       const ssize_t r = ::pread(fd_, record.data() + got, record.size() - got, start + static_cast<off_t>(got));
       if (r < 0) {
         if (errno == EINTR) continue;
-        fail_file(errno);
+        fail_file(name_, "read", errno);
       }
       if (r == 0) break;  // past the end: the rest stays zero bytes
       got += static_cast<std::size_t>(r);
@@ -155,7 +89,10 @@ class PosixRecordFile : public RecordFile {
   }
 
   void write_record(std::int64_t n, std::string_view data) override {
-    const off_t start = offset_of(n);
+    const off_t start = offset_of(n, "write");
+    // A file opened read-only (its permissions allow no more) cannot be
+    // written.
+    if (!writable_) fail_file(name_, "write", EACCES);
     std::string record(data.substr(0, static_cast<std::size_t>(record_length_)));
     record.resize(static_cast<std::size_t>(record_length_), '\0');
     std::size_t put = 0;
@@ -163,9 +100,7 @@ class PosixRecordFile : public RecordFile {
       const ssize_t w = ::pwrite(fd_, record.data() + put, record.size() - put, start + static_cast<off_t>(put));
       if (w < 0) {
         if (errno == EINTR) continue;
-        // A file opened read-only (its permissions allow no more) cannot be
-        // written.
-        fail_file(errno == EBADF ? EACCES : errno);
+        fail_file(name_, "write", errno);
       }
       put += static_cast<std::size_t>(w);
     }
@@ -173,7 +108,7 @@ class PosixRecordFile : public RecordFile {
 
   std::int64_t length_in_bytes() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) fail_file(errno);
+    if (::fstat(fd_, &st) != 0) fail_file(name_, "read", errno);
     return static_cast<std::int64_t>(st.st_size);
   }
 
@@ -182,20 +117,27 @@ class PosixRecordFile : public RecordFile {
     fd_ = -1;
   }
 
+  bool created() const override { return created_; }
+  bool writable() const override { return writable_; }
+
  private:
-  off_t offset_of(std::int64_t n) const {
-    if (fd_ < 0) throw RunError(messages::kDeviceIoError);
-    if (n < 1 || n > (std::int64_t{1} << 40)) throw RunError(kBadRecordNumber);
+  off_t offset_of(std::int64_t n, const char* doing) const {
+    const std::string cannot = name_ + ": cannot " + doing + ": ";
+    if (fd_ < 0) throw RunError(cannot + messages::kDeviceIoError);
+    if (n < 1 || n > (std::int64_t{1} << 40)) throw RunError(cannot + kBadRecordNumber);
     return static_cast<off_t>((n - 1) * record_length_);
   }
 
+  std::string name_;
   int fd_;
   int record_length_;
+  bool created_;
+  bool writable_;
 };
 
 class PosixByteReader : public ByteReader {
  public:
-  explicit PosixByteReader(int fd) : fd_(fd) {}
+  PosixByteReader(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
   ~PosixByteReader() override { close(); }
   PosixByteReader(const PosixByteReader&) = delete;
   PosixByteReader& operator=(const PosixByteReader&) = delete;
@@ -207,7 +149,7 @@ class PosixByteReader : public ByteReader {
       do {
         r = ::read(fd_, buffer_, sizeof buffer_);
       } while (r < 0 && errno == EINTR);
-      if (r < 0) fail_file(errno);
+      if (r < 0) fail_file(name_, "read", errno);
       if (r == 0) return -1;
       length_ = static_cast<std::size_t>(r);
       at_ = 0;
@@ -229,7 +171,7 @@ class PosixByteReader : public ByteReader {
     do {
       r = ::read(fd_, into, most);
     } while (r < 0 && errno == EINTR);
-    if (r < 0) fail_file(errno);
+    if (r < 0) fail_file(name_, "read", errno);
     return static_cast<std::size_t>(r);
   }
 
@@ -239,6 +181,7 @@ class PosixByteReader : public ByteReader {
   }
 
  private:
+  std::string name_;
   int fd_;
   char buffer_[65536];
   std::size_t at_ = 0;
@@ -263,47 +206,69 @@ void write_all_ignoring_errors(int fd, const char* data, std::size_t length) noe
   }
 }
 
+// True when the name is a symbolic link whose target is missing.
+bool dangling_link(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  return ::stat(name.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+void refuse_directory(const std::string& name, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fail_file(name, "open", EISDIR);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<RecordFile> PosixFileSystem::open_records(const std::string& name, int record_length) {
-  // Opened for reading and writing, as record files are; a file whose
-  // permissions allow only reading is still read (the report never writes
-  // its input files).
-  int fd = open_retrying(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    const int refused = errno;
-    fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
-    // A missing file that could not be created fails for that reason.
-    if (fd < 0 && errno == ENOENT) errno = refused;
+  // An existing file is opened for reading and writing, as record files
+  // are; one whose permissions allow only reading is still read (the report
+  // never writes its input files). A missing one is created, never through a
+  // symbolic link. A file that appears between the two is opened as it is.
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    int fd = open_retrying(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    bool writable = true;
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+      fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      writable = false;
+      if (fd < 0 && errno != ENOENT) fail_file(name, "open", errno);
+    }
+    if (fd >= 0) {
+      refuse_directory(name, fd);
+      return std::make_unique<PosixRecordFile>(name, fd, record_length, false, writable);
+    }
+    if (errno != ENOENT) fail_file(name, "open", errno);
+    fd = open_retrying(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return std::make_unique<PosixRecordFile>(name, fd, record_length, true, true);
+    if (errno != EEXIST) fail_file(name, "create", errno);
+    if (dangling_link(name)) {
+      throw RunError(name + ": cannot create: it is a symbolic link to a missing file");
+    }
+    // Created by someone else meanwhile: opened as it is now.
   }
-  if (fd < 0) fail_file(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fail_file(EISDIR);
-  }
-  return std::make_unique<PosixRecordFile>(fd, record_length);
+  fail_file(name, "open", EEXIST);
 }
 
 std::unique_ptr<ByteReader> PosixFileSystem::open_input(const std::string& name) {
-  const int fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail_file(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    fail_file(EISDIR);
-  }
-  return std::make_unique<PosixByteReader>(fd);
+  const int fd = open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) fail_file(name, "open", errno);
+  refuse_directory(name, fd);
+  return std::make_unique<PosixByteReader>(name, fd);
 }
 
 void PosixFileSystem::remove(const std::string& name) {
-  if (::unlink(name.c_str()) != 0) fail_file(errno);
+  if (::unlink(name.c_str()) != 0) fail_file(name, "delete", errno);
 }
 
 // --- Printer ------------------------------------------------------------------
 
-PosixPrinterSink::PosixPrinterSink(std::string path, std::chrono::nanoseconds page_interval)
-    : path_(std::move(path)), page_interval_(page_interval) {}
+PosixPrinterSink::PosixPrinterSink(std::string path, std::chrono::nanoseconds page_interval,
+                                   bool standard_output_absent)
+    : path_(std::move(path)), page_interval_(page_interval), standard_output_absent_(standard_output_absent) {}
 
 PosixPrinterSink::~PosixPrinterSink() {
   try {
@@ -313,29 +278,50 @@ PosixPrinterSink::~PosixPrinterSink() {
   if (fd_ >= 0 && path_ != kStandardOutput) ::close(fd_);
 }
 
+std::string PosixPrinterSink::device_name() const {
+  return path_ == kStandardOutput ? "standard output" : path_;
+}
+
+void PosixPrinterSink::refuse_inputs(const std::vector<std::string>& names) {
+  std::optional<FileIdentity> device;
+  if (open_) {
+    device = identity_of_descriptor(fd_);
+  } else if (path_ == kStandardOutput) {
+    if (!standard_output_absent_) device = identity_of_descriptor(STDOUT_FILENO);
+  } else {
+    device = identity_of_path(path_);
+  }
+  if (!device) return;
+  for (const std::string& name : names) {
+    const std::optional<FileIdentity> input = identity_of_path(name);
+    if (input && *input == *device) {
+      throw RunRefused(device_name() + ": refused as the printer: it is the input file " + name);
+    }
+  }
+}
+
 void PosixPrinterSink::open_device() {
+  const std::string unavailable = device_name() + ": cannot open for printing: " + messages::kDeviceUnavailable;
+  if (closed_) throw RunError(unavailable);
   if (path_ == kStandardOutput) {
-    if (::fcntl(STDOUT_FILENO, F_GETFL) == -1) throw RunError(messages::kDeviceUnavailable);
+    if (standard_output_absent_ || ::fcntl(STDOUT_FILENO, F_GETFL) == -1) throw RunError(unavailable);
     fd_ = STDOUT_FILENO;
   } else {
-    // The first open of the run starts the file afresh; a reopen after a
-    // close continues it.
-    const int mode = opened_before_ ? O_APPEND : O_TRUNC;
     // Opening a named pipe waits for its reader; an ending signal ends the
     // wait.
     for (;;) {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
       if (fd_ >= 0 || errno != EINTR) break;
       end_if_signalled();
     }
-    if (fd_ < 0) throw RunError(messages::kDeviceUnavailable);
+    if (fd_ < 0) throw RunError(unavailable);
   }
   open_ = true;
-  opened_before_ = true;
 }
 
 void PosixPrinterSink::write(std::string_view bytes) {
   PrinterSection section;
+  if (!failure_.empty()) throw RunError(failure_);
   if (!open_) open_device();
   while (!bytes.empty()) {
     const std::size_t room = kBufferSize - length_;
@@ -376,11 +362,24 @@ void PosixPrinterSink::page_end() {
   if (open_) deliver_page();
 }
 
+void PosixPrinterSink::fail_write(int error) {
+  const char* condition =
+      error == ENOSPC || error == EDQUOT ? messages::kDiskFull : messages::kDeviceIoError;  // EPIPE included
+  failure_ = device_name() + ": cannot print: " + condition;
+  throw RunError(failure_);
+}
+
 void PosixPrinterSink::deliver() {
+  // Nothing is retried: after a failed write the held bytes stay undelivered.
+  if (!failure_.empty()) return;
   while (delivered_ < length_) {
-    const ssize_t w = ::write(fd_, buffer_ + delivered_, length_ - delivered_);
+    const std::size_t asked = length_ - delivered_;
+    const ssize_t w = ::write(fd_, buffer_ + delivered_, asked);
     if (w > 0) {
       delivered_ += static_cast<std::size_t>(w);
+      // A write that an ending signal cut short: the run ends now, instead
+      // of starting another write that may wait as long as the last.
+      if (static_cast<std::size_t>(w) < asked) end_if_signalled();
       continue;
     }
     if (w < 0 && errno == EINTR) {
@@ -393,9 +392,7 @@ void PosixPrinterSink::deliver() {
       end_if_signalled();
       continue;
     }
-    if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) throw RunError(messages::kDiskFull);
-    // Everything else, a closed pipe (EPIPE) included.
-    throw RunError(messages::kDeviceIoError);
+    fail_write(w < 0 ? errno : EIO);
   }
   length_ = 0;
   delivered_ = 0;
@@ -414,12 +411,24 @@ void PosixPrinterSink::close() {
   if (path_ != kStandardOutput) ::close(fd_);
   fd_ = -1;
   open_ = false;
+  closed_ = true;
 }
 
 void PosixPrinterSink::deliver_in_signal_handler() noexcept {
-  if (!open_ || fd_ < 0 || delivered_ >= length_) return;
-  write_all_ignoring_errors(fd_, buffer_ + delivered_, length_ - delivered_);
-  delivered_ = length_;
+  if (!open_ || fd_ < 0 || !failure_.empty()) return;
+  // At most what a pipe takes at once without waiting, after poll(2) has
+  // said that there is room.
+  constexpr std::size_t kPiece = 4096;
+  while (delivered_ < length_) {
+    pollfd p{fd_, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, kEndingPatienceMilliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(p.revents & POLLOUT)) return;  // nothing taken for that long, or a failure
+    const ssize_t w = ::write(fd_, buffer_ + delivered_, std::min(kPiece, length_ - delivered_));
+    if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (w <= 0) return;
+    delivered_ += static_cast<std::size_t>(w);
+  }
 }
 
 // --- Screen -------------------------------------------------------------------
@@ -430,9 +439,7 @@ namespace {
 constexpr int kAnsiOfPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void check_colours(int foreground, int background, int border) {
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15 || border < 0 || border > 15) {
-    throw RunError(messages::kIllegalFunctionCall);
-  }
+  if (!screen_colours_fit(foreground, background, border)) throw RunError(messages::kIllegalFunctionCall);
 }
 }  // namespace
 
@@ -494,31 +501,63 @@ void StderrScreen::reset() noexcept {
   write_all_ignoring_errors(STDERR_FILENO, kReset, sizeof kReset - 1);
 }
 
+
 // --- Keyboard -----------------------------------------------------------------
+
+bool in_terminal_background(int fd) noexcept {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground >= 0 && foreground != ::getpgrp();
+}
 
 StdinKeyboard::StdinKeyboard(int fd, bool terminal, std::chrono::nanoseconds quiet_interval)
     : fd_(fd), terminal_(terminal), quiet_interval_(quiet_interval) {
   if (!terminal_) return;
-  if (::tcgetattr(fd_, &saved_) != 0) {
+  termios now{};
+  if (::tcgetattr(fd_, &now) != 0) {
     terminal_ = false;
     return;
   }
-  termios raw = saved_;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 0;  // a read returns at once, with or without a byte
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
-    terminal_ = false;
+  if (in_terminal_background(fd_)) {
+    background_ = 1;
     return;
   }
-  mode_changed_ = true;
+  apply_mode();
+  if (!mode_changed_) terminal_ = false;
 }
 
 StdinKeyboard::~StdinKeyboard() { restore(); }
 
+void StdinKeyboard::apply_mode() noexcept {
+  if (!saved_taken_) {
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    raw_ = saved_;
+    raw_.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw_.c_cc[VMIN] = 0;  // a read returns at once, with or without a byte
+    raw_.c_cc[VTIME] = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    saved_taken_ = 1;
+  }
+  if (::tcsetattr(fd_, TCSANOW, &raw_) == 0) mode_changed_ = 1;
+}
+
+void StdinKeyboard::continued() noexcept {
+  if (!terminal_ || finished_) return;
+  if (in_terminal_background(fd_)) {
+    background_ = 1;
+    return;
+  }
+  background_ = 0;
+  apply_mode();
+}
+
 void StdinKeyboard::restore() noexcept {
+  finished_ = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   if (!mode_changed_) return;
-  mode_changed_ = false;
+  mode_changed_ = 0;
+  // From the background the terminal belongs to the job in front (a shell
+  // that stopped this run put its own modes back): left alone.
+  if (in_terminal_background(fd_)) return;
   ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
@@ -568,8 +607,23 @@ std::optional<unsigned char> StdinKeyboard::byte_without_waiting() {
 }
 
 std::string StdinKeyboard::terminal_key() {
+  if (background_) return {};
   if (chunk_at_ >= chunk_.size()) {
     if (quiet()) return {};
+    // Only a byte that is there is read: in line mode a read would wait for
+    // a whole line.
+    pollfd p{fd_, POLLIN, 0};
+    ++system_calls_;
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) {
+      found_nothing();
+      return {};
+    }
+    // A read from the background would stop the run.
+    ++system_calls_;
+    if (in_terminal_background(fd_)) {
+      background_ = 1;
+      return {};
+    }
     unsigned char bytes[64];
     ++system_calls_;
     const ssize_t r = ::read(fd_, bytes, sizeof bytes);
@@ -635,27 +689,29 @@ void ExecProgramStarter::start_main_program() {
   } else {
     ::execvp(path.c_str(), argv);
   }
-  throw RunError("Cannot start the main program " + path + ": " + std::strerror(errno));
+  const int error = errno;
+  if (after_failed_exec_) after_failed_exec_();
+  throw RunError(path + ": cannot start the main program: " + std::strerror(error));
 }
 
 // --- The whole platform -------------------------------------------------------
 
 PosixPlatform::PosixPlatform(const Options& options)
-    : printer_(options.printer_path, PosixPrinterSink::kPageInterval),
+    : printer_(options.printer_path, PosixPrinterSink::kPageInterval, options.standard_output_absent),
       keyboard_(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1, StdinKeyboard::kQuietInterval),
-      screen_(::isatty(STDERR_FILENO) == 1),
+      // A run in the background of its terminal writes plain lines only:
+      // colours and a cleared screen are for the job in front.
+      screen_(::isatty(STDERR_FILENO) == 1 && !in_terminal_background(STDERR_FILENO)),
       clock_(options.date),
-      starter_(options.main_program, screen_, [this] {
-        printer_.flush();
-        restore_terminal();
-      }) {
-  g_printer = &printer_;
-  g_keyboard = &keyboard_;
-  g_screen = &screen_;
-  g_pending_signal = 0;
-  g_ending = 0;
-  install_signal_handlers();
-}
+      signals_(std::make_unique<RunSignals>(printer_, keyboard_, screen_)),
+      starter_(
+          options.main_program, screen_,
+          [this] {
+            printer_.flush();
+            restore_terminal();
+            signals_->restore_start();
+          },
+          [this] { signals_->install(); }) {}
 
 PosixPlatform::~PosixPlatform() {
   restore_terminal();
@@ -663,10 +719,7 @@ PosixPlatform::~PosixPlatform() {
     printer_.close();
   } catch (const RunError&) {
   }
-  remove_signal_handlers();
-  g_printer = nullptr;
-  g_keyboard = nullptr;
-  g_screen = nullptr;
+  signals_.reset();
 }
 
 void PosixPlatform::restore_terminal() noexcept {

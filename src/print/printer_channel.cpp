@@ -153,23 +153,17 @@ void PrinterChannel::close() {
 }
 
 // Asking for the count of uncaught exceptions costs a lookup of
-// thread-local storage in the C++ library, twice a statement; so the
-// statement asks only when it is left without end() or keep(), which is
-// rare. exceptions_at_start_ then only tells an open statement (0) from an
-// ended one (kEnded). A statement left open while any exception unwinds
-// hands its bytes to the sink at once; one begun and left open inside a
-// destructor during unwinding therefore also does, which only delivers the
-// same bytes a little earlier.
-namespace {
-constexpr int kEnded = -1;
-}  // namespace
-
-Statement::Statement(PrinterChannel& channel) : channel_(channel), exceptions_at_start_(0) {}
+// thread-local storage in the C++ library, so the statement asks only when
+// it is left without end() or keep(), which is rare. A statement left open
+// while any exception unwinds hands its bytes to the sink at once; one begun
+// and left open inside a destructor during unwinding therefore also does,
+// which only delivers the same bytes a little earlier.
+Statement::Statement(PrinterChannel& channel) : channel_(channel) {}
 
 // A statement that was not ended stays in the buffer for the next one,
 // unless an exception is leaving it: then its bytes go out now.
 Statement::~Statement() {
-  if (exceptions_at_start_ != kEnded && std::uncaught_exceptions() > 0) channel_.deliver_while_unwinding();
+  if (!ended_ && std::uncaught_exceptions() > 0) channel_.deliver_while_unwinding();
 }
 
 void Statement::fit(std::size_t length) {
@@ -230,12 +224,12 @@ Statement& Statement::form_feed() { return text(std::string_view(&kFormFeed, 1))
 void Statement::end() {
   channel_.put_line_end();
   channel_.deliver();
-  exceptions_at_start_ = kEnded;
+  ended_ = true;
 }
 
 void Statement::keep() {
   channel_.deliver();
-  exceptions_at_start_ = kEnded;
+  ended_ = true;
 }
 
 }  // namespace zor

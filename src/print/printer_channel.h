@@ -31,9 +31,9 @@ class DeliveryListener {
 // The printer column counts the printable characters (codes 32 to 255) sent
 // since the last carriage return; a backspace lowers it, every other control
 // character leaves it. A statement's bytes are handed to the sink together
-// when the statement ends (line end or keep-line marker), so nothing printed
-// by a finished statement is held back; the sink is flushed after every form
-// feed.
+// when the statement ends (line end or keep-line marker); after a form feed
+// the sink is told of the page end, and it may hold a page for a moment
+// (PrinterSink::page_end) as long as flush() and close() deliver it.
 class PrinterChannel {
  public:
   explicit PrinterChannel(PrinterSink& sink);
@@ -67,8 +67,9 @@ class PrinterChannel {
 
   // Delivers what is buffered and flushes the sink.
   void flush();
-  // Closes the device; the next byte opens it again. Sends nothing itself
-  // and leaves the printer column as it is.
+  // Delivers what is buffered and closes the device (the run does so once,
+  // after its closing string). Sends nothing itself and leaves the printer
+  // column as it is.
   void close();
 
  private:
@@ -89,7 +90,7 @@ class PrinterChannel {
   DeliveryListener* listener_ = nullptr;
   int column_ = 0;
   bool form_feed_sent_ = false;
-  std::string buffer_, outgoing_, scratch_;
+  std::string buffer_, scratch_;
 };
 
 // One print statement, built item by item:
@@ -145,7 +146,7 @@ class Statement {
   void fit(std::size_t length);
 
   PrinterChannel& channel_;
-  int exceptions_at_start_;
+  bool ended_ = false;  // end() or keep() has handed the statement over
 };
 
 }  // namespace zor

@@ -3,9 +3,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "base/stored_numbers.h"
 #include "print/printer_output.h"
 #include "reports/report_lines.h"
 
@@ -27,31 +25,6 @@ constexpr std::string_view kFootnote2 =
     "negative Fund Ending Balance totals required to pay all education expenses.";
 constexpr std::size_t kNameWidth = 7;
 
-// The children of the summary, in file order: those whose report flag is "Y".
-std::vector<int> reported_children(const ChildPlanTables& tables) {
-  std::vector<int> children;
-  for (int c = 1; c <= tables.number_of_children; ++c) {
-    if (tables.child[c].report_flag == 'Y') children.push_back(c);
-  }
-  return children;
-}
-
-// The cash flow figure of child ch for year row r: the scheduled parental
-// deposit, the magnitude of a negative fund ending balance, and the deposit
-// moved to the student account when the child's deposits go there. The
-// figure is built in the annual deposit entry, so every addition is stored
-// as a single.
-float cash_flow_figure(ChildPlan& child, int r) {
-  float& figure = child.annual_deposit[r];
-  if (child.fund_ending_balance[r] < 0) {
-    figure = store_single(static_cast<double>(figure) + std::fabs(child.fund_ending_balance[r]));
-  }
-  if (child.deposits_to_student == 'Y') {
-    figure = store_single(static_cast<double>(figure) + child.deposit_to_student_account[r]);
-  }
-  return figure;
-}
-
 }  // namespace
 
 std::array<int, 8> summary_columns(int count) {
@@ -69,7 +42,7 @@ std::array<int, 8> summary_columns(int count) {
 
 void cash_flow_summary_heading(ReportContext& context) {
   PrinterChannel& printer = context.printer;
-  const std::vector<int> children = reported_children(context.tables);
+  const CashFlowSummary& summary = context.tables.summary;
   const double centre = (80.0 - static_cast<double>(kCashFlowSummaryTitle.size())) / 2;
   printer.print()
       .text(kHeadingIndent)
@@ -79,98 +52,93 @@ void cash_flow_summary_heading(ReportContext& context) {
   printer.print().end();
   printer.print().end();
 
-  const std::array<int, 8> columns = summary_columns(static_cast<int>(children.size()));
+  const std::array<int, 8> columns = summary_columns(summary.child_count);
   Statement names = printer.print();
   names.at(1).text(kYear);
-  for (std::size_t k = 1; k <= children.size(); ++k) {
-    std::string& name = context.tables.child[children[k - 1]].child_name;
-    if (name.size() > kNameWidth) name.resize(kNameWidth);
-    names.at(columns[k]).text(std::string(kNameWidth - name.size(), ' ') + name);
+  for (int k = 0; k < summary.child_count; ++k) {
+    const std::string& name = context.tables.child[summary.children[static_cast<std::size_t>(k)]].summary_name;
+    names.at(columns[static_cast<std::size_t>(k + 1)]).text(std::string(kNameWidth - name.size(), ' ') + name);
   }
   names.at(74).text(kTotalCaption).end();
 
   Statement dashes = printer.print();
   dashes.at(1).text(kYearDashes);
-  for (std::size_t k = 1; k <= children.size(); ++k) dashes.at(columns[k]).text(kColumnDashes);
+  for (int k = 1; k <= summary.child_count; ++k) dashes.at(columns[static_cast<std::size_t>(k)]).text(kColumnDashes);
   dashes.at(72).text(kColumnDashes).end();
 
   context.pagination.line_counter = 5;
 }
 
-void cash_flow_summary(ReportContext& context) {
-  PrinterChannel& printer = context.printer;
-  Pagination& pagination = context.pagination;
-  ChildPlanTables& tables = context.tables;
+void CashFlowSummaryPrinter::start() {
+  cash_flow_summary_heading(context_);
+  columns_ = summary_columns(context_.tables.summary.child_count);
+  context_.pagination.row_group_counter = 1;
+}
 
-  cash_flow_summary_heading(context);
-  const std::vector<int> children = reported_children(tables);
-  const std::array<int, 8> columns = summary_columns(static_cast<int>(children.size()));
+void CashFlowSummaryPrinter::row_start(std::int16_t r) {
+  // The empty statement ends the previous row, which was left open; after
+  // the heading or a closed group of five it gives a blank line.
+  const auto year = static_cast<std::int16_t>(context_.tables.current_year + r - 1);
+  context_.printer.print().end();
+  context_.printer.print().at(1).text(year4(year)).keep();
+}
 
-  pagination.row_group_counter = 1;
-  std::int16_t summary_year = tables.current_year;
-  float cash_flow_grand_total = 0;
-  float future_costs_grand_total = 0;
-  const int row_count =
-      context.fall_spring == 'N' ? tables.family_plan_span() : tables.family_plan_span() + 1;
+void CashFlowSummaryPrinter::figure(std::int16_t r, int k, int c) {
+  const float figure = context_.tables.child[c].cash_flow_figure[r];
+  context_.printer.print().at(columns_[static_cast<std::size_t>(k + 1)] - 2).amount(wide_amount_picture(), figure).keep();
+}
 
-  for (int r = 1; r <= row_count; ++r) {
-    // The empty statement ends the previous row, which was left open; after
-    // the heading or a closed group of five it gives a blank line.
-    printer.print().end();
-    printer.print().at(1).text(year4(summary_year)).keep();
-    float row_total = 0;
-    for (std::size_t k = 1; k <= children.size(); ++k) {
-      ChildPlan& child = tables.child[children[k - 1]];
-      const float figure = cash_flow_figure(child, r);
-      if (figure > 0) {
-        child.child_cash_flow_total = store_single(static_cast<double>(child.child_cash_flow_total) + figure);
-      }
-      row_total = store_single(static_cast<double>(row_total) + figure);
-      printer.print().at(columns[k] - 2).amount(wide_amount_picture(), figure).keep();
-    }
-    printer.print().at(70).amount(wide_amount_picture(), row_total).keep();
-    row_group_step(context);
-    ++summary_year;
-    page_test_after_row(context, [&] { cash_flow_summary_heading(context); });
-  }
+void CashFlowSummaryPrinter::row_end(std::int16_t r) {
+  context_.printer.print().at(70).amount(wide_amount_picture(), context_.tables.summary.row_total[r]).keep();
+  row_group_step(context_);
+  page_test_after_row(context_, [&] { cash_flow_summary_heading(context_); });
+}
 
+void CashFlowSummaryPrinter::totals_start() {
+  PrinterChannel& printer = context_.printer;
+  Pagination& pagination = context_.pagination;
   --pagination.line_counter;
   if (pagination.line_counter + 12 >= pagination.page_length) {
-    report_page_break(context);
-    cash_flow_summary_heading(context);
+    report_page_break(context_);
+    cash_flow_summary_heading(context_);
   }
   printer.print().end();
   printer.print().end();
+  line_.emplace(printer);
+  line_->at(1).text(kTotal);
+}
 
-  Statement totals = printer.print();
-  totals.at(1).text(kTotal);
-  for (std::size_t k = 1; k <= children.size(); ++k) {
-    const ChildPlan& child = tables.child[children[k - 1]];
-    totals.at(columns[k] - 2).amount(wide_amount_picture(), child.child_cash_flow_total);
-    cash_flow_grand_total =
-        store_single(static_cast<double>(cash_flow_grand_total) + child.child_cash_flow_total);
-  }
-  totals.at(70).amount(wide_amount_picture(), cash_flow_grand_total).end();
-  printer.print().end();
-  printer.print().end();
+void CashFlowSummaryPrinter::child_item(int k, float value) {
+  line_->at(columns_[static_cast<std::size_t>(k + 1)] - 2).amount(wide_amount_picture(), value);
+}
 
-  printer.print().text(kEduc).end();
-  Statement costs = printer.print();
-  costs.at(1).text(kCosts);
-  for (std::size_t k = 1; k <= children.size(); ++k) {
-    const ChildPlan& child = tables.child[children[k - 1]];
-    costs.at(columns[k] - 2).amount(wide_amount_picture(), child.total_future_costs);
-    future_costs_grand_total =
-        store_single(static_cast<double>(future_costs_grand_total) + child.total_future_costs);
-  }
-  costs.at(70).amount(wide_amount_picture(), future_costs_grand_total).end();
+// The grand total at column 70 ends the open row; two blank lines follow.
+void CashFlowSummaryPrinter::end_totals_row(float grand_total) {
+  PrinterChannel& printer = context_.printer;
+  line_->at(70).amount(wide_amount_picture(), grand_total).end();
+  line_.reset();
   printer.print().end();
   printer.print().end();
+}
 
+void CashFlowSummaryPrinter::child_total(int k, int c) { child_item(k, context_.tables.child[c].child_cash_flow_total); }
+
+void CashFlowSummaryPrinter::cash_flow_total() {
+  end_totals_row(context_.tables.summary.cash_flow_grand_total);
+  context_.printer.print().text(kEduc).end();
+  line_.emplace(context_.printer);
+  line_->at(1).text(kCosts);
+}
+
+void CashFlowSummaryPrinter::child_costs(int k, int c) { child_item(k, context_.tables.child[c].total_future_costs); }
+
+void CashFlowSummaryPrinter::costs_total() {
+  end_totals_row(context_.tables.summary.future_costs_grand_total);
+  PrinterChannel& printer = context_.printer;
   printer.print().text(kFootnote1).end();
   printer.print().text(kFootnote2).end();
-  pagination.line_counter += 12;
-  report_page_break(context);
+  context_.pagination.line_counter += 12;
+  report_page_break(context_);
 }
 
 }  // namespace zor

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/stored_numbers.h"
-#include "model/projection.h"
+#include "model/choices.h"
 #include "print/printer_output.h"
 #include "reports/report_lines.h"
 
@@ -35,14 +35,14 @@ constexpr std::string_view kFallSpringAssumption =
 static_assert(kInflationAssumption.size() == 67);
 static_assert(kFallSpringAssumption.size() == 71);
 
-ChildPlan& child_of(ReportContext& context, int c) { return context.tables.child[c]; }
+const ChildPlan& child_of(const ReportContext& context, int c) { return context.tables.child[c]; }
 
-// A year before school: no costs, only the pre-school gifts/grants (with the
-// year's scheduled deposit when the deposits go to the student account).
-void pre_school_row(ReportContext& context, int c, int y) {
+}  // namespace
+
+// A year before school: no costs, only the gift amount g, the pre-school
+// gifts/grants (with the year's moved deposit when it counts).
+void pre_school_row(ReportContext& context, int c, std::int16_t y, double g) {
   const ChildPlan& child = child_of(context, c);
-  double g = child.pre_school_gifts;
-  if (child.deposits_to_student == 'Y') g = g + child.gifts_grants[y];
   context.printer.print()
       .at(1).text(year4(child.calendar_year[y]))
       .at(10).text(kNotApplicable)
@@ -54,6 +54,8 @@ void pre_school_row(ReportContext& context, int c, int y) {
       .end();
 }
 
+namespace {
+
 // A school year. The Year of School column shows the school year a alone
 // without the Fall/Spring adjustment; with it, the spring term a and the
 // fall term b that share the calendar year ("a - b"), and on the half-year
@@ -64,7 +66,7 @@ void school_row(ReportContext& context, int c, int y, bool last_row) {
                    child.already_in_school + y;
   Statement line = context.printer.print();
   line.at(1).text(year4(child.calendar_year[y]));
-  if (context.fall_spring == 'N') {
+  if (!splits_school_years(context.fall_spring)) {
     const float a = store_single(k);
     line.at(8).amount(two_digit_picture(), a);
   } else {
@@ -83,15 +85,13 @@ void school_row(ReportContext& context, int c, int y, bool last_row) {
 
 void total_row(ReportContext& context, int c) {
   const ChildPlan& child = child_of(context, c);
-  const float total_deposits =
-      store_single(static_cast<double>(child.total_gifts_grants) + child.total_student_earnings);
   context.printer.print()
       .at(1).text(kTotal)
       .at(20).amount(wide_amount_picture(), child.total_cost_at_present)
       .at(30).amount(wide_amount_picture(), child.total_future_costs)
-      .at(44).amount(wide_amount_picture(), child.total_gifts_grants)
+      .at(44).amount(wide_amount_picture(), child.cost_total_gifts_grants)
       .at(57).amount(wide_amount_picture(), child.total_student_earnings)
-      .at(70).amount(wide_amount_picture(), total_deposits)
+      .at(70).amount(wide_amount_picture(), child.cost_total_deposits)
       .end();
 }
 
@@ -99,14 +99,13 @@ void total_row(ReportContext& context, int c) {
 // line or two blank lines; counted as six lines either way.
 void cost_assumption_lines(ReportContext& context, int c) {
   PrinterChannel& printer = context.printer;
-  const float inflation_percent =
-      store_single(static_cast<double>(child_of(context, c).inflation_rate) * 100);
+  const float percent = inflation_percent(child_of(context, c));
   printer.print().end();
   printer.print().end();
   printer.print().end();
-  printer.print().text(kInflationAssumption).amount(percent_picture(), inflation_percent).end();
+  printer.print().text(kInflationAssumption).amount(percent_picture(), percent).end();
   printer.print().end();
-  if (context.fall_spring == 'Y') {
+  if (splits_school_years(context.fall_spring)) {
     printer.print().text(kFallSpringAssumption).end();
   } else {
     printer.print().end();
@@ -115,14 +114,14 @@ void cost_assumption_lines(ReportContext& context, int c) {
   context.pagination.line_counter += 6;
 }
 
+}  // namespace
+
 // After every row: the blank line closing a group of five, then the page
 // test with the full heading on the next page.
-void end_of_row_step(ReportContext& context, int c) {
+void end_of_cost_row(ReportContext& context, int c) {
   row_group_step(context);
   page_test_after_row(context, [&] { cost_projection_heading(context, c); });
 }
-
-}  // namespace
 
 void cost_projection_heading(ReportContext& context, int c) {
   PrinterChannel& printer = context.printer;
@@ -150,31 +149,29 @@ void cost_projection_heading(ReportContext& context, int c) {
   context.pagination.line_counter = 9;
 }
 
-void cost_projection_table(ReportContext& context, int c) {
-  ChildPlan& child = child_of(context, c);
+void cost_projection_start(ReportContext& context, int c) {
   context.pagination.row_group_counter = 1;
   cost_projection_heading(context, c);
+}
 
-  adjust_first_school_year(context.tables, c, context.fall_spring);
-  for (int y = 1; y <= child.first_school_year - 1; ++y) {
-    pre_school_row(context, c, y);
-    child.total_gifts_grants =
-        store_single(static_cast<double>(child.total_gifts_grants) + child.pre_school_gifts);
-    end_of_row_step(context, c);
-  }
-  take_off_years_until_school(context.tables, c);
-
+// The school rows from the first school year on; without the Fall/Spring
+// adjustment the row of first school year + school years is not printed but
+// counted. Then the blank line before the TOTAL row.
+void school_rows(ReportContext& context, int c) {
+  const ChildPlan& child = child_of(context, c);
   const int last = child.first_school_year + child.school_years;
   for (int y = child.first_school_year; y <= last; ++y) {
-    if (context.fall_spring == 'N' && y == last) {
+    if (!splits_school_years(context.fall_spring) && y == last) {
       ++context.pagination.line_counter;
       break;
     }
     school_row(context, c, y, y == last);
-    end_of_row_step(context, c);
+    end_of_cost_row(context, c);
   }
-
   context.printer.print().end();
+}
+
+void cost_projection_end(ReportContext& context, int c) {
   total_row(context, c);
   context.pagination.line_counter += 2;
 

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "base/stored_numbers.h"
-#include "model/alternatives.h"
+#include "model/choices.h"
+#include "model/projection.h"
 #include "print/printer_output.h"
 #include "reports/report_lines.h"
 
@@ -54,7 +55,7 @@ void funding_assumption_lines(ReportContext& context, int c) {
   PrinterChannel& printer = context.printer;
   const ChildPlan& child = context.tables.child[c];
   const std::string_view first_account =
-      child.first_withdrawal_account == 'Y' ? kParentalAccountName : kChildsAccountName;
+      named_parental_first(child.first_withdrawal_account) ? kParentalAccountName : kChildsAccountName;
 
   printer.print().end();
   printer.print().end();
@@ -71,8 +72,7 @@ void funding_assumption_lines(ReportContext& context, int c) {
   context.pagination.line_counter += 10;
 
   if (child.trust_assets > 0) {
-    const float trust_yield_amount =
-        store_single(static_cast<double>(child.trust_assets) * child.trust_yield / 100);
+    const float trust_yield_amount = store_single(trust_yield_of(child));
     printer.print().end();
     printer.print().text(kTrustYieldAssumption).amount(percent_picture(), child.trust_yield).end();
     printer.print().end();
@@ -131,7 +131,7 @@ void FundingAccountTable::year_end(int, std::int16_t) {
 }
 
 void FundingAccountTable::before_transfer(int, TransferKind) {
-  if (context_.pagination.line_counter >= context_.pagination.page_length) {
+  if (page_is_full(context_.pagination)) {
     full_heading_after_page_break(context_, child_);
   }
 }
@@ -148,21 +148,19 @@ void FundingAccountTable::transfer(const TransferLine& line) {
   ++context_.pagination.line_counter;
 }
 
-void funding_account_table(ReportContext& context, int c) {
-  funding_account_heading(context, c);
-  context.pagination.row_group_counter = 1;
+void FundingAccountTable::start(int c) {
+  child_ = c;
+  funding_account_heading(context_, c);
+  context_.pagination.row_group_counter = 1;
+}
 
-  FundingAccountTable table(context, c);
-  simulate_child(context.tables, c, context.fall_spring, table);
-  rollover(context.tables, c, table);
-  alternatives_final_step(context.tables, c);
-
-  if (context.pagination.line_counter + 10 >= context.pagination.page_length) {
-    report_page_break(context);
-    title_only_heading(context, [&] { funding_account_heading(context, c); });
+void FundingAccountTable::end(int c) {
+  if (context_.pagination.line_counter + 10 >= context_.pagination.page_length) {
+    report_page_break(context_);
+    title_only_heading(context_, [&] { funding_account_heading(context_, c); });
   }
-  funding_assumption_lines(context, c);
-  report_page_break(context);
+  funding_assumption_lines(context_, c);
+  report_page_break(context_);
 }
 
 }  // namespace zor

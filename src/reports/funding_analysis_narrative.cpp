@@ -69,9 +69,9 @@ const Picture& shortage_picture(float magnitude) {
 }
 
 // The rollover picture: " $", one "#" for each digit of the whole part of
-// the rollover amount, and a closing "," that asks for thousands separators.
-Picture rollover_picture(float rollover_amount) {
-  const std::string whole_part = number_text(store_single(std::floor(rollover_amount)));
+// the rollover, and a closing "," that asks for thousands separators.
+Picture rollover_picture(float rollover) {
+  const std::string whole_part = number_text(store_single(std::floor(rollover)));
   return Picture(" $" + std::string(whole_part.size() - 1, '#') + ",");
 }
 
@@ -86,9 +86,9 @@ void alternatives_block(ReportContext& context, int c) {
   PrinterChannel& printer = context.printer;
   const ChildPlan& child = context.tables.child[c];
   const std::string year_text = number_text(context.tables.current_year);
-  const float shortage = std::fabs(child.negative_balance_total);
+  const float shortage = std::fabs(child.combined_balance);
   const Picture& shortage_field = shortage_picture(shortage);
-  const float deposit_span = context.tables.alternatives.deposit_span;
+  const float deposit_span = child.deposit_span;
   const std::string count_text = number_text(store_single(static_cast<double>(deposit_span) + 1));
   const std::string last_year_text =
       number_text(store_single(context.tables.current_year + static_cast<double>(deposit_span)));
@@ -159,13 +159,11 @@ void funding_analysis_title(ReportContext& context, int c) {
   context.pagination.line_counter = 3;
 }
 
-void funding_analysis_narrative(ReportContext& context, int c) {
+void narrative_opening(ReportContext& context, int c) {
   PrinterChannel& printer = context.printer;
   Pagination& pagination = context.pagination;
-  ChildPlan& child = context.tables.child[c];
-  const SimulationState& simulation = context.tables.simulation;
+  const ChildPlan& child = context.tables.child[c];
   const std::string year_text = number_text(context.tables.current_year);
-  const double planned_contributions = simulation.planned_parental_contributions;
 
   funding_analysis_title(context, c);
 
@@ -177,10 +175,10 @@ void funding_analysis_narrative(ReportContext& context, int c) {
               child.total_cost_at_present);
   pagination.line_counter += 1;
   printer.print().end();
-  const float inflation_percent = store_single(static_cast<double>(child.inflation_rate) * 100);
+  const float percent = inflation_percent(child);
   printer.print()
       .text(kAmountNeededAt)
-      .amount(rate_picture(inflation_percent), inflation_percent)
+      .amount(rate_picture(percent), percent)
       .text(kInflationAssumption)
       .at(70).amount(wide_amount_picture(), child.total_future_costs)
       .end();
@@ -194,62 +192,54 @@ void funding_analysis_narrative(ReportContext& context, int c) {
   printer.print().end();
   amount_line(printer, kNetStudentEarnings, child.total_student_earnings);
   printer.print().end();
+}
 
-  // The gifts adjustment: the planned parental contributions are taken off
-  // gifts/grants that exceed them, and a negative total shows as 0.
-  if (child.total_gifts_grants > planned_contributions) {
-    child.total_gifts_grants = store_single(child.total_gifts_grants - planned_contributions);
-  }
-  if (child.total_gifts_grants < 0) child.total_gifts_grants = 0;
-  amount_line(printer, kTotalGiftsAndGrants, child.total_gifts_grants);
+void narrative_funding_lines(ReportContext& context, int c) {
+  PrinterChannel& printer = context.printer;
+  const ChildPlan& child = context.tables.child[c];
+  amount_line(printer, kTotalGiftsAndGrants, child.narrative_gifts_grants);
   printer.print().end();
 
-  const double trust_fund_earnings = (static_cast<double>(child.school_years) + 1) *
-                                     child.trust_assets * child.trust_yield / 100;
   printer.print()
       .text(kTrustFundEarnings)
-      .at(70).amount_double(wide_amount_picture(), trust_fund_earnings)
+      .at(70).amount_double(wide_amount_picture(), child.trust_fund_earnings)
       .end();
   printer.print().end();
 
-  // The contributions line names the rollover from the previous child, and
-  // then hands this child's remaining balances on to the next narrative.
-  const float rollover_amount = context.tables.rollover_amount;
-  {
-    Statement line = printer.print();
-    if (rollover_amount > 0) {
-      line.text(joined({kPlannedParentalContributions, kIncludingRollover}))
-          .amount(rollover_picture(rollover_amount), rollover_amount);
-    } else {
-      line.text(joined({kPlannedParentalContributions, kColon}));
-    }
-    line.at(70).amount_double(wide_amount_picture(), rollover_amount + planned_contributions).end();
+  // The contributions line names the rollover the child received, when
+  // there is one.
+  const float rollover = child.rollover_received;
+  Statement line = printer.print();
+  if (rollover > 0) {
+    line.text(joined({kPlannedParentalContributions, kIncludingRollover}))
+        .amount(rollover_picture(rollover), rollover);
+  } else {
+    line.text(joined({kPlannedParentalContributions, kColon}));
   }
-  context.tables.rollover_amount =
-      store_single(static_cast<double>(simulation.parental_balance) + simulation.student_balance);
+  line.at(70).amount_double(wide_amount_picture(), child.contributions_shown).end();
+}
+
+void narrative_closing(ReportContext& context, int c) {
+  PrinterChannel& printer = context.printer;
+  const ChildPlan& child = context.tables.child[c];
   printer.print().end();
 
   amount_line(printer, kNetAfterTaxGrowth, child.total_net_growth);
   printer.print().end();
 
-  // The combined balance: the sum of the years that ended below zero when
-  // there are any, otherwise the last year's fund ending balance.
-  double combined_balance = child.fund_ending_balance[simulation.plan_year];
-  if (child.negative_balance_total < 0) combined_balance = child.negative_balance_total;
-  const bool shortage = combined_balance < 0;
+  const bool shortage = child.combined_balance < 0;
   printer.print()
       .text(joined({kTotal, shortage ? kShortage : kSurplus, kOfCombinedAccounts}))
-      .at(70).amount_double(wide_amount_picture(), std::fabs(combined_balance))
+      .at(70).amount_double(wide_amount_picture(), std::fabs(static_cast<double>(child.combined_balance)))
       .end();
-  child.negative_balance_total = store_single(combined_balance);
 
   if (!shortage) {
-    pagination.line_counter = 24;
+    context.pagination.line_counter = 24;
     report_page_break(context);
     return;
   }
   alternatives_block(context, c);
-  pagination.line_counter = 45;
+  context.pagination.line_counter = 45;
   report_page_break(context);
 }
 

@@ -1,5 +1,6 @@
 #include "reports/report_lines.h"
 
+#include "base/stored_numbers.h"
 #include "print/printer_output.h"
 
 namespace zor {
@@ -7,6 +8,10 @@ namespace zor {
 std::string year4(std::int16_t calendar_year) {
   const std::string text = number_text(calendar_year);
   return text.size() > 4 ? text.substr(text.size() - 4) : text;
+}
+
+float inflation_percent(const ChildPlan& child) {
+  return store_single(static_cast<double>(child.inflation_rate) * 100);
 }
 
 std::string plain_number_item(float value) { return number_text(value) + " "; }

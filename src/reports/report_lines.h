@@ -13,6 +13,9 @@ namespace zor {
 // number text.
 std::string year4(std::int16_t calendar_year);
 
+// The child's inflation rate (a fraction) as the percent the reports print.
+float inflation_percent(const ChildPlan& child);
+
 // A whole number held as a single, printed like a plain number item: its
 // number text followed by one blank, as one item under the fit rule.
 std::string plain_number_item(float value);
@@ -30,7 +33,7 @@ void row_group_step(ReportContext& context);
 // otherwise the row's line is counted.
 template <typename Heading>
 void page_test_after_row(ReportContext& context, Heading&& heading) {
-  if (context.pagination.line_counter >= context.pagination.page_length) {
+  if (page_is_full(context.pagination)) {
     report_page_break(context);
     heading();
   } else {

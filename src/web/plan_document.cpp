@@ -105,21 +105,10 @@ std::string counted_from_zero(const std::string& field) {
 
 std::string child_path(int child) { return "children[" + std::to_string(child - 1) + "]"; }
 
-// The reader's message without its "line L: child C: field: " lead.
-std::string reader_problem(const PlanFileError& e) {
-  std::string lead;
-  if (e.line() > 0) lead += "line " + std::to_string(e.line()) + ": ";
-  if (e.child() > 0) lead += "child " + std::to_string(e.child()) + ": ";
-  if (!e.field().empty()) lead += e.field() + ": ";
-  const std::string message = e.what();
-  return message.starts_with(lead) ? message.substr(lead.size()) : message;
-}
+// The reader's reason, with the line where the text gives one.
+std::string reader_problem(const PlanFileError& e) { return e.reason(); }
 
-std::string reader_path(const PlanFileError& e) {
-  const std::string field = counted_from_zero(e.field());
-  if (e.child() == 0) return field;
-  return field.empty() ? child_path(e.child()) : child_path(e.child()) + "." + field;
-}
+std::string reader_path(const PlanFileError& e) { return counted_from_zero(e.path()); }
 
 // The encoder names a field in words; these are its words for each key.
 struct EncoderField {

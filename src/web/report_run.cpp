@@ -3,28 +3,19 @@
 #include <algorithm>
 
 #include "base/run_error.h"
-#include "driver/run_driver.h"
-#include "input/input_files.h"
-#include "platform/memory_platform.h"
+#include "driver/report_in_memory.h"
 #include "textcodes/cp437.h"
 
 namespace zor::web {
 
 ExactReport run_exact_report(const PlanFiles& files, CalendarDate date) {
-  MemoryPlatform memory;
-  memory.files.files[kMasterFileName] = files.master;
-  memory.files.files[kChildrenFileName] = files.children;
-  memory.files.files[kFundingFileName] = files.funding;
-  memory.clock.date = date;
-  Platform platform = memory.view();
   ExactReport report;
   try {
-    run_report(platform, default_run_steps());
+    run_report_in_memory(files, date, report.printer_bytes);
   } catch (const RunError& e) {
     report.refused = true;
     report.refusal = e.what();
   }
-  report.printer_bytes = std::move(memory.printer.bytes);
   return report;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "base/run_error.h"
 #include "recording_file_system.h"
 
@@ -272,7 +272,10 @@ struct RecordedRun {
   }
 };
 
-TEST(BackgroundDocuments, ProbeWritesZZZZZBeforeDeletingAndReopensForInput) {
+// The probe writes "ZZZZZ" only into a file that its own open created (a
+// missing number); a document that was there empty is deleted without being
+// written into.
+TEST(BackgroundDocuments, ProbeWritesZZZZZOnlyIntoTheFileItCreatedAndReopensForInput) {
   RecordedRun run;
   run.files.memory.files["3.DOC"] = "";
   run.files.memory.files["4.DOC"] = "Fees\r\n";
@@ -280,13 +283,12 @@ TEST(BackgroundDocuments, ProbeWritesZZZZZBeforeDeletingAndReopensForInput) {
   const std::vector<std::string> missing = {"open records 2.DOC 5", "length 2.DOC", "write 2.DOC 1 ZZZZZ",
                                             "close 2.DOC", "remove 2.DOC"};
   EXPECT_EQ(run.calls_for("2.DOC"), missing);
-  const std::vector<std::string> empty = {"open records 3.DOC 5", "length 3.DOC", "write 3.DOC 1 ZZZZZ",
-                                          "close 3.DOC", "remove 3.DOC"};
+  const std::vector<std::string> empty = {"open records 3.DOC 5", "length 3.DOC", "close 3.DOC", "remove 3.DOC"};
   EXPECT_EQ(run.calls_for("3.DOC"), empty);
   const std::vector<std::string> printed_one = {"open records 4.DOC 5", "length 4.DOC", "close 4.DOC",
                                                 "open input 4.DOC", "close 4.DOC"};
   EXPECT_EQ(run.calls_for("4.DOC"), printed_one);
-  EXPECT_EQ(run.files.calls.size(), 39u * 5 + 5);
+  EXPECT_EQ(run.files.calls.size(), 38u * 5 + 4 + 5);
 }
 
 TEST(BackgroundDocuments, EscapeAfterLine30OfDocumentThree) {

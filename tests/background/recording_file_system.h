@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "base/run_error.h"
 
 namespace zor {
@@ -47,6 +47,8 @@ class RecordingFileSystem : public FileSystem {
       return file->length_in_bytes();
     }
     void close() override { fs.calls.push_back("close " + name); }
+    bool created() const override { return file->created(); }
+    bool writable() const override { return file->writable(); }
     RecordingFileSystem& fs;
     std::string name;
     std::unique_ptr<RecordFile> file;

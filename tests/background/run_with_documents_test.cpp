@@ -10,7 +10,7 @@
 
 #include "driver/run_driver.h"
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "recording_file_system.h"
 
 namespace zor {
@@ -45,7 +45,7 @@ struct WholeRun {
     steps.project_child = [](ChildPlanTables&, int, const FundingRecord&, std::string_view,
                              const ProjectionContext&) {};
     steps.prepare_report = [](ChildPlanTables&) {};
-    steps.run_report_pass = [this](ReportContext& report) {
+    steps.run_report_pass = [this](ChildPlanTables&, ReportContext& report) {
       ++report_passes;
       report.printer.print().text("Report page").end();
       page_break(report.printer, report.pagination, report.keyboard);

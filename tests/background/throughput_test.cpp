@@ -5,7 +5,7 @@
 #include <string>
 
 #include "background/background_documents.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 
 namespace zor {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "driver/run_driver.h"
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "support/golden_run.h"
 
 namespace zor {

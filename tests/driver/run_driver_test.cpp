@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "print/printer_output.h"
 
 namespace zor {
@@ -42,12 +43,11 @@ struct StandIns {
     s.prepare_report = [this](ChildPlanTables& tables) {
       calls.push_back("prepare " + std::to_string(tables.number_of_children));
     };
-    s.run_report_pass = [this](ReportContext& context) {
+    s.run_report_pass = [this](ChildPlanTables&, ReportContext& context) {
       calls.push_back("pass");
       page_numbers_at_pass.push_back(context.pagination.page_number);
       date_texts.push_back(context.date_text);
       pass_fall_spring.push_back(context.fall_spring);
-      EXPECT_EQ(context.current_child, 1);
       for (int c = 1; c <= context.tables.number_of_children + 1; ++c) {
         context.printer.print().text("PAGE " + std::to_string(c)).end();
         context.pagination.line_counter = 48;  // no fill lines
@@ -81,12 +81,7 @@ PlanChild named_child(const std::string& name, double trust) {
 }
 
 // A memory platform holding the plan's three files.
-void store_plan(MemoryPlatform& platform, const Plan& plan) {
-  const PlanFiles files = encode_plan(plan);
-  platform.files.files["zor.mst"] = files.master;
-  platform.files.files["children.zor"] = files.children;
-  platform.files.files["funding.zor"] = files.funding;
-}
+void store_plan(MemoryPlatform& platform, const Plan& plan) { zortest::put_plan(platform.files, plan); }
 
 struct DriverRun {
   MemoryPlatform platform;
@@ -304,7 +299,7 @@ TEST(RunDriver, TheClosingStringAfterARowLeftOpenGoesOnTheNextLineWhenItDoesNotF
     run.platform.keyboard.keys = {"\x1b"};
     const std::string row(static_cast<std::size_t>(c.row_width), 'r');
     RunSteps steps = run.stand_ins.steps();
-    steps.run_report_pass = [&row](ReportContext& context) {
+    steps.run_report_pass = [&row](ChildPlanTables&, ReportContext& context) {
       if (!row.empty()) context.printer.print().text(row).keep();
       page_break(context.printer, context.pagination, context.keyboard);
     };
@@ -362,6 +357,88 @@ TEST(RunDriver, ARunTimeErrorEndsTheRunWithoutTheFinishStep) {
     EXPECT_EQ(run.platform.printer.bytes, all.substr(0, k)) << k;
     EXPECT_EQ(run.platform.program_starter.starts, 0) << k;
   }
+}
+
+// A printer that is one of the named files: it refuses the run when asked
+// about that name, and records every name it was asked about.
+class PrinterAt : public MemoryPrinter {
+ public:
+  explicit PrinterAt(std::string file) : file_(std::move(file)) {}
+  std::vector<std::string> asked;
+  void refuse_inputs(const std::vector<std::string>& names) override {
+    asked.insert(asked.end(), names.begin(), names.end());
+    for (const auto& name : names) {
+      if (name == file_) throw RunRefused("printer " + name + ": refused");
+    }
+  }
+
+ private:
+  std::string file_;
+};
+
+// The printer is asked about the three plan files before anything is opened
+// and about the documents once the settings say they are printed; a printer
+// that is one of them ends the run with status 2 before the screen or the
+// printer are touched, and no main program is started.
+TEST(RunDriver, APrinterThatIsAnInputFileIsRefusedBeforeAnythingIsPrinted) {
+  const struct {
+    const char* printer;
+    int print_background;
+    bool refused;
+    bool documents_asked;
+    std::vector<std::string> opened;  // before the refusal
+  } cases[] = {
+      {"zor.mst", 0, true, false, {}},
+      {"children.zor", 0, true, false, {}},
+      {"funding.zor", 1, true, false, {}},
+      {"0.DOC", 1, true, true, {"zor.mst"}},
+      {"39.DOC", 1, true, true, {"zor.mst"}},
+      // Documents that are not printed are not read: such a printer is fine.
+      {"0.DOC", 0, false, false, {}},
+      {"out.prn", 1, false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + " documents " + std::to_string(c.print_background));
+    MemoryPlatform memory;
+    PlanSettings settings = analysis_settings();
+    settings.print_background = c.print_background;
+    store_plan(memory, family_of(2, settings));
+    PrinterAt printer(c.printer);
+    Platform view{memory.files, printer, memory.keyboard, memory.screen, memory.clock, memory.program_starter};
+    StandIns stand_ins;
+    std::ostringstream errors;
+    const int status = run_report_to_exit_status(view, stand_ins.steps(), errors, [] {});
+    std::vector<std::string> expected_asked = {"zor.mst", "children.zor", "funding.zor"};
+    if (c.documents_asked) {
+      for (int n = 0; n <= 39; ++n) expected_asked.push_back(std::to_string(n) + ".DOC");
+    }
+    EXPECT_EQ(printer.asked, expected_asked);
+    if (c.refused) {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(errors.str(), "zorrep: printer " + std::string(c.printer) + ": refused\n");
+      EXPECT_EQ(printer.bytes, "");
+      EXPECT_TRUE(memory.screen.calls.empty());
+      EXPECT_EQ(memory.files.opened, c.opened);
+      EXPECT_EQ(memory.program_starter.starts, 0);
+    } else {
+      EXPECT_EQ(status, 0) << errors.str();
+      EXPECT_TRUE(printer.bytes.ends_with("CLOSE"));
+    }
+  }
+}
+
+// Whatever the message of a run-time error holds (a child's name from the
+// plan, a file name), its control bytes reach the terminal escaped.
+TEST(RunDriver, TheMessageOfARunTimeErrorShowsControlBytesEscaped) {
+  DriverRun run;
+  store_plan(run.platform, family_of(1));
+  RunSteps steps = run.stand_ins.steps();
+  steps.project_child = [](ChildPlanTables&, int, const FundingRecord&, std::string_view, const ProjectionContext&) {
+    throw RunError("Overflow in the projection of \x1b[2J\x1b]0;x\x07" "ANN\x9b\\");
+  };
+  Platform view = run.platform.view();
+  EXPECT_EQ(run_report_to_exit_status(view, steps, run.errors, [] {}), 255);
+  EXPECT_EQ(run.errors.str(), "zorrep: Overflow in the projection of \\x1b[2J\\x1b]0;x\\x07ANN\\x9b\\\\\n");
 }
 
 TEST(RunDriver, ColoursOutOfRangeAreAnIllegalFunctionCall) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -123,6 +124,9 @@ TEST(ZorrepProgram, UsageErrorsExitWithStatus2) {
       {"--date", "2026-02-30"}, {"--date"},          {"--bogus"},
       {"extra"},                {"--printer", ""},   {"--main-program", "x", "--no-main-program"},
       {"--help=yes"},           {"-C"},
+      // The one strict reading of a date: four, two and two digits, nothing else.
+      {"--date", " 202-01-01"}, {"--date", "+026-03-05"}, {"--date", "2026-+3-05"},
+      {"--date", "2026-03-05 "}, {"--date", "2026-03--5"},
   };
   for (const auto& args : cases) {
     const ProcessResult run = run_process(zorrep(args), no_input());
@@ -142,6 +146,47 @@ TEST(ZorrepProgram, UsageErrorsExitWithStatus2) {
   EXPECT_EQ(no_dir.exit_status, 2);
 }
 
+// A failed write of the help or the version is an error: status 1 and a
+// message, not a silent success.
+TEST(ZorrepProgram, HelpAndVersionToAFullDiskExitWithStatus1) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const ProcessResult run = run_process(zorrep({option}), no_input_to(full));
+    ::close(full);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "zorrep: standard output: cannot write: " + std::string(std::strerror(ENOSPC)) + "\n");
+    // A closed standard output cannot take them either.
+    const ProcessResult closed = run_process({"/bin/sh", "-c", "exec \"$0\" \"$1\" >&-", zortest::zorrep_binary(), option});
+    EXPECT_EQ(closed.exit_status, 1);
+    EXPECT_EQ(closed.err, "zorrep: standard output: cannot write: " + std::string(std::strerror(EBADF)) + "\n");
+  }
+}
+
+// Bytes of the command line reach the terminal escaped in every message.
+TEST(ZorrepProgram, ControlBytesInMessagesAreShownEscaped) {
+  TempDir dir;
+  write_plan(dir, zortest::small_family());
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--bogus\x1b[2J"}, "zorrep: unknown option --bogus\\x1b[2J\n"},
+      {{"-C", dir.file("no\x1b]0;title\x07")}, "zorrep: " + dir.file("no\\x1b]0;title\\x07") +
+                                                   ": cannot work in this directory: No such file or directory\n"},
+      {{"-C", dir.path(), "--no-main-program", "--printer", "no/\x9b" "2J"},
+       "zorrep: no/\\x9b2J: cannot open for printing: Device unavailable\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = run_process(zorrep(c.args), no_input());
+    EXPECT_NE(run.exit_status, 0);
+    EXPECT_TRUE(run.err.find(c.message) != std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  }
+}
+
 TEST(ZorrepProgram, PrinterFailuresEndTheRunWithStatus255) {
   TempDir dir;
   write_plan(dir, zortest::small_family());
@@ -155,12 +200,14 @@ TEST(ZorrepProgram, PrinterFailuresEndTheRunWithStatus255) {
 
   const ProcessResult unavailable = run_with({"--printer", dir.file("no/such/dir/printer")});
   EXPECT_EQ(unavailable.exit_status, 255);
-  EXPECT_TRUE(unavailable.err.ends_with("zorrep: Device unavailable\n")) << unavailable.err;
+  EXPECT_TRUE(unavailable.err.ends_with("zorrep: " + dir.file("no/such/dir/printer") +
+                                        ": cannot open for printing: Device unavailable\n"))
+      << unavailable.err;
 
   if (::access("/dev/full", W_OK) == 0) {
     const ProcessResult full = run_with({"--printer", "/dev/full"});
     EXPECT_EQ(full.exit_status, 255);
-    EXPECT_TRUE(full.err.ends_with("zorrep: Disk full\n")) << full.err;
+    EXPECT_TRUE(full.err.ends_with("zorrep: /dev/full: cannot print: Disk full\n")) << full.err;
   }
 
   int fds[2];
@@ -170,7 +217,8 @@ TEST(ZorrepProgram, PrinterFailuresEndTheRunWithStatus255) {
   ::close(fds[1]);
   EXPECT_EQ(closed_pipe.exit_status, 255);
   EXPECT_EQ(closed_pipe.signal, 0);
-  EXPECT_TRUE(closed_pipe.err.ends_with("zorrep: Device I/O error\n")) << closed_pipe.err;
+  EXPECT_TRUE(closed_pipe.err.ends_with("zorrep: standard output: cannot print: Device I/O error\n"))
+      << closed_pipe.err;
 
   EXPECT_FALSE(std::filesystem::exists(dir.file("started.txt")));
 }
@@ -196,7 +244,12 @@ TEST(ZorrepProgram, TheMainProgramStartsInPlaceOfTheReportProgram) {
       zorrep({"-C", dir.path(), "--printer", "out.prn", "--main-program", dir.file("missing.exe")}),
       no_input());
   EXPECT_EQ(cannot.exit_status, 255);
-  EXPECT_NE(cannot.err.find("zorrep: Cannot start the main program"), std::string::npos) << cannot.err;
+  // The closing string belongs to the finished report: it has been sent when
+  // the main program turns out not to start.
+  EXPECT_TRUE(file_bytes(dir.file("out.prn")).ends_with("\x1b@END"));
+  EXPECT_NE(cannot.err.find("zorrep: " + dir.file("missing.exe") + ": cannot start the main program: "),
+            std::string::npos)
+      << cannot.err;
 
   std::filesystem::remove(dir.file("ZOR.EXE"));
   const ProcessResult missing = run_process(zorrep({"-C", dir.path(), "--printer", "out.prn"}),

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/report_in_memory.h"
+#include "support/golden_checks.h"
 #include "support/golden_run.h"
 #include "support/test_paths.h"
 
@@ -37,20 +39,34 @@ TEST_P(GoldenRun, PrintsTheExpectedBytes) {
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
-// Every folder of this directory that holds a plan is a case.
-std::vector<std::string> golden_cases() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(golden_dir())) {
-    if (entry.is_directory() && std::filesystem::exists(entry.path() / "plan.toml")) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+// The report run in memory, as another program runs it inside itself,
+// prints the same bytes (a case that presses keys has none to press there).
+TEST_P(GoldenRun, RunInMemoryPrintsTheSameBytes) {
+  const GoldenCase golden = load_golden_case(GetParam());
+  if (!golden.keys.empty()) GTEST_SKIP() << "a run in memory presses no key";
+  const std::string printed = zor::run_report_in_memory(zor::encode_plan(golden.plan), golden.date);
+  const std::string diff = readable_diff(expected_printer_bytes(golden.name), printed);
+  EXPECT_TRUE(diff.empty()) << diff;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, testing::ValuesIn(golden_cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, testing::ValuesIn(golden_case_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A case about one behaviour: the lines its checks name.
+class CheckedRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(CheckedRun, PrintsTheCheckedLines) {
+  const GoldenCase golden = load_golden_case(GetParam());
+  const RunOutcome outcome = run_golden_case(golden);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.error_message;
+  const std::string failure = check_printer_lines(case_checks(golden.name), outcome.printer_bytes);
+  if (!failure.empty()) keep_actual(golden.name, outcome.printer_bytes);
+  EXPECT_TRUE(failure.empty()) << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedRun, testing::ValuesIn(checked_case_names()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CheckedRun);
 
 }  // namespace
 }  // namespace zortest

@@ -111,7 +111,7 @@ struct DocumentRun {
 
   DocumentRun() {
     const GoldenCase golden = plan_with_documents();
-    put_plan(memory, golden.plan);
+    put_plan(memory.files, golden.plan);
     memory.clock.date = golden.date;
     for (const auto& [name, content] : documents()) memory.files.files[name] = content;
   }
@@ -158,10 +158,10 @@ TEST(DocumentFaults, ADocumentThatCannotBeOpenedWrittenOrDeletedEndsTheRun) {
     c.arrange(run);
     const WholeRun result = run.run();
     expect_ended_at_the_fault(result, kPermissionDenied, printed_before_closing(c.printed_documents));
-    // A document that could not be deleted is still there, holding the
-    // probe's record written just before the deletion failed.
+    // An empty document that could not be deleted is still there as it was:
+    // nothing is written into it before the deletion.
     if (run.files.removal_fails.count("4.DOC")) {
-      EXPECT_EQ(result.files_after.at("4.DOC"), "ZZZZZ");
+      EXPECT_EQ(result.files_after.at("4.DOC"), "");
     }
   }
 }
@@ -225,7 +225,7 @@ TEST_F(BuiltProgramDocuments, ADocumentThatCannotBeRead) {
   ::chmod(dir.file("2.DOC").c_str(), 0);
   const ProgramRun result = run();
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(result.err.ends_with("zorrep: Permission denied\n")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("zorrep: 2.DOC: cannot open: Permission denied\n")) << result.err;
   EXPECT_EQ(file_bytes(dir.file("out.prn")),
             printed_before_closing({{"0.DOC", document_of("Zero", 2)}, {"1.DOC", documents().at("1.DOC")}}));
   EXPECT_EQ(file_bytes(dir.file("2.DOC")), documents().at("2.DOC"));
@@ -242,13 +242,13 @@ TEST_F(BuiltProgramDocuments, AnEmptyDocumentThatCannotBeDeleted) {
   const ProgramRun result = run();
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(result.err.ends_with("zorrep: Permission denied\n")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("zorrep: 4.DOC: cannot delete: Permission denied\n")) << result.err;
   std::map<std::string, std::string> before_four;
   for (int n = 0; n <= 3; ++n) before_four[std::to_string(n) + ".DOC"] = "Doc " + std::to_string(n) + "\r\n";
   EXPECT_EQ(file_bytes(dir.file("out.prn")), printed_before_closing(before_four));
-  // The probe's record stays in it: the deletion that would have removed it
-  // failed.
-  EXPECT_EQ(file_bytes(dir.file("4.DOC")), "ZZZZZ");
+  // The document is left as it was: nothing was written into it before the
+  // deletion that failed.
+  EXPECT_EQ(file_bytes(dir.file("4.DOC")), "");
   EXPECT_EQ(file_bytes(dir.file("5.DOC")), "Doc 5\r\n");
 }
 
@@ -259,9 +259,36 @@ TEST_F(BuiltProgramDocuments, AMissingDocumentThatCannotBeCreated) {
   const ProgramRun result = run();
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(result.exit_status, 255);
-  EXPECT_TRUE(result.err.ends_with("zorrep: Permission denied\n")) << result.err;
+  EXPECT_TRUE(result.err.ends_with("zorrep: 0.DOC: cannot create: Permission denied\n")) << result.err;
   EXPECT_EQ(file_bytes(dir.file("out.prn")), printed_before_closing(std::map<std::string, std::string>{}));
   EXPECT_FALSE(std::filesystem::exists(dir.file("0.DOC")));
+}
+
+}  // namespace
+}  // namespace zortest
+
+namespace zortest {
+namespace {
+
+// The probe of a missing document writes "ZZZZZ" into the file it has just
+// created, as it always has; when that write fails (here: the files may hold
+// only 3 bytes) the run ends with the error, and the file it created is not
+// left behind.
+TEST(DocumentFaults, AMissingDocumentWhoseProbeCannotBeWrittenIsNotLeftBehind) {
+  TempDir dir;
+  zor::Plan plan = load_golden_case("two_children_rollover").plan;
+  plan.settings.print_analysis = 0;
+  plan.settings.print_background = 1;
+  write_plan_files(dir, plan);
+  ProgramOptions options;
+  options.working_directory = dir.path();
+  options.file_size_limit = 3;
+  const ProgramRun run =
+      run_program({zorrep_binary(), "--printer", "out.prn", "--date", "2026-03-05", "--no-main-program"}, options);
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_TRUE(run.err.ends_with("zorrep: 0.DOC: cannot write: Device I/O error\n")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("0.DOC")));
+  EXPECT_EQ(file_bytes(dir.file("out.prn")), "\r\n");  // the blank line before the documents
 }
 
 }  // namespace

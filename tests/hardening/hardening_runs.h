@@ -15,29 +15,10 @@
 
 #include "driver/run_driver.h"
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "support/golden_run.h"
 
 namespace zortest {
-
-// Every golden run (a folder of tests/golden holding a plan), in name order.
-inline std::vector<std::string> golden_case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(golden_dir())) {
-    if (entry.is_directory() && std::filesystem::exists(entry.path() / "plan.toml")) {
-      names.push_back(entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-inline void put_plan(zor::MemoryPlatform& memory, const zor::Plan& plan) {
-  const zor::PlanFiles files = zor::encode_plan(plan);
-  memory.files.files[zor::kMasterFileName] = files.master;
-  memory.files.files[zor::kChildrenFileName] = files.children;
-  memory.files.files[zor::kFundingFileName] = files.funding;
-}
 
 struct WholeRun {
   int exit_status = -1;
@@ -72,7 +53,7 @@ inline WholeRun run_whole(zor::MemoryPlatform& memory, zor::FileSystem* files = 
 inline WholeRun run_golden(const GoldenCase& golden,
                            const std::function<void(zor::MemoryPlatform&)>& arrange = {}) {
   zor::MemoryPlatform memory;
-  put_plan(memory, golden.plan);
+  put_plan(memory.files, golden.plan);
   memory.clock.date = golden.date;
   memory.keyboard.keys = golden.keys;
   if (arrange) arrange(memory);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/report_in_memory.h"
 #include "hardening_runs.h"
 #include "input/record_layout.h"
 #include "program_runs.h"
@@ -122,9 +123,7 @@ double seconds_of(const std::function<void()>& work) {
 
 WholeRun run_files(const zor::PlanFiles& files) {
   zor::MemoryPlatform memory;
-  memory.files.files[zor::kMasterFileName] = files.master;
-  memory.files.files[zor::kChildrenFileName] = files.children;
-  memory.files.files[zor::kFundingFileName] = files.funding;
+  zor::put_plan_files(memory.files, files);
   return run_whole(memory);
 }
 
@@ -263,7 +262,7 @@ DocumentRun run_document(const std::string& text) {
   result.seconds = 1e9;
   for (int attempt = 0; attempt < 3; ++attempt) {
     zor::MemoryPlatform memory;
-    put_plan(memory, plan);
+    put_plan(memory.files, plan);
     memory.files.files["1.DOC"] = text;
     const auto start = std::chrono::steady_clock::now();
     result.run = run_whole(memory);

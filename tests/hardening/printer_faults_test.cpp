@@ -94,7 +94,7 @@ TEST(PrinterFaults, TheBuiltProgramKeepsExactlyTheBytesItCouldWrite) {
       options.file_size_limit = static_cast<long>(k);
       const ProgramRun run = run_program(args, options);
       EXPECT_EQ(run.exit_status, 255) << k << run.err;
-      EXPECT_TRUE(run.err.ends_with("zorrep: Device I/O error\n")) << k << run.err;
+      EXPECT_TRUE(run.err.ends_with("zorrep: out.prn: cannot print: Device I/O error\n")) << k << run.err;
       EXPECT_EQ(file_bytes(dir.file("out.prn")), expected.substr(0, k)) << k;
       EXPECT_FALSE(std::filesystem::exists(dir.file("started.txt"))) << k;
     }

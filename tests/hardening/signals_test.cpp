@@ -1,4 +1,4 @@
-// SIGINT, SIGTERM and SIGHUP during a run of the built program on a
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT during a run of the built program on a
 // terminal (a pseudo-terminal as its keyboard and screen): what the printer
 // buffer holds is delivered, the terminal's modes are restored to exactly
 // what they were, the screen's colours are reset, and the status is 128 +
@@ -77,8 +77,8 @@ struct SignalledRun {
 
 // Runs zorrep on a new pseudo-terminal, waits until it has switched the
 // terminal to its own modes and filled the printer pipe, then delivers the
-// signal: typed as the terminal's interrupt character for SIGINT, sent for
-// the others.
+// signal: typed as the terminal's interrupt character for SIGINT and its quit
+// character (Ctrl-\) for SIGQUIT, sent for the others.
 SignalledRun run_and_signal(const TempDir& dir, int signal_number) {
   SignalledRun result;
   int printer[2];
@@ -120,9 +120,9 @@ SignalledRun run_and_signal(const TempDir& dir, int signal_number) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   result.held_by_the_pipe = static_cast<std::size_t>(held);
-  if (signal_number == SIGINT) {
-    const char interrupt = static_cast<char>(before.c_cc[VINTR]);
-    (void)!::write(terminal, &interrupt, 1);
+  if (signal_number == SIGINT || signal_number == SIGQUIT) {
+    const char typed = static_cast<char>(before.c_cc[signal_number == SIGINT ? VINTR : VQUIT]);
+    (void)!::write(terminal, &typed, 1);
   } else {
     ::kill(pid, signal_number);
   }
@@ -153,7 +153,7 @@ TEST(Signals, EndTheRunOnATerminalWithItsModesRestoredAndThePrinterDelivered) {
   const std::string full = file_bytes(dir.file("full.prn"));
   ASSERT_GT(full.size(), 4u * 65536);
 
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     const SignalledRun run = run_and_signal(dir, signal_number);
     EXPECT_TRUE(run.terminal_changed_during_run);

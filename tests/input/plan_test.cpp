@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/run_error.h"
 #include "input/input_files.h"
 #include "input/record_layout.h"
 
@@ -225,12 +226,33 @@ TEST(EncodePlan, KeepsEveryByteThePlanDoesNotSet) {
   EXPECT_EQ(decode_child_name(files.children), "DORA");
 }
 
-TEST(DecodePlan, RefusesEightChildren) {
+TEST(DecodePlan, RefusesEightChildrenAsTheReportProgramDoes) {
   PlanFiles files;
   files.children = std::string(960, ' ');
-  EXPECT_THROW(decode_plan(files), PlanError);
+  try {
+    decode_plan(files);
+    ADD_FAILURE() << "eight children accepted";
+  } catch (const RunError& e) {
+    EXPECT_STREQ(e.what(), "children.zor gives 8 children; the limit is 7 children");
+  }
   files.children = std::string(895, ' ');
   EXPECT_EQ(decode_plan(files).children.size(), 7u);
+}
+
+// A field that no single can hold is refused naming the child and the
+// field, as the report program names them.
+TEST(DecodePlan, AnOverflowNamesTheChildAndTheField) {
+  Plan plan = sample_plan();
+  PlanFiles files = encode_plan(plan);
+  const std::size_t at = kFundingRecordLength + funding_layout::kTrustAssets.first - 1;
+  files.funding.replace(at, 4, "1E39");
+  try {
+    decode_plan(files);
+    ADD_FAILURE() << "accepted";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), "Child 2 (" + decode_plan(encode_plan(plan)).children[1].name +
+                                         "): Overflow in the trust assets");
+  }
 }
 
 }  // namespace

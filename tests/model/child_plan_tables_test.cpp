@@ -8,10 +8,9 @@
 #include <utility>
 
 #include "family.h"
-#include "model/alternatives.h"
-#include "model/projection.h"
-#include "model/recording_listener.h"
-#include "model/simulation.h"
+#include "model/copy_run.h"
+#include "model_printers.h"
+#include "support/recording_listener.h"
 
 namespace zor {
 namespace {
@@ -33,6 +32,7 @@ std::string differences(const ChildPlanTables& a, const ChildPlanTables& b) {
       {"fund ending balance", &ChildPlan::fund_ending_balance},
       {"yearly shortage", &ChildPlan::yearly_shortage},
       {"discounted shortage", &ChildPlan::discounted_shortage},
+      {"cash flow figure", &ChildPlan::cash_flow_figure},
   };
   for (int c = 0; c < kChildSlots; ++c) {
     const ChildPlan& x = a.child[c];
@@ -77,11 +77,26 @@ std::string differences(const ChildPlanTables& a, const ChildPlanTables& b) {
     ZOR_COMPARE(parental_rate_annual_deposit);
     ZOR_COMPARE(student_rate_annual_deposit);
     ZOR_COMPARE(child_cash_flow_total);
+    ZOR_COMPARE(cost_total_gifts_grants);
+    ZOR_COMPARE(cost_total_deposits);
+    ZOR_COMPARE(last_simulated_plan_year);
+    ZOR_COMPARE(final_parental_balance);
+    ZOR_COMPARE(final_student_balance);
+    ZOR_COMPARE(planned_parental_contributions);
+    ZOR_COMPARE(deposit_span);
+    ZOR_COMPARE(narrative_gifts_grants);
+    ZOR_COMPARE(trust_fund_earnings);
+    ZOR_COMPARE(parental_rollover_received);
+    ZOR_COMPARE(student_rollover_received);
+    ZOR_COMPARE(rollover_received);
+    ZOR_COMPARE(contributions_shown);
+    ZOR_COMPARE(combined_balance);
+    ZOR_COMPARE(summary_name);
 #undef ZOR_COMPARE
   }
   if (!(a.simulation == b.simulation)) out << "simulation working values\n";
   if (!(a.alternatives == b.alternatives)) out << "alternatives working values\n";
-  if (a.rollover_amount != b.rollover_amount) out << "rollover amount\n";
+  if (!(a.summary == b.summary)) out << "cash flow summary\n";
   if (a.number_of_children != b.number_of_children) out << "number of children\n";
   if (a.current_year != b.current_year) out << "current year\n";
   return out.str();
@@ -110,55 +125,32 @@ Plan three_children() {
   return zortest::family_of({ada, bo, cleo});
 }
 
-// What a report pass does to the tables: the adjustments, the simulation,
-// the rollover and the alternatives of each child, and the changes the
-// printed Parts make (the pre-school gifts, the rollover amount, the cash
-// flow figures and the shortened names).
-void report_pass(ChildPlanTables& tables, char fall_spring, RecordingListener& recorder) {
-  for (int c = 1; c <= tables.number_of_children; ++c) {
-    ChildPlan& child = tables.child[c];
-    adjust_first_school_year(tables, c, fall_spring);
-    for (int y = 1; y < child.first_school_year; ++y) {
-      child.total_gifts_grants = store_single(static_cast<double>(child.total_gifts_grants) + child.pre_school_gifts);
-    }
-    take_off_years_until_school(tables, c);
-    simulate_child(tables, c, fall_spring, recorder);
-    rollover(tables, c, recorder);
-    alternatives_final_step(tables, c);
-    tables.rollover_amount =
-        store_single(static_cast<double>(tables.simulation.parental_balance) + tables.simulation.student_balance);
-  }
-  for (int c = 1; c <= tables.number_of_children; ++c) {
-    ChildPlan& child = tables.child[c];
-    for (int r = 1; r <= tables.family_plan_span() + 1; ++r) {
-      child.annual_deposit[r] = store_single(static_cast<double>(child.annual_deposit[r]) + 1);
-      child.child_cash_flow_total = store_single(static_cast<double>(child.child_cash_flow_total) + 1);
-    }
-    if (child.child_name.size() > 7) child.child_name.resize(7);
-  }
-}
-
 TEST(ChildPlanTables, ClearingAndLoadingAgainGivesTheFirstCopysTables) {
-  const PlanFiles files = encode_plan(three_children());
   for (char fall_spring : {'Y', 'N'}) {
+    Plan plan = three_children();
+    plan.settings.fall_spring = fall_spring;
+    const PlanFiles files = encode_plan(plan);
     auto tables = std::make_unique<ChildPlanTables>();
-    zortest::load_family(*tables, files, fall_spring);
+    load_copy(*tables, files, zortest::kYear);
     const auto first_copy = std::make_unique<ChildPlanTables>(*tables);
     RecordingListener first_pass;
-    report_pass(*tables, fall_spring, first_pass);
+    run_copy(*tables, fall_spring, first_pass);
     ASSERT_FALSE(first_pass.transfers().empty());  // the copy coupled its children
     ASSERT_LT(tables->child[1].negative_balance_total, 0);
     ASSERT_NE(differences(*tables, *first_copy), "");
+    const auto after_first_pass = std::make_unique<ChildPlanTables>(*tables);
 
     clear_for_next_copy(*tables);
-    zortest::load_family(*tables, files, fall_spring);
+    load_copy(*tables, files, zortest::kYear);
     EXPECT_EQ(differences(*tables, *first_copy), "") << fall_spring;
     EXPECT_TRUE(*tables == *first_copy);
 
-    // The second copy's report pass runs as the first did.
+    // The second copy's model runs as the first did and leaves the same
+    // tables.
     RecordingListener second_pass;
-    report_pass(*tables, fall_spring, second_pass);
+    run_copy(*tables, fall_spring, second_pass);
     EXPECT_EQ(second_pass.events(), first_pass.events()) << fall_spring;
+    EXPECT_TRUE(*tables == *after_first_pass) << differences(*tables, *after_first_pass);
   }
 }
 
@@ -168,14 +160,12 @@ TEST(ChildPlanTables, ClearingKeepsTheRunValues) {
   tables->number_of_children = 3;
   tables->child[2].school_years = 9;
   tables->family_plan_span() = 12;
-  tables->rollover_amount = 40;
   tables->child[7].yearly_shortage[51] = -5;
   clear_for_next_copy(*tables);
   EXPECT_EQ(tables->current_year, 2026);
   EXPECT_EQ(tables->number_of_children, 3);
   EXPECT_EQ(tables->child[2].school_years, 0);
   EXPECT_EQ(tables->family_plan_span(), 0);
-  EXPECT_EQ(tables->rollover_amount, 0);
   EXPECT_EQ(tables->child[7].yearly_shortage[51], 0);
 }
 

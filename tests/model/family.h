@@ -37,13 +37,11 @@ inline zor::Plan family_of(std::initializer_list<zor::PlanChild> children) {
 }
 
 inline std::string_view funding_record(const zor::PlanFiles& files, int c) {
-  return std::string_view(files.funding).substr(static_cast<std::size_t>(c - 1) * zor::kFundingRecordLength,
-                                                zor::kFundingRecordLength);
+  return zor::record_of(files.funding, c, zor::kFundingRecordLength);
 }
 
 inline std::string_view children_record(const zor::PlanFiles& files, int c) {
-  return std::string_view(files.children).substr(static_cast<std::size_t>(c - 1) * zor::kChildRecordLength,
-                                                 zor::kChildRecordLength);
+  return zor::record_of(files.children, c, zor::kChildRecordLength);
 }
 
 // Overwrites one field of child c's funding record with raw text, for
@@ -57,11 +55,11 @@ inline void put_funding_field(zor::PlanFiles& files, int c, zor::FieldSpan field
 }
 
 // Loads and projects every child of the files, as one copy does before its
-// report preparation.
+// report preparation (with the Fall/Spring adjustment given here, whatever
+// the master record says).
 inline void project_family(zor::ChildPlanTables& tables, const zor::PlanFiles& files, char fall_spring) {
   tables.current_year = kYear;
-  tables.number_of_children =
-      static_cast<std::int16_t>(zor::count_children(static_cast<std::int64_t>(files.children.size())));
+  tables.number_of_children = zor::number_of_children(static_cast<std::int64_t>(files.children.size()));
   const zor::ProjectionContext context{kYear, fall_spring};
   for (int c = 1; c <= tables.number_of_children; ++c) {
     const zor::FundingRecord funding(funding_record(files, c));

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "model/recording_listener.h"
+#include "support/recording_listener.h"
 
 namespace zor {
 
@@ -28,6 +28,10 @@ inline void PrintTo(const BeforeTransfer& b, std::ostream* out) {
 inline void PrintTo(const TransferLine& t, std::ostream* out) {
   *out << "transfer(" << kind_name(t.kind) << ", " << t.calendar_year << ", to child " << t.to_child << ", "
        << t.amount << ", remaining " << t.remaining_fund_ending_balance << ")";
+}
+
+inline void PrintTo(const ModelStep& s, std::ostream* out) {
+  *out << s.step << "(child " << s.child << ", year " << s.year << ")";
 }
 
 inline void PrintTo(const PendingTransfer& p, std::ostream* out) {

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "family.h"
-#include "model/alternatives.h"
-#include "model/projection.h"
-#include "model/recording_listener.h"
+#include "model/copy_run.h"
+#include "support/recording_listener.h"
 #include "model_printers.h"
 
 namespace zor {
@@ -155,12 +154,11 @@ TEST_F(Simulation, TheHalfYearTailIsSimulatedOnlyWithFallSpring) {
 TEST_F(Simulation, LaterStartWithoutFallSpringNeverWithdrawsTheLastSchoolYear) {
   // School starts in plan year 4; the report-pass adjustment makes it 3, so
   // the simulation ends in plan year 6 while plan year 7 holds a cost.
-  zortest::load_family(tables(), zortest::family_of({zortest::example_child("Ada", 3)}), 'N');
-  adjust_first_school_year(tables(), 1, 'N');
-  take_off_years_until_school(tables(), 1);
-  EXPECT_GT(child(1).future_costs[7], 0);
+  Plan plan = zortest::family_of({zortest::example_child("Ada", 3)});
+  plan.settings.fall_spring = 'N';
   RecordingListener recorder;
-  simulate_child(tables(), 1, 'N', recorder);
+  run_model(tables(), encode_plan(plan), zortest::kYear, recorder);
+  EXPECT_GT(child(1).future_costs[7], 0);
   ASSERT_EQ(recorder.rows().size(), 6u);
   EXPECT_EQ(recorder.rows().back().withdrawal, child(1).future_costs[6]);
   EXPECT_EQ(child(1).yearly_shortage[7], 0);

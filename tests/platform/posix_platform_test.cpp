@@ -12,9 +12,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "base/run_error.h"
 #include "print/printer_channel.h"
 #include "support/process.h"
@@ -208,6 +210,41 @@ TEST(TerminalKeyboard, EscapeAloneOrAsPartOfASequence) {
   ::close(slave);
 }
 
+// A terminal back in line mode (a shell puts its own modes back when it
+// stops a job): a poll reads only what poll(2) says is there, so it never
+// waits for a line, and takes a finished line's bytes one key at a time.
+// In a child process with an alarm, so that a poll that waits ends the check.
+TEST(TerminalKeyboard, InLineModeAPollNeverWaitsForALine) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(5);
+    StdinKeyboard keyboard(slave, true);
+    termios line{};
+    ::tcgetattr(slave, &line);
+    line.c_lflag |= ICANON | ECHO;
+    ::tcsetattr(slave, TCSANOW, &line);
+    for (int i = 0; i < 3; ++i) {
+      if (keyboard.poll_key() != "") ::_exit(1);
+    }
+    if (::write(master, "ab\n", 3) != 3) ::_exit(2);
+    pollfd p{slave, POLLIN, 0};
+    if (::poll(&p, 1, 2000) != 1) ::_exit(3);
+    if (keyboard.poll_key() != "a" || keyboard.poll_key() != "b") ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "the poll waited until the alarm";
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  ::close(master);
+  ::close(slave);
+}
+
 // --- Printer --------------------------------------------------------------------
 
 TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
@@ -226,12 +263,13 @@ TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
   sink.write(std::string(PosixPrinterSink::kBufferSize + 10, 'x'));
   EXPECT_GE(file_bytes(path).size(), PosixPrinterSink::kBufferSize);
   sink.close();
-  const std::string first = file_bytes(path);
-  EXPECT_EQ(first.size(), 8 + PosixPrinterSink::kBufferSize + 10);
-  // Opened again after a close, the device continues where it was.
-  sink.write("CLOSE");
-  sink.close();
-  EXPECT_EQ(file_bytes(path), first + "CLOSE");
+  const std::string all = file_bytes(path);
+  EXPECT_EQ(all.size(), 8 + PosixPrinterSink::kBufferSize + 10);
+  // The printer is one device for the run: closed at its end, it is never
+  // opened again (a second open would start the file afresh or wait for a
+  // pipe's reader that has gone).
+  EXPECT_EQ(run_error_of([&] { sink.write("CLOSE"); }), path + ": cannot open for printing: Device unavailable");
+  EXPECT_EQ(file_bytes(path), all);
 }
 
 // Pages that end within the page interval of the last delivery wait in the
@@ -324,11 +362,16 @@ TEST(PrinterSink, AFirstOpenStartsTheFileAfresh) {
 TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
   std::signal(SIGPIPE, SIG_IGN);  // as the program does
   TempDir dir;
-  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.file("no/such/dir")).write("a"); }), "Device unavailable");
-  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.path()).write("a"); }), "Device unavailable");
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.file("no/such/dir")).write("a"); }),
+            dir.file("no/such/dir") + ": cannot open for printing: Device unavailable");
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink(dir.path()).write("a"); }),
+            dir.path() + ": cannot open for printing: Device unavailable");
+  // Standard output that was closed at the start (and holds /dev/null now).
+  EXPECT_EQ(run_error_of([&] { PosixPrinterSink("-", {}, true).write("a"); }),
+            "standard output: cannot open for printing: Device unavailable");
   if (::access("/dev/full", W_OK) == 0) {
     PosixPrinterSink full("/dev/full");
-    EXPECT_EQ(run_error_of([&] { full.write("page\f"); }), "Disk full");
+    EXPECT_EQ(run_error_of([&] { full.write("page\f"); }), "/dev/full: cannot print: Disk full");
   }
   Pipe pipe;
   ::close(pipe.read_end);
@@ -339,7 +382,71 @@ TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
               closed_pipe.write("x");
               closed_pipe.flush();
             }),
-            "Device I/O error");
+            pipe_path + ": cannot print: Device I/O error");
+}
+
+// --- Which file a path names ----------------------------------------------------
+
+TEST(FileIdentity, TheSameFileThroughLinksAndSpellingsAndWhereAMissingOneWouldBe) {
+  TempDir dir;
+  put_file(dir.file("plan"), "x");
+  put_file(dir.file("other"), "x");
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::link(dir.file("plan").c_str(), dir.file("hard").c_str()), 0);
+  ASSERT_EQ(::symlink("plan", dir.file("soft").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/../missing", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dangling", dir.file("chain").c_str()), 0);
+  const auto plan = identity_of_path(dir.file("plan"));
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->exists);
+  for (const char* same : {"hard", "soft", "sub/../plan", "./plan"}) {
+    EXPECT_EQ(identity_of_path(dir.file(same)), plan) << same;
+  }
+  EXPECT_NE(identity_of_path(dir.file("other")), plan);
+  const int fd = ::open(dir.file("soft").c_str(), O_RDONLY);
+  EXPECT_EQ(identity_of_descriptor(fd), plan);
+  ::close(fd);
+
+  // A missing file: the folder and the name it would be created under, a
+  // dangling link followed to its target.
+  const auto missing = identity_of_path(dir.file("missing"));
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->exists);
+  for (const char* same : {"sub/../missing", "dangling", "chain"}) {
+    EXPECT_EQ(identity_of_path(dir.file(same)), missing) << same;
+  }
+  EXPECT_NE(identity_of_path(dir.file("sub/missing")), missing);
+  EXPECT_NE(identity_of_path(dir.file("Missing")), missing);
+  EXPECT_FALSE(identity_of_path(dir.file("no/such/file")));
+  EXPECT_FALSE(identity_of_path(dir.file("plan/under-a-file")));
+}
+
+// The printer that is one of the run's input files refuses the run, naming
+// both; one that is any other file does not.
+TEST(PrinterSink, RefusesToBeAnInputFile) {
+  TempDir dir;
+  put_file(dir.file("zor.mst"), "m");
+  ASSERT_EQ(::symlink("zor.mst", dir.file("report.prn").c_str()), 0);
+  const std::vector<std::string> inputs = {dir.file("zor.mst"), dir.file("children.zor")};
+  const auto refusal = [&](const std::string& printer) -> std::string {
+    try {
+      PosixPrinterSink(printer).refuse_inputs(inputs);
+    } catch (const RunRefused& refused) {
+      return refused.what();
+    }
+    return "(not refused)";
+  };
+  EXPECT_EQ(refusal(dir.file("report.prn")),
+            dir.file("report.prn") + ": refused as the printer: it is the input file " + dir.file("zor.mst"));
+  // Missing, as is the input it would be created as.
+  EXPECT_EQ(refusal(dir.path() + "/./children.zor"), dir.path() + "/./children.zor" +
+                                                         ": refused as the printer: it is the input file " +
+                                                         dir.file("children.zor"));
+  EXPECT_EQ(refusal(dir.file("out.prn")), "(not refused)");
+  EXPECT_EQ(refusal(dir.file("no/such/out.prn")), "(not refused)");
+  EXPECT_EQ(file_bytes(dir.file("zor.mst")), "m");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("children.zor")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.prn")));
 }
 
 // --- Files ----------------------------------------------------------------------
@@ -361,12 +468,16 @@ TEST(PosixFiles, RecordFilesInTheWorkingDirectory) {
   auto again = files.open_records(name, 4);
   EXPECT_EQ(again->read_record(2), std::string("56\0\0", 4));  // partly past the end
   EXPECT_EQ(again->read_record(9), std::string(4, '\0'));
-  EXPECT_EQ(run_error_of([&] { again->read_record(0); }), "Bad record number");
+  EXPECT_EQ(run_error_of([&] { again->read_record(0); }), name + ": cannot read: Bad record number");
   again->close();
   files.remove(name);
-  EXPECT_EQ(run_error_of([&] { files.remove(name); }), "File not found");
-  EXPECT_EQ(run_error_of([&] { files.open_input(name); }), "File not found");
-  EXPECT_EQ(run_error_of([&] { files.open_records(dir.path(), 4); }), "Path/File access error");
+  // Every failure names the file and what was being done.
+  EXPECT_EQ(run_error_of([&] { files.remove(name); }), name + ": cannot delete: File not found");
+  EXPECT_EQ(run_error_of([&] { files.open_input(name); }), name + ": cannot open: File not found");
+  EXPECT_EQ(run_error_of([&] { files.open_records(dir.path(), 4); }),
+            dir.path() + ": cannot open: Path/File access error");
+  EXPECT_EQ(run_error_of([&] { files.open_records(dir.file("no/such/data.zor"), 4); }),
+            dir.file("no/such/data.zor") + ": cannot create: File not found");
 }
 
 TEST(PosixFiles, AReadOnlyFileIsStillRead) {
@@ -384,7 +495,8 @@ TEST(PosixFiles, AReadOnlyFileIsStillRead) {
       PosixFileSystem files;
       auto file = files.open_records(name, 4);
       if (file->read_record(1) != "abcd") ::_exit(1);
-      if (run_error_of([&] { file->write_record(1, "x"); }) != "Permission denied") ::_exit(2);
+      if (file->writable() || file->created()) ::_exit(5);
+      if (run_error_of([&] { file->write_record(1, "x"); }) != name + ": cannot write: Permission denied") ::_exit(2);
     } catch (...) {
       ::_exit(4);
     }
@@ -428,7 +540,9 @@ TEST(ParseDate, OnlyRealDatesOfTheFormYYYYMMDD) {
   } cases[] = {{"2026-03-05", true},  {"2024-02-29", true},  {"2000-02-29", true},  {"1999-12-31", true},
                {"2023-02-29", false}, {"1900-02-29", false}, {"2026-13-01", false}, {"2026-00-10", false},
                {"2026-04-31", false}, {"2026-3-5", false},   {"26-03-05", false},   {"2026/03/05", false},
-               {"2026-03-05x", false}, {"", false},          {"0000-01-01", false}, {"abcd-ef-gh", false}};
+               {"2026-03-05x", false}, {"", false},          {"0000-01-01", false}, {"abcd-ef-gh", false},
+               {" 202-01-01", false}, {"+026-03-05", false}, {"2026-+3-05", false}, {"2026-03-+5", false},
+               {"2026-03- 5", false}, {"-026-03-05", false}, {"2026\xd9\xa0" "3-05", false}};
   for (const auto& c : cases) EXPECT_EQ(parse_date(c.text).has_value(), c.valid) << c.text;
   const auto d = parse_date("2026-03-05");
   ASSERT_TRUE(d);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 
 namespace zor {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/stored_numbers.h"
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "base/run_error.h"
 #include "support/visible_blanks.h"
 

@@ -41,7 +41,7 @@ class CashFlowSummaryTest : public ReportFixture {
     }
   }
 
-  void print() { zor::cash_flow_summary(context); }
+  void print() { zor::report_cash_flow_summary(*tables, context); }
 
   // The printer line of year row r (rows follow the heading and one blank
   // line; a blank line follows every fifth row).
@@ -111,17 +111,18 @@ TEST_F(CashFlowSummaryTest, NegativeFigureLowersTheRowTotalOnly) {
   EXPECT_EQ(line_starting("TOTAL"), placed({{1, "TOTAL"}, {25, wide("1,000")}, {43, wide("0")}, {70, wide("1,000")}}));
 }
 
-// The heading shows each name right-aligned in seven characters and cuts a
-// longer name to seven in the tables themselves.
-TEST_F(CashFlowSummaryTest, NamesAreCutToSevenCharactersInPlace) {
+// The heading shows each name right-aligned in seven characters, a longer
+// name cut to its first seven; the child's own name stays whole.
+TEST_F(CashFlowSummaryTest, NamesAreCutToSevenCharacters) {
   family(2, 1);
   child(1).child_name = "AL";
   child(2).child_name = "CORNELIUS";
   print();
   EXPECT_EQ(lines()[3], placed({{1, "Year"}, {27, "     AL"}, {45, "CORNELI"}, {74, "Total"}}));
   EXPECT_EQ(lines()[4], placed({{1, "----"}, {27, "-------"}, {45, "-------"}, {72, "-------"}}));
-  EXPECT_EQ(child(1).child_name, "AL");
-  EXPECT_EQ(child(2).child_name, "CORNELI");
+  EXPECT_EQ(child(1).summary_name, "AL");
+  EXPECT_EQ(child(2).summary_name, "CORNELI");
+  EXPECT_EQ(child(2).child_name, "CORNELIUS");
 }
 
 struct ClosingBlockCase {

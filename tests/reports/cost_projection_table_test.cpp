@@ -75,7 +75,7 @@ TEST_F(CostProjectionTableTest, TitleOnlyHeadingPrintsTheTitleLineAlone) {
 // 2.04.
 TEST_F(CostProjectionTableTest, InflationPercentIsStoredAsASingleBeforeItsPicture) {
   one_school_year(store_single(2.035 / 100));
-  zor::cost_projection_table(context, 1);
+  zor::report_cost_projection(*tables, context, 1);
   EXPECT_EQ(line_starting("       Assumes Educational"),
             "       Assumes Educational Future Cost Inflation Rate Assumption:   2.04 %");
 }
@@ -106,9 +106,10 @@ TEST_F(CostProjectionTableTest, PreSchoolRowShowsTheMovedDepositOnlyForChoiceY) 
     child().pre_school_gifts = 800;
     child().gifts_grants[1] = 450;
     child().total_gifts_grants = 100;
-    zor::cost_projection_table(context, 1);
+    zor::report_cost_projection(*tables, context, 1);
     EXPECT_EQ(lines()[9], blanks(c.row)) << c.deposits_to_student;
-    EXPECT_EQ(child().total_gifts_grants, c.total_gifts_after) << c.deposits_to_student;
+    EXPECT_EQ(child().cost_total_gifts_grants, c.total_gifts_after) << c.deposits_to_student;
+    EXPECT_EQ(child().total_gifts_grants, 100) << c.deposits_to_student;  // the projection's stays
   }
 }
 

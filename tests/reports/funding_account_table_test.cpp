@@ -25,7 +25,7 @@ class FundingAccountTableTest : public ReportFixture {
     c.first_withdrawal_account = 'Y';
   }
 
-  void print() { zor::funding_account_table(context, 1); }
+  void print() { zor::report_funding_account_table(*tables, context, 1); }
 };
 
 struct WithdrawalCase {

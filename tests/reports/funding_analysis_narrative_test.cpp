@@ -27,10 +27,11 @@ class NarrativeTest : public ReportFixture {
     c.inflation_rate = 0.05f;
     c.parental_growth_rate = 6;
     c.student_growth_rate = 5;
-    c.total_gifts_grants = 1000;
-    tables->simulation.plan_year = 4;
-    tables->simulation.planned_parental_contributions = 2000;
-    tables->alternatives.deposit_span = 3;
+    c.cost_total_gifts_grants = 1000;
+    // As the child's simulation and alternatives left it.
+    c.last_simulated_plan_year = 4;
+    c.planned_parental_contributions = 2000;
+    c.deposit_span = 3;
   }
 
   void surplus_of(float last_year_balance) {
@@ -46,7 +47,7 @@ class NarrativeTest : public ReportFixture {
     child().student_rate_annual_deposit = -260.5f;
   }
 
-  void print() { zor::funding_analysis_narrative(context, 1); }
+  void print() { zor::report_funding_analysis(*tables, context, 1); }
 };
 
 struct RateCase {
@@ -84,31 +85,33 @@ TEST_F(NarrativeTest, GrowthRatesOfTenTakeTheWidePercentPicture) {
 }
 
 struct RolloverCase {
-  float rollover_amount;
+  char deposits_to_student;
+  float parental_received;   // what the previous child's rollover transferred
+  float student_received;
   std::string line;
 };
 
-// The rollover from the previous child: named only when above zero, through
-// " $" + one "#" per digit of its whole part + ","; column 70 adds it to the
-// planned parental contributions (2000).
-TEST_F(NarrativeTest, ContributionsLineNamesAPositiveRollover) {
+// The rollover the child received, both transfers: named only when above
+// zero, through " $" + one "#" per digit of its whole part + ","; column 70
+// adds it to the planned parental contributions (2000), which already count
+// a received parental transfer when the deposits are the annual deposits
+// ("N"): that one is taken off first.
+TEST_F(NarrativeTest, ContributionsLineNamesTheRolloverReceivedCountedOnce) {
   const RolloverCase cases[] = {
-      {0, at_70("Planned Parental Contributions:", "2,000")},
-      {-5, at_70("Planned Parental Contributions:", "1,995")},
-      {12345.6f, at_70("Planned Parental Contributions, including rollover: $12,346", "14,346")},
-      {999.7f, at_70("Planned Parental Contributions, including rollover: $%1,000", "3,000")},
-      {0.4f, at_70("Planned Parental Contributions, including rollover: $ 0", "2,000")},
+      {'N', 0, 0, at_70("Planned Parental Contributions:", "2,000")},
+      {'N', 12000, 345.6f, at_70("Planned Parental Contributions, including rollover: $12,346", "2,346")},
+      {'Y', 999.7f, 0, at_70("Planned Parental Contributions, including rollover: $%1,000", "3,000")},
+      {'N', 0, 0.4f, at_70("Planned Parental Contributions, including rollover: $ 0", "2,000")},
+      {'X', 500, 0, at_70("Planned Parental Contributions, including rollover: $ 500", "2,500")},
   };
   for (const RolloverCase& c : cases) {
     sink.bytes.clear();
-    tables->rollover_amount = c.rollover_amount;
-    tables->simulation.parental_balance = 300.25f;
-    tables->simulation.student_balance = 100.5f;
+    child().deposits_to_student = c.deposits_to_student;
+    child().parental_rollover_received = c.parental_received;
+    child().student_rollover_received = c.student_received;
     surplus_of(10);
     print();
-    EXPECT_EQ(line_starting("Planned"), c.line) << c.rollover_amount;
-    // Handed on to the next child's narrative.
-    EXPECT_EQ(tables->rollover_amount, 400.75f);
+    EXPECT_EQ(line_starting("Planned"), c.line) << c.parental_received << " " << c.student_received;
   }
 }
 
@@ -134,7 +137,7 @@ TEST_F(NarrativeTest, CombinedBalanceDecidesShortageOrSurplus) {
     child().negative_balance_total = c.negative_balance_total;
     print();
     EXPECT_EQ(line_starting("Total S"), c.line) << c.last_year_balance << " " << c.negative_balance_total;
-    EXPECT_EQ(child().negative_balance_total, c.combined_balance);
+    EXPECT_EQ(child().combined_balance, c.combined_balance);
   }
 }
 
@@ -181,7 +184,7 @@ TEST_F(NarrativeTest, ShortagePictureWidensAbove999999) {
 
 TEST_F(NarrativeTest, AlternativesPrintTheMagnitudesOfTheDeposits) {
   shortage_of(-500);
-  tables->alternatives.deposit_span = 1;
+  child().deposit_span = 1;
   print();
   const std::vector<std::string> printed = lines();
   EXPECT_EQ(printed[25], std::string(26, ' ') + "YOUR PRESENT ALTERNATIVES");
@@ -206,10 +209,11 @@ TEST_F(NarrativeTest, GiftsAdjustment) {
   const GiftsCase cases[] = {{2000, 2000}, {2500.5f, 500.5f}, {1500, 1500}, {-40, 0}};
   for (const GiftsCase& c : cases) {
     sink.bytes.clear();
-    child().total_gifts_grants = c.total_gifts;
+    child().cost_total_gifts_grants = c.total_gifts;
     surplus_of(10);
     print();
-    EXPECT_EQ(child().total_gifts_grants, c.printed_and_stored) << c.total_gifts;
+    EXPECT_EQ(child().narrative_gifts_grants, c.printed_and_stored) << c.total_gifts;
+    EXPECT_EQ(child().cost_total_gifts_grants, c.total_gifts);  // the TOTAL row's stays
     const std::string shown = zor::through_picture(zor::wide_amount_picture(), c.printed_and_stored);
     EXPECT_EQ(line_starting("Total Gifts"),
               "Total Gifts and Grants, applied towards Education Expense:" + std::string(11, ' ') + shown)

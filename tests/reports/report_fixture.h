@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 #include "print/printer_output.h"
 #include "reports/report_pass.h"
 #include "support/visible_blanks.h"
@@ -24,7 +24,7 @@ class ReportFixture : public ::testing::Test {
   zor::Pagination pagination;
   zor::ScriptedKeyboard keyboard;
   std::unique_ptr<zor::ChildPlanTables> tables = std::make_unique<zor::ChildPlanTables>();
-  zor::ReportContext context{printer, pagination, keyboard, *tables, "MAR-05-2026", 'Y', 1};
+  zor::ReportContext context{printer, pagination, keyboard, *tables, "MAR-05-2026", 'Y'};
 
   ReportFixture() {
     pagination.page_length = 47;

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "input/input_files.h"
 #include "input/plan.h"
-#include "model/projection.h"
+#include "model/copy_run.h"
 #include "reports/report_fixture.h"
 #include "support/golden_run.h"
 
@@ -21,20 +22,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 class ReportPassTest : public ReportFixture {
  protected:
-  // Loads and projects the plan's children as one copy does, then the
-  // report preparation.
-  void load(const zor::Plan& plan) {
-    const zor::PlanFiles files = zor::encode_plan(plan);
-    tables->number_of_children = static_cast<std::int16_t>(plan.children.size());
-    const zor::ProjectionContext projection{2026, 'Y'};
-    for (int c = 1; c <= tables->number_of_children; ++c) {
-      const std::size_t n = static_cast<std::size_t>(c - 1);
-      const zor::FundingRecord funding(files.funding.substr(n * zor::kFundingRecordLength, zor::kFundingRecordLength));
-      zor::project_child(*tables, c, funding, files.children.substr(n * zor::kChildRecordLength, zor::kChildRecordLength),
-                         projection);
-    }
-    zor::prepare_report(*tables);
-  }
+  // Loads one copy of the plan as the report program does.
+  void load(const zor::Plan& plan) { zor::load_copy(*tables, zor::encode_plan(plan), 2026); }
 
   static zor::PlanChild a_child(const std::string& name) {
     zor::PlanChild child;
@@ -51,7 +40,7 @@ TEST_F(ReportPassTest, EveryChildsThreeBlocksThenTheSummary) {
   zor::Plan plan;
   plan.children = {a_child("Mavis"), a_child("Rufus")};
   load(plan);
-  zor::run_report_pass(context);
+  zor::run_report_pass(*tables, context);
   const std::string& out = sink.bytes;
   const std::size_t mavis = out.find("EDUCATIONAL COST PROJECTION FOR MAVIS");
   const std::size_t mavis_account = out.find("EDUCATIONAL FUNDING ACCOUNT - MAVIS");
@@ -64,7 +53,23 @@ TEST_F(ReportPassTest, EveryChildsThreeBlocksThenTheSummary) {
   EXPECT_LT(rufus, summary);
   EXPECT_NE(summary, std::string::npos);
   EXPECT_EQ(form_feeds(), 7);  // each block ends with a page break
-  EXPECT_EQ(context.current_child, 3);
+}
+
+// The reports only read: printing the pass leaves the tables exactly as the
+// model's steps alone leave them.
+TEST_F(ReportPassTest, PrintingChangesNothingTheModelComputed) {
+  zor::Plan plan;
+  plan.children = {a_child("Mavis"), a_child("Rufus")};
+  plan.children[0].school_start_year = "2029";  // years before school
+  plan.children[1].rollover_choice = 'B';
+  load(plan);
+  auto model_only = std::make_unique<zor::ChildPlanTables>(*tables);
+  zor::CopyListener silent;
+  zor::run_copy(*model_only, 'Y', silent);
+  zor::run_report_pass(*tables, context);
+  EXPECT_GT(sink.bytes.size(), 0u);
+  EXPECT_TRUE(*tables == *model_only);
+  EXPECT_EQ(tables->child[1].child_name, "MAVIS");
 }
 
 TEST_F(ReportPassTest, ChildWithoutTheReportFlagIsPassedOver) {
@@ -72,7 +77,7 @@ TEST_F(ReportPassTest, ChildWithoutTheReportFlagIsPassedOver) {
   plan.children = {a_child("Mavis"), a_child("Rufus")};
   load(plan);
   child(1).report_flag = 'N';
-  zor::run_report_pass(context);
+  zor::run_report_pass(*tables, context);
   EXPECT_EQ(occurrences(sink.bytes, "MAVIS"), 0u);
   EXPECT_EQ(occurrences(sink.bytes, "EDUCATIONAL COST PROJECTION FOR RUFUS"), 1u);
   // The summary has one column, Rufus's, at column 32.
@@ -85,7 +90,7 @@ TEST_F(ReportPassTest, EscapeAtThePageBreakLeavesThePass) {
   plan.children = {a_child("Mavis"), a_child("Rufus")};
   load(plan);
   keyboard.keys = {"", std::string(1, zor::kEscapeKey)};
-  EXPECT_THROW(zor::run_report_pass(context), zor::EscapePressed);
+  EXPECT_THROW(zor::run_report_pass(*tables, context), zor::EscapePressed);
   EXPECT_EQ(form_feeds(), 2);
   EXPECT_EQ(sink.bytes.back(), '\f');
   EXPECT_EQ(occurrences(sink.bytes, "EDUCATIONAL FUNDING ANALYSIS"), 0u);

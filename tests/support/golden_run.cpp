@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -10,9 +11,8 @@
 #include "driver/run_driver.h"
 #include "support/process.h"
 #include "support/test_paths.h"
-#ifdef ZOR_HAVE_PLANFILE
+#include "support/visible_blanks.h"
 #include "planfile/plan_toml.h"
-#endif
 
 namespace zortest {
 
@@ -30,24 +30,6 @@ std::vector<std::string> printer_lines(const std::string& bytes) {
     lines.push_back(bytes.substr(start, end - start));
     start = end + 2;
   }
-}
-
-std::string visible(const std::string& line) {
-  std::string shown;
-  for (unsigned char ch : line) {
-    if (ch == ' ') {
-      shown += "\u00b7";
-    } else if (ch == '\f') {
-      shown += "<FF>";
-    } else if (ch < 32 || ch > 126) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", ch);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(ch);
-    }
-  }
-  return shown;
 }
 
 std::string trim(const std::string& text) {
@@ -74,15 +56,34 @@ std::string parse_key(const std::string& text, const std::string& where) {
 
 std::string golden_dir() { return source_dir() + "/tests/golden"; }
 
+namespace {
+
+// The cases whose folder holds a plan and the file `kind`.
+std::vector<std::string> cases_with(const char* kind) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(golden_dir())) {
+    if (entry.is_directory() && std::filesystem::exists(entry.path() / "plan.toml") &&
+        std::filesystem::exists(entry.path() / kind)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> golden_case_names() { return cases_with("expected.prn"); }
+
+std::vector<std::string> checked_case_names() { return cases_with("checks.txt"); }
+
+std::string case_checks(const std::string& name) { return file_bytes(golden_dir() + "/" + name + "/checks.txt"); }
+
 GoldenCase load_golden_case(const std::string& name) {
   GoldenCase golden;
   golden.name = name;
   const std::string folder = golden_dir() + "/" + name;
-#ifdef ZOR_HAVE_PLANFILE
   golden.plan = zor::read_plan_toml(file_bytes(folder + "/plan.toml"));
-#else
-  throw std::runtime_error("golden runs need the readable plan library (zorplanfile)");
-#endif
   std::istringstream run(file_bytes(folder + "/run.txt"));
   std::string line;
   int number = 0;
@@ -106,11 +107,8 @@ GoldenCase load_golden_case(const std::string& name) {
 }
 
 RunOutcome run_plan(const zor::Plan& plan, zor::CalendarDate date, std::deque<std::string> keys) {
-  const zor::PlanFiles files = zor::encode_plan(plan);
   zor::MemoryPlatform memory;
-  memory.files.files[zor::kMasterFileName] = files.master;
-  memory.files.files[zor::kChildrenFileName] = files.children;
-  memory.files.files[zor::kFundingFileName] = files.funding;
+  put_plan(memory.files, plan);
   memory.clock.date = date;
   memory.keyboard.keys = std::move(keys);
 
@@ -149,11 +147,11 @@ std::string readable_diff(const std::string& expected, const std::string& actual
     char number[32];
     std::snprintf(number, sizeof number, "%5zu", i + 1);
     if (!differs) {
-      out << "  " << number << " |" << visible(want[i]) << "|\n";
+      out << "  " << number << " |" << shown(want[i]) << "|\n";
       continue;
     }
-    out << "- " << number << " |" << (i < want.size() ? visible(want[i]) + "|" : "(no line)") << "\n";
-    out << "+ " << number << " |" << (i < got.size() ? visible(got[i]) + "|" : "(no line)") << "\n";
+    out << "- " << number << " |" << (i < want.size() ? shown(want[i]) + "|" : "(no line)") << "\n";
+    out << "+ " << number << " |" << (i < got.size() ? shown(got[i]) + "|" : "(no line)") << "\n";
   }
   std::size_t differing = 0;
   for (std::size_t i = first; i < std::max(want.size(), got.size()); ++i) {

@@ -3,15 +3,18 @@
 // Golden runs: one folder per case under tests/golden/<case>/ holding
 //   plan.toml     the family's plan, readable (settings and children),
 //   run.txt       the run's date and the keys waiting at the page breaks,
-//   expected.prn  the printer bytes the whole run must produce.
+// and either
+//   expected.prn  the printer bytes the whole run must produce, or
+//   checks.txt    the lines a case about one behaviour checks (golden_checks.h).
 // The harness encodes the plan into the three input files, runs the real
 // driver on the in-memory platform and compares the printer bytes.
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "input/plan.h"
-#include "platform/memory_platform.h"
+#include "support/memory_platform.h"
 
 namespace zortest {
 
@@ -35,6 +38,13 @@ struct RunOutcome {
 // The folder of the golden runs in the source tree.
 std::string golden_dir();
 
+// Every whole-stream golden run (a folder of golden_dir() holding a plan and
+// its expected.prn), in name order.
+std::vector<std::string> golden_case_names();
+// Every golden run checked by its checks.txt, in name order, and its checks.
+std::vector<std::string> checked_case_names();
+std::string case_checks(const std::string& name);
+
 // Reads tests/golden/<name>/: the plan and run.txt. run.txt has one setting
 // a line, "#" starting a comment:
 //   date 2026-03-05
@@ -52,8 +62,8 @@ std::string expected_printer_bytes(const std::string& name);
 
 // A readable report of where two printer streams differ: the first
 // differing printer line and a few lines around it, expected and actual,
-// with their line numbers, a '·' for each blank, '<FF>' for a form feed and
-// other control bytes in hex; empty when the streams are equal.
+// with their line numbers, each shown as visible_blanks.h shows bytes; empty
+// when the streams are equal.
 std::string readable_diff(const std::string& expected, const std::string& actual);
 
 }  // namespace zortest

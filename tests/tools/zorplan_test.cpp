@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "planfile/plan_toml.h"
 #include "support/plan_compare.h"
 #include "support/random_values.h"
+#include "support/test_paths.h"
 #include "support/tool_runs.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
@@ -23,9 +25,9 @@ namespace {
 constexpr std::int16_t kYear = 2025;
 
 // Plans as a user writes them and as `show` prints them: every value fits
-// its field and is in its shortest form, names are as the report prints
-// them (no blank, no small letters), the school years fit the 51 plan years
-// in 2025.
+// its field and is in its shortest form, names hold no blank at their end
+// (the padding of the field), the screen colours are in the screen's
+// ranges, the school years fit the 51 plan years in 2025.
 class FittingPlan : zortest::RandomValues {
  public:
   using RandomValues::RandomValues;
@@ -33,10 +35,10 @@ class FittingPlan : zortest::RandomValues {
   Plan next() {
     Plan plan;
     auto& s = plan.settings;
-    s.border_colour = pick(-9, 99);
-    s.background_colour = pick(-9, 99);
-    s.foreground_colour = pick(-9, 99);
-    s.status_colour = pick(-9, 99);
+    s.border_colour = pick(0, 15);
+    s.background_colour = pick(0, 15);
+    s.foreground_colour = pick(0, 31);
+    s.status_colour = pick(0, 31);
     s.fall_spring = byte();
     s.print_analysis = pick(0, 9);
     s.print_background = pick(0, 9);
@@ -48,10 +50,8 @@ class FittingPlan : zortest::RandomValues {
     for (int c = 0; c < children; ++c) {
       PlanChild child;
       const int name_length = pick(0, 31);
-      for (int i = 0; i < name_length; ++i) {
-        int b = pick(0, 95);
-        child.name += static_cast<char>(b >= 32 ? b + 1 : b);  // 0-31 and 33-96
-      }
+      for (int i = 0; i < name_length; ++i) child.name += static_cast<char>(pick(0, 255));
+      while (!child.name.empty() && child.name.back() == ' ') child.name.back() = 'x';
       child.year_of_school_at_start = pick(-9, 99);
       static const char* const kStarts[] = {"2025", "2024", "2031", "", "abc", " 2028", "&H7E9", "2.0E3", "1990"};
       child.school_start_year = kStarts[pick(0, 8)];
@@ -121,7 +121,10 @@ Folder folder_bytes(const std::filesystem::path& folder) {
 std::vector<std::string> leftovers(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().string().ends_with(".zorplan-new")) names.push_back(entry.path().filename().string());
+    // What a write makes beside the files: hidden names (new files, kept
+    // old ones, the journal).
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") || name.find("zorplan-") != std::string::npos) names.push_back(name);
   }
   return names;
 }
@@ -220,7 +223,7 @@ TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
 // A folder holding the sample plan's files, written over random bytes, and
 // the sample plan's text.
 std::string prepare_sample(const std::filesystem::path& folder) {
-  const std::string text = write_plan_toml(sample_plan());
+  const std::string text = write_plan_document(sample_document());
   zortest::put_file(folder / kMasterFileName, std::string(1024, '\x7F'));
   zortest::put_file(folder / "plan.toml", text);
   const auto run = zorplan({"write", folder / "plan.toml", "-C", folder, "--date", "2025-09-01"});
@@ -259,15 +262,16 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
       {replaced(sample, "present_cost = 24000", "present_cost = 123457"),
        "child 2 (Oskar): cost group 1 present cost 123457 does not fit in 5 characters"},
       {replaced(sample, "annual_deposits = [", deposits), "annual deposits has 59 plan years, at most 51"},
-      {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"203100\""),
+      {replaced(sample, "birth_date = 2013-05-14", "school_start_year = 203100"),
        "child 2 (Oskar): school start year \"203100\" is longer than 5 bytes"},
       {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 character"},
       {replaced(sample, "years = 4", "years = 45"), "Child 2 (OSKAR): the plan needs plan years up to 53"},
-      {replaced(sample, "school_start_year = \"2031\"", "school_start_year = \"2080\""),
+      {replaced(sample, "birth_date = 2013-05-14", "school_start_year = 2080"),
        "the tables end at plan year 51"},
       {replaced(sample, "inflation_rate = 5.5", "inflation_rate = -100"), "-100 % or less"},
       {replaced(sample, "copies = 1", "copies = \"1\""),
-       "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) + ": settings.copies: expected a whole number"},
+       "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) +
+           ", column 10: error: settings.copies: expected a whole number"},
   };
   for (const auto& c : cases) {
     zortest::put_file(folder / "bad.toml", c.plan);
@@ -279,35 +283,27 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
   EXPECT_TRUE(leftovers(folder).empty());
 }
 
-TEST(ZorplanWrite, AFailedOrInterruptedWriteLeavesTheOldFiles) {
-  const zortest::TempDir temp;
+TEST(ZorplanWrite, FilesAndLinksPlantedAtTheOldFixedNamesAreLeftAlone) {
+  const zortest::TempDir temp, elsewhere;
   const std::filesystem::path folder = temp.path();
   const std::string sample = prepare_sample(folder);
   ::chmod((folder / kChildrenFileName).c_str(), 0640);
-  const Folder before = folder_bytes(folder);
-  const std::string changed = replaced(sample, "\"Oskar\"", "\"Ida\"");
-  zortest::put_file(folder / "changed.toml", changed);
-  const std::vector<std::string> write_changed = {"write", folder / "changed.toml", "-C", folder, "--date",
-                                                  "2025-09-01"};
-
-  // The new funding file cannot be made: nothing is replaced, and the new
-  // files already made are taken away again.
+  const std::string victim = elsewhere.file("victim");
+  zortest::put_file(victim, "not a plan file");
+  // The names a write used to make its new files under: a link to a file
+  // elsewhere, a folder, a half-written file.
+  std::filesystem::create_symlink(victim, folder / "zor.mst.zorplan-new");
   std::filesystem::create_directory(folder / "funding.zor.zorplan-new");
-  auto run = zorplan(write_changed);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.err.find("funding.zor.zorplan-new: cannot create"), std::string::npos) << run.err;
-  EXPECT_EQ(folder_bytes(folder), before);
-  std::filesystem::remove(folder / "funding.zor.zorplan-new");
-  EXPECT_TRUE(leftovers(folder).empty());
+  zortest::put_file(folder / "children.zor.zorplan-new", "half a file");
+  zortest::put_file(folder / "changed.toml", replaced(sample, "\"Oskar\"", "\"Ida\""));
 
-  // A write killed before its renames leaves its new files beside the old
-  // ones, which are whole; the next write goes over them.
-  zortest::put_file(folder / "zor.mst.zorplan-new", "half a file");
-  EXPECT_EQ(folder_bytes(folder), before);
-  run = zorplan(write_changed);
+  const auto run = zorplan({"write", folder / "changed.toml", "-C", folder, "--date", "2025-09-01"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_TRUE(leftovers(folder).empty());
-  EXPECT_EQ(read_plan(folder).children[1].name, "IDA");
+  EXPECT_EQ(zortest::file_bytes(victim), "not a plan file");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / kMasterFileName));
+  EXPECT_EQ(read_plan(folder).children[1].name, "Ida");
+  EXPECT_EQ(zortest::file_bytes(folder / "children.zor.zorplan-new"), "half a file");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "zor.mst.zorplan-new"));
   struct stat status {};
   ::stat((folder / kChildrenFileName).c_str(), &status);
   EXPECT_EQ(status.st_mode & 0777, 0640u);  // the file keeps its permissions
@@ -325,9 +321,132 @@ TEST(Zorplan, ShowThenWriteGivesFilesThatDecodeTheSame) {
   const Folder a = folder_bytes(first);
   const Folder b = folder_bytes(second);
   zortest::expect_same_plan(decode_plan({a.master, a.children, a.funding}), decode_plan({b.master, b.children, b.funding}));
-  // The sample's names are as the report prints them after one show.
-  EXPECT_NE(shown.out.find("name = \"NELL\""), std::string::npos);
+  // The names as the file holds them, not as the report prints them.
+  EXPECT_NE(shown.out.find("name = \"Nell\""), std::string::npos);
   EXPECT_NE(shown.out.find("inflation_rate = 5.5\n"), std::string::npos) << "not in its shortest form";
+}
+
+TEST(Zorplan, ShowGivesTheStoredNamesSoThatWriteKeepsTheirBytes) {
+  const zortest::TempDir temp_1, temp_2;
+  const std::filesystem::path first = temp_1.path(), second = temp_2.path();
+  Plan plan = sample_plan();
+  // Bytes above 122 (code page 437 letters), small letters, a blank inside
+  // and in front, a brace: all changed by the report's own rule.
+  const std::vector<std::string> names = {"Jos\x82", "Zo\x89", "\x8E" "dith", "Mary Ann", "  Lu", "{brace}"};
+  plan.children.resize(names.size(), plan.children[0]);
+  for (std::size_t c = 0; c < names.size(); ++c) plan.children[c].name = names[c];
+  zortest::put_file(first / "plan.toml", write_plan_toml(plan));
+  auto run = zorplan({"write", first / "plan.toml", "-C", first, "--date", "2025-09-01"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const auto shown = zorplan({"show", "-C", first});
+  ASSERT_EQ(shown.exit_status, 0) << shown.err;
+  // In the plan's text a byte above 127 is its code page 437 character (UTF-8).
+  for (const char* text : {"name = \"Jos\u00e9\"", "name = \"Zo\u00eb\"", "name = \"\u00c4dith\"", "name = \"Mary Ann\"",
+                           "name = \"  Lu\"", "name = \"{brace}\""}) {
+    EXPECT_NE(shown.out.find(text), std::string::npos) << text;
+  }
+  zortest::put_file(second / "shown.toml", shown.out);
+  run = zorplan({"write", second / "shown.toml", "-C", second, "--date", "2025-09-01"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(zortest::file_bytes(second / kChildrenFileName), zortest::file_bytes(first / kChildrenFileName));
+  // What the report prints stays as it was.
+  const Folder files = folder_bytes(second);
+  const Plan printed = decode_plan({files.master, files.children, files.funding});
+  EXPECT_EQ(printed.children[0].name, "JOSb");
+  EXPECT_EQ(printed.children[3].name, "MARY");
+  EXPECT_EQ(printed.children[4].name, "");
+  EXPECT_EQ(printed.children[5].name, "[BRACE]");
+}
+
+TEST(ZorplanWrite, ThePlanIsCheckedByTheReportProgramsOwnRules) {
+  // Each case is written by zorplan and, directly by the encoder, run by
+  // zorrep: zorplan refuses exactly what the report program stops on.
+  struct Case {
+    const char* what;
+    std::function<void(Plan&)> change;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"border 99", [](Plan& p) { p.settings.border_colour = 99; }, "border_colour: 99 is outside 0 to 15"},
+      {"border -1", [](Plan& p) { p.settings.border_colour = -1; }, "border_colour: -1 is outside 0 to 15"},
+      {"background 16", [](Plan& p) { p.settings.background_colour = 16; }, "background_colour: 16 is outside 0 to 15"},
+      {"foreground 32", [](Plan& p) { p.settings.foreground_colour = 32; }, "foreground_colour: 32 is outside 0 to 31"},
+      {"status 32", [](Plan& p) { p.settings.status_colour = 32; }, "status_colour: 32 is outside 0 to 31"},
+      {"the highest colours", [](Plan& p) { p.settings = {15, 15, 31, 31}; }, ""},
+      {"status 32 without analysis or documents",
+       [](Plan& p) {
+         p.settings.status_colour = 32;
+         p.settings.print_analysis = 0;
+       },
+       ""},
+      {"status 32 with the documents",
+       [](Plan& p) {
+         p.settings.status_colour = 32;
+         p.settings.print_analysis = 0;
+         p.settings.print_background = 1;
+       },
+       "status_colour: 32 is outside 0 to 31"},
+      {"too many school years", [](Plan& p) { p.children[1].cost_groups[0].years = 60; }, "the plan needs plan years"},
+      {"too many school years without analysis",
+       [](Plan& p) {
+         p.children[1].cost_groups[0].years = 60;
+         p.settings.print_analysis = 0;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const zortest::TempDir by_zorplan, by_encoder;
+    Plan plan = sample_plan();
+    c.change(plan);
+    zortest::put_file(by_zorplan.file("plan.toml"), write_plan_toml(plan));
+    const auto written = zorplan({"write", by_zorplan.file("plan.toml"), "-C", by_zorplan.path(), "--date", "2025-09-01"});
+    const PlanFiles files = encode_plan(plan);
+    zortest::put_file(by_encoder.file(kMasterFileName), files.master);
+    zortest::put_file(by_encoder.file(kChildrenFileName), files.children);
+    zortest::put_file(by_encoder.file(kFundingFileName), files.funding);
+    zortest::ProcessOptions no_keyboard;
+    no_keyboard.stdin_null = true;
+    const auto report = zortest::run_process({zortest::zorrep_binary(), "-C", by_encoder.path(), "--no-main-program",
+                                              "--printer", "/dev/null", "--date", "2025-09-01"},
+                                             no_keyboard);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(written.exit_status, 0) << written.err;
+      EXPECT_EQ(report.exit_status, 0) << report.err;
+    } else {
+      EXPECT_EQ(written.exit_status, 1);
+      EXPECT_NE(written.err.find(c.refusal), std::string::npos) << written.err;
+      EXPECT_FALSE(std::filesystem::exists(by_zorplan.file(kMasterFileName)));
+      EXPECT_EQ(report.exit_status, 255) << report.err;
+    }
+  }
+}
+
+TEST(Zorplan, ShowAndExportNameAFieldThatCannotBeStored) {
+  const struct {
+    int child;
+    FieldSpan field;
+    std::string message;
+  } cases[] = {
+      {2, funding_layout::kTrustAssets, "funding.zor: child 2 (Oskar): trust assets: Overflow"},
+      {1, funding_layout::annual_deposit_field(3), "funding.zor: child 1 (Nell): annual deposit of plan year 3: Overflow"},
+      {2, funding_layout::kInflationRate, "funding.zor: child 2 (Oskar): inflation rate: Overflow"},
+  };
+  for (const auto& c : cases) {
+    const zortest::TempDir temp;
+    const std::filesystem::path folder = temp.path();
+    prepare_sample(folder);
+    std::string funding = zortest::file_bytes(folder / kFundingFileName);
+    const std::size_t at = static_cast<std::size_t>((c.child - 1) * kFundingRecordLength + c.field.first - 1);
+    funding.replace(at, 4, "9E99");
+    zortest::put_file(folder / kFundingFileName, funding);
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"show", "-C", folder}, {"export", "-C", folder, "--format", "csv", "--date", "2025-09-01"}}) {
+      const auto run = zorplan(command);
+      EXPECT_EQ(run.exit_status, 1) << command[0];
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << command[0] << ": " << run.err;
+    }
+  }
 }
 
 TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
@@ -335,7 +454,7 @@ TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
   const std::filesystem::path folder = temp.path();
   const auto to_output = zorplan({"new"});
   ASSERT_EQ(to_output.exit_status, 0);
-  EXPECT_EQ(to_output.out, write_plan_toml(sample_plan()));
+  EXPECT_EQ(to_output.out, write_plan_document(sample_document()));
 
   zortest::put_file(folder / "plan.toml", "# my own plan\n");
   auto run = zorplan({"new", folder / "plan.toml"});
@@ -357,8 +476,9 @@ TEST(Zorplan, BadCommandLinesAreRefused) {
       {{"frob"}, "unknown command \"frob\"", 2},
       {{"write"}, "write needs a PLAN", 2},
       {{"show", "--format", "csv"}, "an option that show does not take", 2},
-      {{"export", "-C", "/nonexistent-folder", "--format", "json"}, "no zor.mst, children.zor or funding.zor", 1},
-      {{"write", "-", "-C", "/nonexistent-folder"}, "no folder /nonexistent-folder", 1},
+      {{"export", "-C", "/nonexistent-folder", "--format", "json"},
+       "/nonexistent-folder: cannot open the folder: No such file or directory", 1},
+      {{"write", "/dev/null", "-C", "."}, "/dev/null: cannot read: not a regular file or a pipe", 1},
       {{"export", "--format", "xml"}, "export needs --format csv or --format json", 2},
       {{"export", "--format", "csv", "--date", "2025-02-29"}, "--date needs an existing date YYYY-MM-DD", 2},
       {{"export", "--format", "csv", "--date", "25-2-1"}, "--date needs an existing date YYYY-MM-DD", 2},

@@ -18,6 +18,8 @@
 namespace zor::tools {
 namespace {
 
+constexpr std::size_t kLetterLines = 60;
+
 // The top character of every cell, one text per line.
 std::vector<std::string> top_lines(const PrintedPage& page) {
   std::vector<std::string> lines;
@@ -45,14 +47,14 @@ TEST(PrintStream, CarriageReturnLineFeedAndBackspaceMoveTheHeadAsOnAPrinter) {
       {"80 characters and a line end give no empty line", std::string(80, 'x') + "\r\ny", {std::string(80, 'x'), "y"}},
   };
   for (const auto& c : cases) {
-    const auto pages = print_stream(c.stream);
+    const auto pages = print_stream(c.stream, kLetterLines);
     ASSERT_EQ(pages.size(), 1u) << c.what;
     EXPECT_EQ(top_lines(pages[0]), c.lines) << c.what;
   }
 }
 
 TEST(PrintStream, StrikingOverKeepsEveryCharacterOfTheCell) {
-  const auto pages = print_stream("Total\r_____\rT");
+  const auto pages = print_stream("Total\r_____\rT", kLetterLines);
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(pages[0].lines.size(), 1u);
   EXPECT_EQ(pages[0].lines[0][0], "T_T");
@@ -71,12 +73,49 @@ TEST(PrintStream, EveryFormFeedEndsAPage) {
       {"one\r\n\f  \r\n\x1B", 1},          // blanks and commands after the last one make no page
       {"one\r\n\ftwo", 2},                 // text after the last one does
   };
-  for (const auto& c : cases) EXPECT_EQ(print_stream(c.stream).size(), c.pages) << c.stream;
+  for (const auto& c : cases) EXPECT_EQ(print_stream(c.stream, kLetterLines).size(), c.pages) << c.stream;
 
   // The next page starts at its top line, in the column the head was in.
-  const auto pages = print_stream("abc\fdef\r\n\r\nghi");
+  const auto pages = print_stream("abc\fdef\r\n\r\nghi", kLetterLines);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(top_lines(pages[1]), (std::vector<std::string>{"   def", "", "ghi"}));
+}
+
+TEST(PrintStream, APageLongerThanTheSheetGoesOnToTheNextSheets) {
+  std::string sixty_five;
+  for (int l = 1; l <= 65; ++l) sixty_five += "L" + std::to_string(l) + "\r\n";
+  const struct {
+    const char* what;
+    std::string stream;
+    std::vector<std::size_t> lines_per_page;  // the last struck line of each page, from 1
+    std::vector<std::string> first_lines;
+  } cases[] = {
+      {"65 lines and a form feed: the sheet of 60 is cut", sixty_five + "\f", {60, 5}, {"L1", "L61"}},
+      {"no form feed at all", sixty_five + sixty_five, {60, 60, 10}, {"L1", "L61", "L56"}},
+      {"60 lines and a form feed give no blank sheet", sixty_five.substr(0, sixty_five.find("L61")) + "\f", {60},
+       {"L1"}},
+      {"the paper moved past two sheets", std::string(150, '\n') + "x", {0, 0, 31}, {"", "", ""}},
+  };
+  for (const auto& c : cases) {
+    const auto pages = print_stream(c.stream, kLetterLines);
+    ASSERT_EQ(pages.size(), c.lines_per_page.size()) << c.what;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      EXPECT_EQ(pages[p].lines.size(), c.lines_per_page[p]) << c.what << ", page " << p + 1;
+      if (!pages[p].lines.empty()) {
+        EXPECT_EQ(top_lines(pages[p]).front(), c.first_lines[p]) << c.what << ", page " << p + 1;
+      }
+    }
+  }
+}
+
+TEST(PrintStream, ACellStruckOverAndOverKeepsWhatItShows) {
+  std::string stream;
+  for (int i = 0; i < 100000; ++i) stream += "a\b";
+  stream += "b\ba\bc";
+  const auto pages = print_stream(stream, kLetterLines);
+  ASSERT_EQ(pages.size(), 1u);
+  // Sixteen strikes in order, then each character once.
+  EXPECT_EQ(pages[0].lines[0][0], std::string(kStrikesKeptInOrder, 'a') + "bc");
 }
 
 // ---------------------------------------------------------------------------
@@ -183,18 +222,16 @@ std::string unescaped(std::string text) {
 }
 
 // The pages of the PDF rebuilt from where pdftotext finds each word: the
-// word's corner gives its line and column on the grid of 10 characters per
-// inch and the page's line pitch.
-std::vector<std::vector<std::string>> pdf_page_grids(const std::filesystem::path& pdf, const Paper& paper,
-                                                     const std::vector<std::size_t>& lines_per_page) {
+// word's corner gives its line and column on the grid of 10 characters and
+// 6 lines per inch.
+std::vector<std::vector<std::string>> pdf_page_grids(const std::filesystem::path& pdf, const Paper& paper) {
   const auto run = zortest::run_process({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   std::vector<std::vector<std::string>> pages;
   const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
   for (const std::string& page_html : split(run.out, "<page ")) {
     if (page_html.find("width=") != 0) continue;  // the head of the document
-    const PageGeometry geometry =
-        page_geometry(paper, pages.size() < lines_per_page.size() ? lines_per_page[pages.size()] : 0);
+    const PageGeometry geometry = page_geometry(paper);
     std::vector<std::vector<std::string>> grid;
     for (std::sregex_iterator it(page_html.begin(), page_html.end(), word), end; it != end; ++it) {
       const double column = (std::stod((*it)[1]) - geometry.left) / 7.2;
@@ -285,9 +322,7 @@ void expect_rendered_page_by_page(const std::string& stream, const std::string& 
   for (std::size_t p = 0; p < expected.size(); ++p) EXPECT_EQ(actual[p], expected[p]) << "page " << p + 1;
 
   // Every character in its line and column.
-  std::vector<std::size_t> lines_per_page;
-  for (const auto& lines : expected_lines) lines_per_page.push_back(lines.size());
-  const auto grids = pdf_page_grids(folder / "out.pdf", kLetter, lines_per_page);
+  const auto grids = pdf_page_grids(folder / "out.pdf", kLetter);
   ASSERT_EQ(grids.size(), expected_lines.size());
   for (std::size_t p = 0; p < grids.size(); ++p) EXPECT_EQ(grids[p], expected_lines[p]) << "page " << p + 1;
 }
@@ -313,6 +348,7 @@ TEST(Zorprint, WritesLetterPagesAndOnePngPerPage) {
   const zortest::TempDir temp;
   const std::filesystem::path folder = temp.path();
   zortest::put_file(folder / "report.prn", sample_stream(3));
+  std::filesystem::create_directory(folder / "png");
   const auto run =
       zortest::run_tool("zorprint", {folder / "report.prn", "-o", folder / "report.pdf", "--png", folder / "png"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -354,6 +390,33 @@ TEST(Zorprint, GoldenRunsRenderPageByPage) {
     }
   }
   if (rendered == 0) GTEST_SKIP() << "no golden runs in " << golden;
+}
+
+TEST(Zorprint, APageLongerThanTheSheetIsCutAsThePaperIs) {
+  const zortest::TempDir temp;
+  const std::filesystem::path folder = temp.path();
+  std::string stream;
+  for (int l = 1; l <= 130; ++l) stream += "LINE " + std::to_string(l) + "\r\n";
+  zortest::put_file(folder / "long.prn", stream + "\f");
+  const struct {
+    Paper paper;
+    std::vector<std::string> first_lines;
+  } cases[] = {{kLetter, {"LINE 1", "LINE 61", "LINE 121"}}, {kA4, {"LINE 1", "LINE 65", "LINE 129"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper.name);
+    const auto run = zortest::run_tool("zorprint", {folder / "long.prn", "--paper", c.paper.name, "-o", folder / "out.pdf"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto grids = pdf_page_grids(folder / "out.pdf", c.paper);
+    ASSERT_EQ(grids.size(), c.first_lines.size());
+    const std::size_t sheet = lines_per_page(c.paper);
+    int line = 1;
+    for (std::size_t p = 0; p < grids.size(); ++p) {
+      EXPECT_EQ(grids[p].front(), c.first_lines[p]);
+      // Every line at its own place, 6 lines per inch from the top.
+      EXPECT_EQ(grids[p].size(), std::min<std::size_t>(sheet, 131 - static_cast<std::size_t>(line)));
+      for (const std::string& text : grids[p]) EXPECT_EQ(text, "LINE " + std::to_string(line++));
+    }
+  }
 }
 
 TEST(Zorprint, ReadsStandardInputAndPrintsOnA4) {

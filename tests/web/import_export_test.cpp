@@ -110,7 +110,10 @@ TEST_F(ImportExportTest, TheApisReportIsZorrepsOnTheExportedFiles) {
     const Answer api = call(*client, "GET", "/api/families/" + std::to_string(id) + "/report/printer?date=" + date);
     ASSERT_EQ(api.status, 200) << name << " " << api.shown();
     EXPECT_EQ(readable_diff(zorrep_bytes(folder, date), api.bytes), "") << name;
-    EXPECT_EQ(readable_diff(expected_printer_bytes(name), api.bytes), "") << name;
+    // Golden cases that check their own lines have no whole expected stream.
+    if (fs::exists(entry.path() / "expected.prn")) {
+      EXPECT_EQ(readable_diff(expected_printer_bytes(name), api.bytes), "") << name;
+    }
     ++compared;
   }
   EXPECT_GE(compared, 5);
@@ -155,10 +158,11 @@ TEST_F(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
       {{{"files", files.master, "zor.mst", ""}, {"files", "", "plan.toml", ""}},
        "files: either the record files or a TOML plan, not both"},
       {{{"files", "[settings]\ncopies = 1,000\n", "plan.toml", ""}},
-       "files.plan.toml: line 2: Error while parsing key-value pair: expected a comment or whitespace, saw ',' (column 11)"},
+       "files.plan.toml: line 2: Error while parsing key-value pair: expected a comment or whitespace, saw ','. Hint: "
+       "write 1,000 as 1000 or 1_000: in TOML a comma ends a value (in a list it separates two values)"},
       {{{"files", "[[children]]\nname = 'Bo'\npresent_cost = 3\n", "bo.toml", ""}},
-       "files.bo.toml.children[0].present_cost: line 3: unknown field"},
-      {{{"files", eight_children, "children.zor", ""}}, "files: children.zor gives 8 children, at most 7"},
+       "files.bo.toml.children[0].present_cost: line 3: unknown field here; it belongs in a [[children.cost_groups]] table"},
+      {{{"files", eight_children, "children.zor", ""}}, "files: the report program cannot read these files: children.zor gives 8 children; the limit is 7 children"},
       {{{"files", "[settings]\n", "a.toml", ""}, {"name", "", "", ""}}, "name: a family needs a name"},
   };
   for (const auto& c : cases) {
@@ -232,7 +236,7 @@ TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
     std::string message;
   } cases[] = {
       {{"import", dir.file("empty")}, "holds none of zor.mst, children.zor, funding.zor"},
-      {{"import", dir.file("bad.toml")}, "settings.copies: line 2: expected a whole number, found a string"},
+      {{"import", dir.file("bad.toml")}, "settings.copies: line 2: expected a whole number, found text"},
       {{"import", dir.file("missing.toml")}, "missing.toml: cannot read"},
       {{"export", "77", dir.file("out")}, "there is no family 77"},
       {{"export", "Nobody", dir.file("out")}, "there is no family named Nobody"},

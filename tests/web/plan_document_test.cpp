@@ -42,7 +42,7 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
     std::string error;
   } cases[] = {
       {Json::array(), "plan: a plan is a JSON object"},
-      {Json{{"sttings", Json::object()}}, "plan.sttings: unknown field"},
+      {Json{{"sttings", Json::object()}}, "plan.sttings: unknown field; did you mean settings?"},
       {Json{{"settings", {{"colour", 1}}}}, "plan.settings.colour: unknown field"},
       {Json{{"settings", {{"copies", 1.5}}}}, "plan.settings.copies: expected a whole number, found a number with a point"},
       {Json{{"settings", {{"copies", 40000}}}}, "plan.settings.copies: 40000 is outside -32768 to 32767"},
@@ -50,24 +50,27 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
        "plan.settings.print_analysis: whole number out of range"},
       {Json{{"settings", {{"closing_string", "\u0012"}}}}, "plan.settings.closing_string: expected exactly 5 bytes, found 1"},
       {Json{{"settings", {{"fall_spring", "YN"}}}}, "plan.settings.fall_spring: expected exactly one character"},
-      {Json{{"settings", {{"page_numbering", true}}}}, "plan.settings.page_numbering: expected a string, found true or false"},
+      {Json{{"settings", {{"page_numbering", 5}}}},
+       "plan.settings.page_numbering: expected text in double quotes, found a whole number"},
       {Json{{"settings", {{"border_colour", 16}}}},
        "plan.settings.border_colour: 16 is outside 0 to 15 (the report program stops with \"Illegal function call\")"},
       {Json{{"settings", {{"foreground_colour", 32}}}},
        "plan.settings.foreground_colour: 32 is outside 0 to 31 (the report program stops with \"Illegal function call\")"},
-      {Json{{"settings", "Y"}}, "plan.settings: expected a [settings] table"},
-      {Json{{"children", Json::object()}}, "plan.children: expected [[children]] tables"},
+      {Json{{"settings", "Y"}}, "plan.settings: expected a [settings] table, found text"},
+      {Json{{"children", Json::object()}}, "plan.children: expected [[children]] tables: each child starts with a [[children]] line, with two brackets "
+       "on each side"},
       {Json{{"children", eight}}, "plan.children: the plan has 8 children, at most 7"},
-      {plan_with_child({{"present_cost", 9000}}), "plan.children[0].present_cost: unknown field"},
+      {plan_with_child({{"present_cost", 9000}}), "plan.children[0].present_cost: unknown field here; it belongs in a [[children.cost_groups]] table"},
       {plan_with_child({{"name", std::string(32, 'N')}}), "plan.children[0].name: has 32 bytes, at most 31"},
       {plan_with_child({{"name", "Zo\u00eb \u20ac"}}), "plan.children[0].name: the character U+20AC is not one of code page 437"},
-      {plan_with_child({{"school_start_year", 2030}}),
-       "plan.children[0].school_start_year: expected a string, found a whole number"},
+      {plan_with_child({{"school_start_year", 2030.5}}),
+       "plan.children[0].school_start_year: expected a year (a whole number such as 2031) or text, found a number with "
+       "a point"},
       {plan_with_child({{"school_start_year", "203000"}}),
        "plan.children[0].school_start_year: \"203000\" is longer than 5 bytes"},
       {plan_with_child({{"inflation_rate", nullptr}}),
        "plan.children[0].inflation_rate: null is not a value; leave the field out for its default"},
-      {plan_with_child({{"trust_yield", "5"}}), "plan.children[0].trust_yield: expected a number, found a string"},
+      {plan_with_child({{"trust_yield", "5"}}), "plan.children[0].trust_yield: expected a number, found text"},
       {plan_with_child({{"trust_assets", 1e39}}),
        "plan.children[0].trust_assets: 1e+39 is beyond the range of a stored amount"},
       {plan_with_child({{"cost_groups", {{{"present_cost", 12500.5}, {"years", 4}}}}}),
@@ -77,8 +80,8 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
       {plan_with_child({{"annual_deposits", {100, 1e39}}}),
        "plan.children[0].annual_deposits[1]: 1e+39 is beyond the range of a stored amount"},
       {plan_with_child({{"annual_deposits", {100, "100"}}}),
-       "plan.children[0].annual_deposits[1]: expected a number, found a string"},
-      {plan_with_child({{"cost_groups", five_groups}}), "plan.children[0].cost_groups: at most 4 cost groups"},
+       "plan.children[0].annual_deposits[1]: expected a number, found text"},
+      {plan_with_child({{"cost_groups", five_groups}}), "plan.children[0].cost_groups[4]: at most 4 cost groups"},
       {plan_with_child({{"cost_groups", {{{"years", 2}}, {{"years", 70000}}}}}),
        "plan.children[0].cost_groups[1].years: 70000 is outside -32768 to 32767"},
       {plan_with_child({{"cost_groups", {{{"years", 2}}, {{"present_cost", -1e39}}}}}),
@@ -98,7 +101,7 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
   }
   // Nor is a family created with such a plan.
   EXPECT_EQ(error_of(call(*client, "POST", "/api/families", Json{{"name", "B"}, {"plan", plan_with_child({{"trust_yield", "5"}})}})),
-            "plan.children[0].trust_yield: expected a number, found a string");
+            "plan.children[0].trust_yield: expected a number, found text");
   const Answer plan = call(*client, "GET", "/api/families/1/plan");
   EXPECT_EQ(plan.body["revision"], 1);
   EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(), 1u);

@@ -1,7 +1,9 @@
 // zorplan: a family's plan without the main program.
 //
 //   zorplan new [FILE] [--force]     a commented sample plan (TOML)
-//   zorplan write PLAN [-C DIR] [--date YYYY-MM-DD]
+//   zorplan check PLAN [--date YYYY-MM-DD] [--strict]
+//                                    the plan's errors and warnings
+//   zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]
 //                                    the plan into zor.mst, children.zor, funding.zor
 //   zorplan show [-C DIR]            the files' plan as TOML
 //   zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]
@@ -9,17 +11,19 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/calendar_date.h"
-#include "planfile/plan_toml.h"
 #include "base/run_error.h"
+#include "common/tool_files.h"
+#include "planfile/plan_toml.h"
+#include "platform/file_replacement.h"
+#include "platform/standard_descriptors.h"
+#include "zorplan/plan_commands.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
 
@@ -27,17 +31,23 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zorplan new [FILE] [--force]\n"
-    "       zorplan write PLAN [-C DIR] [--date YYYY-MM-DD]\n"
+    "       zorplan check PLAN [--date YYYY-MM-DD] [--strict]\n"
+    "       zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]\n"
     "       zorplan show [-C DIR]\n"
     "       zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]\n"
     "\n"
     "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
-    "           output; an existing FILE is kept unless --force is given\n"
-    "  write    encodes the plan PLAN (\"-\" for standard input) into zor.mst,\n"
-    "           children.zor and funding.zor of DIR (default: the current\n"
-    "           folder), keeping every byte of them that the plan does not set;\n"
-    "           a plan that the report program would refuse on --date (default:\n"
-    "           today) is refused and no file is touched\n"
+    "           output (FILE left out or \"-\"); an existing FILE is kept unless\n"
+    "           --force is given\n"
+    "  check    lists what the report program would refuse in the plan PLAN\n"
+    "           (TOML, or JSON; \"-\" for standard input) on --date (default:\n"
+    "           today), and what it would do with values that were probably not\n"
+    "           meant; exit status 1 on an error, or with --strict on a warning\n"
+    "  write    checks PLAN as check does, prints the warnings, and encodes it\n"
+    "           into zor.mst, children.zor and funding.zor of DIR (default: the\n"
+    "           current folder), keeping every byte of them that the plan does\n"
+    "           not set; on an error (with --strict also on a warning) no file\n"
+    "           is touched\n"
     "  show     prints the plan that the files of DIR hold, as TOML\n"
     "  export   runs the model on the files of DIR without printing and writes\n"
     "           its numbers per child and plan year as CSV or JSON; --date sets\n"
@@ -75,7 +85,7 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
       out.output = value();
     } else if (arg == "--force") {
       out.force = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg.size() > 1 && arg[0] == '-') {  // "-" alone is standard input or output
       throw UsageError("unknown option " + arg);
     } else {
       out.positional.push_back(arg);
@@ -91,18 +101,6 @@ void allow_only(const Arguments& a, const std::string& command, bool folder, boo
     throw UsageError("an option that " + command + " does not take");
   }
   if (a.positional.size() > positional) throw UsageError("too many arguments for " + command);
-}
-
-std::string read_text(const std::string& name) {
-  std::ostringstream text;
-  if (name == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + name);
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The year of a date YYYY-MM-DD, checked as a calendar date by the one
@@ -122,10 +120,9 @@ std::int16_t this_year() {
 
 void put_out(const std::string& output, const std::string& text) {
   if (output.empty() || output == "-") {
-    std::cout << text << std::flush;
-    if (!std::cout) throw std::runtime_error("cannot write to standard output");
+    zor::tools::write_standard_output(text);
   } else {
-    zor::tools::write_file_atomically(output, text);
+    zor::replace_file(output, text);
   }
 }
 
@@ -139,39 +136,18 @@ zor::PlanFiles existing_files(const std::string& folder) {
 
 int command_new(const Arguments& a) {
   allow_only(a, "new", false, false, false, false, true, 1);
-  const std::string text = zor::write_plan_toml(zor::sample_plan());
-  if (a.positional.empty()) {
+  const std::string text = zor::write_plan_document(zor::sample_document());
+  if (a.positional.empty() || a.positional[0] == "-") {
     put_out("", text);
     return 0;
   }
   const std::string& file = a.positional[0];
-  if (std::filesystem::exists(file) && !a.force) {
+  // A plan already there is kept; a device or FIFO holds none and is
+  // written to as it is.
+  if (!a.force && zor::output_target(file).kind == zor::OutputTarget::Kind::regular) {
     throw std::runtime_error(file + " exists; it is kept (--force writes over it)");
   }
-  zor::tools::write_file_atomically(file, text);
-  return 0;
-}
-
-int command_write(const Arguments& a) {
-  allow_only(a, "write", true, true, false, false, false, 1);
-  if (a.positional.empty()) throw UsageError("write needs a PLAN");
-  const std::string& name = a.positional[0];
-  const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
-  if (!std::filesystem::is_directory(a.folder)) throw std::runtime_error("no folder " + a.folder);
-  zor::Plan plan;
-  try {
-    plan = zor::read_plan_toml(read_text(name));
-  } catch (const zor::PlanFileError& e) {
-    throw std::runtime_error(name + ": " + e.what());
-  }
-  try {
-    zor::tools::write_plan(a.folder, plan, year);
-  } catch (const zor::PlanError& e) {
-    throw std::runtime_error(std::string("the plan does not fit the files, nothing written: ") + e.what());
-  } catch (const zor::RunError& e) {
-    throw std::runtime_error("the report program would refuse the plan in " + std::to_string(year) +
-                             ", nothing written: " + e.what());
-  }
+  put_out(file, text);
   return 0;
 }
 
@@ -185,7 +161,9 @@ int command_export(const Arguments& a) {
   allow_only(a, "export", true, true, true, true, false, 0);
   if (a.format != "csv" && a.format != "json") throw UsageError("export needs --format csv or --format json");
   const std::int16_t year = a.date.empty() ? this_year() : year_of(a.date);
-  const auto data = zor::tools::run_export(existing_files(a.folder), year);
+  const zor::PlanFiles files = existing_files(a.folder);
+  zor::tools::check_fields_decode(files);
+  const auto data = zor::tools::run_export(files, year);
   put_out(a.output, a.format == "csv" ? zor::tools::export_csv(data) : zor::tools::export_json(data));
   return 0;
 }
@@ -193,25 +171,31 @@ int command_export(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard descriptor must not make
+  // the next file opened the output or the messages.
+  if (!zor::fill_closed_standard_descriptors()) return 1;
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.empty()) throw UsageError("which command?");
     const std::string& command = args[0];
     if (command == "-h" || command == "--help" || command == "help") {
-      std::cout << kUsage;
+      zor::tools::write_standard_output(kUsage);
       return 0;
     }
+    if (command == "check") return zor::tools::check_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "write") return zor::tools::write_command({args.begin() + 1, args.end()}, std::cerr);
     const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "new") return command_new(rest);
-    if (command == "write") return command_write(rest);
     if (command == "show") return command_show(rest);
     if (command == "export") return command_export(rest);
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const UsageError& e) {
-    std::cerr << "zorplan: " << e.what() << "\n(zorplan --help lists the commands)\n";
+    // Every message is shown escaped: a plan's name or a path may hold
+    // control bytes that must not reach the terminal.
+    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n(zorplan --help lists the commands)\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "zorplan: " << e.what() << "\n";
+    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n";
     return 1;
   }
 }

@@ -7,31 +7,26 @@
 #include <string_view>
 
 #include "input/input_files.h"
-#include "model/alternatives.h"
 #include "model/child_plan_tables.h"
-#include "model/projection.h"
-#include "model/recording_listener.h"
+#include "model/copy_run.h"
 #include "textcodes/cp437.h"
 
 namespace zor::tools {
 
 namespace {
 
-std::string_view record(const std::string& file, std::int64_t n, int length) {
-  const auto start = static_cast<std::size_t>((n - 1) * length);
-  if (start >= file.size()) return {};
-  return std::string_view(file).substr(start, static_cast<std::size_t>(length));
-}
+// Collects each reported child's years and transfers as the model runs.
+class ExportCollector final : public CopyListener {
+ public:
+  ExportCollector(const ChildPlanTables& tables, PlanExport& out) : tables_(tables), out_(out) {}
 
-ExportChild collect_child(const ChildPlanTables& tables, int c, const RecordingListener& recorder,
-                          std::int16_t number_of_annual_deposits) {
-  const ChildPlan& plan = tables.child[c];
-  ExportChild child;
-  child.child = c;
-  child.name = plan.child_name;
-  child.first_school_year = plan.first_school_year;
-  child.school_years = plan.school_years;
-  for (const YearRow& row : recorder.rows()) {
+  void simulation_starts(int c) override {
+    ExportChild child;
+    child.child = c;
+    out_.children.push_back(std::move(child));
+  }
+  void year_row(const YearRow& row) override {
+    const ChildPlan& plan = tables_.child[row.child];
     const int y = row.plan_year;
     ExportYear year;
     year.row = row;
@@ -42,65 +37,48 @@ ExportChild collect_child(const ChildPlanTables& tables, int c, const RecordingL
     year.total_deposits = plan.total_deposits[y];
     year.deposit_to_student_account = plan.deposit_to_student_account[y];
     year.yearly_shortage = plan.yearly_shortage[y];
-    child.years.push_back(year);
+    out_.children.back().years.push_back(year);
   }
-  child.transfers = recorder.transfers();
-  child.total_cost_at_present = plan.total_cost_at_present;
-  child.total_future_costs = plan.total_future_costs;
-  child.total_gifts_grants = plan.total_gifts_grants;
-  child.pre_school_gifts = plan.pre_school_gifts;
-  child.total_student_earnings = plan.total_student_earnings;
-  child.total_net_growth = plan.total_net_growth;
-  child.negative_balance_total = plan.negative_balance_total;
-  child.final_parental_balance = tables.simulation.parental_balance;
-  child.final_student_balance = tables.simulation.student_balance;
-  child.planned_parental_contributions = tables.simulation.planned_parental_contributions;
-  child.single_sum_deposit = plan.single_sum_deposit;
-  child.student_rate_single_sum = plan.student_rate_single_sum;
-  child.parental_rate_annual_deposit = plan.parental_rate_annual_deposit;
-  child.student_rate_annual_deposit = plan.student_rate_annual_deposit;
-  child.number_of_annual_deposits = number_of_annual_deposits;
-  return child;
-}
+  void transfer(const TransferLine& line) override { out_.children.back().transfers.push_back(line); }
+  // The totals as the child's simulation and alternatives left them (the
+  // narrative's figures come after).
+  void alternatives_computed(int c) override {
+    const ChildPlan& plan = tables_.child[c];
+    ExportChild& child = out_.children.back();
+    child.name = plan.child_name;
+    child.first_school_year = plan.first_school_year;
+    child.school_years = plan.school_years;
+    child.total_cost_at_present = plan.total_cost_at_present;
+    child.total_future_costs = plan.total_future_costs;
+    child.total_gifts_grants = plan.total_gifts_grants;
+    child.pre_school_gifts = plan.pre_school_gifts;
+    child.total_student_earnings = plan.total_student_earnings;
+    child.total_net_growth = plan.total_net_growth;
+    child.negative_balance_total = plan.negative_balance_total;
+    child.final_parental_balance = plan.final_parental_balance;
+    child.final_student_balance = plan.final_student_balance;
+    child.planned_parental_contributions = plan.planned_parental_contributions;
+    child.single_sum_deposit = plan.single_sum_deposit;
+    child.student_rate_single_sum = plan.student_rate_single_sum;
+    child.parental_rate_annual_deposit = plan.parental_rate_annual_deposit;
+    child.student_rate_annual_deposit = plan.student_rate_annual_deposit;
+    child.number_of_annual_deposits = static_cast<int>(plan.deposit_span + 1);
+  }
+
+ private:
+  const ChildPlanTables& tables_;
+  PlanExport& out_;
+};
 
 }  // namespace
 
 PlanExport run_export(const PlanFiles& files, std::int16_t current_year) {
-  const RunSettings settings = decode_run_settings(files.master);
   PlanExport out;
   out.current_year = current_year;
-  out.fall_spring = settings.fall_spring == 'N' ? 'N' : 'Y';
-
-  const std::int64_t count = count_children(static_cast<std::int64_t>(files.children.size()));
-  if (count > kMaxChildren) {
-    throw PlanError(std::string(kChildrenFileName) + " gives " + std::to_string(count) + " children, at most " +
-                    std::to_string(kMaxChildren));
-  }
+  out.fall_spring = settled_fall_spring(decode_run_settings(files.master).fall_spring);
   auto tables = std::make_unique<ChildPlanTables>();
-  tables->number_of_children = static_cast<std::int16_t>(count);
-  tables->current_year = current_year;
-  const ProjectionContext context{current_year, out.fall_spring};
-  for (int c = 1; c <= count; ++c) {
-    const FundingRecord funding(record(files.funding, c, kFundingRecordLength));
-    project_child(*tables, c, funding, record(files.children, c, kChildRecordLength), context);
-  }
-  if (count == 0) return out;
-  prepare_report(*tables);
-
-  // The order of each child's report: the cost projection table's two
-  // adjustments, then the funding account table's simulation, rollover and
-  // final step of the alternatives.
-  for (int c = 1; c <= count; ++c) {
-    if (tables->child[c].report_flag != 'Y') continue;
-    adjust_first_school_year(*tables, c, out.fall_spring);
-    take_off_years_until_school(*tables, c);
-    RecordingListener recorder;
-    simulate_child(*tables, c, out.fall_spring, recorder);
-    rollover(*tables, c, recorder);
-    alternatives_final_step(*tables, c);
-    const auto deposits = static_cast<std::int16_t>(tables->alternatives.deposit_span + 1);
-    out.children.push_back(collect_child(*tables, c, recorder, deposits));
-  }
+  ExportCollector collector(*tables, out);
+  run_model(*tables, files, current_year, collector);
   return out;
 }
 
@@ -121,9 +99,10 @@ std::string double_text(double value) {
   return std::string(buffer, end.ptr);
 }
 
-// The single as the double of its shortest text, so that JSON shows 0.1
-// rather than the 0.10000000149011612 that the single holds exactly.
-double json_number(float value) {
+// The single as the double of its shortest text, so that the JSON and the
+// CSV show 0.1 rather than the 0.10000000149011612 that the single holds
+// exactly.
+double shortest_double(float value) {
   const std::string text = single_text(value);
   double d = 0;
   std::from_chars(text.data(), text.data() + text.size(), d);
@@ -158,22 +137,22 @@ struct ChildColumn {
   double (*get)(const ExportChild&);
 };
 const ChildColumn kTotalColumns[] = {
-    {"total_cost_at_present", [](const ExportChild& c) { return json_number(c.total_cost_at_present); }},
-    {"total_future_costs", [](const ExportChild& c) { return json_number(c.total_future_costs); }},
-    {"total_gifts_grants", [](const ExportChild& c) { return json_number(c.total_gifts_grants); }},
-    {"pre_school_gifts_grants", [](const ExportChild& c) { return json_number(c.pre_school_gifts); }},
-    {"total_student_earnings", [](const ExportChild& c) { return json_number(c.total_student_earnings); }},
-    {"total_net_growth", [](const ExportChild& c) { return json_number(c.total_net_growth); }},
-    {"total_shortage", [](const ExportChild& c) { return json_number(c.negative_balance_total); }},
-    {"final_parental_balance", [](const ExportChild& c) { return json_number(c.final_parental_balance); }},
-    {"final_student_balance", [](const ExportChild& c) { return json_number(c.final_student_balance); }},
+    {"total_cost_at_present", [](const ExportChild& c) { return shortest_double(c.total_cost_at_present); }},
+    {"total_future_costs", [](const ExportChild& c) { return shortest_double(c.total_future_costs); }},
+    {"total_gifts_grants", [](const ExportChild& c) { return shortest_double(c.total_gifts_grants); }},
+    {"pre_school_gifts_grants", [](const ExportChild& c) { return shortest_double(c.pre_school_gifts); }},
+    {"total_student_earnings", [](const ExportChild& c) { return shortest_double(c.total_student_earnings); }},
+    {"total_net_growth", [](const ExportChild& c) { return shortest_double(c.total_net_growth); }},
+    {"total_shortage", [](const ExportChild& c) { return shortest_double(c.negative_balance_total); }},
+    {"final_parental_balance", [](const ExportChild& c) { return shortest_double(c.final_parental_balance); }},
+    {"final_student_balance", [](const ExportChild& c) { return shortest_double(c.final_student_balance); }},
     {"planned_parental_contributions", [](const ExportChild& c) { return c.planned_parental_contributions; }},
 };
 const ChildColumn kAlternativeColumns[] = {
-    {"single_sum_deposit", [](const ExportChild& c) { return json_number(c.single_sum_deposit); }},
-    {"student_rate_single_sum", [](const ExportChild& c) { return json_number(c.student_rate_single_sum); }},
-    {"parental_rate_annual_deposit", [](const ExportChild& c) { return json_number(c.parental_rate_annual_deposit); }},
-    {"student_rate_annual_deposit", [](const ExportChild& c) { return json_number(c.student_rate_annual_deposit); }},
+    {"single_sum_deposit", [](const ExportChild& c) { return shortest_double(c.single_sum_deposit); }},
+    {"student_rate_single_sum", [](const ExportChild& c) { return shortest_double(c.student_rate_single_sum); }},
+    {"parental_rate_annual_deposit", [](const ExportChild& c) { return shortest_double(c.parental_rate_annual_deposit); }},
+    {"student_rate_annual_deposit", [](const ExportChild& c) { return shortest_double(c.student_rate_annual_deposit); }},
     {"number_of_annual_deposits", [](const ExportChild& c) { return double(c.number_of_annual_deposits); }},
 };
 
@@ -214,7 +193,7 @@ std::string export_json(const PlanExport& data) {
       nlohmann::ordered_json y;
       y["plan_year"] = year.row.plan_year;
       y["calendar_year"] = year.row.calendar_year;
-      for (const YearColumn& column : kYearColumns) y[column.name] = json_number(column.get(year));
+      for (const YearColumn& column : kYearColumns) y[column.name] = shortest_double(column.get(year));
       c["years"].push_back(y);
     }
     c["transfers"] = nlohmann::ordered_json::array();
@@ -222,8 +201,8 @@ std::string export_json(const PlanExport& data) {
       c["transfers"].push_back({{"account", kind_name(line.kind)},
                                 {"calendar_year", line.calendar_year},
                                 {"to_child", line.to_child},
-                                {"amount", json_number(line.amount)},
-                                {"remaining_fund_ending_balance", json_number(line.remaining_fund_ending_balance)}});
+                                {"amount", shortest_double(line.amount)},
+                                {"remaining_fund_ending_balance", shortest_double(line.remaining_fund_ending_balance)}});
     }
     for (const ChildColumn& column : kTotalColumns) c["totals"][column.name] = column.get(child);
     for (const ChildColumn& column : kAlternativeColumns) c["alternatives"][column.name] = column.get(child);

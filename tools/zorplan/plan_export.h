@@ -60,10 +60,9 @@ struct PlanExport {
   std::vector<ExportChild> children;
 };
 
-// Runs projection, report preparation, simulation, rollover and
-// alternatives of every reported child, in the report's order. Throws
-// RunError when the model refuses the plan, PlanError for 8 or more
-// children.
+// Runs the model of one copy on the files (run_model) and collects every
+// reported child's years, transfers, totals and alternatives. Throws
+// RunError when the model refuses the plan (8 or more children included).
 PlanExport run_export(const PlanFiles& files, std::int16_t current_year);
 
 std::string export_json(const PlanExport& data);

@@ -1,107 +1,152 @@
 #include "zorplan/plan_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
-#include <stdexcept>
+#include <optional>
 #include <vector>
 
-#include "input/input_files.h"
+#include "base/run_error.h"
 #include "base/stored_numbers.h"
+#include "input/input_files.h"
+#include "input/record_layout.h"
+#include "platform/plan_file_set.h"
+#include "platform/screen_colours.h"
 #include "zorplan/plan_export.h"
 
 namespace zor::tools {
 
 namespace {
 
-std::runtime_error file_error(const std::filesystem::path& path, const std::string& what) {
-  return std::runtime_error(path.string() + ": " + what + ": " + std::strerror(errno));
-}
+const std::vector<std::string> kPlanFileNames = {kMasterFileName, kChildrenFileName, kFundingFileName};
+enum : std::size_t { kMaster = 0, kChildren = 1, kFunding = 2 };
 
-std::string read_whole_file(const std::filesystem::path& path, bool* found) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (std::filesystem::exists(path)) throw file_error(path, "cannot read");
-    return {};
+constexpr std::size_t kMostChildrenBytes = static_cast<std::size_t>(kMaxChildren) * kChildRecordLength;
+constexpr std::size_t kMostFundingBytes = static_cast<std::size_t>(kMaxChildren) * kFundingRecordLength;
+
+bool any_found(const PlanFileSet& set) {
+  for (std::size_t i = 0; i < kPlanFileNames.size(); ++i) {
+    if (set.kind(i) != PlanFileSet::Kind::missing) return true;
   }
-  if (found) *found = true;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw file_error(path, "cannot read");
-  return bytes.str();
+  return false;
 }
 
-std::filesystem::path new_path(const std::filesystem::path& path) {
-  return path.string() + ".zorplan-new";
-}
-
-// Writes the bytes to path's NAME.zorplan-new and flushes them to the disk;
-// a new file that cannot be written in full is removed again.
-void write_beside(const std::filesystem::path& path, const std::string& bytes) {
-  const std::filesystem::path temporary = new_path(path);
-  mode_t mode = 0644;
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw file_error(temporary, "cannot create");
-  auto fail = [&](const char* what) {
-    const auto error = file_error(temporary, what);
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return error;
-  };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fail("cannot write");
-    }
-    written += static_cast<std::size_t>(n);
+// What the report program reads: record 1 of the master file, the children
+// file and the funding records of its children.
+PlanFiles read_for_report(const PlanFileSet& set) {
+  const std::int64_t count = count_children(static_cast<std::int64_t>(set.length(kChildren)));
+  if (count > kMaxChildren) {
+    throw PlanError(std::string(kChildrenFileName) + " gives " + std::to_string(count) + " children, at most " +
+                    std::to_string(kMaxChildren));
   }
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw fail("cannot write");
-  if (::close(fd) != 0) {
-    const auto error = file_error(temporary, "cannot write");
-    ::unlink(temporary.c_str());
-    throw error;
-  }
+  PlanFiles files;
+  files.master = set.read_start(kMaster, kMasterRecordLength);
+  files.children = set.read_start(kChildren, kMostChildrenBytes + kChildRecordLength);
+  files.funding = set.read_start(kFunding, static_cast<std::size_t>(count) * kFundingRecordLength);
+  return files;
 }
 
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+std::string_view record_of(const std::string& bytes, std::size_t n, int length) {
+  const std::size_t start = (n - 1) * static_cast<std::size_t>(length);
+  return start < bytes.size() ? std::string_view(bytes).substr(start, static_cast<std::size_t>(length))
+                              : std::string_view();
 }
 
-// The writing of several files: all new contents first, then the renames.
-void replace_files(const std::filesystem::path& folder,
-                   const std::vector<std::pair<std::filesystem::path, const std::string*>>& files) {
-  std::vector<std::filesystem::path> written;
+// Decodes one field, naming it (and where it is) when it does not decode.
+template <class Decode>
+void try_field(const std::string& where, const std::string& field, Decode decode) {
   try {
-    for (const auto& [path, bytes] : files) {
-      write_beside(path, *bytes);
-      written.push_back(path);
-    }
-  } catch (...) {
-    std::error_code ignored;
-    for (const auto& path : written) std::filesystem::remove(new_path(path), ignored);
-    throw;
+    decode();
+  } catch (const RunError& e) {
+    throw RunError(where + ": " + field + ": " + e.what());
   }
-  for (const auto& [path, bytes] : files) {
-    if (::rename(new_path(path).c_str(), path.c_str()) != 0) throw file_error(path, "cannot replace");
-  }
-  sync_folder(folder);
 }
+
+void check_colour(int value, ScreenColour which, const char* field) {
+  if (!screen_colour_fits(which, value)) {
+    throw ReportRefusal("settings: " + std::string(field) + " " + std::to_string(value) + " is outside 0 to " +
+                        std::to_string(last_screen_colour(which)) +
+                        ", the screen's colours (the report program stops with \"Illegal function call\")");
+  }
+}
+
+}  // namespace
+
+void check_screen_colours(const PlanFiles& files) {
+  const RunSettings s = decode_run_settings(files.master);
+  // In the order the report sets them: the three colours of the screen,
+  // then the status line's colour, shown for the analysis and for the
+  // background documents.
+  check_colour(s.foreground_colour, ScreenColour::foreground, "foreground colour");
+  check_colour(s.background_colour, ScreenColour::background, "background colour");
+  check_colour(s.border_colour, ScreenColour::border, "border colour");
+  if (s.print_analysis != 0 || s.print_background == 1) {
+    check_colour(s.status_colour, ScreenColour::foreground, "status colour");
+  }
+}
+
+void check_fields_decode(const PlanFiles& files) {
+  namespace m = master_layout;
+  const std::string settings = std::string(kMasterFileName) + ": settings";
+  std::string master = files.master;
+  master.resize(kMasterRecordLength, '\0');
+  const std::pair<const char*, FieldSpan> numbers[] = {
+      {"border colour", m::kBorderColour},       {"background colour", m::kBackgroundColour},
+      {"foreground colour", m::kForegroundColour}, {"status colour", m::kStatusColour},
+      {"print analysis", m::kPrintAnalysis},     {"print background documents", m::kPrintBackground},
+      {"copies", m::kCopies}};
+  for (const auto& [field, span] : numbers) try_field(settings, field, [&] { decode_int16(span.in(master)); });
+
+  const std::int64_t count = count_children(static_cast<std::int64_t>(files.children.size()));
+  for (std::int64_t n = 1; n <= std::min<std::int64_t>(count, kMaxChildren); ++n) {
+    const auto c = static_cast<std::size_t>(n);
+    const FundingRecord f(record_of(files.funding, c, kFundingRecordLength));
+    const std::string where = std::string(kFundingFileName) + ": child " + std::to_string(n) + " (" +
+                              stored_child_name(record_of(files.children, c, kChildRecordLength)) + ")";
+    try_field(where, "year of school at start", [&] { f.year_of_school_at_start(); });
+    try_field(where, "student account starting balance", [&] { f.student_starting_balance(); });
+    try_field(where, "student account growth rate", [&] { f.student_growth_rate(); });
+    try_field(where, "trust assets", [&] { f.trust_assets(); });
+    try_field(where, "trust yield", [&] { f.trust_yield(); });
+    for (int k = 1; k <= kCostGroups; ++k) {
+      const std::string group = "cost group " + std::to_string(k) + " ";
+      const auto field = [&](FieldSpan within) { return funding_layout::cost_group_field(k, within).in(f.bytes()); };
+      try_field(where, group + "present cost", [&] { decode_single(field(funding_layout::kGroupPresentCost)); });
+      try_field(where, group + "gifts/grants", [&] { decode_single(field(funding_layout::kGroupGiftsGrants)); });
+      try_field(where, group + "student earnings", [&] { decode_single(field(funding_layout::kGroupStudentEarnings)); });
+      try_field(where, group + "school years", [&] { decode_int16(field(funding_layout::kGroupYears)); });
+    }
+    for (int j = 1; j <= kDepositYears; ++j) {
+      try_field(where, "annual deposit of plan year " + std::to_string(j), [&] { f.annual_deposit(j); });
+    }
+    try_field(where, "parental account growth rate", [&] { f.parental_growth_rate(); });
+    try_field(where, "inflation rate", [&] { f.inflation_rate(); });
+  }
+}
+
+PlanFiles read_plan_files(const std::filesystem::path& folder, bool* found) {
+  const PlanFileSet set(folder.string(), kPlanFileNames, PlanFileSet::Access::read);
+  if (found) *found = any_found(set);
+  return read_for_report(set);
+}
+
+void write_plan(const std::filesystem::path& folder, const Plan& plan, std::int16_t current_year) {
+  PlanFileSet set(folder.string(), kPlanFileNames, PlanFileSet::Access::replace);
+  // The old files as far as the plan can set them; every byte after that is
+  // copied from the old file when it is replaced.
+  PlanFiles old;
+  old.master = set.read_start(kMaster, kMasterRecordLength);
+  old.children = set.read_start(kChildren, kMostChildrenBytes);
+  old.funding = set.read_start(kFunding, kMostFundingBytes);
+  // Encoded and tried in full before anything is written: a refused plan
+  // touches nothing.
+  const PlanFiles files = encode_plan(plan, any_found(set) ? &old : nullptr);
+  check_screen_colours(files);
+  if (decode_run_settings(files.master).print_analysis != 0) run_export(files, current_year);
+  set.replace({{files.master, old.master.size()}, {files.children, std::nullopt}, {files.funding, old.funding.size()}});
+}
+
+namespace {
 
 // The shortest decimal form of `value` that `same` accepts: the value
 // rounded to 1, 2, ... 17 significant digits.
@@ -134,38 +179,14 @@ void make_readable_percent_of_fraction(double& percent) {
 
 }  // namespace
 
-PlanFiles read_plan_files(const std::filesystem::path& folder, bool* found) {
-  if (found) *found = false;
-  PlanFiles files;
-  files.master = read_whole_file(folder / kMasterFileName, found);
-  files.children = read_whole_file(folder / kChildrenFileName, found);
-  files.funding = read_whole_file(folder / kFundingFileName, found);
-  return files;
-}
-
-void write_plan_files(const std::filesystem::path& folder, const PlanFiles& files) {
-  replace_files(folder, {{folder / kMasterFileName, &files.master},
-                         {folder / kChildrenFileName, &files.children},
-                         {folder / kFundingFileName, &files.funding}});
-}
-
-void write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
-  replace_files(path.parent_path(), {{path, &bytes}});
-}
-
-void write_plan(const std::filesystem::path& folder, const Plan& plan, std::int16_t current_year) {
-  bool found = false;
-  const PlanFiles old = read_plan_files(folder, &found);
-  // Encoded and tried in full before anything is written: a refused plan
-  // touches nothing.
-  const PlanFiles files = encode_plan(plan, found ? &old : nullptr);
-  run_export(files, current_year);
-  write_plan_files(folder, files);
-}
-
 Plan readable_plan(const PlanFiles& files) {
+  check_fields_decode(files);
   Plan plan = decode_plan(files);
-  for (PlanChild& child : plan.children) {
+  for (std::size_t c = 0; c < plan.children.size(); ++c) {
+    PlanChild& child = plan.children[c];
+    const std::size_t start = c * kChildRecordLength;
+    child.name = stored_child_name(start < files.children.size() ? std::string_view(files.children).substr(start)
+                                                                 : std::string_view());
     make_readable(child.student_starting_balance);
     make_readable(child.student_growth_rate);
     make_readable(child.trust_assets);

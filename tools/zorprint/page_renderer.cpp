@@ -2,14 +2,14 @@
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <stdexcept>
 
 #include "textcodes/cp437.h"
@@ -28,14 +28,11 @@ template <class T, void (*Destroy)(T*)>
 struct Deleter {
   void operator()(T* p) const { Destroy(p); }
 };
-using Surface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
-using Context = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
-using FontFace = std::unique_ptr<cairo_font_face_t, Deleter<cairo_font_face_t, cairo_font_face_destroy>>;
 using Pattern = std::unique_ptr<FcPattern, Deleter<FcPattern, FcPatternDestroy>>;
 
 // The monospaced font, found through fontconfig. A fallback to another
 // family would break the 10 characters per inch, so it is refused.
-FontFace monospaced_font() {
+cairo_font_face_t* monospaced_font() {
   if (!FcInit()) throw std::runtime_error("fontconfig cannot be initialised");
   Pattern wanted(FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily)));
   FcConfigSubstitute(nullptr, wanted.get(), FcMatchPattern);
@@ -48,8 +45,9 @@ FontFace monospaced_font() {
     throw std::runtime_error(std::string("font \"") + kFontFamily +
                              "\" not found (Debian package fonts-dejavu-core)");
   }
-  FontFace face(cairo_ft_font_face_create_for_pattern(found.get()));
-  if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) {
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(found.get());
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
     throw std::runtime_error(std::string("font \"") + kFontFamily + "\" cannot be loaded");
   }
   return face;
@@ -59,113 +57,203 @@ void check(cairo_status_t status, const std::string& what) {
   if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(what + ": " + cairo_status_to_string(status));
 }
 
+}  // namespace
+
 // Draws one page in points. Every character is placed on its own cell of
-// the grid, with its text attached so that the PDF's text can be copied
-// and searched.
+// the grid, with its text attached so that the PDF's text can be copied and
+// searched. A line is drawn with one call: its glyphs come from a table made
+// once for the 256 bytes, not from shaping every character anew.
 class PageDrawer {
  public:
-  PageDrawer(cairo_t* cr, const Paper& paper, cairo_font_face_t* font) : cr_(cr), paper_(paper) {
+  PageDrawer(cairo_t* cr, const Paper& paper, cairo_font_face_t* font) : cr_(cr), geometry_(page_geometry(paper)) {
     cairo_set_font_face(cr_, font);
     // The font size at which one advance is a tenth of an inch.
     cairo_set_font_size(cr_, 1);
     cairo_text_extents_t unit;
     cairo_text_extents(cr_, "M", &unit);
     cairo_set_font_size(cr_, kCharacterWidth / unit.x_advance);
-    cairo_font_extents(cr_, &font_);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr_, &extents);
+    ascent_ = extents.ascent;
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr_);
+    for (int byte = 0; byte < 256; ++byte) {
+      Character& character = characters_[static_cast<std::size_t>(byte)];
+      append_utf8(character.utf8, cp437_character(static_cast<unsigned char>(byte)));
+      cairo_glyph_t* glyphs = nullptr;
+      int count = 0;
+      check(cairo_scaled_font_text_to_glyphs(scaled, 0, 0, character.utf8.data(), static_cast<int>(character.utf8.size()),
+                                             &glyphs, &count, nullptr, nullptr, nullptr),
+            "glyphs");
+      character.glyphs.assign(glyphs, glyphs + count);
+      cairo_glyph_free(glyphs);
+    }
   }
 
   void draw(const PrintedPage& page) {
-    const PageGeometry geometry = page_geometry(paper_, page.lines.size());
     cairo_set_source_rgb(cr_, 0, 0, 0);
     for (std::size_t l = 0; l < page.lines.size(); ++l) {
-      const double baseline = geometry.top + l * geometry.pitch + font_.ascent * geometry.pitch / kLineHeight;
+      const double baseline = geometry_.top + static_cast<double>(l) * geometry_.pitch + ascent_;
+      text_.clear();
+      glyphs_.clear();
+      clusters_.clear();
       const PrintedLine& line = page.lines[l];
       for (std::size_t c = 0; c < line.size(); ++c) {
-        for (char byte : line[c]) draw_character(byte, geometry.left + c * kCharacterWidth, baseline);
+        const double x = geometry_.left + static_cast<double>(c) * kCharacterWidth;
+        for (const char byte : line[c]) {
+          const Character& character = characters_[static_cast<unsigned char>(byte)];
+          text_ += character.utf8;
+          for (cairo_glyph_t glyph : character.glyphs) {
+            glyph.x += x;
+            glyph.y += baseline;
+            glyphs_.push_back(glyph);
+          }
+          clusters_.push_back({static_cast<int>(character.utf8.size()), static_cast<int>(character.glyphs.size())});
+        }
       }
+      if (clusters_.empty()) continue;
+      cairo_show_text_glyphs(cr_, text_.data(), static_cast<int>(text_.size()), glyphs_.data(),
+                             static_cast<int>(glyphs_.size()), clusters_.data(), static_cast<int>(clusters_.size()),
+                             cairo_text_cluster_flags_t{});
     }
   }
 
  private:
-  void draw_character(char byte, double x, double y) {
+  struct Character {
     std::string utf8;
-    append_utf8(utf8, cp437_character(static_cast<unsigned char>(byte)));
-    cairo_glyph_t* glyphs = nullptr;
-    int glyph_count = 0;
-    cairo_text_cluster_t* clusters = nullptr;
-    int cluster_count = 0;
-    cairo_text_cluster_flags_t flags{};
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
-    check(cairo_scaled_font_text_to_glyphs(font, x, y, utf8.data(), static_cast<int>(utf8.size()), &glyphs,
-                                           &glyph_count, &clusters, &cluster_count, &flags),
-          "glyphs");
-    cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), glyphs, glyph_count, clusters,
-                           cluster_count, flags);
-    cairo_glyph_free(glyphs);
-    cairo_text_cluster_free(clusters);
-  }
+    std::vector<cairo_glyph_t> glyphs;  // at the origin
+  };
 
   cairo_t* cr_;
-  Paper paper_;
-  cairo_font_extents_t font_{};
+  PageGeometry geometry_;
+  double ascent_ = 0;
+  std::array<Character, 256> characters_;
+  std::string text_;
+  std::vector<cairo_glyph_t> glyphs_;
+  std::vector<cairo_text_cluster_t> clusters_;
 };
 
-}  // namespace
-
-PageGeometry page_geometry(const Paper& paper, std::size_t lines) {
+PageGeometry page_geometry(const Paper& paper) {
   // Centred, but with the left margin a whole number of character widths
   // plus a quarter, so that text tools that divide positions by the pitch
   // find every character in its own column.
   const double side = (paper.width_points - kPrinterColumns * kCharacterWidth) / 2;
   const double left = (std::floor(side / kCharacterWidth) + 0.25) * kCharacterWidth;
-  // A page longer than the paper holds at 6 lines per inch is drawn with
-  // closer lines, so that one form feed still gives one sheet.
-  const double room = paper.height_points - 2 * kTopMargin;
-  const double pitch = std::min(kLineHeight, room / static_cast<double>(std::max<std::size_t>(lines, 1)));
-  return {left, kTopMargin, pitch};
+  return {left, kTopMargin, kLineHeight};
 }
 
-void render_pdf(const std::vector<PrintedPage>& pages, const Paper& paper, const std::string& path) {
-  FontFace font = monospaced_font();
-  Surface surface(cairo_pdf_surface_create(path.c_str(), paper.width_points, paper.height_points));
-  check(cairo_surface_status(surface.get()), path);
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "zorprint");
-  Context cr(cairo_create(surface.get()));
-  PageDrawer drawer(cr.get(), paper, font.get());
-  for (const PrintedPage& page : pages) {
+std::size_t lines_per_page(const Paper& paper) {
+  return static_cast<std::size_t>(std::floor((paper.height_points - 2 * kTopMargin) / kLineHeight));
+}
+
+// ---------------------------------------------------------------------------
+
+PdfPages::PdfPages(const Paper& paper, FileReplacement& out) : out_(out) {
+  font_ = monospaced_font();
+  surface_ = cairo_pdf_surface_create_for_stream(&PdfPages::write_to, this, paper.width_points, paper.height_points);
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "zorprint");
+  cr_ = cairo_create(surface_);
+  drawer_ = std::make_unique<PageDrawer>(cr_, paper, font_);
+  check();
+}
+
+PdfPages::~PdfPages() {
+  drawer_.reset();
+  if (cr_) cairo_destroy(cr_);
+  if (surface_) cairo_surface_destroy(surface_);
+  if (font_) cairo_font_face_destroy(font_);
+}
+
+cairo_status_t PdfPages::write_to(void* closure, const unsigned char* data, unsigned int length) {
+  auto* self = static_cast<PdfPages*>(closure);
+  try {
+    self->out_.write(std::string_view(reinterpret_cast<const char*>(data), length));
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::exception& e) {
+    if (self->write_failure_.empty()) self->write_failure_ = e.what();
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
+void PdfPages::check() {
+  if (!write_failure_.empty()) throw FileError(write_failure_);
+  zor::tools::check(cairo_status(cr_), out_.path());
+  zor::tools::check(cairo_surface_status(surface_), out_.path());
+}
+
+void PdfPages::add(const PrintedPage& page) {
+  drawer_->draw(page);
+  cairo_show_page(cr_);
+  check();
+}
+
+void PdfPages::finish() {
+  cairo_surface_finish(surface_);
+  if (!write_failure_.empty()) throw FileError(write_failure_);
+  zor::tools::check(cairo_surface_status(surface_), out_.path());
+}
+
+// ---------------------------------------------------------------------------
+
+void check_png_folder(const std::string& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) throw file_error(folder, "cannot write the page images", errno);
+  if (!S_ISDIR(status.st_mode)) throw file_error(folder, "cannot write the page images", ENOTDIR);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) throw file_error(folder, "cannot write the page images", errno);
+}
+
+PngPages::PngPages(const Paper& paper, double dots_per_inch, std::string folder)
+    : paper_(paper), scale_(dots_per_inch / kPointsPerInch), folder_(std::move(folder)) {
+  font_ = monospaced_font();
+  const int width = static_cast<int>(paper.width_points * scale_ + 0.5);
+  const int height = static_cast<int>(paper.height_points * scale_ + 0.5);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  check(cairo_surface_status(surface_), "page image");
+}
+
+PngPages::~PngPages() {
+  files_.clear();  // the ones not committed are removed
+  if (surface_) cairo_surface_destroy(surface_);
+  if (font_) cairo_font_face_destroy(font_);
+}
+
+cairo_status_t PngPages::write_to(void* closure, const unsigned char* data, unsigned int length) {
+  auto* self = static_cast<PngPages*>(closure);
+  try {
+    self->files_.back()->write(std::string_view(reinterpret_cast<const char*>(data), length));
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::exception& e) {
+    if (self->write_failure_.empty()) self->write_failure_ = e.what();
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
+void PngPages::add(const PrintedPage& page) {
+  // One surface for every page, painted white again each time.
+  cairo_t* cr = cairo_create(surface_);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, scale_, scale_);
+  {
+    PageDrawer drawer(cr, paper_, font_);
     drawer.draw(page);
-    cairo_show_page(cr.get());
   }
-  check(cairo_status(cr.get()), path);
-  cr.reset();
-  cairo_surface_finish(surface.get());
-  check(cairo_surface_status(surface.get()), path);
+  const cairo_status_t drawn = cairo_status(cr);
+  cairo_destroy(cr);
+  check(drawn, "page image");
+  cairo_surface_flush(surface_);
+
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%03zu.png", files_.size() + 1);
+  files_.push_back(std::make_unique<FileReplacement>(folder_ + "/" + name));
+  const cairo_status_t written = cairo_surface_write_to_png_stream(surface_, &PngPages::write_to, this);
+  if (!write_failure_.empty()) throw FileError(write_failure_);
+  check(written, files_.back()->path());
+  // Its descriptor closed; it waits under its temporary name.
+  files_.back()->finish();
 }
 
-std::vector<std::string> render_png(const std::vector<PrintedPage>& pages, const Paper& paper,
-                                    const std::string& directory, double dots_per_inch) {
-  FontFace font = monospaced_font();
-  std::filesystem::create_directories(directory);
-  const double scale = dots_per_inch / kPointsPerInch;
-  const int width = static_cast<int>(paper.width_points * scale + 0.5);
-  const int height = static_cast<int>(paper.height_points * scale + 0.5);
-  std::vector<std::string> written;
-  for (std::size_t p = 0; p < pages.size(); ++p) {
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    check(cairo_surface_status(surface.get()), "page image");
-    Context cr(cairo_create(surface.get()));
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_paint(cr.get());
-    cairo_scale(cr.get(), scale, scale);
-    PageDrawer(cr.get(), paper, font.get()).draw(pages[p]);
-    check(cairo_status(cr.get()), "page image");
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03zu.png", p + 1);
-    const std::string path = (std::filesystem::path(directory) / name).string();
-    check(cairo_surface_write_to_png(surface.get(), path.c_str()), path);
-    written.push_back(path);
-  }
-  return written;
+void PngPages::commit() {
+  for (auto& file : files_) file->commit();
 }
 
 void release_font_caches() {

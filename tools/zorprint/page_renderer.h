@@ -2,11 +2,17 @@
 
 // Printed pages as PDF and PNG pages: DejaVu Sans Mono at 10 characters per
 // inch (80 columns fill 8 inches) and 6 lines per inch, centred on the paper.
+// Pages are rendered one at a time as the printer hands them on, so that
+// only one page is held at any time.
+
+#include <cairo.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/file_replacement.h"
 #include "zorprint/printed_pages.h"
 
 namespace zor::tools {
@@ -22,22 +28,68 @@ inline constexpr Paper kA4{"a4", 595.2756, 841.8898};
 
 // Where a page's character cells lie, in points from the paper's top left
 // corner: column c (from 0) of line l (from 0) starts at left + 7.2 c, and
-// its text sits in the line box from top + pitch l.
+// its text sits in the line box from top + 12 l.
 struct PageGeometry {
   double left;
   double top;
-  double pitch;  // 12 (6 lines per inch), closer for a page of more lines than fit
+  double pitch;  // 12: 6 lines per inch
 };
-PageGeometry page_geometry(const Paper& paper, std::size_t lines);
+PageGeometry page_geometry(const Paper& paper);
+// The lines a sheet holds between its top and bottom margins (half an inch
+// each) at 6 lines per inch: 60 on Letter, 64 on A4.
+std::size_t lines_per_page(const Paper& paper);
 
-// Renders the pages into one PDF file; throws std::runtime_error on failure
-// (no font, a file that cannot be written).
-void render_pdf(const std::vector<PrintedPage>& pages, const Paper& paper, const std::string& path);
+class PageDrawer;
 
-// Renders each page into DIR/page-001.png, page-002.png, ... at the given
-// resolution; returns the file names written.
-std::vector<std::string> render_png(const std::vector<PrintedPage>& pages, const Paper& paper,
-                                    const std::string& directory, double dots_per_inch);
+// A PDF written page by page into `out` (a file replacement, committed by
+// the caller once finish() has returned).
+class PdfPages {
+ public:
+  // Throws std::runtime_error when the font is missing.
+  PdfPages(const Paper& paper, FileReplacement& out);
+  ~PdfPages();
+  void add(const PrintedPage& page);
+  // Ends the document; throws FileError (a failed write) or runtime_error.
+  void finish();
+
+ private:
+  static cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length);
+  void check();
+
+  FileReplacement& out_;
+  std::string write_failure_;
+  cairo_font_face_t* font_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  std::unique_ptr<PageDrawer> drawer_;
+};
+
+// One PNG per page at `dots_per_inch`: FOLDER/page-001.png, page-002.png,
+// ... Each is written to a temporary file beside its place as its page
+// comes; commit() puts them all in place at the end, so that a failed run
+// replaces none of them.
+class PngPages {
+ public:
+  PngPages(const Paper& paper, double dots_per_inch, std::string folder);
+  ~PngPages();
+  void add(const PrintedPage& page);
+  void commit();
+
+ private:
+  static cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length);
+
+  Paper paper_;
+  double scale_;
+  std::string folder_;
+  cairo_font_face_t* font_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+  std::vector<std::unique_ptr<FileReplacement>> files_;
+  std::string write_failure_;
+};
+
+// The folder of the PNG pages must be there and be a folder the program may
+// write in; checked before anything is written. Throws FileError naming it.
+void check_png_folder(const std::string& folder);
 
 // Gives back what cairo and fontconfig keep for the whole process (their
 // font caches), at the end of the program; nothing may be rendered after.

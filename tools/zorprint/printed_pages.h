@@ -2,8 +2,12 @@
 
 // What a line printer makes of the report program's byte stream: pages of
 // 80-column lines whose character cells may hold several characters struck
-// over each other.
+// over each other. The stream is taken piece by piece and every page handed
+// on as soon as it is complete, so that a stream of any length needs the
+// memory of one page.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +15,10 @@
 namespace zor::tools {
 
 inline constexpr int kPrinterColumns = 80;
+// The characters a cell keeps in the order struck; after these, a further
+// strike is kept only when it is a character the cell does not hold yet
+// (striking the same character again changes nothing on the paper).
+inline constexpr std::size_t kStrikesKeptInOrder = 16;
 
 // The bytes struck at one place, in the order they were printed; blanks are
 // not kept (a blank strikes nothing).
@@ -18,10 +26,11 @@ using Cell = std::string;
 using PrintedLine = std::vector<Cell>;  // at most kPrinterColumns cells
 
 struct PrintedPage {
-  std::vector<PrintedLine> lines;
+  std::vector<PrintedLine> lines;  // at most the sheet's lines
 };
 
-// Runs the stream through a printer:
+// Runs the stream through a printer whose sheets hold `lines_per_page`
+// lines:
 // - form feed (12) ends the page, and the next byte goes to the top of a new
 //   one; the print column stays where it was, as the report program assumes;
 // - line feed (10) moves the paper one line, the column stays;
@@ -33,9 +42,34 @@ struct PrintedPage {
 // - a blank moves one column; bytes 33 to 126 and 128 to 255 strike their
 //   character and move one column;
 // - a character arriving after column 80 first wraps to the next line, as
-//   a printer does at its right margin.
-// A page is made for every form feed; what follows the last one makes one
-// more page only when it strikes something.
-std::vector<PrintedPage> print_stream(std::string_view stream);
+//   a printer does at its right margin;
+// - a character struck below the sheet's last line goes onto the next sheet
+//   (and the ones after it, blank, when the paper moved further): a page of
+//   more lines than the sheet holds is cut as the paper is.
+// A page is handed on for every form feed and every cut; what follows the
+// last form feed makes one more page only when it strikes something.
+class LinePrinter {
+ public:
+  using PageSink = std::function<void(const PrintedPage&)>;
+  LinePrinter(std::size_t lines_per_page, PageSink sink);
+
+  void print(std::string_view bytes);
+  // The end of the stream: the last page, when it strikes something.
+  void finish();
+
+ private:
+  void strike(char byte);
+  void end_page();
+
+  std::size_t lines_per_page_;
+  PageSink sink_;
+  PrintedPage page_;
+  bool struck_ = false;      // something on page_
+  std::size_t line_ = 0;     // from the top of page_; may be past its last line
+  int column_ = 0;
+};
+
+// The pages of a whole stream (for tests and small streams).
+std::vector<PrintedPage> print_stream(std::string_view stream, std::size_t lines_per_page);
 
 }  // namespace zor::tools

@@ -24,13 +24,14 @@
 
 #include "input/input_files.h"
 #include "planfile/plan_toml.h"
+#include "platform/file_replacement.h"
+#include "platform/plan_file_set.h"
 #include "platform/posix_platform.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/plan_document.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
-#include "zorplan/plan_files.h"
 
 namespace {
 
@@ -229,6 +230,29 @@ int serve(const Arguments& args) {
 
 // --- import and export ------------------------------------------------------
 
+// The workspace keeps an imported family's record files whole (the bytes the
+// plan does not set are the main program's), up to the size of an upload.
+constexpr std::size_t kMostRecordFileBytes = zor::web::kMaxBodyBytes;
+
+// The folder's three files as they are, read under the folder's lock (after
+// an interrupted write of them is undone). A missing file reads as empty.
+zor::PlanFiles whole_record_files(const fs::path& folder, bool* found) {
+  const std::vector<std::string> names = {zor::kMasterFileName, zor::kChildrenFileName, zor::kFundingFileName};
+  const zor::PlanFileSet set(folder.string(), names, zor::PlanFileSet::Access::read);
+  std::string bytes[3];
+  *found = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (set.kind(i) == zor::PlanFileSet::Kind::missing) continue;
+    *found = true;
+    if (set.length(i) > kMostRecordFileBytes) {
+      throw std::runtime_error((folder / names[i]).string() + ": longer than " + std::to_string(kMostRecordFileBytes) +
+                               " bytes, more than a family of the workspace keeps");
+    }
+    bytes[i] = set.read_start(i, kMostRecordFileBytes);
+  }
+  return zor::PlanFiles{bytes[0], bytes[1], bytes[2]};
+}
+
 int import_family(const Arguments& args) {
   if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
   const fs::path source = args.positional[1];
@@ -238,7 +262,7 @@ int import_family(const Arguments& args) {
   std::string name;
   if (fs::is_directory(source)) {
     bool found = false;
-    const zor::PlanFiles files = zor::tools::read_plan_files(source, &found);
+    const zor::PlanFiles files = whole_record_files(source, &found);
     if (!found) {
       throw std::runtime_error(source.string() + ": holds none of " + zor::kMasterFileName + ", " +
                                zor::kChildrenFileName + ", " + zor::kFundingFileName);
@@ -288,20 +312,33 @@ int export_family(const Arguments& args) {
   const auto revision = workspace.current_plan(family.id);
 
   // The unused bytes kept are those of the folder's files when it has them,
-  // else those of the files the family was imported from.
+  // else those of the files the family was imported from. The three files
+  // are replaced as one set under the folder's lock, as zorplan writes them;
+  // what follows the part a plan can set is copied from the old file.
   fs::create_directories(folder);
+  const std::vector<std::string> names = {zor::kMasterFileName, zor::kChildrenFileName, zor::kFundingFileName};
+  zor::PlanFileSet set(folder.string(), names, zor::PlanFileSet::Access::replace);
   bool found = false;
-  zor::PlanFiles existing = zor::tools::read_plan_files(folder, &found);
-  if (!found) {
-    if (const auto imported = workspace.record_files(family.id)) {
-      existing = zor::PlanFiles{imported->master, imported->children, imported->funding};
-      found = true;
-    }
+  for (std::size_t i = 0; i < names.size(); ++i) found = found || set.kind(i) != zor::PlanFileSet::Kind::missing;
+  zor::PlanFiles existing;
+  if (found) {
+    existing.master = set.read_start(0, static_cast<std::size_t>(zor::kMasterRecordLength));
+    existing.children = set.read_start(1, static_cast<std::size_t>(zor::kMaxChildren) * zor::kChildRecordLength);
+    existing.funding = set.read_start(2, static_cast<std::size_t>(zor::kMaxChildren) * zor::kFundingRecordLength);
+  } else if (const auto imported = workspace.record_files(family.id)) {
+    existing = zor::PlanFiles{imported->master, imported->children, imported->funding};
   }
+  const bool keep = found || workspace.record_files(family.id).has_value();
   const zor::web::ValidPlan plan = zor::web::validate_plan_json(zor::web::PlanDocument::parse(revision.document),
-                                                                today(), "plan", found ? &existing : nullptr);
-  zor::tools::write_plan_files(folder, plan.files);
-  zor::tools::write_file_atomically(folder / "plan.toml", zor::write_plan_toml(plan.plan));
+                                                                today(), "plan", keep ? &existing : nullptr);
+  const auto tail = [&](const std::string& old) -> std::optional<std::uint64_t> {
+    if (!found) return std::nullopt;
+    return old.size();
+  };
+  set.replace({{plan.files.master, tail(existing.master)},
+               {plan.files.children, std::nullopt},
+               {plan.files.funding, tail(existing.funding)}});
+  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_toml(plan.plan));
   std::cout << "zorweb: exported family " << family.id << " (" << family.name << "), revision " << revision.number
             << ", to " << folder.string() << "\n";
   return 0;

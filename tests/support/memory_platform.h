@@ -1,8 +1,11 @@
 #pragma once
 
-// In-memory implementations of the platform services, for tests: files in a
-// map, a printer that records its bytes (and can fail at byte k), a scripted
-// keyboard, a screen that records what it is asked, a fixed date.
+// The in-memory platform of the tests: the plain in-memory services of
+// platform/memory_files.h with faults that a test arranges (a file whose
+// open, write or delete fails, a name that is a directory, a printer that
+// fails at byte k) and records of what the run did (the names opened and
+// deleted, the printer's opens and flushes, the keyboard's polls, the
+// screen's calls, the starts of the main program), and a scripted keyboard.
 
 #include <cstdint>
 #include <deque>
@@ -13,14 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "input/plan.h"
+#include "platform/memory_files.h"
 #include "platform/platform.h"
 
 namespace zor {
 
-class MemoryFileSystem : public FileSystem {
+class MemoryFileSystem : public MemoryFiles {
  public:
-  std::map<std::string, std::string> files;
-  // Names whose open, write or delete fails with the given message.
+  // Names whose open (when missing), write or delete fails with the given
+  // message; a record file of such a name counts as not writable.
   std::map<std::string, std::string> failing;
   // Names that exist as directories.
   std::set<std::string> directories;
@@ -32,9 +37,8 @@ class MemoryFileSystem : public FileSystem {
   void remove(const std::string& name) override;
 };
 
-class MemoryPrinter : public PrinterSink {
+class MemoryPrinter : public StringPrinter {
  public:
-  std::string bytes;                 // everything delivered
   int flushes = 0;
   int opens = 0;
   bool open = false;
@@ -70,13 +74,6 @@ class MemoryScreen : public Screen {
   void write_line(std::string_view text) override;
 };
 
-class FixedClock : public Clock {
- public:
-  CalendarDate date;
-  explicit FixedClock(CalendarDate d) : date(d) {}
-  CalendarDate today() override { return date; }
-};
-
 class RecordingProgramStarter : public ProgramStarter {
  public:
   int starts = 0;
@@ -96,3 +93,10 @@ struct MemoryPlatform {
 };
 
 }  // namespace zor
+
+namespace zortest {
+
+// The plan encoded by the one encoder into the platform's three files.
+void put_plan(zor::MemoryFiles& files, const zor::Plan& plan);
+
+}  // namespace zortest

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# What zorprint costs on long printer streams: peak resident memory and wall
+# time for a 10 MB and a 100 MB stream side by side (time should grow with
+# the stream, memory should not), and the same 100 MB without form feeds
+# (every page then is cut where the sheet ends).
+#
+#   bench/zorprint-stream.sh [--quick] [BUILD]     (BUILD defaults to build)
+#
+# The streams are the sample plan's report (`zorplan new`, run by zorrep on
+# a fixed date) repeated to the length. --quick uses 0.1 MB and 1 MB streams,
+# to check that the script works (CI); its figures mean little.
+set -euo pipefail
+
+quick=0
+if [ "${1:-}" = "--quick" ]; then
+  quick=1
+  shift
+fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+zorrep="$build/zorrep"
+zorplan="$build/tools/zorplan"
+zorprint="$build/tools/zorprint"
+for program in "$zorrep" "$zorplan" "$zorprint"; do
+  [ -x "$program" ] || { echo "zorprint-stream: $program is not built (make build)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "zorprint-stream: /usr/bin/time is missing (scripts/install-deps)" >&2; exit 1; }
+
+if [ "$quick" = 1 ]; then
+  small=100000 large=1000000
+else
+  small=10000000 large=100000000
+fi
+
+work="$build/zorprint-stream"
+rm -rf "$work"
+mkdir -p "$work/plan"
+"$zorplan" new | "$zorplan" write - -C "$work/plan" --date 2026-03-05
+"$zorrep" -C "$work/plan" --no-main-program --date 2026-03-05 --printer "$work/report.prn" </dev/null 2>/dev/null
+
+# make_stream BYTES OUT [no-form-feeds]: the report repeated to BYTES bytes.
+make_stream() {
+  local bytes="$1" out="$2" filter=(cat)
+  [ "${3:-}" = no-form-feeds ] && filter=(tr -d '\f')
+  while cat "$work/report.prn"; do :; done 2>/dev/null | "${filter[@]}" | head -c "$bytes" >"$out" || true
+}
+make_stream "$small" "$work/small.prn"
+make_stream "$large" "$work/large.prn"
+make_stream "$large" "$work/large-no-ff.prn" no-form-feeds
+
+# measure NAME STREAM: wall seconds, peak KiB, pages.
+measure() {
+  local name="$1" stream="$2" report
+  report=$(/usr/bin/time -f '%e %M' "$zorprint" "$stream" -o "$work/$name.pdf" 2>&1 >/dev/null | tail -n 1)
+  local pages
+  pages=$(pdfinfo "$work/$name.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
+  echo "$name $(wc -c <"$stream") $report ${pages:-?}"
+}
+
+echo "Machine: $(nproc) cores, $(uname -sr), $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null)"
+echo "zorprint on the sample report repeated (one page ≈ $(( $(wc -c <"$work/report.prn") / $(tr -cd '\f' <"$work/report.prn" | wc -c) )) bytes):"
+printf '  %-12s %12s %10s %12s %12s %8s\n' stream bytes seconds "MB/s" "peak KiB" pages
+for run in "small $work/small.prn" "large $work/large.prn" "large-no-ff $work/large-no-ff.prn"; do
+  # shellcheck disable=SC2086
+  measure $run
+done | awk '{ printf "  %-12s %12d %10.2f %12.2f %12d %8s\n", $1, $2, $3, ($3 > 0 ? $2 / 1e6 / $3 : 0), $4, $5 }'
+echo "(before page-by-page rendering, 100 MB took 228 s and 5.2 GB; without form feeds it ran out of memory)"
+rm -f "$work"/*.pdf "$work"/*.prn

@@ -1,0 +1,545 @@
+#include "planfile/plan_document.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+
+#include "planfile/plan_fields.h"
+#include "planfile/plan_json.h"
+#include "planfile/toml_hints.h"
+
+namespace zor {
+
+PlanFileError::PlanFileError(std::string path, SourcePlace place, std::string reason)
+    : std::runtime_error([&] {
+        std::string where;
+        if (place.line > 0) {
+          where += "line " + std::to_string(place.line);
+          if (place.column > 0) where += ", column " + std::to_string(place.column);
+          where += ": ";
+        }
+        if (!path.empty()) where += path + ": ";
+        return where + reason;
+      }()),
+      path_(std::move(path)),
+      place_(place),
+      reason_(std::move(reason)) {}
+
+int PlanFileError::child() const {
+  const std::string prefix = std::string(planfile::kChildrenKey) + "[";
+  if (!path_.starts_with(prefix)) return 0;
+  return std::atoi(path_.c_str() + prefix.size());
+}
+
+SourcePlace PlanDocument::place_of(const std::string& path) const {
+  const auto it = places.find(path);
+  return it == places.end() ? SourcePlace{} : it->second;
+}
+
+namespace {
+
+using namespace planfile;
+
+SourcePlace place_of_region(const toml::source_region& region) {
+  return {static_cast<int>(region.begin.line), static_cast<int>(region.begin.column)};
+}
+
+std::string type_name(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "a list";
+    case toml::node_type::string: return "text";
+    case toml::node_type::integer: return "a whole number";
+    case toml::node_type::floating_point: return "a number with a point";
+    case toml::node_type::boolean: return "true or false";
+    case toml::node_type::date: return "a date";
+    default: return "a date or time";
+  }
+}
+
+// The number of single-character edits between two keys, for "did you mean".
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// Why a key is not read in `here`: where it belongs, or the nearest key of
+// this table when it is a misspelling.
+std::string unknown_key_reason(TableKind here, std::string_view key) {
+  std::vector<TableKind> homes;
+  for (TableKind table :
+       {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::settings, TableKind::top}) {
+    if (table != here && has_key(table, key)) homes.push_back(table);
+  }
+  const auto listed = [&](TableKind t) { return std::find(homes.begin(), homes.end(), t) != homes.end(); };
+  // Fall/Spring's place is [family]; the settings still read it.
+  if (listed(TableKind::family) && listed(TableKind::settings)) {
+    homes.erase(std::find(homes.begin(), homes.end(), TableKind::settings));
+  }
+  if (homes.empty()) {
+    std::string nearest;
+    std::size_t best = 3;
+    for (const std::string& k : keys_of(here)) {
+      const std::size_t d = edit_distance(key, k);
+      if (d < best && d < k.size() / 2) {
+        best = d;
+        nearest = k;
+      }
+    }
+    return nearest.empty() ? "unknown field" : "unknown field; did you mean " + nearest + "?";
+  }
+  std::string reason = "unknown field here; it belongs in ";
+  if (listed(TableKind::family) && listed(TableKind::child)) {
+    reason += std::string(table_label(TableKind::family)) + " (for every child) or in " +
+              table_label(TableKind::child) + " (for one child)";
+  } else {
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+      if (i > 0) reason += " or in ";
+      reason += table_label(homes[i]);
+    }
+  }
+  if (here == TableKind::top && homes == std::vector<TableKind>{TableKind::child}) {
+    reason += "; each child starts with a [[children]] line";
+  }
+  if (here == TableKind::cost_group && listed(TableKind::child)) {
+    reason += ", above the child's first [[children.cost_groups]] line";
+  }
+  return reason;
+}
+
+struct Entry {
+  std::string key;
+  SourcePlace key_place;
+  const toml::node* node;
+};
+
+// A table's keys in the order they stand in the text (in key order when
+// the text gives no places, as a JSON text).
+std::vector<Entry> entries_of(const toml::table& table) {
+  std::vector<Entry> entries;
+  for (auto&& [key, node] : table) {
+    entries.push_back({std::string(key.str()), place_of_region(key.source()), &node});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return std::pair(a.key_place.line, a.key_place.column) < std::pair(b.key_place.line, b.key_place.column);
+  });
+  return entries;
+}
+
+std::string two_digits(int v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", v);
+  return text;
+}
+
+// The type a field holds, without its optional.
+template <class T>
+struct Unwrapped {
+  using type = T;
+};
+template <class T>
+struct Unwrapped<std::optional<T>> {
+  using type = T;
+};
+
+class Walker {
+ public:
+  Walker(PlanDocument& document, std::string_view source) : document_(document) {
+    // The text's lines, for the look at how a list's values are written.
+    std::size_t start = 0;
+    while (start <= source.size()) {
+      const std::size_t end = source.find('\n', start);
+      lines_.push_back(source.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+  }
+
+  void read_top(const toml::table& root) {
+    for (const Entry& e : entries_of(root)) {
+      remember(e.key, e.key_place);
+      if (e.key == kFamilyKey) {
+        const auto* table = e.node->as_table();
+        if (!table) fail(*e.node, e.key, "expected a [family] table, found " + type_name(*e.node));
+        read_fields(*table, family_fields(), document_.family, TableKind::family, std::string(kFamilyKey) + ".");
+      } else if (e.key == kChildrenKey) {
+        read_children(*e.node);
+      } else if (e.key == kSettingsKey) {
+        const auto* table = e.node->as_table();
+        if (!table) fail(*e.node, e.key, "expected a [settings] table, found " + type_name(*e.node));
+        read_fields(*table, settings_fields(), document_.settings, TableKind::settings,
+                    std::string(kSettingsKey) + ".");
+      } else {
+        fail(e.key_place, e.key, unknown_key_reason(TableKind::top, e.key));
+      }
+    }
+    check_fall_spring();
+  }
+
+ private:
+  [[noreturn]] void fail(SourcePlace place, const std::string& path, const std::string& reason) {
+    throw PlanFileError(path, place, reason);
+  }
+  [[noreturn]] void fail(const toml::node& node, const std::string& path, const std::string& reason) {
+    fail(place_of_region(node.source()), path, reason);
+  }
+  void remember(const std::string& path, SourcePlace place) { document_.places[path] = place; }
+
+  double number(const toml::node& node, const std::string& path) {
+    if (auto i = node.as_integer()) return static_cast<double>(i->get());
+    if (auto f = node.as_floating_point()) {
+      if (!std::isfinite(f->get())) fail(node, path, "expected a finite number");
+      return f->get();
+    }
+    fail(node, path, "expected a number, found " + type_name(node));
+  }
+
+  int whole(const toml::node& node, const std::string& path) {
+    auto i = node.as_integer();
+    if (!i) fail(node, path, "expected a whole number, found " + type_name(node));
+    const std::int64_t v = i->get();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+      fail(node, path, "whole number out of range");
+    }
+    return static_cast<int>(v);
+  }
+
+  int age(const toml::node& node, const std::string& path) {
+    const int v = whole(node, path);
+    if (v < 0 || v > kMaxAge) fail(node, path, "expected an age from 0 to " + std::to_string(kMaxAge));
+    return v;
+  }
+
+  std::string text(const toml::node& node, const std::string& path, std::size_t exact_bytes) {
+    auto s = node.as_string();
+    if (!s) fail(node, path, "expected text in double quotes, found " + type_name(node));
+    std::string bad;
+    std::optional<std::string> bytes = bytes_of_utf8(s->get(), &bad);
+    if (!bytes) {
+      fail(node, path,
+           bad == "not UTF-8" ? "the text is not UTF-8" : "the character " + bad + " is not one of code page 437");
+    }
+    if (exact_bytes != 0 && bytes->size() != exact_bytes) {
+      fail(node, path,
+           "expected exactly " + std::to_string(exact_bytes) + " bytes, found " + std::to_string(bytes->size()));
+    }
+    return *bytes;
+  }
+
+  char choice(const toml::node& node, const std::string& path, bool yes_no) {
+    if (yes_no) {
+      if (auto b = node.as_boolean()) return b->get() ? 'Y' : 'N';
+    }
+    const std::string bytes = text(node, path, 0);
+    if (bytes.size() != 1) fail(node, path, "expected exactly one character");
+    return bytes[0];
+  }
+
+  std::string start_year(const toml::node& node, const std::string& path) {
+    if (auto i = node.as_integer()) return std::to_string(i->get());
+    if (node.is_string()) return text(node, path, 0);
+    fail(node, path, "expected a year (a whole number such as 2031) or text, found " + type_name(node));
+  }
+
+  CalendarDate date(const toml::node& node, const std::string& path) {
+    std::string written;
+    if (auto d = node.as_date()) {
+      const toml::date v = d->get();
+      written = std::to_string(v.year) + "-" + two_digits(v.month) + "-" + two_digits(v.day);
+      if (v.year < 1000) written = std::string(4 - std::to_string(v.year).size(), '0') + written;
+    } else if (node.is_string()) {
+      written = text(node, path, 0);
+    } else {
+      fail(node, path, "expected a date YYYY-MM-DD, found " + type_name(node));
+    }
+    const std::optional<CalendarDate> parsed = parse_date(written);
+    if (!parsed) fail(node, path, "expected an existing date YYYY-MM-DD, not \"" + utf8_of_bytes(written) + "\"");
+    return *parsed;
+  }
+
+  template <class Record>
+  void read_value(const Field<Record>& field, const toml::node& node, Record& record, const std::string& path) {
+    std::visit(
+        [&](auto member) {
+          using Stored = std::remove_cvref_t<decltype(record.*member)>;
+          using T = typename Unwrapped<Stored>::type;
+          T value{};
+          if constexpr (std::is_same_v<T, int>) {
+            value = field.kind == FieldKind::age ? age(node, path) : whole(node, path);
+          } else if constexpr (std::is_same_v<T, double>) {
+            value = number(node, path);
+          } else if constexpr (std::is_same_v<T, char>) {
+            value = choice(node, path, field.kind == FieldKind::yes_no);
+          } else if constexpr (std::is_same_v<T, CalendarDate>) {
+            value = date(node, path);
+          } else {
+            value = field.kind == FieldKind::start_year ? start_year(node, path) : text(node, path, field.exact_bytes);
+          }
+          record.*member = std::move(value);
+        },
+        field.member);
+  }
+
+  // Reads one key of a table into the record; false when the table has no
+  // such field.
+  template <class Record>
+  bool read_key(const Entry& e, const std::vector<Field<Record>>& fields, Record& record, const std::string& path) {
+    for (const auto& field : fields) {
+      if (e.key == field.key) {
+        remember(path, e.key_place);
+        read_value(field, *e.node, record, path);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  template <class Record>
+  void read_fields(const toml::table& table, const std::vector<Field<Record>>& fields, Record& record, TableKind kind,
+                   const std::string& prefix) {
+    for (const Entry& e : entries_of(table)) {
+      const std::string path = prefix + e.key;
+      if (!read_key(e, fields, record, path)) fail(e.key_place, path, unknown_key_reason(kind, e.key));
+    }
+  }
+
+  void read_children(const toml::node& node) {
+    const auto* children = node.as_array();
+    if (!children || (!children->empty() && !children->is_array_of_tables())) {
+      fail(node, kChildrenKey,
+           "expected [[children]] tables: each child starts with a [[children]] line, with two brackets on "
+           "each side");
+    }
+    for (std::size_t c = 0; c < children->size(); ++c) {
+      document_.children.emplace_back();
+      read_child(*children->get(c)->as_table(), c);
+    }
+  }
+
+  void read_child(const toml::table& table, std::size_t index) {
+    PlanDocumentChild& child = document_.children.back();
+    const std::string prefix = child_path(index) + ".";
+    for (const Entry& e : entries_of(table)) {
+      const std::string path = prefix + e.key;
+      if (e.key == kDepositsKey) {
+        remember(path, e.key_place);
+        read_deposits(*e.node, child, path);
+      } else if (e.key == kCostGroupsKey) {
+        remember(path, e.key_place);
+        read_cost_groups(*e.node, child, path);
+      } else if (!read_key(e, child_fields(), child, path)) {
+        fail(e.key_place, path, unknown_key_reason(TableKind::child, e.key));
+      }
+    }
+
+    // One way of saying when school starts.
+    const char* given = nullptr;
+    for (const char* key : {"school_start_year", "age", "birth_date"}) {
+      if (!document_.places.count(prefix + key)) continue;
+      if (given) {
+        fail(
+            document_.place_of(prefix + key), prefix + key,
+            std::string("give only one of school_start_year, age and birth_date (this child gives ") + given + " too)");
+      }
+      given = key;
+    }
+    if (child.school_start_age && !child.age && !child.birth_date) {
+      fail(document_.place_of(prefix + "school_start_age"), prefix + "school_start_age",
+           "school_start_age counts only with age or birth_date; school_start_year gives the year itself");
+    }
+  }
+
+  void read_deposits(const toml::node& node, PlanDocumentChild& child, const std::string& path) {
+    const auto* deposits = node.as_array();
+    if (!deposits) fail(node, path, "expected a list of numbers, e.g. [12000, 12000], found " + type_name(node));
+    for (std::size_t j = 0; j < deposits->size(); ++j) {
+      child.annual_deposits.push_back(number(*deposits->get(j), item_path(path, j)));
+    }
+    for (std::size_t j = 0; j + 1 < deposits->size(); ++j) {
+      const toml::source_region& a = deposits->get(j)->source();
+      const toml::source_region& b = deposits->get(j + 1)->source();
+      if (a.end.line != b.begin.line || a.begin.line != a.end.line || a.begin.line == 0 ||
+          a.begin.line > lines_.size()) {
+        continue;
+      }
+      const std::string_view line = lines_[a.begin.line - 1];
+      if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
+        continue;  // toml++ counts columns in characters
+      }
+      const auto at = [&](toml::source_index from, toml::source_index to) {
+        return from >= 1 && to >= from && to - 1 <= line.size() ? line.substr(from - 1, to - from) : std::string_view();
+      };
+      const std::string_view first = at(a.begin.column, a.end.column);
+      const std::string_view between = at(a.end.column, b.begin.column);
+      const std::string_view second = at(b.begin.column, b.end.column);
+      if (looks_like_thousands(first, between, second)) {
+        const std::string written = std::string(first) + "," + std::string(second);
+        document_.notes.push_back({item_path(path, j), place_of_region(a),
+                                   "[" + written + "] is read as two deposits, " + std::string(first) + " and " +
+                                       std::string(second) + "; for one deposit of " + std::string(first) +
+                                       std::string(second) + " write " + std::string(first) + std::string(second) +
+                                       " or " + std::string(first) + "_" + std::string(second)});
+        ++j;
+      }
+    }
+  }
+
+  void read_cost_groups(const toml::node& node, PlanDocumentChild& child, const std::string& path) {
+    const auto* groups = node.as_array();
+    if (!groups || (!groups->empty() && !groups->is_array_of_tables())) {
+      fail(node, path, "expected [[children.cost_groups]] tables, found " + type_name(node));
+    }
+    if (groups->size() > child.cost_groups.size()) {
+      fail(*groups->get(child.cost_groups.size()), item_path(path, child.cost_groups.size()),
+           "at most " + std::to_string(child.cost_groups.size()) + " cost groups");
+    }
+    for (std::size_t k = 0; k < groups->size(); ++k) {
+      const std::string group_path = item_path(path, k);
+      remember(group_path, place_of_region(groups->get(k)->source()));
+      read_fields(*groups->get(k)->as_table(), cost_group_fields(), child.cost_groups[k], TableKind::cost_group,
+                  group_path + ".");
+    }
+  }
+
+  void check_fall_spring() {
+    const std::string in_settings = std::string(kSettingsKey) + ".fall_spring";
+    const std::string in_family = std::string(kFamilyKey) + ".fall_spring";
+    if (document_.family.fall_spring && document_.places.count(in_settings) &&
+        *document_.family.fall_spring != document_.settings.fall_spring) {
+      fail(document_.place_of(in_settings), in_settings,
+           "Fall/Spring is \"" + utf8_of_bytes(std::string(1, *document_.family.fall_spring)) +
+               "\" in [family] and \"" + utf8_of_bytes(std::string(1, document_.settings.fall_spring)) +
+               "\" here; give it once, in [family]");
+    }
+  }
+
+  PlanDocument& document_;
+  std::vector<std::string_view> lines_;
+};
+
+std::string_view line_of_text(std::string_view text, std::size_t line) {
+  std::size_t start = 0;
+  for (std::size_t n = 1; n < line; ++n) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return {};
+    start = end + 1;
+  }
+  const std::size_t end = text.find('\n', start);
+  std::string_view found = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  if (found.ends_with('\r')) found.remove_suffix(1);
+  return found;
+}
+
+PlanDocument read_tree(const toml::table& root, std::string_view source) {
+  PlanDocument document;
+  Walker(document, source).read_top(root);
+  return document;
+}
+
+}  // namespace
+
+PlanDocument read_plan_document(std::string_view toml_text) {
+  toml::table root;
+  try {
+    root = toml::parse(toml_text);
+  } catch (const toml::parse_error& e) {
+    const SourcePlace place = place_of_region(e.source());
+    std::string reason(e.description());
+    const std::string hint = syntax_hint(line_of_text(toml_text, static_cast<std::size_t>(place.line)), reason);
+    if (!hint.empty()) reason += ". Hint: " + hint;
+    throw PlanFileError("", place, reason);
+  }
+  return read_tree(root, toml_text);
+}
+
+PlanDocument read_plan_document_json(std::string_view json_text) {
+  return read_tree(planfile::toml_tree_of_json(json_text), {});
+}
+
+PlanDocument read_plan_document_any(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '{') return read_plan_document_json(text);
+  return read_plan_document(text);
+}
+
+// ---------------------------------------------------------------------------
+
+PlanDocument document_of(const Plan& plan) {
+  PlanDocument document;
+  document.settings = plan.settings;
+  document.family.fall_spring = plan.settings.fall_spring;
+  for (const PlanChild& c : plan.children) {
+    PlanDocumentChild child;
+    child.name = c.name;
+    child.school_start_year = c.school_start_year;
+    child.year_of_school_at_start = c.year_of_school_at_start;
+    child.inflation_rate = c.inflation_rate;
+    child.student_starting_balance = c.student_starting_balance;
+    child.student_growth_rate = c.student_growth_rate;
+    child.parental_growth_rate = c.parental_growth_rate;
+    child.trust_assets = c.trust_assets;
+    child.trust_yield = c.trust_yield;
+    child.deposits_to_student = c.deposits_to_student;
+    child.first_withdrawal_account = c.first_withdrawal_account;
+    child.rollover_choice = c.rollover_choice;
+    child.annual_deposits = c.annual_deposits;
+    child.cost_groups = c.cost_groups;
+    document.children.push_back(std::move(child));
+  }
+  return document;
+}
+
+bool needs_date(const PlanDocument& document) {
+  return std::any_of(document.children.begin(), document.children.end(),
+                     [](const PlanDocumentChild& c) { return c.age && !c.school_start_year; });
+}
+
+Plan resolve_plan(const PlanDocument& document, const CalendarDate& today) {
+  const FamilyDefaults& family = document.family;
+  Plan plan;
+  plan.settings = document.settings;
+  if (family.fall_spring) plan.settings.fall_spring = *family.fall_spring;
+  for (const PlanDocumentChild& c : document.children) {
+    PlanChild child;
+    child.name = c.name;
+    const int start_age = c.school_start_age.value_or(family.school_start_age.value_or(kDefaultSchoolStartAge));
+    if (c.school_start_year) {
+      child.school_start_year = *c.school_start_year;
+    } else if (c.age) {
+      child.school_start_year = std::to_string(today.year + start_age - *c.age);
+    } else if (c.birth_date) {
+      child.school_start_year = std::to_string(c.birth_date->year + start_age);
+    }
+    child.year_of_school_at_start = c.year_of_school_at_start;
+    child.student_starting_balance = c.student_starting_balance;
+    child.student_growth_rate = c.student_growth_rate.value_or(family.student_growth_rate.value_or(0));
+    child.trust_assets = c.trust_assets;
+    child.trust_yield = c.trust_yield;
+    child.cost_groups = c.cost_groups;
+    child.annual_deposits = c.annual_deposits;
+    child.deposits_to_student = c.deposits_to_student;
+    child.rollover_choice = c.rollover_choice;
+    child.parental_growth_rate = c.parental_growth_rate.value_or(family.parental_growth_rate.value_or(0));
+    child.first_withdrawal_account = c.first_withdrawal_account;
+    child.inflation_rate = c.inflation_rate.value_or(family.inflation_rate.value_or(0));
+    plan.children.push_back(std::move(child));
+  }
+  return plan;
+}
+
+}  // namespace zor

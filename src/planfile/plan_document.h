@@ -1,0 +1,161 @@
+#pragma once
+
+// The plan document: a family's plan as a person writes it, in TOML (the
+// plan file) or in JSON with the same keys (the workbench). It differs from
+// zor::Plan, which is what the three record files hold: a child may give
+// its age or birth date instead of a school start year, and a [family]
+// table holds defaults that every child takes unless it sets its own.
+// resolve_plan turns a document and a date into the zor::Plan that the
+// encoder writes.
+//
+// Field paths name a value in messages: "settings.copies",
+// "family.inflation_rate", "children[2].name",
+// "children[2].cost_groups[1].years", "children[1].annual_deposits[3]".
+// Every list is counted from 1, as the plan file counts its children, cost
+// groups and plan years: children[1] is the first [[children]] table.
+//
+// Text fields hold bytes, one per character: code page 437 characters, and
+// control bytes as \u00XX escapes ("\u001B" is the escape byte).
+
+#include <array>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/calendar_date.h"
+#include "input/plan.h"
+
+namespace zor {
+
+// The age at which school starts for a child given by age or birth date,
+// when neither the child nor the family sets school_start_age.
+inline constexpr int kDefaultSchoolStartAge = 18;
+// The range of an age and of a school start age.
+inline constexpr int kMaxAge = 120;
+
+// Where a key stands in the TOML text (from 1; 0 when unknown, as in JSON).
+struct SourcePlace {
+  int line = 0;
+  int column = 0;
+};
+
+// A plan text that cannot be read: the field path (empty for a syntax
+// error), the line and column where known, and the reason. what() gives
+// "line L, column C: PATH: REASON", leaving out what is unknown.
+class PlanFileError : public std::runtime_error {
+ public:
+  PlanFileError(std::string path, SourcePlace place, std::string reason);
+
+  const std::string& path() const { return path_; }
+  int line() const { return place_.line; }
+  int column() const { return place_.column; }
+  const std::string& reason() const { return reason_; }
+  // The child of the path (children[N] gives N), 0 for none.
+  int child() const;
+
+ private:
+  std::string path_;
+  SourcePlace place_;
+  std::string reason_;
+};
+
+// The [family] table: defaults that a child takes unless it sets its own.
+// Fall/Spring is one setting for the whole report (it is stored once, in
+// zor.mst): family.fall_spring is where a plan gives it; settings.fall_spring,
+// the older place, is still read. A plan that gives both with different
+// values is refused.
+struct FamilyDefaults {
+  std::optional<double> inflation_rate;        // percent a year
+  std::optional<double> student_growth_rate;   // percent a year
+  std::optional<double> parental_growth_rate;  // percent a year
+  std::optional<char> fall_spring;
+  std::optional<int> school_start_age;  // for children given by age or birth date
+};
+
+// One [[children]] table. A value left out (nullopt) takes the family
+// default, then the value a new plan has.
+struct PlanDocumentChild {
+  std::string name;
+  // When school starts: at most one of these three. school_start_year is
+  // the record's text (a whole number is written as its digits).
+  std::optional<std::string> school_start_year;
+  std::optional<int> age;  // whole years on the plan's date
+  std::optional<CalendarDate> birth_date;
+  std::optional<int> school_start_age;  // only with age or birth_date
+  int year_of_school_at_start = 1;
+  std::optional<double> inflation_rate;
+  double student_starting_balance = 0;
+  std::optional<double> student_growth_rate;
+  std::optional<double> parental_growth_rate;
+  double trust_assets = 0;
+  double trust_yield = 0;
+  char deposits_to_student = 'N';
+  char first_withdrawal_account = 'Y';
+  char rollover_choice = 'N';
+  std::vector<double> annual_deposits;  // plan years 1, 2, ...
+  std::array<PlanCostGroup, 4> cost_groups{};
+};
+
+// A warning found while reading, about a value that the text gives in a
+// form a person probably did not mean (e.g. [12,500], which TOML reads as
+// the two numbers 12 and 500).
+struct ReadingNote {
+  std::string path;
+  SourcePlace place;
+  std::string message;
+};
+
+struct PlanDocument {
+  FamilyDefaults family;
+  std::vector<PlanDocumentChild> children;
+  // The printer and screen settings. settings.fall_spring counts only when
+  // family.fall_spring is not given.
+  PlanSettings settings;
+  // Where every key that was read stands, by field path (TOML only).
+  std::map<std::string, SourcePlace> places;
+  std::vector<ReadingNote> notes;
+
+  // The place of a field path, {} when unknown.
+  SourcePlace place_of(const std::string& path) const;
+};
+
+// Reads a plan from TOML text, or from JSON text with the same keys. Both
+// go through one field walker: the same fields, defaults, limits and
+// messages. A key left out takes its default; an unknown key is an error,
+// and a key in the wrong table says where it belongs. Throws PlanFileError.
+PlanDocument read_plan_document(std::string_view toml_text);
+PlanDocument read_plan_document_json(std::string_view json_text);
+// TOML or JSON, by the text's first character that is not white space
+// ('{' starts JSON; a TOML text cannot start with it).
+PlanDocument read_plan_document_any(std::string_view text);
+
+// The document as commented TOML: what a parent fills in first (family,
+// children, their costs and deposits), the printer and screen settings last.
+// Every field has its meaning and unit in a comment at the first child;
+// fields the document leaves to the family are shown there commented out.
+// read_plan_document(write_plan_document(d)) resolves to the same plan.
+std::string write_plan_document(const PlanDocument& document);
+// The document as JSON (the same keys; fields left out stay out).
+std::string write_plan_document_json(const PlanDocument& document);
+
+// The document that gives exactly this plan: every field of every child
+// set, Fall/Spring in [family].
+PlanDocument document_of(const Plan& plan);
+
+// The plan that the record files get: every child's left-out values taken
+// from the family defaults, and an age or birth date turned into a school
+// start year: the year in which the child reaches the school start age
+// (school_start_age, else the family's, else 18). With age A on `today`,
+// that is today.year + school_start_age - A; with a birth date, its year +
+// school_start_age. Fall/Spring from the family, else from the settings.
+Plan resolve_plan(const PlanDocument& document, const CalendarDate& today);
+// Whether resolving needs the date (a child gives its age).
+bool needs_date(const PlanDocument& document);
+
+// The sample plan of `zorplan new`: a made-up family of two children.
+PlanDocument sample_document();
+
+}  // namespace zor

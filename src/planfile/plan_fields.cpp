@@ -1,0 +1,201 @@
+#include "planfile/plan_fields.h"
+
+#include <cstdio>
+
+#include "textcodes/cp437.h"
+
+namespace zor::planfile {
+
+const std::vector<Field<PlanSettings>>& settings_fields() {
+  using S = PlanSettings;
+  static const std::vector<Field<S>> fields = {
+      {"border_colour", FieldKind::whole, &S::border_colour, "Screen border colour, 0 to 15."},
+      {"background_colour", FieldKind::whole, &S::background_colour, "Screen background colour, 0 to 15."},
+      {"foreground_colour", FieldKind::whole, &S::foreground_colour, "Screen text colour, 0 to 31 (16 to 31 blink)."},
+      {"status_colour", FieldKind::whole, &S::status_colour, "Text colour of the status line, 0 to 31."},
+      {"fall_spring", FieldKind::yes_no, &S::fall_spring,
+       "Fall/Spring adjustment; [family] is the place for it, this one counts only\n"
+       "when [family] does not give it."},
+      {"print_analysis", FieldKind::whole, &S::print_analysis,
+       "0 prints no analysis at all; any other number prints it."},
+      {"print_background", FieldKind::whole, &S::print_background,
+       "1 prints the background documents 0.DOC to 39.DOC after the analysis; any\n"
+       "other number does not."},
+      {"closing_string", FieldKind::text, &S::closing_string,
+       "Exactly 5 bytes sent to the printer as the very last output of the run, e.g.\n"
+       "\"\\u0012\" (cancel condensed print) followed by four blanks.",
+       5},
+      {"copies", FieldKind::whole, &S::copies, "Number of copies of the analysis, 1 to 9 (0 counts as 1)."},
+      {"page_numbering", FieldKind::yes_no, &S::page_numbering,
+       "\"Y\" fills every page to 47 lines and prints its number at the foot; any other\n"
+       "character ends a page with a form feed only."},
+      {"final_form_feed", FieldKind::choice, &S::final_form_feed,
+       "\"E\" or \"B\" sends one more form feed after the last copy; anything else does not."},
+  };
+  return fields;
+}
+
+const std::vector<Field<FamilyDefaults>>& family_fields() {
+  using F = FamilyDefaults;
+  static const std::vector<Field<F>> fields = {
+      {"inflation_rate", FieldKind::number, &F::inflation_rate,
+       "Educational cost inflation, percent a year (5 means 5 %)."},
+      {"student_growth_rate", FieldKind::number, &F::student_growth_rate,
+       "Student account after-tax growth rate, percent a year (6.5 means 6.5 %)."},
+      {"parental_growth_rate", FieldKind::number, &F::parental_growth_rate,
+       "Parental account after-tax growth rate, percent a year; 0 or left out takes\n"
+       "the student rate."},
+      {"fall_spring", FieldKind::yes_no, &F::fall_spring,
+       "Fall/Spring adjustment, one for the whole family: \"Y\" pays each school year\n"
+       "half in the calendar year it starts and half in the next; \"N\" pays it whole.\n"
+       "Any other character counts as \"Y\"."},
+      {"school_start_age", FieldKind::age, &F::school_start_age,
+       "The age at which school starts, for a child given by age or birth_date\n"
+       "(18 when left out)."},
+  };
+  return fields;
+}
+
+const std::vector<Field<PlanDocumentChild>>& child_fields() {
+  using C = PlanDocumentChild;
+  static const std::vector<Field<C>> fields = {
+      {"name", FieldKind::text, &C::name,
+       "The child's name, up to 31 characters. The report prints it up to its first\n"
+       "blank, in capitals."},
+      {"school_start_year", FieldKind::start_year, &C::school_start_year,
+       "When school starts: the calendar year (school_start_year = 2034), or instead\n"
+       "the child's age today in whole years (age = 9) or its birth date\n"
+       "(birth_date = 2016-09-10). With an age or birth date, school starts in the\n"
+       "year the child reaches school_start_age (18 unless set): the current year +\n"
+       "school_start_age - age, or the birth year + school_start_age. A year before\n"
+       "the current one means the child is already in school."},
+      {"age", FieldKind::age, &C::age, "The child's age today in whole years, instead of a school start year."},
+      {"birth_date", FieldKind::date, &C::birth_date, "The child's birth date, instead of a school start year."},
+      {"school_start_age", FieldKind::age, &C::school_start_age,
+       "The age at which this child starts school (with age or birth_date only);\n"
+       "left out: the [family] value, else 18."},
+      {"year_of_school_at_start", FieldKind::whole, &C::year_of_school_at_start,
+       "Year of school (1 = the first) in the school start year; numbers the Year of\n"
+       "School column."},
+      {"inflation_rate", FieldKind::number, &C::inflation_rate,
+       "Educational cost inflation, percent a year (5 means 5 %); left out: the\n"
+       "[family] value."},
+      {"student_starting_balance", FieldKind::number, &C::student_starting_balance,
+       "Student account balance today, dollars."},
+      {"student_growth_rate", FieldKind::number, &C::student_growth_rate,
+       "Student account after-tax growth rate, percent a year (6.5 means 6.5 %);\n"
+       "left out: the [family] value."},
+      {"parental_growth_rate", FieldKind::number, &C::parental_growth_rate,
+       "Parental account after-tax growth rate, percent a year; 0 takes the student\n"
+       "rate; left out: the [family] value."},
+      {"trust_assets", FieldKind::number, &C::trust_assets, "Trust assets, dollars."},
+      {"trust_yield", FieldKind::number, &C::trust_yield,
+       "Trust after-tax yield, percent a year; the yield on the trust assets goes\n"
+       "into the student account every year."},
+      {"deposits_to_student", FieldKind::yes_no, &C::deposits_to_student,
+       "\"Y\" moves the scheduled deposits to the student account; \"N\" keeps them in\n"
+       "the parental account."},
+      {"first_withdrawal_account", FieldKind::yes_no, &C::first_withdrawal_account,
+       "\"N\" pays the costs first from the student account; any other character first\n"
+       "from the parental account."},
+      {"rollover_choice", FieldKind::choice, &C::rollover_choice,
+       "\"P\" or \"B\" (\"Y\" counts as \"B\"): this child receives what is left in the\n"
+       "previous child's two accounts; any other character: no rollover."},
+  };
+  return fields;
+}
+
+const std::vector<Field<PlanCostGroup>>& cost_group_fields() {
+  using G = PlanCostGroup;
+  static const std::vector<Field<G>> fields = {
+      {"present_cost", FieldKind::number, &G::present_cost,
+       "Cost of one school year of this group in today's dollars."},
+      {"gifts_grants", FieldKind::number, &G::gifts_grants,
+       "Gifts and grants for one school year of this group, dollars."},
+      {"student_earnings", FieldKind::number, &G::student_earnings,
+       "The student's earnings in one school year of this group, dollars."},
+      {"years", FieldKind::whole, &G::years, "Number of school years in this group (0 for an unused group)."},
+  };
+  return fields;
+}
+
+namespace {
+
+template <class Record>
+std::vector<std::string> keys(const std::vector<Field<Record>>& fields) {
+  std::vector<std::string> out;
+  for (const auto& field : fields) out.emplace_back(field.key);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> keys_of(TableKind table) {
+  switch (table) {
+    case TableKind::top: return {kFamilyKey, kChildrenKey, kSettingsKey};
+    case TableKind::settings: return keys(settings_fields());
+    case TableKind::family: return keys(family_fields());
+    case TableKind::child: {
+      std::vector<std::string> out = keys(child_fields());
+      out.emplace_back(kDepositsKey);
+      out.emplace_back(kCostGroupsKey);
+      return out;
+    }
+    case TableKind::cost_group: return keys(cost_group_fields());
+  }
+  return {};
+}
+
+bool has_key(TableKind table, std::string_view key) {
+  for (const std::string& k : keys_of(table)) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+const char* table_label(TableKind table) {
+  switch (table) {
+    case TableKind::top: return "the top of the file";
+    case TableKind::settings: return "the [settings] table";
+    case TableKind::family: return "the [family] table";
+    case TableKind::child: return "a [[children]] table";
+    case TableKind::cost_group: return "a [[children.cost_groups]] table";
+  }
+  return "";
+}
+
+std::string child_path(std::size_t index_from_0) { return item_path(kChildrenKey, index_from_0); }
+
+std::string item_path(const std::string& list, std::size_t index_from_0) {
+  return list + "[" + std::to_string(index_from_0 + 1) + "]";
+}
+
+std::string utf8_of_bytes(std::string_view bytes) {
+  std::string utf8;
+  for (char b : bytes) tools::append_utf8(utf8, tools::cp437_character(static_cast<unsigned char>(b)));
+  return utf8;
+}
+
+std::optional<std::string> bytes_of_utf8(std::string_view utf8, std::string* bad) {
+  const auto characters = tools::decode_utf8(utf8);
+  if (!characters) {
+    if (bad) *bad = "not UTF-8";
+    return std::nullopt;
+  }
+  std::string bytes;
+  for (char32_t c : *characters) {
+    const auto byte = tools::cp437_byte(c);
+    if (!byte) {
+      if (bad) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        *bad = code;
+      }
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(*byte);
+  }
+  return bytes;
+}
+
+}  // namespace zor::planfile

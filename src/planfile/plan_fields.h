@@ -1,0 +1,76 @@
+#pragma once
+
+// The fields of the plan document, table by table: each key, how its value
+// is written, where it is kept and what it means (the comment the writer
+// puts above it). The reader and the writers of both text forms walk these
+// lists, so a field is described once.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "planfile/plan_document.h"
+
+namespace zor::planfile {
+
+enum class FieldKind {
+  whole,       // a whole number
+  age,         // a whole number from 0 to kMaxAge
+  number,      // a number, whole or with a point
+  text,        // text (bytes), of exactly `exact_bytes` when that is set
+  choice,      // one character
+  yes_no,      // one character, or true ("Y") / false ("N")
+  start_year,  // a whole number (written as its digits) or text
+  date,        // a date YYYY-MM-DD, as a TOML date or as text
+};
+
+template <class Record>
+using Member =
+    std::variant<int Record::*, double Record::*, std::string Record::*, char Record::*, std::optional<int> Record::*,
+                 std::optional<double> Record::*, std::optional<std::string> Record::*, std::optional<char> Record::*,
+                 std::optional<CalendarDate> Record::*>;
+
+template <class Record>
+struct Field {
+  const char* key;
+  FieldKind kind;
+  Member<Record> member;
+  const char* comment;
+  std::size_t exact_bytes = 0;
+};
+
+const std::vector<Field<PlanSettings>>& settings_fields();
+const std::vector<Field<FamilyDefaults>>& family_fields();
+const std::vector<Field<PlanDocumentChild>>& child_fields();
+const std::vector<Field<PlanCostGroup>>& cost_group_fields();
+
+// The keys of a child that are not in child_fields(): lists.
+inline constexpr const char* kDepositsKey = "annual_deposits";
+inline constexpr const char* kCostGroupsKey = "cost_groups";
+// The top-level tables.
+inline constexpr const char* kSettingsKey = "settings";
+inline constexpr const char* kFamilyKey = "family";
+inline constexpr const char* kChildrenKey = "children";
+
+// The tables of a plan, for messages about a key in the wrong one.
+enum class TableKind { top, settings, family, child, cost_group };
+
+// Whether the table has this key.
+bool has_key(TableKind table, std::string_view key);
+// Every key of the table, in the order the writer writes them.
+std::vector<std::string> keys_of(TableKind table);
+// How a message names the table: "the [family] table", "a [[children]] table".
+const char* table_label(TableKind table);
+
+// A path's parts: "children[2]" + ".name".
+std::string child_path(std::size_t index_from_0);
+std::string item_path(const std::string& list, std::size_t index_from_0);
+
+// Text bytes (code page 437) as UTF-8, and back (nothing when a character
+// is not in the code page, with the character's U+ code in `bad`).
+std::string utf8_of_bytes(std::string_view bytes);
+std::optional<std::string> bytes_of_utf8(std::string_view utf8, std::string* bad);
+
+}  // namespace zor::planfile

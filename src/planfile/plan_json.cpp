@@ -1,0 +1,105 @@
+#include "planfile/plan_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "planfile/plan_document.h"
+
+namespace zor::planfile {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string key_path(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
+std::string index_path(const std::string& path, std::size_t index_from_0) {
+  return path + "[" + std::to_string(index_from_0 + 1) + "]";
+}
+
+toml::table table_of(const Json& object, const std::string& path);
+toml::array array_of(const Json& array, const std::string& path);
+
+// Adds the value with `add`, which takes any toml++ value type.
+template <class Add>
+void add_value(const Json& value, const std::string& path, Add&& add) {
+  switch (value.type()) {
+    case Json::value_t::object: add(table_of(value, path)); return;
+    case Json::value_t::array: add(array_of(value, path)); return;
+    case Json::value_t::string: add(value.get<std::string>()); return;
+    case Json::value_t::boolean: add(value.get<bool>()); return;
+    case Json::value_t::number_integer: add(value.get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: {
+      const auto v = value.get<std::uint64_t>();
+      if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        throw PlanFileError(path, {}, "whole number out of range");
+      }
+      add(static_cast<std::int64_t>(v));
+      return;
+    }
+    case Json::value_t::number_float: add(value.get<double>()); return;
+    case Json::value_t::null: throw PlanFileError(path, {}, "null is not a value; leave the field out instead");
+    default: throw PlanFileError(path, {}, "not a value of a plan");
+  }
+}
+
+toml::table table_of(const Json& object, const std::string& path) {
+  toml::table table;
+  for (const auto& [key, value] : object.items()) {
+    add_value(value, key_path(path, key), [&](auto&& node) { table.insert_or_assign(key, std::move(node)); });
+  }
+  return table;
+}
+
+toml::array array_of(const Json& array, const std::string& path) {
+  toml::array out;
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    add_value(array[i], index_path(path, i), [&](auto&& node) { out.push_back(std::move(node)); });
+  }
+  return out;
+}
+
+// Line and column of a byte position (from 1) of the text.
+SourcePlace place_of_byte(std::string_view text, std::size_t byte) {
+  SourcePlace place{1, 1};
+  const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else {
+      ++place.column;
+    }
+  }
+  return place;
+}
+
+}  // namespace
+
+toml::table toml_tree_of_json(std::string_view json_text) {
+  Json root;
+  try {
+    root = Json::parse(json_text);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ...": the reason is
+    // what follows the place.
+    std::string reason = e.what();
+    const std::size_t column = reason.find(", column ");
+    const std::size_t colon = column == std::string::npos ? std::string::npos : reason.find(": ", column);
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    throw PlanFileError("", place_of_byte(json_text, e.byte), "the JSON text cannot be read: " + reason);
+  } catch (const Json::exception& e) {
+    // A number beyond the range of a double: "[json.exception.out_of_range.406] number overflow ...".
+    std::string reason = e.what();
+    const std::size_t bracket = reason.find("] ");
+    if (bracket != std::string::npos) reason = reason.substr(bracket + 2);
+    throw PlanFileError("", {}, "the JSON text cannot be read: " + reason);
+  }
+  if (!root.is_object()) throw PlanFileError("", {}, "expected a JSON object { ... } holding the plan");
+  return table_of(root, "");
+}
+
+}  // namespace zor::planfile

@@ -1,0 +1,256 @@
+#include "risk/market_paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "base/stored_numbers.h"
+#include "risk/portable_math.h"
+#include "risk/random_stream.h"
+
+namespace zor::risk {
+
+namespace {
+
+std::string child_text(int c) { return "child " + std::to_string(c); }
+
+// sigma and mu of ln(1 + r) for a mean m and a standard deviation s (both
+// fractions): sigma^2 = ln(1 + s^2 / (1 + m)^2), mu = ln(1 + m) - sigma^2 / 2.
+void set_log_moments(ReturnLaw& law, double m, double s) {
+  const double variance = portable_log(1.0 + (s * s) / ((1.0 + m) * (1.0 + m)));
+  law.sigma = std::sqrt(variance);
+  law.mu = portable_log(1.0 + m) - variance / 2;
+}
+
+}  // namespace
+
+MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& settings, const MarketData& data)
+    : plan_(plan), settings_(settings), data_(data), cholesky_(cholesky_factor(data.assumptions.correlation)) {
+  const int n = plan_.number_of_children;
+  if (n < 0 || n > kChildSlots - 1) throw std::invalid_argument("a plan has 0 to 7 children");
+  if (settings_.mode == MarketMode::historical) {
+    if (settings_.block_years < 1) throw std::invalid_argument("the block length must be 1 year or more");
+    if (data_.history.empty()) throw std::invalid_argument("historical mode needs the yearly history");
+  }
+  double lowest_inflation = 0;
+  if (!data_.history.empty()) {
+    double sum = 0;
+    lowest_inflation = data_.history.front().inflation;
+    for (const HistoricalYear& year : data_.history) {
+      sum += year.inflation;
+      lowest_inflation = std::min(lowest_inflation, year.inflation);
+    }
+    history_inflation_mean_ = sum / static_cast<double>(data_.history.size());
+  }
+
+  const auto& assets = data_.capital_markets.assets(settings_.capital_market_set);
+  channels_.assign(kPlanYearSlots, {});
+  slots_.assign(kPlanYearSlots, {});
+  laws_.assign(kChildSlots, std::vector<std::array<ReturnLaw, 2>>(kPlanYearSlots));
+  inflation_laws_.assign(kChildSlots, ReturnLaw{});
+  years_ = 0;
+  for (int c = 1; c <= n; ++c) {
+    const ChildMarketPlan& child = plan_.child[c];
+    const std::string who = child_text(c);
+    if (!(child.parental_growth_rate > -100.0f) || !(child.student_growth_rate > -100.0f)) {
+      throw std::invalid_argument(who + ": a growth rate must be above -100 %");
+    }
+    if (!(child.inflation_rate > -1.0f)) throw std::invalid_argument(who + ": cost inflation must be above -100 %");
+    if (child.last_plan_year < 0 || child.last_plan_year > kLastPlanYear) {
+      throw std::invalid_argument(who + ": the last plan year must be 0 to 51");
+    }
+    check_glide_path(child.parental_mix, who + ", parental account");
+    check_glide_path(child.student_mix, who + ", student account");
+    if (settings_.mode == MarketMode::historical &&
+        !(child.inflation_rate + (lowest_inflation - history_inflation_mean_) / 100 > -1)) {
+      throw std::invalid_argument(who + ": cost inflation would fall to -100 % or less in a year of the history");
+    }
+    years_ = std::max(years_, child.last_plan_year);
+
+    for (int y = 0; y < kPlanYearSlots; ++y) {
+      plan_rates_.child[c].parental_growth_rate[y] = child.parental_growth_rate;
+      plan_rates_.child[c].student_growth_rate[y] = child.student_growth_rate;
+      plan_rates_.child[c].inflation_rate[y] = child.inflation_rate;
+    }
+
+    // Cost inflation: one law per child, on the family-wide shock.
+    ReturnLaw& inflation = inflation_laws_[c];
+    inflation.mean_percent = static_cast<double>(child.inflation_rate) * 100;
+    inflation.volatility_percent = data_.assumptions.cost_inflation_volatility_percent;
+    set_log_moments(inflation, child.inflation_rate, inflation.volatility_percent / 100);
+    Channel inflation_channel;
+    for (int j = 0; j < kFactors; ++j) inflation_channel.a[j] = inflation.sigma * cholesky_[kCostInflation][j];
+    inflation_channel.half_variance = inflation.sigma * inflation.sigma / 2;
+
+    const bool lognormal = settings_.mode == MarketMode::lognormal;
+    for (int y = 1; y <= child.last_plan_year; ++y) {
+      for (const Account account : {Account::parental, Account::student}) {
+        const bool parental = account == Account::parental;
+        const AssetMix mix =
+            mix_in_year(parental ? child.parental_mix : child.student_mix, y, child.first_school_year);
+        ReturnLaw& law = laws_[c][y][parental ? 0 : 1];
+        law.mix = mix;
+        const auto shares = mix.shares();
+        double variance = 0;
+        double market_mean = 0;
+        for (int j = 0; j < kAssetClasses; ++j) {
+          market_mean += shares[j] * assets[j].expected_return_percent;
+          for (int k = 0; k < kAssetClasses; ++k) {
+            variance += shares[j] * shares[k] * (assets[j].volatility_percent / 100) *
+                        (assets[k].volatility_percent / 100) * data_.assumptions.correlation[j][k];
+          }
+        }
+        law.volatility_percent = std::sqrt(variance) * 100;
+        law.mean_percent = settings_.mean_source == MeanSource::plan
+                               ? static_cast<double>(parental ? child.parental_growth_rate : child.student_growth_rate)
+                               : market_mean;
+        set_log_moments(law, law.mean_percent / 100, law.volatility_percent / 100);
+        Slot slot;
+        if (lognormal) {
+          slot.channel = add_channel(y, account_channel(law, mix));
+          slot.mean = law.mean_percent;
+        } else {
+          slot.shares = shares;
+        }
+        (parental ? child_slots_[c].parental : child_slots_[c].student)[y] =
+            static_cast<std::uint8_t>(add_slot(y, slot));
+      }
+      Slot slot;
+      slot.inflation = true;
+      slot.mean = child.inflation_rate;
+      if (lognormal) slot.channel = add_channel(y, inflation_channel);
+      child_slots_[c].inflation[y] = static_cast<std::uint8_t>(add_slot(y, slot));
+    }
+  }
+  if (settings_.mode != MarketMode::lognormal) return;
+  std::vector<int> first_exp(kPlanYearSlots, 0);
+  for (int y = 1; y <= years_; ++y) {
+    first_exp[y] = static_cast<int>(flat_channels_.size());
+    for (const Channel& channel : channels_[y]) flat_channels_.push_back(FlatChannel{channel.a, channel.half_variance, y});
+    for (std::size_t s = 0; s < slots_[y].size(); ++s) {
+      const Slot& slot = slots_[y][s];
+      flat_slots_.push_back(FlatSlot{y * kMaxSlots + static_cast<int>(s), first_exp[y] + slot.channel,
+                                     slot.inflation ? 1.0 : 100.0, slot.mean});
+    }
+  }
+}
+
+MarketPaths::Channel MarketPaths::account_channel(const ReturnLaw& law, const AssetMix& mix) const {
+  Channel channel;
+  const double s = law.volatility_percent / 100;
+  if (s == 0) return channel;  // no volatility: exp(0) = 1 in every path
+  const auto& assets = data_.capital_markets.assets(settings_.capital_market_set);
+  const auto shares = mix.shares();
+  // Z = sum_k c_k z_k with c_k = w_k s_k / s (variance 1) and z = L n.
+  for (int k = 0; k < kAssetClasses; ++k) {
+    const double weight = shares[k] * (assets[k].volatility_percent / 100) / s;
+    for (int j = 0; j <= k; ++j) channel.a[j] += weight * cholesky_[k][j];
+  }
+  for (double& a : channel.a) a *= law.sigma;
+  channel.half_variance = law.sigma * law.sigma / 2;
+  return channel;
+}
+
+int MarketPaths::add_slot(int y, const Slot& slot) {
+  std::vector<Slot>& year = slots_[y];
+  const auto same = std::find(year.begin(), year.end(), slot);
+  if (same != year.end()) return static_cast<int>(same - year.begin());
+  year.push_back(slot);
+  return static_cast<int>(year.size() - 1);
+}
+
+int MarketPaths::add_channel(int y, const Channel& channel) {
+  std::vector<Channel>& year = channels_[y];
+  const auto same = std::find(year.begin(), year.end(), channel);
+  if (same != year.end()) return static_cast<int>(same - year.begin());
+  year.push_back(channel);
+  return static_cast<int>(year.size() - 1);
+}
+
+ReturnLaw MarketPaths::law(int c, int y, Account account) const {
+  if (c < 1 || c > plan_.number_of_children || y < 1 || y > plan_.child[c].last_plan_year) {
+    throw std::out_of_range("no drawn year " + std::to_string(y) + " of " + child_text(c));
+  }
+  return laws_[c][y][account == Account::parental ? 0 : 1];
+}
+
+ReturnLaw MarketPaths::cost_inflation_law(int c) const {
+  if (c < 1 || c > plan_.number_of_children) throw std::out_of_range("no " + child_text(c));
+  return inflation_laws_[c];
+}
+
+void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
+  SlotValues values;
+  if (settings_.mode == MarketMode::lognormal) {
+    draw_lognormal(path, values);
+  } else {
+    draw_historical(path, values);
+  }
+  for (int c = 1; c <= plan_.number_of_children; ++c) {
+    ChildRates& rates = schedule.child[c];
+    const ChildRates& constant = plan_rates_.child[c];
+    const int last = plan_.child[c].last_plan_year;
+    const ChildSlots& slots = child_slots_[c];
+    for (int y = 1; y <= last; ++y) {
+      const float* year = &values[static_cast<std::size_t>(y * kMaxSlots)];
+      rates.parental_growth_rate[y] = year[slots.parental[y]];
+      rates.student_growth_rate[y] = year[slots.student[y]];
+      rates.inflation_rate[y] = year[slots.inflation[y]];
+    }
+    // Plan year 0 and the years not drawn: the plan's rates.
+    rates.parental_growth_rate[0] = constant.parental_growth_rate[0];
+    rates.student_growth_rate[0] = constant.student_growth_rate[0];
+    rates.inflation_rate[0] = constant.inflation_rate[0];
+    const auto tail = [last](const YearRates& from, YearRates& to) {
+      std::copy(from.begin() + last + 1, from.end(), to.begin() + last + 1);
+    };
+    tail(constant.parental_growth_rate, rates.parental_growth_rate);
+    tail(constant.student_growth_rate, rates.student_growth_rate);
+    tail(constant.inflation_rate, rates.inflation_rate);
+  }
+}
+
+void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
+  PathStream stream(settings_.seed, path);
+  // Each year's four independent normals, always drawn in this order, so
+  // that a year's draws do not depend on how many years or children a plan
+  // has.
+  std::array<std::array<double, kFactors>, kPlanYearSlots> normals;
+  for (int y = 1; y <= years_; ++y) {
+    for (double& n : normals[y]) n = stream.normal();
+  }
+  std::array<double, kPlanYearSlots * kMaxSlots> e;
+  for (std::size_t k = 0; k < flat_channels_.size(); ++k) {
+    const FlatChannel& ch = flat_channels_[k];
+    const auto& n = normals[ch.year];
+    e[k] = portable_exp(ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance);
+  }
+  for (const FlatSlot& slot : flat_slots_) {
+    // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
+    const double e_of_slot = e[static_cast<std::size_t>(slot.exp)];
+    values[static_cast<std::size_t>(slot.value)] = store_single(slot.mean + (slot.one + slot.mean) * (e_of_slot - 1));
+  }
+}
+
+void MarketPaths::draw_historical(std::uint64_t path, SlotValues& values) const {
+  PathStream stream(settings_.seed, path);
+  const std::uint64_t rows = data_.history.size();
+  const int block = settings_.block_years;
+  std::uint64_t start = 0;
+  for (int y = 1; y <= years_; ++y) {
+    const int offset = (y - 1) % block;
+    if (offset == 0) start = stream.below(rows);
+    const HistoricalYear& year = data_.history[(start + static_cast<std::uint64_t>(offset)) % rows];
+    const double deviation = (year.inflation - history_inflation_mean_) / 100;
+    const std::vector<Slot>& slots = slots_[y];
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+      const Slot& slot = slots[s];
+      const auto& w = slot.shares;
+      values[static_cast<std::size_t>(y * kMaxSlots) + s] = slot.inflation
+                         ? store_single(slot.mean + deviation)
+                         : store_single(w[kStocks] * year.stocks + w[kBonds] * year.bonds + w[kCash] * year.bills);
+    }
+  }
+}
+
+}  // namespace zor::risk

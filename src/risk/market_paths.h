@@ -1,0 +1,175 @@
+#pragma once
+
+// Market paths: for each path (an index 0, 1, 2, ...) a rate schedule drawn
+// from the path's own random stream, for every child and plan year.
+//
+// lognormal mode: each year four standard normals, one per factor (stocks,
+// bonds, cash, cost inflation), correlated by the Cholesky factor of the
+// correlation matrix. An account's return is lognormal: 1 + r =
+// (1 + m) exp(sigma Z - sigma^2 / 2), with Z the account's own standard
+// normal (its mix of the asset-class normals, weighted by share times
+// volatility and scaled to variance 1) and
+//   sigma^2 = ln(1 + s^2 / (1 + m)^2),   mu = ln(1 + m) - sigma^2 / 2,
+// so that E[r] = m and SD[r] = s exactly, and r > -100 % always. The mean m
+// is the plan's own growth rate of the account (or, by a setting, the mix of
+// the capital-market expected returns); the volatility s is the mix's:
+// s^2 = sum_jk w_j w_k s_j s_k rho_jk. Cost inflation is lognormal in the
+// same way, 1 + i with the plan's rate as mean and the assumed volatility,
+// from one family-wide shock per year (every child's cost inflation moves
+// together; each keeps its own mean).
+//
+// historical mode: whole calendar years of the history in blocks (circular
+// block bootstrap): each block of `block_years` plan years starts at a
+// uniformly drawn row and takes the rows that follow, wrapping from the
+// last year to the first. An account's return is its mix of that year's
+// stock, bond and bill returns; cost inflation is that year's CPI inflation
+// plus a fixed spread, the plan's rate less the history's mean, so that its
+// mean is the plan's rate (every row is equally likely under the circular
+// bootstrap).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "risk/account_mix.h"
+#include "risk/market_data.h"
+#include "risk/rate_schedule.h"
+
+namespace zor::risk {
+
+enum class MarketMode { lognormal, historical };
+
+// Where an account's mean return comes from in lognormal mode.
+enum class MeanSource {
+  plan,             // the plan's after-tax growth rate of the account
+  capital_markets,  // the mix of the capital-market expected returns
+};
+
+struct MarketSettings {
+  MarketMode mode = MarketMode::lognormal;
+  MeanSource mean_source = MeanSource::plan;
+  CapitalMarketSet capital_market_set = CapitalMarketSet::outlook;
+  std::uint64_t seed = 1;
+  int block_years = 5;  // historical mode
+};
+
+// What the paths need of one child of the plan.
+struct ChildMarketPlan {
+  float parental_growth_rate = 0;  // percent, as the model stores it
+  float student_growth_rate = 0;   // percent
+  float inflation_rate = 0;        // fraction
+  int first_school_year = 1;       // plan year; 1 or less: in school
+  // The last plan year whose rates the child's simulation uses (0 to 51);
+  // later years keep the plan's rates and draw nothing.
+  int last_plan_year = kLastPlanYear;
+  GlidePath parental_mix = default_glide_path();
+  GlidePath student_mix = default_glide_path();
+};
+
+struct FamilyMarketPlan {
+  int number_of_children = 0;                     // 0 to 7
+  std::array<ChildMarketPlan, kChildSlots> child;  // 1 to number_of_children
+};
+
+enum class Account { parental, student };
+
+// An account's yearly return law in lognormal mode, in one plan year.
+struct ReturnLaw {
+  AssetMix mix;
+  double mean_percent = 0;        // m
+  double volatility_percent = 0;  // s
+  double sigma = 0;               // of ln(1 + r)
+  double mu = 0;                  // of ln(1 + r)
+};
+
+class MarketPaths {
+ public:
+  // Refuses (std::invalid_argument) a plan or settings outside their ranges.
+  MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& settings,
+              const MarketData& data = built_in_market_data());
+
+  // The rates of path `path`: children 1 to number_of_children, plan years
+  // 0 to 51 (years not drawn hold the plan's rates); the slots of other
+  // children are not written.
+  void fill(std::uint64_t path, RateSchedule& schedule) const;
+
+  // The plan's own constant rates, as fill gives them with no volatility.
+  const RateSchedule& plan_rates() const { return plan_rates_; }
+
+  // The law of child c's account in plan year y (lognormal mode).
+  ReturnLaw law(int c, int y, Account account) const;
+  // The law of child c's 1 + cost inflation (lognormal mode).
+  ReturnLaw cost_inflation_law(int c) const;
+
+  const MarketSettings& settings() const { return settings_; }
+  const FamilyMarketPlan& plan() const { return plan_; }
+  // The last plan year that any child draws.
+  int years() const { return years_; }
+
+ private:
+  // A lognormal factor of one year: x = sum_j a_j n_j - sigma^2 / 2 on the
+  // year's independent normals n, and e = exp(x) (mean 1).
+  struct Channel {
+    std::array<double, kFactors> a{};
+    double half_variance = 0;
+    bool operator==(const Channel&) const = default;
+  };
+  // One distinct rate of a plan year, computed once per path and year and
+  // given to every child and account that has it.
+  //   lognormal account: mean + (100 + mean) (e - 1), in percent
+  //   lognormal cost inflation: mean + (1 + mean) (e - 1), a fraction
+  //   historical account: the mix of the year's returns, in percent
+  //   historical cost inflation: mean + (the year's CPI - its average) / 100
+  struct Slot {
+    bool inflation = false;
+    int channel = 0;      // lognormal
+    double mean = 0;      // percent for an account, fraction for inflation
+    std::array<double, kAssetClasses> shares{};  // historical account
+    bool operator==(const Slot&) const = default;
+  };
+  // The widest year: 7 children x 3 rates.
+  static constexpr int kMaxSlots = 3 * (kChildSlots - 1);
+  // Where child c's rates of a plan year come from: slot indexes.
+  struct ChildSlots {
+    std::array<std::uint8_t, kPlanYearSlots> parental{};
+    std::array<std::uint8_t, kPlanYearSlots> student{};
+    std::array<std::uint8_t, kPlanYearSlots> inflation{};
+  };
+  // The year's slot values, year y's slot s at y * kMaxSlots + s.
+  using SlotValues = std::array<float, kPlanYearSlots * kMaxSlots>;
+
+  void draw_lognormal(std::uint64_t path, SlotValues& values) const;
+  void draw_historical(std::uint64_t path, SlotValues& values) const;
+  int add_channel(int y, const Channel& channel);
+  int add_slot(int y, const Slot& slot);
+  Channel account_channel(const ReturnLaw& law, const AssetMix& mix) const;
+
+  FamilyMarketPlan plan_;
+  MarketSettings settings_;
+  MarketData data_;
+  FactorMatrix cholesky_{};
+  RateSchedule plan_rates_;
+  int years_ = 0;
+  std::vector<std::vector<Channel>> channels_;              // [y]
+  std::vector<std::vector<Slot>> slots_;                    // [y]
+  // The same, flattened in year order for the per-path loops.
+  struct FlatChannel {
+    std::array<double, kFactors> a{};
+    double half_variance = 0;
+    int year = 0;
+  };
+  struct FlatSlot {
+    int value = 0;  // index into SlotValues (y * kMaxSlots + s)
+    int exp = 0;    // index of its channel's exp
+    double one = 100;
+    double mean = 0;
+  };
+  std::vector<FlatChannel> flat_channels_;
+  std::vector<FlatSlot> flat_slots_;
+  std::array<ChildSlots, kChildSlots> child_slots_{};       // [c]
+  std::vector<ReturnLaw> inflation_laws_;                   // [c]
+  std::vector<std::vector<std::array<ReturnLaw, 2>>> laws_;  // [c][y]
+  double history_inflation_mean_ = 0;
+};
+
+}  // namespace zor::risk

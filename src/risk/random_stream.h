@@ -1,0 +1,103 @@
+#pragma once
+
+// The random numbers of one market path: a PCG stream (PCG XSL-RR 128/64,
+// "pcg64") of its own, and the draws made from it by fixed algorithms (not
+// the standard library's distributions, whose algorithms each library
+// chooses). A path's stream depends only on the seed and the path's index,
+// so its figures are the same whichever thread runs it.
+
+#include <pcg_random.hpp>
+
+#include <cmath>
+#include <cstdint>
+
+#include "risk/portable_math.h"
+
+namespace zor::risk {
+
+class PathStream {
+ public:
+  // The stream selector is the path index; the starting state is a hash of
+  // the seed and the index, so that no two paths start from the same state.
+  PathStream(std::uint64_t seed, std::uint64_t path)
+      : engine_(starting_state(seed, path), static_cast<pcg_extras::pcg128_t>(path)), ziggurat_(&ziggurat_table()) {}
+
+  std::uint64_t next() { return engine_(); }
+
+  // A uniform double in (0, 1): the top 53 bits and a half, times 2^-53;
+  // never 0 or 1.
+  double uniform() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1p-53; }
+
+  // A uniform whole number 0 to n - 1 (n > 0), without bias: the high word
+  // of a 64 x 64-bit product, drawing again in the rare case that falls in
+  // the uneven remainder (Lemire's method).
+  std::uint64_t below(std::uint64_t n) {
+    pcg_extras::pcg128_t product = static_cast<pcg_extras::pcg128_t>(next()) * n;
+    std::uint64_t low = static_cast<std::uint64_t>(product);
+    if (low < n) {
+      const std::uint64_t threshold = (0 - n) % n;
+      while (low < threshold) {
+        product = static_cast<pcg_extras::pcg128_t>(next()) * n;
+        low = static_cast<std::uint64_t>(product);
+      }
+    }
+    return static_cast<std::uint64_t>(product >> 64);
+  }
+
+  // A standard normal, by the ziggurat method of Marsaglia and Tsang in
+  // Doornik's form (128 blocks; the block index from the low 7 bits of the
+  // draw whose top 53 bits give the uniform). One draw in about 99 % of the
+  // calls; the wedges and the tail beyond 3.44 draw again, using exp and log
+  // of their own.
+  double normal() {
+    for (;;) {
+      const std::uint64_t bits = next();
+      const double u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;  // (-1, 1), exact
+      const unsigned i = static_cast<unsigned>(bits & 127);
+      if (std::fabs(u) < ziggurat_->ratio[i]) return u * ziggurat_->x[i];
+      if (i == 0) return normal_tail(u < 0);
+      const double x = u * ziggurat_->x[i];
+      const double f0 = portable_exp(-0.5 * (ziggurat_->x[i] * ziggurat_->x[i] - x * x));
+      const double f1 = portable_exp(-0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x));
+      if (f1 + uniform() * (f0 - f1) < 1.0) return x;
+    }
+  }
+
+  // The splitmix64 finalizer: a fixed bijective mix of 64 bits.
+  static std::uint64_t mix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  // The ziggurat's block edges x[0..128] and ratios x[i + 1] / x[i], built
+  // once with the portable exp and log.
+  struct Ziggurat {
+    static constexpr double kTailStart = 3.442619855899;
+    double x[129];
+    double ratio[128];
+  };
+  static const Ziggurat& ziggurat_table();
+
+  // A normal beyond the tail start, by Marsaglia's tail method.
+  double normal_tail(bool negative) {
+    double x, y;
+    do {
+      x = portable_log(uniform()) / Ziggurat::kTailStart;
+      y = portable_log(uniform());
+    } while (-2 * y < x * x);
+    return negative ? x - Ziggurat::kTailStart : Ziggurat::kTailStart - x;
+  }
+
+  static pcg_extras::pcg128_t starting_state(std::uint64_t seed, std::uint64_t path) {
+    const std::uint64_t high = mix(seed + 0x9e3779b97f4a7c15u);
+    const std::uint64_t low = mix(high ^ mix(path + 0x632be59bd9b4e019u));
+    return (static_cast<pcg_extras::pcg128_t>(high) << 64) | low;
+  }
+
+  pcg64 engine_;
+  const Ziggurat* ziggurat_;
+};
+
+}  // namespace zor::risk

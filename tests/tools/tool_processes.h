@@ -1,0 +1,126 @@
+#pragma once
+
+// Running the built tools in the ways the file tests need beyond
+// run_process: with standard descriptors closed or redirected by a shell, as
+// an unprivileged user when the tests run as root, in the background to be
+// killed, and next to a FIFO's reader or writer.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/tool_runs.h"
+
+namespace zortest {
+
+// The program run through /bin/sh with `redirections` applied to it (for
+// example "<&- >&-" or "< folder" or ">/dev/full"); `prefix` runs first in
+// the same shell (for example "umask 027;").
+inline ProcessResult run_redirected(const std::vector<std::string>& argv, const std::string& redirections,
+                                    const ProcessOptions& options = {}, const std::string& prefix = "") {
+  std::vector<std::string> shell = {"/bin/sh", "-c", prefix + " exec \"$@\" " + redirections, "sh"};
+  shell.insert(shell.end(), argv.begin(), argv.end());
+  return run_process(shell, options);
+}
+
+inline bool running_as_root() { return ::geteuid() == 0; }
+
+// The user and group the tests drop to when they run as root, so that
+// permission checks hold.
+inline constexpr uid_t kUnprivilegedUser = 65534;
+inline constexpr gid_t kUnprivilegedGroup = 65534;
+
+// Runs argv as kUnprivilegedUser (the caller makes the folders it needs
+// open to that user); the result as run_process gives it.
+inline ProcessResult run_unprivileged(const std::vector<std::string>& argv) {
+  const TempDir capture;
+  ::chmod(capture.path().c_str(), 0777);
+  const std::string out_path = capture.file("out"), err_path = capture.file("err");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT, 0666);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT, 0666);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0) {
+      ::_exit(125);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  ProcessResult result;
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = file_bytes(out_path);
+  result.err = file_bytes(err_path);
+  return result;
+}
+
+// Starts argv in the background with standard input /dev/null and its
+// output discarded, `environment` added to the tests' own (NAME=VALUE).
+inline pid_t start_process(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The wait status of a started process.
+inline int wait_process(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return status;
+}
+
+// A FIFO's other end, served while a program runs: what a reader got, or a
+// writer that writes `bytes` and closes.
+inline std::future<std::string> read_fifo_in_background(const std::string& fifo) {
+  return std::async(std::launch::async, [fifo] { return file_bytes(fifo); });
+}
+inline std::future<void> write_fifo_in_background(const std::string& fifo, std::string bytes) {
+  return std::async(std::launch::async, [fifo, bytes] {
+    std::ofstream out(fifo, std::ios::binary);
+    out << bytes;
+  });
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace zortest

@@ -1,0 +1,46 @@
+#pragma once
+
+// What both companion tools do with the files and texts they are given:
+// open an input that can be read as a stream of bytes, write their standard
+// output, and show a message safely on a terminal.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zor::tools {
+
+// An input opened for reading: a regular file, or a pipe (or socket) where
+// a stream is allowed. "-" is standard input, shown as "standard input".
+class InputFile {
+ public:
+  // Throws FileError naming the input: a folder, a device, a terminal, a
+  // file that is missing or cannot be read.
+  explicit InputFile(const std::string& name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& shown() const { return shown_; }
+  // Up to `most` bytes into `into`; 0 at the end. Throws FileError.
+  std::size_t read(char* into, std::size_t most);
+  // All of it; longer than `limit` bytes throws FileError.
+  std::string read_all(std::size_t limit);
+
+ private:
+  std::string shown_;
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+// Writes the text to standard output; a failed write (a full disk, a
+// closed pipe) throws FileError("standard output: cannot write: ...").
+void write_standard_output(std::string_view text);
+
+// The text as it can be shown on a terminal: control bytes (0 to 31, 127
+// and the C1 controls) as \u00XX escapes, the way a plan file writes them;
+// UTF-8 characters as they are; any other byte above 127 as its code page
+// 437 character, the way the plan's names show it.
+std::string printable(std::string_view text);
+
+}  // namespace zor::tools

@@ -1,0 +1,201 @@
+#include "zorplan/plan_commands.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "base/calendar_date.h"
+#include "base/run_error.h"
+#include "common/tool_files.h"
+#include "planfile/plan_document.h"
+#include "planning/plan_checks.h"
+#include "planning/terminal_text.h"
+#include "zorplan/plan_files.h"
+
+namespace zor::tools {
+
+namespace {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  std::string plan;
+  std::string folder = ".";
+  bool folder_given = false;
+  std::string date;
+  bool strict = false;
+};
+
+Options parse_options(const std::string& command, const std::vector<std::string>& args, bool takes_folder) {
+  Options out;
+  bool have_plan = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "-C") {
+      if (!takes_folder) throw UsageError("an option that " + command + " does not take");
+      out.folder = value();
+      out.folder_given = true;
+    } else if (arg == "--date") {
+      out.date = value();
+    } else if (arg == "--strict") {
+      out.strict = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else if (have_plan) {
+      throw UsageError("too many arguments for " + command);
+    } else {
+      out.plan = arg;
+      have_plan = true;
+    }
+  }
+  if (!have_plan) throw UsageError(command + " needs a PLAN");
+  return out;
+}
+
+CalendarDate date_of(const std::string& text) {
+  if (text.empty()) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+  const std::optional<CalendarDate> parsed = parse_date(text);
+  if (!parsed) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
+  return *parsed;
+}
+
+// A plan is a few kilobytes of text; anything far longer is no plan. A
+// folder, a device or a file that cannot be read is refused by name.
+constexpr std::size_t kLongestPlan = std::size_t{16} << 20;
+
+std::string read_text(const std::string& name) { return tools::InputFile(name).read_all(kLongestPlan); }
+
+std::string shown_name(const std::string& plan) { return plan == "-" ? "standard input" : plan; }
+
+std::string place_text(const SourcePlace& place) {
+  if (place.line == 0) return "";
+  return "line " + std::to_string(place.line) + (place.column > 0 ? ", column " + std::to_string(place.column) : "") +
+         ": ";
+}
+
+std::string read_error_line(const std::string& name, const PlanFileError& e) {
+  return planning::terminal_text(name + ": " + place_text({e.line(), e.column()}) +
+                                 "error: " + (e.path().empty() ? "" : e.path() + ": ") + e.reason());
+}
+
+std::string check_line(const std::string& name, const planning::PlanCheck& check) {
+  return planning::terminal_text(name + ": " + place_text({check.place.line, 0}) + planning::level_name(check.level) +
+                                 ": " + check.message);
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Reads and checks the plan; nothing when it cannot be read (the error is
+// on `err` then).
+std::optional<planning::CheckedPlan> checked(const Options& options, const CalendarDate& date, std::ostream& err,
+                                             const std::string& prefix) {
+  const std::string name = shown_name(options.plan);
+  PlanDocument document;
+  try {
+    document = read_plan_document_any(read_text(options.plan));
+  } catch (const PlanFileError& e) {
+    err << prefix << read_error_line(name, e) << "\n";
+    return std::nullopt;
+  }
+  return planning::check_plan(document, date);
+}
+
+int usage_error(const UsageError& e, std::ostream& err) {
+  err << "zorplan: " << planning::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
+  return 2;
+}
+
+}  // namespace
+
+int check_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  Options options;
+  CalendarDate date;
+  try {
+    options = parse_options("check", arguments, false);
+    date = date_of(options.date);
+  } catch (const UsageError& e) {
+    return usage_error(e, err);
+  }
+  const std::string name = shown_name(options.plan);
+  std::optional<planning::CheckedPlan> result;
+  try {
+    result = checked(options, date, out, "");
+  } catch (const std::exception& e) {
+    err << "zorplan: " << planning::terminal_text(e.what()) << "\n";
+    return 1;
+  }
+  if (!result) return 1;
+  for (const planning::PlanCheck& check : result->checks) out << check_line(name, check) << "\n";
+  const std::size_t errors = result->errors(), warnings = result->warnings();
+  out << planning::terminal_text(name) << ": "
+      << (errors + warnings == 0 ? std::string("no errors, no warnings")
+                                 : counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings"))
+      << "\n";
+  out.flush();
+  if (!out) {
+    err << "zorplan: cannot write to standard output\n";
+    return 1;
+  }
+  return errors > 0 || (options.strict && warnings > 0) ? 1 : 0;
+}
+
+int write_command(const std::vector<std::string>& arguments, std::ostream& err) {
+  Options options;
+  CalendarDate date;
+  try {
+    options = parse_options("write", arguments, true);
+    date = date_of(options.date);
+  } catch (const UsageError& e) {
+    return usage_error(e, err);
+  }
+  try {
+    if (!std::filesystem::is_directory(options.folder)) throw std::runtime_error("no folder " + options.folder);
+    const std::string name = shown_name(options.plan);
+    const std::optional<planning::CheckedPlan> result = checked(options, date, err, "zorplan: ");
+    if (!result) return 1;
+    for (const planning::PlanCheck& check : result->checks) err << "zorplan: " << check_line(name, check) << "\n";
+    if (result->errors() > 0) {
+      err << "zorplan: nothing written: " << counted(result->errors(), "error", "errors") << "\n";
+      return 1;
+    }
+    if (options.strict && result->warnings() > 0) {
+      err << "zorplan: nothing written: --strict and " << counted(result->warnings(), "warning", "warnings") << "\n";
+      return 1;
+    }
+    write_plan(options.folder, result->plan, static_cast<std::int16_t>(date.year));
+  } catch (const PlanError& e) {
+    err << "zorplan: the plan does not fit the files, nothing written: " << planning::terminal_text(e.what()) << "\n";
+    return 1;
+  } catch (const ReportRefusal& e) {
+    err << "zorplan: the report program would refuse the plan, nothing written: " << planning::terminal_text(e.what())
+        << "\n";
+    return 1;
+  } catch (const RunError& e) {
+    err << "zorplan: the report program would refuse the plan in " << date.year
+        << ", nothing written: " << planning::terminal_text(e.what()) << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    err << "zorplan: " << planning::terminal_text(e.what()) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zor::tools
