@@ -1,8 +1,9 @@
 #pragma once
 
 // The one error type of the API: the answer's status, the field it is about
-// (a path into the request body, e.g. "plan.children[0].cost_groups[1].years";
-// empty when it is about the request as a whole) and the reason in words.
+// (a path into the request body, e.g. "plan.children[1].cost_groups[2].years",
+// lists counted from 1 as in the plan document; empty when it is about the
+// request as a whole) and the reason in words.
 // Handlers throw it; the server turns it into the JSON answer in one place.
 
 #include <nlohmann/json.hpp>
@@ -26,8 +27,8 @@ class ApiError : public std::runtime_error {
 
   // {"error": {"status": 400, "field": "...", "reason": "..."}, ...extra}
   nlohmann::ordered_json answer() const {
-    nlohmann::ordered_json body = extra_;
-    body["error"] = {{"status", status_}, {"field", field_}, {"reason", reason_}};
+    nlohmann::ordered_json body{{"error", {{"status", status_}, {"field", field_}, {"reason", reason_}}}};
+    for (auto it = extra_.begin(); it != extra_.end(); ++it) body[it.key()] = it.value();
     return body;
   }
 

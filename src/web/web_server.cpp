@@ -9,12 +9,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/run_error.h"
 #include "input/input_files.h"
-#include "planfile/plan_toml.h"
+#include "planfile/plan_document.h"
 #include "platform/posix_platform.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
-#include "web/plan_document.h"
+#include "web/api_plan.h"
 #include "web/report_run.h"
 
 namespace zor::web {
@@ -86,10 +87,10 @@ std::int64_t path_number(const httplib::Request& req, std::size_t index) {
   throw ApiError(404, "", "there is no such family or revision");
 }
 
-PlanDocument body_object(const httplib::Request& req) {
-  PlanDocument body;
+PlanJson body_object(const httplib::Request& req) {
+  PlanJson body;
   try {
-    body = PlanDocument::parse(req.body);
+    body = PlanJson::parse(req.body);
   } catch (const nlohmann::json::parse_error& e) {
     throw ApiError(400, "", std::string("the body is not JSON: ") + e.what());
   }
@@ -97,7 +98,7 @@ PlanDocument body_object(const httplib::Request& req) {
   return body;
 }
 
-void refuse_unknown_fields(const PlanDocument& body, std::initializer_list<std::string_view> known) {
+void refuse_unknown_fields(const PlanJson& body, std::initializer_list<std::string_view> known) {
   for (auto it = body.begin(); it != body.end(); ++it) {
     if (std::find(known.begin(), known.end(), it.key()) == known.end()) throw ApiError(400, it.key(), "unknown field");
   }
@@ -110,7 +111,7 @@ std::size_t characters(const std::string& utf8) {
 
 // A family's name: text of 1 to 100 characters, no control characters;
 // blanks around it are dropped.
-std::string read_name(const PlanDocument& value, const std::string& field) {
+std::string read_name(const PlanJson& value, const std::string& field) {
   if (!value.is_string()) throw ApiError(400, field, "expected a string");
   std::string name = value.get<std::string>();
   const auto first = name.find_first_not_of(' ');
@@ -126,7 +127,7 @@ std::string read_name(const PlanDocument& value, const std::string& field) {
   return name;
 }
 
-std::string read_notes(const PlanDocument& value, const std::string& field) {
+std::string read_notes(const PlanJson& value, const std::string& field) {
   if (!value.is_string()) throw ApiError(400, field, "expected a string");
   std::string notes = value.get<std::string>();
   if (characters(notes) > kMaxNotesCharacters) {
@@ -140,7 +141,7 @@ std::string read_notes(const PlanDocument& value, const std::string& field) {
   return notes;
 }
 
-std::int64_t read_revision(const PlanDocument& body, const std::string& field) {
+std::int64_t read_revision(const PlanJson& body, const std::string& field) {
   const auto it = body.find(field);
   if (it == body.end()) throw ApiError(400, field, "missing: the revision the change is based on");
   if (!it->is_number_integer() || it->get<std::int64_t>() < 1) {
@@ -152,7 +153,8 @@ std::int64_t read_revision(const PlanDocument& body, const std::string& field) {
 struct NewFamily {
   std::string name;
   std::string notes;
-  PlanDocument plan = PlanDocument::object();
+  PlanJson plan = PlanJson::object();
+  std::vector<planning::PlanCheck> checks;  // its warnings
 };
 
 struct FamilyChange {
@@ -162,7 +164,7 @@ struct FamilyChange {
 
 struct PlanSave {
   std::int64_t base_revision = 0;
-  PlanDocument plan;
+  PlanJson plan;
 };
 
 // ---------------------------------------------------------------------------
@@ -191,9 +193,23 @@ Json plan_answer(std::int64_t family_id, const Revision& r) {
 struct ImportedFamily {
   std::string name;
   std::string notes;
-  PlanDocument plan;
+  PlanJson plan;
   std::optional<workspace::RecordFiles> record_files;
+  std::vector<planning::PlanCheck> checks;  // its warnings
 };
+
+// An answer with the plan's warnings ("warnings": [...]).
+Json with_warnings(Json answer, const std::vector<planning::PlanCheck>& checks) {
+  answer["warnings"] = checks_json(checks)["warnings"];
+  return answer;
+}
+
+std::optional<CalendarDate> date_param(const httplib::Request& req) {
+  if (!req.has_param("date")) return std::nullopt;
+  const auto date = parse_date(req.get_param_value("date"));
+  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
+  return date;
+}
 
 bool same_name(std::string a, std::string b) {
   std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -219,6 +235,10 @@ class WebServer::Impl {
  public:
   Impl(Workspace& workspace, ServerOptions options)
       : workspace_(workspace), options_(std::move(options)), policy_(options_.host, 0, options_.token) {
+    const CompanionTools& tools = options_.tools;
+    if (!tools.pdf_pages || !tools.exported_numbers || !tools.readable_plan) {
+      throw std::invalid_argument("the server needs the companion tools' functions");
+    }
     server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(kMaxBodyBytes);
     server_.set_keep_alive_timeout(2);
@@ -308,8 +328,12 @@ class WebServer::Impl {
     server_.Post(family + R"(/revisions/(\d+)/restore)", handle(&Impl::restore_revision));
     server_.Post("/api/import", handle(&Impl::import_family));
     server_.Get(family + R"(/export/(plan\.toml|zor\.mst|children\.zor|funding\.zor))", handle(&Impl::export_file));
+    server_.Get(family + R"(/export/numbers\.(csv|json))", handle(&Impl::export_numbers));
     server_.Get(family + "/report/printer", handle(&Impl::report_printer));
     server_.Get(family + "/report/pages", handle(&Impl::report_pages));
+    server_.Get(family + "/report/pdf", handle(&Impl::report_pdf));
+    server_.Post("/api/check", handle(&Impl::check_text));
+    server_.Get(family + "/check", handle(&Impl::check_revision));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
         res.set_content(file.bytes, file.content_type);
@@ -325,21 +349,21 @@ class WebServer::Impl {
     answer_json(res, 200, Json{{"families", list}});
   }
 
-  NewFamily read_new_family(const PlanDocument& body) const {
+  NewFamily read_new_family(const PlanJson& body) const {
     refuse_unknown_fields(body, {"name", "notes", "plan"});
     NewFamily family;
     if (!body.contains("name")) throw ApiError(400, "name", "a family needs a name");
     family.name = read_name(body["name"], "name");
     if (body.contains("notes")) family.notes = read_notes(body["notes"], "notes");
     if (body.contains("plan")) family.plan = body["plan"];
-    validate_plan_json(family.plan, today());
+    family.checks = checked_document(family.plan, today()).checked.checks;
     return family;
   }
 
   void create_family(const httplib::Request& req, httplib::Response& res) {
     const NewFamily family = read_new_family(body_object(req));
     const Family created = workspace_.create_family(family.name, family.notes, family.plan.dump(), "created");
-    answer_json(res, 201, family_json(created));
+    answer_json(res, 201, with_warnings(family_json(created), family.checks));
   }
 
   void get_family(const httplib::Request& req, httplib::Response& res) {
@@ -347,7 +371,7 @@ class WebServer::Impl {
   }
 
   void change_family(const httplib::Request& req, httplib::Response& res) {
-    const PlanDocument body = body_object(req);
+    const PlanJson body = body_object(req);
     refuse_unknown_fields(body, {"name", "notes"});
     FamilyChange change;
     if (body.contains("name")) change.name = read_name(body["name"], "name");
@@ -370,14 +394,17 @@ class WebServer::Impl {
 
   void save_plan(const httplib::Request& req, httplib::Response& res) {
     const std::int64_t id = path_number(req, 1);
-    const PlanDocument body = body_object(req);
+    const PlanJson body = body_object(req);
     refuse_unknown_fields(body, {"base_revision", "plan"});
     PlanSave save;
     save.base_revision = read_revision(body, "base_revision");
     if (!body.contains("plan")) throw ApiError(400, "plan", "missing: the plan to save");
     save.plan = body["plan"];
-    validate_plan_json(save.plan, today());
-    answer_json(res, 200, plan_answer(id, workspace_.save_plan(id, save.base_revision, save.plan.dump(), "saved")));
+    // A child given by age is checked as of today; the document keeps the age.
+    const CheckedDocument checked = checked_document(save.plan, today());
+    answer_json(res, 200,
+                with_warnings(plan_answer(id, workspace_.save_plan(id, save.base_revision, save.plan.dump(), "saved")),
+                              checked.checked.checks));
   }
 
   void list_revisions(const httplib::Request& req, httplib::Response& res) {
@@ -397,14 +424,15 @@ class WebServer::Impl {
   void restore_revision(const httplib::Request& req, httplib::Response& res) {
     const std::int64_t id = path_number(req, 1);
     const std::int64_t number = path_number(req, 2);
-    const PlanDocument body = body_object(req);
+    const PlanJson body = body_object(req);
     refuse_unknown_fields(body, {"base_revision"});
     const std::int64_t base = read_revision(body, "base_revision");
     const Revision old = workspace_.revision(id, number);
-    validate_plan_json(PlanDocument::parse(old.document), today());
+    const CheckedDocument checked = checked_document(PlanJson::parse(old.document), today());
     answer_json(res, 200,
-                plan_answer(id, workspace_.save_plan(id, base, old.document,
-                                                     "restored from revision " + std::to_string(number))));
+                with_warnings(plan_answer(id, workspace_.save_plan(id, base, old.document,
+                                                                   "restored from revision " + std::to_string(number))),
+                              checked.checked.checks));
   }
 
   // --- import and export ----------------------------------------------------
@@ -418,11 +446,11 @@ class WebServer::Impl {
     std::string toml_name;
     for (const auto& [part, data] : req.files) {
       if (data.filename.empty() && part == "name") {
-        imported.name = read_name(PlanDocument(data.content), "name");
+        imported.name = read_name(PlanJson(data.content), "name");
         continue;
       }
       if (data.filename.empty() && part == "notes") {
-        imported.notes = read_notes(PlanDocument(data.content), "notes");
+        imported.notes = read_notes(PlanJson(data.content), "notes");
         continue;
       }
       // An uploaded file is known by its file name (the record files' names
@@ -448,16 +476,16 @@ class WebServer::Impl {
       throw ApiError(400, "files", "no plan: upload zor.mst, children.zor and funding.zor, or a TOML plan");
     }
     if (toml_text) {
-      imported.plan = plan_document_from_toml(*toml_text, "files." + toml_name + ".toml");
-      if (imported.name.empty()) imported.name = read_name(PlanDocument(toml_name), "name");
+      imported.plan = plan_json_of_toml(*toml_text, "files." + toml_name + ".toml");
+      if (imported.name.empty()) imported.name = read_name(PlanJson(toml_name), "name");
     } else {
       // A file left out reads as empty, as the report program reads it.
       const PlanFiles files{master.value_or(""), children.value_or(""), funding.value_or("")};
-      imported.plan = plan_document_from_plan(plan_from_record_files(files));
+      imported.plan = plan_json_of(document_of(readable_plan(files)));
       imported.record_files = workspace::RecordFiles{files.master, files.children, files.funding};
       if (imported.name.empty()) imported.name = "Imported family";
     }
-    validate_plan_json(imported.plan, today(), "files");
+    imported.checks = checked_document(imported.plan, today(), "files").checked.checks;
     return imported;
   }
 
@@ -465,27 +493,31 @@ class WebServer::Impl {
     const ImportedFamily imported = read_import(req);
     const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
                                                     imported.record_files);
-    answer_json(res, 201, family_json(created));
+    answer_json(res, 201, with_warnings(family_json(created), imported.checks));
   }
 
-  // The plan of the revision asked for (the current one by default), through
-  // the one encoder, keeping the unused bytes of the files it was imported
-  // from. A plan that the report program refuses as of `date` is 422.
-  struct EncodedRevision {
+  // zorplan show's reading of record files; what it refuses is a 400.
+  Plan readable_plan(const PlanFiles& files) const {
+    try {
+      return options_.tools.readable_plan(files);
+    } catch (const RunError& e) {
+      throw ApiError(400, "files", std::string("the report program cannot read these files: ") + e.what());
+    } catch (const PlanError& e) {
+      throw ApiError(400, "files", e.what());
+    }
+  }
+
+  // The revision asked for (the current one by default) and the date its
+  // plan is taken on (today by default).
+  struct RevisionAsked {
     Revision revision;
-    ValidPlan plan;
     CalendarDate date;
   };
 
-  EncodedRevision encoded_revision(const httplib::Request& req) const {
+  RevisionAsked revision_asked(const httplib::Request& req) const {
     const std::int64_t id = path_number(req, 1);
-    EncodedRevision out;
-    out.date = today();
-    if (req.has_param("date")) {
-      const auto date = parse_date(req.get_param_value("date"));
-      if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
-      out.date = *date;
-    }
+    RevisionAsked out;
+    out.date = date_param(req).value_or(today());
     if (req.has_param("revision")) {
       const std::string text = req.get_param_value("revision");
       std::int64_t number = 0;
@@ -496,51 +528,134 @@ class WebServer::Impl {
     } else {
       out.revision = workspace_.current_plan(id);
     }
-    const auto record_files = workspace_.record_files(id);
-    const PlanFiles existing = record_files ? PlanFiles{record_files->master, record_files->children,
-                                                        record_files->funding}
-                                            : PlanFiles{};
-    try {
-      out.plan = validate_plan_json(PlanDocument::parse(out.revision.document), out.date, "plan",
-                                    record_files ? &existing : nullptr);
-    } catch (const ApiError& e) {
-      throw ApiError(422, e.field(), e.reason() + " (as of " + date_text(out.date) + ")");
-    }
     return out;
+  }
+
+  // The plan of the revision asked for, checked as of the date and encoded
+  // through the one encoder, keeping the unused bytes of the files it was
+  // imported from. A plan with errors on that date is 422.
+  struct EncodedRevision {
+    Revision revision;
+    CalendarDate date;
+    CheckedDocument plan;
+    PlanFiles files;
+  };
+
+  EncodedRevision encoded_revision(const httplib::Request& req) const {
+    const std::int64_t id = path_number(req, 1);
+    const RevisionAsked asked = revision_asked(req);
+    EncodedRevision out{asked.revision, asked.date, {}, {}};
+    try {
+      out.plan = checked_document(PlanJson::parse(out.revision.document), out.date, "plan", 422);
+    } catch (const ApiError& e) {
+      Json extra = e.extra();
+      extra["date"] = date_text(out.date);
+      throw ApiError(e.status(), e.field(), e.reason(), extra);
+    }
+    const auto record_files = workspace_.record_files(id);
+    const PlanFiles existing =
+        record_files ? PlanFiles{record_files->master, record_files->children, record_files->funding} : PlanFiles{};
+    out.files = encode_plan(out.plan.checked.plan, record_files ? &existing : nullptr);
+    return out;
+  }
+
+  static void name_revision(httplib::Response& res, const Revision& revision) {
+    res.set_header("X-Zorweb-Revision", std::to_string(revision.number));
   }
 
   void export_file(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
     const std::string file = req.matches[2].str();
     res.set_header("Content-Disposition", "attachment; filename=\"" + file + "\"");
-    res.set_header("X-Zorweb-Revision", std::to_string(encoded.revision.number));
+    name_revision(res, encoded.revision);
     if (file == "plan.toml") {
-      res.set_content(write_plan_toml(encoded.plan.plan), "application/toml; charset=utf-8");
+      // The plan as the planner wrote it: a child given by age keeps its age.
+      res.set_content(write_plan_document(encoded.plan.document), "application/toml; charset=utf-8");
     } else if (file == kMasterFileName) {
-      res.set_content(encoded.plan.files.master, "application/octet-stream");
+      res.set_content(encoded.files.master, "application/octet-stream");
     } else if (file == kChildrenFileName) {
-      res.set_content(encoded.plan.files.children, "application/octet-stream");
+      res.set_content(encoded.files.children, "application/octet-stream");
     } else {
-      res.set_content(encoded.plan.files.funding, "application/octet-stream");
+      res.set_content(encoded.files.funding, "application/octet-stream");
     }
+  }
+
+  // The model's numbers as `zorplan export` writes them, for the year of
+  // the date.
+  void export_numbers(const httplib::Request& req, httplib::Response& res) {
+    const EncodedRevision encoded = encoded_revision(req);
+    const bool csv = req.matches[2].str() == "csv";
+    std::string numbers;
+    try {
+      numbers = options_.tools.exported_numbers(encoded.files, static_cast<std::int16_t>(encoded.date.year), csv);
+    } catch (const RunError& e) {
+      throw ApiError(422, "plan", std::string("the model refuses the plan: ") + e.what(),
+                     Json{{"date", date_text(encoded.date)}});
+    }
+    res.set_header("Content-Disposition", std::string("attachment; filename=\"numbers.") + (csv ? "csv" : "json") + "\"");
+    name_revision(res, encoded.revision);
+    res.set_content(numbers, csv ? "text/csv; charset=utf-8" : "application/json");
+  }
+
+  ExactReport exact_report(const EncodedRevision& encoded) const {
+    ExactReport report = run_exact_report(encoded.files, encoded.date);
+    // The checks ran the same report on the same plan: a refusal here is
+    // the server's fault, not the plan's.
+    if (report.refused) throw std::runtime_error("the report refused a checked plan: " + report.refusal);
+    return report;
   }
 
   void report_printer(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = run_exact_report(encoded.plan.files, encoded.date);
+    const ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.prn\"");
-    res.set_header("X-Zorweb-Revision", std::to_string(encoded.revision.number));
+    name_revision(res, encoded.revision);
     res.set_content(report.printer_bytes, "application/octet-stream");
   }
 
   void report_pages(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = run_exact_report(encoded.plan.files, encoded.date);
+    const ExactReport report = exact_report(encoded);
     answer_json(res, 200,
                 Json{{"family_id", path_number(req, 1)},
                      {"revision", encoded.revision.number},
                      {"date", date_text(encoded.date)},
                      {"pages", printed_page_texts(report.printer_bytes)}});
+  }
+
+  // The report's pages as zorprint renders the printer bytes.
+  void report_pdf(const httplib::Request& req, httplib::Response& res) {
+    const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
+    if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
+    const EncodedRevision encoded = encoded_revision(req);
+    const ExactReport report = exact_report(encoded);
+    res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
+    name_revision(res, encoded.revision);
+    res.set_content(options_.tools.pdf_pages(report.printer_bytes, paper), "application/pdf");
+  }
+
+  // --- checks -----------------------------------------------------------------
+
+  // A plan document in the body, TOML or JSON (by its first character, as
+  // zorplan check reads a file): its errors and warnings as of the date.
+  void check_text(const httplib::Request& req, httplib::Response& res) {
+    const CalendarDate date = date_param(req).value_or(today());
+    Json answer{{"date", date_text(date)}};
+    const Json checks = checks_json(checks_of_text(req.body, date));
+    answer["errors"] = checks["errors"];
+    answer["warnings"] = checks["warnings"];
+    answer_json(res, 200, answer);
+  }
+
+  void check_revision(const httplib::Request& req, httplib::Response& res) {
+    const RevisionAsked asked = revision_asked(req);
+    Json answer{{"family_id", path_number(req, 1)},
+                {"revision", asked.revision.number},
+                {"date", date_text(asked.date)}};
+    const Json checks = checks_json(checks_of_text(asked.revision.document, asked.date));
+    answer["errors"] = checks["errors"];
+    answer["warnings"] = checks["warnings"];
+    answer_json(res, 200, answer);
   }
 
   Workspace& workspace_;

@@ -7,12 +7,15 @@
 // answered as JSON with the field and the reason.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/calendar_date.h"
+#include "input/plan.h"
 #include "workspace/workspace.h"
 
 namespace zor::web {
@@ -26,6 +29,21 @@ struct BuiltInFile {
 };
 using BuiltInFiles = std::map<std::string, BuiltInFile>;
 
+// What the server takes from the companion programs, each the program's own
+// code run in this process. The zorweb program gives them
+// (tools/zorweb/companion_tools.h), so that this library stays below the
+// tools' code. The server needs all three.
+struct CompanionTools {
+  // zorprint: the PDF of a printer stream, on "letter" or "a4" paper.
+  std::function<std::string(std::string_view printer_stream, const std::string& paper)> pdf_pages;
+  // zorplan export: the model's numbers of the files in `current_year`, as
+  // CSV (`csv`) or JSON. Throws RunError when the model refuses the files.
+  std::function<std::string(const PlanFiles& files, std::int16_t current_year, bool csv)> exported_numbers;
+  // zorplan show: the plan of record files, each number in its shortest
+  // form, each name as its field stores it. Throws RunError or PlanError.
+  std::function<Plan(const PlanFiles& files)> readable_plan;
+};
+
 struct ServerOptions {
   std::string host = "127.0.0.1";  // the address to listen on
   int port = 0;                    // 0: a free port
@@ -33,6 +51,7 @@ struct ServerOptions {
   BuiltInFiles files;              // the page's files, by path ("/", "/app.js")
   // "Today" for reports and plan checks; the local date when not set.
   std::function<CalendarDate()> today;
+  CompanionTools tools;
 };
 
 class WebServer {

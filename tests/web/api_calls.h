@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "base/calendar_date.h"
+#include "input/plan.h"
+#include "planfile/plan_document.h"
 #include "web_server_process.h"
 
 namespace zortest {
@@ -48,6 +51,12 @@ inline Answer call(httplib::Client& client, const std::string& method, const std
   if (method == "PATCH") return answer_of(client.Patch(path, headers, text, "application/json"));
   if (method == "DELETE") return answer_of(client.Delete(path, headers, text, "application/json"));
   throw std::runtime_error("no such method " + method);
+}
+
+// The plan of a JSON plan document on a date, as the plan document's reader
+// and the date resolve it.
+inline zor::Plan plan_of(const Json& plan, const zor::CalendarDate& date) {
+  return zor::resolve_plan(zor::read_plan_document_json(plan.dump()), date);
 }
 
 // The error's field and reason, as "field: reason".

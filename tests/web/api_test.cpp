@@ -7,7 +7,6 @@
 #include "api_calls.h"
 #include "planfile/plan_toml.h"
 #include "support/golden_run.h"
-#include "web/plan_document.h"
 
 namespace zortest {
 namespace {
@@ -74,8 +73,8 @@ TEST_F(ApiTest, ANewWorkspaceHoldsTheSampleFamily) {
   ASSERT_EQ(plan.status, 200);
   EXPECT_EQ(plan.body["revision"], 1);
   // The sample plan of the plan file, field for field.
-  const auto valid = zor::web::validate_plan_json(plan.body["plan"], zor::CalendarDate{2026, 3, 5});
-  EXPECT_EQ(zor::write_plan_toml(valid.plan), zor::write_plan_toml(zor::sample_plan()));
+  EXPECT_EQ(zor::write_plan_toml(plan_of(plan.body["plan"], zor::CalendarDate{2026, 3, 5})),
+            zor::write_plan_toml(zor::sample_plan()));
 }
 
 TEST_F(ApiTest, FamiliesAreListedNewestFirstAndFoundByName) {
@@ -99,7 +98,11 @@ TEST_F(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
   EXPECT_EQ(created.body["revision"], 1);
   const std::string path = "/api/families/" + std::to_string(created.body["id"].get<int>());
 
-  EXPECT_EQ(get(path).body, created.body);
+  // The answer of a change carries the plan's warnings; the family is the rest.
+  EXPECT_EQ(created.body["warnings"], Json::array());
+  Json family = created.body;
+  family.erase("warnings");
+  EXPECT_EQ(get(path).body, family);
   const Answer renamed = patch(path, Json{{"name", "Okafor-Lind"}});
   ASSERT_EQ(renamed.status, 200) << renamed.shown();
   EXPECT_EQ(renamed.body["name"], "Okafor-Lind");
@@ -258,9 +261,7 @@ TEST_F(ApiTest, AnEarlierRevisionsReportAndAPlanTheReportRefusesOnTheDayAsked) {
   const std::string path = "/api/families/" + std::to_string(create("Quist", one_child_plan(10000)));
   ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 1}, {"plan", one_child_plan(20000)}}).status, 200);
   const auto bytes_of = [](const Json& plan) {
-    return run_plan(zor::web::validate_plan_json(plan, zor::CalendarDate{2026, 3, 5}).plan,
-                    zor::CalendarDate{2026, 3, 5})
-        .printer_bytes;
+    return run_plan(plan_of(plan, zor::CalendarDate{2026, 3, 5}), zor::CalendarDate{2026, 3, 5}).printer_bytes;
   };
   EXPECT_EQ(get(path + "/report/printer?date=2026-03-05&revision=1").bytes, bytes_of(one_child_plan(10000)));
   EXPECT_EQ(get(path + "/report/printer?date=2026-03-05").bytes, bytes_of(one_child_plan(20000)));
@@ -273,8 +274,12 @@ TEST_F(ApiTest, AnEarlierRevisionsReportAndAPlanTheReportRefusesOnTheDayAsked) {
   const Answer refused = get(path + "/report/pages?date=2010-03-05");
   EXPECT_EQ(refused.status, 422) << refused.shown();
   EXPECT_EQ(error_of(refused),
-            "plan.children[0]: the report program refuses the plan: the plan needs plan years up to 66 (school "
-            "starting in plan year 61, 4 school years); the tables end at plan year 51 (as of 2010-03-05)");
+            "plan.children[1].school_start_year: the report program would refuse the plan in 2010: Child 1 (ADA): the "
+            "plan needs plan years up to 66 (school starting in plan year 61, 4 school years); the tables end at plan "
+            "year 51");
+  EXPECT_EQ(refused.body["date"], "2010-03-05");
+  ASSERT_EQ(refused.body["errors"].size(), 1u);
+  EXPECT_EQ(refused.body["errors"][0]["kind"], "report-refuses");
 }
 
 TEST_F(ApiTest, UnknownPathsAndMethodsAnswerJson) {

@@ -9,10 +9,10 @@
 
 #include "api_calls.h"
 #include "input/input_files.h"
+#include "planfile/plan_document.h"
 #include "planfile/plan_toml.h"
 #include "support/golden_run.h"
 #include "support/test_paths.h"
-#include "web/plan_document.h"
 
 namespace zortest {
 namespace {
@@ -158,10 +158,11 @@ TEST_F(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
       {{{"files", files.master, "zor.mst", ""}, {"files", "", "plan.toml", ""}},
        "files: either the record files or a TOML plan, not both"},
       {{{"files", "[settings]\ncopies = 1,000\n", "plan.toml", ""}},
-       "files.plan.toml: line 2: Error while parsing key-value pair: expected a comment or whitespace, saw ','. Hint: "
+       "files.plan.toml: line 2, column 11: Error while parsing key-value pair: expected a comment or whitespace, saw ','. Hint: "
        "write 1,000 as 1000 or 1_000: in TOML a comma ends a value (in a list it separates two values)"},
       {{{"files", "[[children]]\nname = 'Bo'\npresent_cost = 3\n", "bo.toml", ""}},
-       "files.bo.toml.children[0].present_cost: line 3: unknown field here; it belongs in a [[children.cost_groups]] table"},
+       "files.bo.toml.children[1].present_cost: line 3, column 1: unknown field here; it belongs in a "
+       "[[children.cost_groups]] table"},
       {{{"files", eight_children, "children.zor", ""}}, "files: the report program cannot read these files: children.zor gives 8 children; the limit is 7 children"},
       {{{"files", "[settings]\n", "a.toml", ""}, {"name", "", "", ""}}, "name: a family needs a name"},
   };
@@ -210,22 +211,49 @@ TEST_F(ImportExportTest, TheCommandLineImportsAFolderAndExportsKeepingTheFolders
   EXPECT_EQ(readable_diff(zorrep_bytes(dir.file("office"), "2026-03-05"), api.bytes), "");
 }
 
-TEST_F(ImportExportTest, TheCommandLineImportsATomlPlanAsWritten) {
+// The stored document is the plan as the plan document's reader reads it:
+// what the file gives, a child given by age with its age (resolved on the
+// date a report is asked for), the family's defaults in [family].
+TEST_F(ImportExportTest, TheCommandLineImportsATomlPlanKeepingAChildsAge) {
   const std::string text =
-      "[[children]]\nname = \"Bo\"\nschool_start_year = \"2031\"\n[[children.cost_groups]]\npresent_cost = 9000\nyears = 4\n";
+      "[family]\ninflation_rate = 4\n"
+      "[[children]]\nname = \"Bo\"\nschool_start_year = 2031\n[[children.cost_groups]]\npresent_cost = 9000\nyears = 4\n"
+      "[[children]]\nname = \"Cy\"\nage = 9\n[[children.cost_groups]]\npresent_cost = 8000\nyears = 4\n";
   put_file(dir.file("okafor.toml"), text);
   const ProcessResult r =
       run_tool("zorweb", {"import", dir.file("okafor.toml"), "--workspace", workspace(), "--notes", "first visit"});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::int64_t id = imported_id(r);
   start();
-  const Answer family = call(*client, "GET", "/api/families/" + std::to_string(id));
+  const std::string path = "/api/families/" + std::to_string(id);
+  const Answer family = call(*client, "GET", path);
   EXPECT_EQ(family.body["name"], "okafor");
   EXPECT_EQ(family.body["notes"], "first visit");
-  const Answer plan = call(*client, "GET", "/api/families/" + std::to_string(id) + "/plan");
+  const Answer plan = call(*client, "GET", path + "/plan");
   EXPECT_EQ(plan.body["note"], "imported");
-  EXPECT_EQ(plan.body["plan"], Json::parse(R"({"children": [{"cost_groups": [{"present_cost": 9000, "years": 4}],
-      "name": "Bo", "school_start_year": "2031"}]})"));
+  const Json& stored = plan.body["plan"];
+  EXPECT_EQ(stored["family"], (Json{{"inflation_rate", 4}}));
+  EXPECT_EQ(stored["children"][0]["school_start_year"], 2031);
+  EXPECT_FALSE(stored["children"][0].contains("inflation_rate"));  // the family's
+  EXPECT_EQ(stored["children"][1]["age"], 9);
+  EXPECT_FALSE(stored["children"][1].contains("school_start_year"));
+
+  // Cy, 9 in 2026, starts at 18 in 2035; in 2030 he starts in 2039.
+  for (const auto& [date, year] : {std::pair{"2026-03-05", "2035"}, std::pair{"2030-03-05", "2039"}}) {
+    const Answer pages = call(*client, "GET", path + "/report/pages?date=" + date);
+    ASSERT_EQ(pages.status, 200) << pages.shown();
+    std::string all;
+    for (const auto& page : pages.body["pages"]) all += page.get<std::string>();
+    EXPECT_NE(all.find("FOR CY"), std::string::npos);
+    const zor::Plan resolved = zor::resolve_plan(zor::read_plan_document(text), *zor::parse_date(date));
+    EXPECT_EQ(resolved.children[1].school_start_year, year);
+    EXPECT_EQ(call(*client, "GET", path + "/report/printer?date=" + date).bytes,
+              run_plan(resolved, *zor::parse_date(date)).printer_bytes)
+        << date;
+  }
+  // The TOML export gives the age back.
+  const Answer toml = call(*client, "GET", path + "/export/plan.toml");
+  EXPECT_NE(toml.bytes.find("age = 9"), std::string::npos) << toml.bytes;
 }
 
 TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
@@ -236,7 +264,7 @@ TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
     std::string message;
   } cases[] = {
       {{"import", dir.file("empty")}, "holds none of zor.mst, children.zor, funding.zor"},
-      {{"import", dir.file("bad.toml")}, "settings.copies: line 2: expected a whole number, found text"},
+      {{"import", dir.file("bad.toml")}, "bad.toml.settings.copies: line 2, column 10: expected a whole number, found text"},
       {{"import", dir.file("missing.toml")}, "missing.toml: cannot read"},
       {{"export", "77", dir.file("out")}, "there is no family 77"},
       {{"export", "Nobody", dir.file("out")}, "there is no family named Nobody"},

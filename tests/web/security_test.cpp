@@ -6,6 +6,7 @@
 #include "api_calls.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
+#include "zorweb/companion_tools.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -176,6 +177,7 @@ TEST(BuiltInFiles, ThePagesFilesAreServedWithoutTheTokenAndTheApiIsNot) {
   zor::workspace::Workspace workspace(dir.file("ws.sqlite"));
   zor::web::ServerOptions options;
   options.token = "a-token-for-this-test-only";
+  options.tools = zor::zorweb::companion_tools();
   options.files["/"] = {"text/html; charset=utf-8", "<!doctype html><title>test page</title>"};
   zor::web::WebServer server(workspace, options);
   const int port = server.bind();

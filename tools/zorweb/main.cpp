@@ -1,10 +1,10 @@
 // zorweb: the planning workbench's server, over a workspace of families.
 //
-//   zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE]
+//   zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date YYYY-MM-DD]
 //                                  serves the workbench until SIGINT/SIGTERM
-//   zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT]
+//   zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]
 //                                  a family from a folder's record files or a TOML plan
-//   zorweb export FAMILY DIR [--workspace FILE]
+//   zorweb export FAMILY DIR [--workspace FILE] [--date D]
 //                                  a family's plan into DIR's record files and plan.toml
 
 #include <pthread.h>
@@ -22,16 +22,20 @@
 #include <thread>
 #include <vector>
 
+#include "base/run_error.h"
 #include "input/input_files.h"
-#include "planfile/plan_toml.h"
+#include "planfile/plan_document.h"
 #include "platform/file_replacement.h"
 #include "platform/plan_file_set.h"
 #include "platform/posix_platform.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
-#include "web/plan_document.h"
+#include "web/api_plan.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
+#include "zorplan/plan_files.h"
+#include "zorprint/page_renderer.h"
+#include "zorweb/companion_tools.h"
 
 namespace {
 
@@ -41,9 +45,9 @@ using zor::workspace::Workspace;
 using zor::workspace::WorkspaceError;
 
 constexpr const char* kUsage =
-    "usage: zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE]\n"
-    "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT]\n"
-    "       zorweb export FAMILY DIR [--workspace FILE]\n"
+    "usage: zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date D]\n"
+    "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
+    "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
     "\n"
     "  (no command)  serves the workbench on ADDR:PORT (default: 127.0.0.1 on a\n"
     "                free port) and prints the address to open; stops on SIGINT\n"
@@ -58,7 +62,9 @@ constexpr const char* kUsage =
     "\n"
     "The workspace is $XDG_DATA_HOME/zorweb/workspace.sqlite (by default\n"
     "~/.local/share/zorweb/workspace.sqlite) unless --workspace is given; a new\n"
-    "one starts with the sample family.\n";
+    "one starts with the sample family. --date YYYY-MM-DD is the date taken as\n"
+    "today (the report's current year; a child given by age); by default the\n"
+    "local date.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -71,6 +77,7 @@ struct Arguments {
   std::optional<std::string> token_file;
   std::optional<std::string> name;
   std::optional<std::string> notes;
+  std::optional<zor::CalendarDate> date;
 };
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -93,6 +100,10 @@ Arguments parse_arguments(int argc, char** argv) {
       out.listen = value();
     } else if (arg == "--token-file") {
       out.token_file = value();
+    } else if (arg == "--date") {
+      const std::string text = value();
+      out.date = zor::parse_date(text);
+      if (!out.date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
     } else if (arg == "--name") {
       out.name = value();
     } else if (arg == "--notes") {
@@ -165,7 +176,10 @@ std::string read_token_file(const std::string& path) {
   return token;
 }
 
-zor::CalendarDate today() {
+// The date taken as today: the report's current year, and the date that
+// resolves a child given by age.
+zor::CalendarDate today(const Arguments& args) {
+  if (args.date) return *args.date;
   zor::SystemClock clock;
   return clock.today();
 }
@@ -185,6 +199,8 @@ int serve(const Arguments& args) {
   zor::web::ServerOptions options;
   if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
   options.token = args.token_file ? read_token_file(*args.token_file) : zor::web::new_token();
+  options.tools = zor::zorweb::companion_tools();
+  if (args.date) options.today = [date = *args.date] { return date; };
 
   // SIGINT and SIGTERM are taken by one thread that stops the server; every
   // other thread (the server's workers among them) has them blocked.
@@ -198,7 +214,7 @@ int serve(const Arguments& args) {
   Workspace workspace(file);
   if (workspace.created()) {
     workspace.create_family("Sample family", "The made-up family of the sample plan.",
-                            zor::web::plan_document_from_plan(zor::sample_plan()).dump(), "created");
+                            zor::web::plan_json_of(zor::sample_document()).dump(), "created");
   }
 
   zor::web::WebServer server(workspace, options);
@@ -224,6 +240,7 @@ int serve(const Arguments& args) {
   // by a signal of our own.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+  zor::tools::release_font_caches();
   std::cout << "zorweb: stopped\n" << std::flush;
   return 0;
 }
@@ -253,11 +270,16 @@ zor::PlanFiles whole_record_files(const fs::path& folder, bool* found) {
   return zor::PlanFiles{bytes[0], bytes[1], bytes[2]};
 }
 
+// The plan's warnings, as zorplan write prints them.
+void print_warnings(const std::vector<zor::planning::PlanCheck>& checks) {
+  for (const auto& check : checks) std::cerr << "zorweb: warning: " << check.message << "\n";
+}
+
 int import_family(const Arguments& args) {
   if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
   const fs::path source = args.positional[1];
   Workspace workspace(workspace_path(args));
-  zor::web::PlanDocument document;
+  zor::web::PlanJson document;
   std::optional<zor::workspace::RecordFiles> record_files;
   std::string name;
   if (fs::is_directory(source)) {
@@ -267,15 +289,21 @@ int import_family(const Arguments& args) {
       throw std::runtime_error(source.string() + ": holds none of " + zor::kMasterFileName + ", " +
                                zor::kChildrenFileName + ", " + zor::kFundingFileName);
     }
-    document = zor::web::plan_document_from_plan(zor::web::plan_from_record_files(files, source.string()));
+    try {
+      document = zor::web::plan_json_of(zor::document_of(zor::tools::readable_plan(files)));
+    } catch (const zor::RunError& e) {
+      throw std::runtime_error(source.string() + ": " + e.what());
+    } catch (const zor::PlanError& e) {
+      throw std::runtime_error(source.string() + ": " + e.what());
+    }
     record_files = zor::workspace::RecordFiles{files.master, files.children, files.funding};
     name = fs::absolute(source).lexically_normal().filename().string();
     if (name.empty()) name = fs::absolute(source).lexically_normal().parent_path().filename().string();
   } else {
-    document = zor::web::plan_document_from_toml(file_text(source), source.string());
+    document = zor::web::plan_json_of_toml(file_text(source), source.string());
     name = source.stem().string();
   }
-  zor::web::validate_plan_json(document, today(), source.string());
+  print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
   if (args.name) name = *args.name;
   if (name.empty()) name = "Imported family";
 
@@ -291,7 +319,7 @@ zor::workspace::Family find_family(const Workspace& workspace, const std::string
   }
   std::vector<zor::workspace::Family> matches;
   for (const auto& family : workspace.list_families(which)) {
-    if (family.name.size() == which.size() && zor::web::PlanDocument(family.name) == zor::web::PlanDocument(which)) {
+    if (family.name == which) {
       matches.push_back(family);
     }
   }
@@ -329,16 +357,17 @@ int export_family(const Arguments& args) {
     existing = zor::PlanFiles{imported->master, imported->children, imported->funding};
   }
   const bool keep = found || workspace.record_files(family.id).has_value();
-  const zor::web::ValidPlan plan = zor::web::validate_plan_json(zor::web::PlanDocument::parse(revision.document),
-                                                                today(), "plan", keep ? &existing : nullptr);
+  const zor::web::CheckedDocument plan =
+      zor::web::checked_document(zor::web::PlanJson::parse(revision.document), today(args));
+  print_warnings(plan.checked.checks);
+  const zor::PlanFiles files = zor::encode_plan(plan.checked.plan, keep ? &existing : nullptr);
   const auto tail = [&](const std::string& old) -> std::optional<std::uint64_t> {
     if (!found) return std::nullopt;
     return old.size();
   };
-  set.replace({{plan.files.master, tail(existing.master)},
-               {plan.files.children, std::nullopt},
-               {plan.files.funding, tail(existing.funding)}});
-  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_toml(plan.plan));
+  set.replace({{files.master, tail(existing.master)}, {files.children, std::nullopt}, {files.funding, tail(existing.funding)}});
+  // The plan as the planner wrote it: a child given by age keeps its age.
+  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_document(plan.document));
   std::cout << "zorweb: exported family " << family.id << " (" << family.name << "), revision " << revision.number
             << ", to " << folder.string() << "\n";
   return 0;
