@@ -202,6 +202,15 @@ TEST_F(ImportExportTest, TheCommandLineImportsAFolderAndExportsKeepingTheFolders
   ASSERT_EQ(run_tool("zorweb", {"export", "office", dir.file("theirs"), "--workspace", workspace()}).exit_status, 0);
   EXPECT_EQ(files_of(dir.file("theirs")).funding, zor::encode_plan(plan, &theirs).funding);
   EXPECT_EQ(files_of(dir.file("theirs")).master, zor::encode_plan(plan, &theirs).master);
+  // Bytes beyond what a plan can set (a second master record, funding
+  // records after the seventh) are copied from the old files as they are.
+  const zor::PlanFiles far{std::string(2 * 512, '%'), std::string(128, '%'), std::string(10 * 512 + 7, '%')};
+  put_files(dir.file("far"), far);
+  const ProcessResult far_out = run_tool("zorweb", {"export", "office", dir.file("far"), "--workspace", workspace()});
+  ASSERT_EQ(far_out.exit_status, 0) << far_out.err;
+  EXPECT_EQ(files_of(dir.file("far")).master, zor::encode_plan(plan, &far).master);
+  EXPECT_EQ(files_of(dir.file("far")).funding, zor::encode_plan(plan, &far).funding);
+  EXPECT_EQ(files_of(dir.file("far")).children, zor::encode_plan(plan, &far).children);
 
   // The server on that workspace reports what zorrep prints on the export.
   start();
