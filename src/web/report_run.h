@@ -1,10 +1,10 @@
 #pragma once
 
 // The exact report of a plan, run in memory: the report program's own run
-// (driver, model, report pass) on the plan's three record files, as zorrep
-// prints it in a folder that holds only those files, with no keys pressed
-// and no main program. The API and the plan checks reach the report only
-// through run_exact_report.
+// in memory (driver/report_in_memory.h) on the plan's three record files, as
+// zorrep prints it in a folder that holds only those files, with no keys
+// pressed and no main program. The API's reports reach it only through
+// run_exact_report.
 
 #include <string>
 #include <string_view>
