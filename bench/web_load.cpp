@@ -1,8 +1,9 @@
 // Load on zorweb: concurrent clients on the loopback mixing what a busy
-// workbench page asks for (plan reads, saves, the exact report as page texts
-// and as printer bytes) against a real server on a fresh workspace. Bounded
-// in time and in count; reports requests per second, p50/p99 per kind, the
-// errors and the server's memory at start and end.
+// workbench page asks for (plan reads, checks, saves, the exact report as
+// page texts, printer bytes and PDF, the model's numbers) against a real
+// server on a fresh workspace. Bounded in time and in count; reports
+// requests per second, p50/p99 per kind, the errors and the server's memory
+// at start and end.
 //
 //   web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--quick]
 
@@ -107,13 +108,15 @@ Json two_children(int deposit) {
   return Json{{"children", {child("Ines", "2031", 24000), child("Oren", "2036", 31000)}}};
 }
 
-enum Kind { plan_get, save, report_pages, report_printer, kKinds };
-constexpr const char* kKindNames[] = {"plan get", "save", "report pages", "report printer"};
-// Of every 20 requests: 10 plan reads, 4 saves, 3 page reports, 3 printer reports.
+enum Kind { plan_get, check, save, report_pages, report_printer, report_pdf, numbers, kKinds };
+constexpr const char* kKindNames[] = {"plan get",       "check", "save",   "report pages",
+                                      "report printer", "pdf",   "numbers"};
+// Of every 20 requests: 7 plan reads, 4 checks (the page checks as the
+// planner types), 3 saves, 2 page reports, 2 printer reports, a PDF and the
+// numbers as CSV.
 constexpr Kind kMix[20] = {plan_get, plan_get, plan_get, plan_get, plan_get, plan_get, plan_get,
-                           plan_get, plan_get, plan_get, save,     save,     save,     save,
-                           report_pages, report_pages, report_pages, report_printer, report_printer,
-                           report_printer};
+                           check,    check,    check,    check,    save,     save,     save,
+                           report_pages, report_pages, report_printer, report_printer, report_pdf, numbers};
 
 struct Tally {
   std::vector<double> milliseconds[kKinds];
@@ -222,7 +225,12 @@ int main(int argc, char** argv) {
                                      {"plan", two_children(4000 + static_cast<int>(random() % 3000))}}
                                     .dump(),
                                 "application/json");
+            case check:
+              return client.Post("/api/check?date=2026-03-05",
+                                 two_children(4000 + static_cast<int>(random() % 3000)).dump(), "application/json");
             case report_pages: return client.Get(path + "/report/pages?date=2026-03-05");
+            case report_pdf: return client.Get(path + "/report/pdf?date=2026-03-05");
+            case numbers: return client.Get(path + "/export/numbers.csv?date=2026-03-05");
             default: return client.Get(path + "/report/printer?date=2026-03-05");
           }
         };
