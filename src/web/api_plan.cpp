@@ -84,7 +84,8 @@ PlanJson plan_json_of_toml(std::string_view text, const std::string& prefix) {
   try {
     return plan_json_of(read_plan_document(text));
   } catch (const PlanFileError& e) {
-    throw ApiError(400, field_of(prefix, e.path()), place_text({e.line(), e.column()}) + e.reason());
+    throw ApiError(400, field_of(prefix, e.path()), place_text({e.line(), e.column()}) + e.reason(),
+                   checks_json({reading_error(e)}));
   }
 }
 

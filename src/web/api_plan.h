@@ -63,7 +63,7 @@ PlanJson plan_json_of(const PlanDocument& document);
 
 // A TOML plan text as a stored document. ApiError(400) when the reader
 // refuses it: field `prefix` + "." + the path, reason "line L, column C:
-// REASON".
+// REASON", and the answer's "errors" that one error.
 PlanJson plan_json_of_toml(std::string_view text, const std::string& prefix);
 
 }  // namespace zor::web

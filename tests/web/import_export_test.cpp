@@ -171,6 +171,12 @@ TEST_F(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
     EXPECT_EQ(a.status, 400) << c.error;
     EXPECT_EQ(error_of(a), c.error);
   }
+  // A TOML plan the reader refuses: its one error, with the place.
+  const Answer toml = upload({{"files", "[[children]]\nname = 'Bo'\npresent_cost = 3\n", "bo.toml", ""}});
+  ASSERT_EQ(toml.body["errors"].size(), 1u) << toml.shown();
+  EXPECT_EQ(toml.body["errors"][0]["path"], "children[1].present_cost");
+  EXPECT_EQ(toml.body["errors"][0]["line"], 3);
+  EXPECT_EQ(toml.body["errors"][0]["kind"], "unreadable");
   const Answer json = call(*client, "POST", "/api/import", Json{{"files", "zor.mst"}});
   EXPECT_EQ(error_of(json), ": an import is a multipart/form-data upload of the record files or a TOML plan");
   EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(), 1u);
