@@ -274,6 +274,7 @@ TEST(ServerOptions, BadOptionsAreRefusedBeforeAnythingIsServed) {
       {{"--listen", "127.0.0.1:70000"}, 2, "the port is a number from 0 to 65535"},
       {{"--bogus"}, 2, "unknown option --bogus"},
       {{"serve"}, 2, "unknown command serve"},
+      {{"--date", "2026-02-30"}, 2, "--date needs an existing date YYYY-MM-DD, not \"2026-02-30\""},
       {{"--token-file", dir.file("short")}, 1, "a token has at least 16 characters"},
       {{"--token-file", dir.file("missing")}, 1, "cannot read the token"},
       {{"--listen", "127.0.0.1:" + std::to_string(taken_port)}, 1,
