@@ -147,7 +147,14 @@ std::size_t lines_per_page(const Paper& paper) {
 
 // ---------------------------------------------------------------------------
 
-PdfPages::PdfPages(const Paper& paper, FileReplacement& out) : out_(out) {
+PdfPages::PdfPages(const Paper& paper, FileReplacement& out)
+    : PdfPages(paper, [&out](std::string_view bytes) { out.write(bytes); }, out.path()) {}
+
+PdfPages::PdfPages(const Paper& paper, std::string& out)
+    : PdfPages(paper, [&out](std::string_view bytes) { out.append(bytes); }, "the PDF") {}
+
+PdfPages::PdfPages(const Paper& paper, std::function<void(std::string_view)> write, std::string shown)
+    : write_(std::move(write)), shown_(std::move(shown)) {
   font_ = monospaced_font();
   surface_ = cairo_pdf_surface_create_for_stream(&PdfPages::write_to, this, paper.width_points, paper.height_points);
   cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "zorprint");
@@ -166,7 +173,7 @@ PdfPages::~PdfPages() {
 cairo_status_t PdfPages::write_to(void* closure, const unsigned char* data, unsigned int length) {
   auto* self = static_cast<PdfPages*>(closure);
   try {
-    self->out_.write(std::string_view(reinterpret_cast<const char*>(data), length));
+    self->write_(std::string_view(reinterpret_cast<const char*>(data), length));
     return CAIRO_STATUS_SUCCESS;
   } catch (const std::exception& e) {
     if (self->write_failure_.empty()) self->write_failure_ = e.what();
@@ -176,8 +183,8 @@ cairo_status_t PdfPages::write_to(void* closure, const unsigned char* data, unsi
 
 void PdfPages::check() {
   if (!write_failure_.empty()) throw FileError(write_failure_);
-  zor::tools::check(cairo_status(cr_), out_.path());
-  zor::tools::check(cairo_surface_status(surface_), out_.path());
+  zor::tools::check(cairo_status(cr_), shown_);
+  zor::tools::check(cairo_surface_status(surface_), shown_);
 }
 
 void PdfPages::add(const PrintedPage& page) {
@@ -189,7 +196,7 @@ void PdfPages::add(const PrintedPage& page) {
 void PdfPages::finish() {
   cairo_surface_finish(surface_);
   if (!write_failure_.empty()) throw FileError(write_failure_);
-  zor::tools::check(cairo_surface_status(surface_), out_.path());
+  zor::tools::check(cairo_surface_status(surface_), shown_);
 }
 
 // ---------------------------------------------------------------------------

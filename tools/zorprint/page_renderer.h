@@ -8,8 +8,10 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_replacement.h"
@@ -42,21 +44,25 @@ std::size_t lines_per_page(const Paper& paper);
 class PageDrawer;
 
 // A PDF written page by page into `out` (a file replacement, committed by
-// the caller once finish() has returned).
+// the caller once finish() has returned), or appended to a string (a
+// program that sends the PDF on, as the workbench server does).
 class PdfPages {
  public:
   // Throws std::runtime_error when the font is missing.
   PdfPages(const Paper& paper, FileReplacement& out);
+  PdfPages(const Paper& paper, std::string& out);
   ~PdfPages();
   void add(const PrintedPage& page);
   // Ends the document; throws FileError (a failed write) or runtime_error.
   void finish();
 
  private:
+  PdfPages(const Paper& paper, std::function<void(std::string_view)> write, std::string shown);
   static cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length);
   void check();
 
-  FileReplacement& out_;
+  std::function<void(std::string_view)> write_;
+  std::string shown_;  // where the PDF goes, for messages
   std::string write_failure_;
   cairo_font_face_t* font_ = nullptr;
   cairo_surface_t* surface_ = nullptr;

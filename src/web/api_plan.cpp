@@ -1,0 +1,92 @@
+#include "web/api_plan.h"
+
+#include "web/api_error.h"
+
+namespace zor::web {
+
+namespace {
+
+std::string field_of(const std::string& prefix, const std::string& path) {
+  if (path.empty()) return prefix;
+  return prefix.empty() ? path : prefix + "." + path;
+}
+
+std::string place_text(const SourcePlace& place) {
+  if (place.line == 0) return "";
+  return "line " + std::to_string(place.line) + (place.column > 0 ? ", column " + std::to_string(place.column) : "") +
+         ": ";
+}
+
+}  // namespace
+
+PlanJson check_json(const planning::PlanCheck& check) {
+  PlanJson entry{{"level", planning::level_name(check.level)},
+                 {"kind", check.kind},
+                 {"child", check.child},
+                 {"path", check.path},
+                 {"message", check.message}};
+  if (check.place.line > 0) {
+    entry["line"] = check.place.line;
+    if (check.place.column > 0) entry["column"] = check.place.column;
+  }
+  return entry;
+}
+
+planning::PlanCheck reading_error(const PlanFileError& e) {
+  planning::PlanCheck check;
+  check.level = planning::CheckLevel::error;
+  check.kind = kUnreadableKind;
+  check.child = e.child();
+  check.path = e.path();
+  check.place = {e.line(), e.column()};
+  check.message = e.path().empty() ? e.reason() : e.path() + ": " + e.reason();
+  return check;
+}
+
+PlanJson checks_json(const std::vector<planning::PlanCheck>& checks) {
+  PlanJson errors = PlanJson::array();
+  PlanJson warnings = PlanJson::array();
+  for (const planning::PlanCheck& check : checks) {
+    (check.level == planning::CheckLevel::error ? errors : warnings).push_back(check_json(check));
+  }
+  return PlanJson{{"errors", errors}, {"warnings", warnings}};
+}
+
+CheckedDocument checked_document(const PlanJson& plan, CalendarDate date, const std::string& prefix, int status) {
+  CheckedDocument out;
+  try {
+    out.document = read_plan_document_json(plan.dump());
+  } catch (const PlanFileError& e) {
+    throw ApiError(status, field_of(prefix, e.path()), e.reason(), checks_json({reading_error(e)}));
+  }
+  out.checked = planning::check_plan(out.document, date);
+  for (const planning::PlanCheck& check : out.checked.checks) {
+    if (check.level != planning::CheckLevel::error) continue;
+    // Errors come first: this is the first one.
+    throw ApiError(status, field_of(prefix, check.path), check.message, checks_json(out.checked.checks));
+  }
+  return out;
+}
+
+std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarDate date) {
+  PlanDocument document;
+  try {
+    document = read_plan_document_any(text);
+  } catch (const PlanFileError& e) {
+    return {reading_error(e)};
+  }
+  return planning::check_plan(document, date).checks;
+}
+
+PlanJson plan_json_of(const PlanDocument& document) { return PlanJson::parse(write_plan_document_json(document)); }
+
+PlanJson plan_json_of_toml(std::string_view text, const std::string& prefix) {
+  try {
+    return plan_json_of(read_plan_document(text));
+  } catch (const PlanFileError& e) {
+    throw ApiError(400, field_of(prefix, e.path()), place_text({e.line(), e.column()}) + e.reason(),
+                   checks_json({reading_error(e)}));
+  }
+}
+
+}  // namespace zor::web

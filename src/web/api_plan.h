@@ -1,0 +1,69 @@
+#pragma once
+
+// The plan in the API: a plan document as JSON, with the keys and nesting of
+// the TOML plan file ({"family": {...}, "children": [{..., "cost_groups":
+// [{...}]}], "settings": {...}}), stored as it was given (a child given by
+// age keeps its age; the date resolves it when the plan is used). Every
+// document is read by the plan document's own reader and checked by the
+// planning layer's checks, the ones `zorplan check` and `zorplan write` use,
+// so that the workbench and zorplan refuse and warn alike and name the same
+// field paths, every list counted from 1 ("children[1].cost_groups[2].years").
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/calendar_date.h"
+#include "input/plan.h"
+#include "planfile/plan_document.h"
+#include "planning/plan_checks.h"
+
+namespace zor::web {
+
+// Key order as given, so that a stored document reads as it was written.
+using PlanJson = nlohmann::ordered_json;
+
+// The kind of the error of a plan that the reader refuses (the other kinds
+// are the planning layer's).
+inline constexpr const char* kUnreadableKind = "unreadable";
+
+// One check as the API gives it: {"level", "kind", "child", "path",
+// "message"}, with "line" and "column" only where a TOML text gives them.
+PlanJson check_json(const planning::PlanCheck& check);
+// The reader's refusal as an error of kind "unreadable"; its message is
+// "PATH: REASON" (the reason alone when no field is meant).
+planning::PlanCheck reading_error(const PlanFileError& e);
+// {"errors": [...], "warnings": [...]}, each in the checks' order.
+PlanJson checks_json(const std::vector<planning::PlanCheck>& checks);
+
+// A plan read and checked as of a date, without errors.
+struct CheckedDocument {
+  PlanDocument document;
+  planning::CheckedPlan checked;  // the resolved plan and its warnings
+};
+
+// Reads the JSON plan with the plan document's reader and checks it as of
+// `date`. A plan that cannot be read or has errors throws ApiError(status):
+// its field is `prefix` + "." + the first error's path, its reason that
+// error's message (the reader's reason), and the answer lists every error
+// and warning ("errors", "warnings").
+CheckedDocument checked_document(const PlanJson& plan, CalendarDate date, const std::string& prefix = "plan",
+                                 int status = 400);
+
+// The planning layer's checks of a plan text, TOML or JSON (by its first
+// character, as `zorplan check` reads a file), as of `date`: a text the
+// reader refuses gives that one error.
+std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarDate date);
+
+// The stored form of a document read from elsewhere (a TOML plan, record
+// files): the plan document's JSON writer, fields left out left out.
+PlanJson plan_json_of(const PlanDocument& document);
+
+// A TOML plan text as a stored document. ApiError(400) when the reader
+// refuses it: field `prefix` + "." + the path, reason "line L, column C:
+// REASON", and the answer's "errors" that one error.
+PlanJson plan_json_of_toml(std::string_view text, const std::string& prefix);
+
+}  // namespace zor::web

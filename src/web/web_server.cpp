@@ -1,0 +1,687 @@
+#include "web/web_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+
+#include "base/run_error.h"
+#include "input/input_files.h"
+#include "planfile/plan_document.h"
+#include "platform/posix_platform.h"
+#include "web/access_policy.h"
+#include "web/api_error.h"
+#include "web/api_plan.h"
+#include "web/report_run.h"
+
+namespace zor::web {
+
+namespace {
+
+using workspace::Family;
+using workspace::Revision;
+using workspace::Workspace;
+using workspace::WorkspaceError;
+using Json = nlohmann::ordered_json;
+
+constexpr std::size_t kMaxNameCharacters = 100;
+constexpr std::size_t kMaxNotesCharacters = 10000;
+// Enough workers that every client of a busy page (and of the load test)
+// keeps its connection; an idle connection is closed after two seconds.
+constexpr std::size_t kWorkers = 64;
+
+// The page is the server's own: its scripts, styles and requests come from
+// here and nowhere else, and no other site may frame it.
+const httplib::Headers& security_headers() {
+  static const httplib::Headers headers = {
+      {"Content-Security-Policy",
+       "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+       "object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"X-Frame-Options", "DENY"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Cache-Control", "no-store"},
+  };
+  return headers;
+}
+
+void answer_json(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void answer_error(httplib::Response& res, const ApiError& error) {
+  answer_json(res, error.status(), error.answer());
+  if (error.status() == 503) res.set_header("Retry-After", "1");
+}
+
+ApiError api_error_of(const WorkspaceError& e) {
+  switch (e.kind()) {
+    case WorkspaceError::Kind::not_found: return ApiError(404, "", e.what());
+    case WorkspaceError::Kind::conflict:
+      return ApiError(409, "base_revision", e.what(), Json{{"current_revision", e.current_revision()}});
+    case WorkspaceError::Kind::busy: return ApiError(503, "", e.what());
+    case WorkspaceError::Kind::disk_full: return ApiError(507, "", e.what());
+    default: return ApiError(500, "", e.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading a request into a validated value.
+
+std::optional<std::string> header(const httplib::Request& req, const char* name) {
+  if (!req.has_header(name)) return std::nullopt;
+  return req.get_header_value(name);
+}
+
+std::int64_t path_number(const httplib::Request& req, std::size_t index) {
+  try {
+    const std::int64_t n = std::stoll(req.matches[index].str());
+    if (n >= 1) return n;
+  } catch (const std::exception&) {
+  }
+  throw ApiError(404, "", "there is no such family or revision");
+}
+
+PlanJson body_object(const httplib::Request& req) {
+  PlanJson body;
+  try {
+    body = PlanJson::parse(req.body);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ApiError(400, "", std::string("the body is not JSON: ") + e.what());
+  }
+  if (!body.is_object()) throw ApiError(400, "", "the body is a JSON object");
+  return body;
+}
+
+void refuse_unknown_fields(const PlanJson& body, std::initializer_list<std::string_view> known) {
+  for (auto it = body.begin(); it != body.end(); ++it) {
+    if (std::find(known.begin(), known.end(), it.key()) == known.end()) throw ApiError(400, it.key(), "unknown field");
+  }
+}
+
+std::size_t characters(const std::string& utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A family's name: text of 1 to 100 characters, no control characters;
+// blanks around it are dropped.
+std::string read_name(const PlanJson& value, const std::string& field) {
+  if (!value.is_string()) throw ApiError(400, field, "expected a string");
+  std::string name = value.get<std::string>();
+  const auto first = name.find_first_not_of(' ');
+  const auto last = name.find_last_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  if (name.empty()) throw ApiError(400, field, "a family needs a name");
+  if (characters(name) > kMaxNameCharacters) {
+    throw ApiError(400, field, "at most " + std::to_string(kMaxNameCharacters) + " characters");
+  }
+  for (unsigned char c : name) {
+    if (c < 32 || c == 127) throw ApiError(400, field, "a name holds no control characters");
+  }
+  return name;
+}
+
+std::string read_notes(const PlanJson& value, const std::string& field) {
+  if (!value.is_string()) throw ApiError(400, field, "expected a string");
+  std::string notes = value.get<std::string>();
+  if (characters(notes) > kMaxNotesCharacters) {
+    throw ApiError(400, field, "at most " + std::to_string(kMaxNotesCharacters) + " characters");
+  }
+  for (unsigned char c : notes) {
+    if ((c < 32 && c != '\n' && c != '\t') || c == 127) {
+      throw ApiError(400, field, "notes hold no control characters other than line ends and tabs");
+    }
+  }
+  return notes;
+}
+
+std::int64_t read_revision(const PlanJson& body, const std::string& field) {
+  const auto it = body.find(field);
+  if (it == body.end()) throw ApiError(400, field, "missing: the revision the change is based on");
+  if (!it->is_number_integer() || it->get<std::int64_t>() < 1) {
+    throw ApiError(400, field, "expected a revision number (a whole number from 1)");
+  }
+  return it->get<std::int64_t>();
+}
+
+struct NewFamily {
+  std::string name;
+  std::string notes;
+  PlanJson plan = PlanJson::object();
+  std::vector<planning::PlanCheck> checks;  // its warnings
+};
+
+struct FamilyChange {
+  std::optional<std::string> name;
+  std::optional<std::string> notes;
+};
+
+struct PlanSave {
+  std::int64_t base_revision = 0;
+  PlanJson plan;
+};
+
+// ---------------------------------------------------------------------------
+
+std::string date_text(CalendarDate d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
+}
+
+Json family_json(const Family& f) {
+  return Json{{"id", f.id},           {"name", f.name},     {"notes", f.notes}, {"created_at", f.created_at},
+              {"updated_at", f.updated_at}, {"revision", f.revision}};
+}
+
+Json revision_json(const Revision& r) { return Json{{"number", r.number}, {"saved_at", r.saved_at}, {"note", r.note}}; }
+
+Json plan_answer(std::int64_t family_id, const Revision& r) {
+  return Json{{"family_id", family_id},
+              {"revision", r.number},
+              {"saved_at", r.saved_at},
+              {"note", r.note},
+              {"plan", Json::parse(r.document)}};
+}
+
+struct ImportedFamily {
+  std::string name;
+  std::string notes;
+  PlanJson plan;
+  std::optional<workspace::RecordFiles> record_files;
+  std::vector<planning::PlanCheck> checks;  // its warnings
+};
+
+// An answer with the plan's warnings ("warnings": [...]).
+Json with_warnings(Json answer, const std::vector<planning::PlanCheck>& checks) {
+  answer["warnings"] = checks_json(checks)["warnings"];
+  return answer;
+}
+
+std::optional<CalendarDate> date_param(const httplib::Request& req) {
+  if (!req.has_param("date")) return std::nullopt;
+  const auto date = parse_date(req.get_param_value("date"));
+  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
+  return date;
+}
+
+bool same_name(std::string a, std::string b) {
+  std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(b.begin(), b.end(), b.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return a == b;
+}
+
+// The library listens with a backlog of 5 (a constant of its build): a
+// burst of new connections beyond that waits for the client's SYN to be
+// sent again, a second later. The socket it bound listens again with a
+// backlog that takes a busy page's connections at once.
+class Listener : public httplib::Server {
+ public:
+  void widen_backlog() {
+    const auto socket = svr_sock_.load();
+    if (socket != INVALID_SOCKET) ::listen(socket, SOMAXCONN);
+  }
+};
+
+}  // namespace
+
+class WebServer::Impl {
+ public:
+  Impl(Workspace& workspace, ServerOptions options)
+      : workspace_(workspace), options_(std::move(options)), policy_(options_.host, 0, options_.token) {
+    const CompanionTools& tools = options_.tools;
+    if (!tools.pdf_pages || !tools.exported_numbers || !tools.readable_plan) {
+      throw std::invalid_argument("the server needs the companion tools' functions");
+    }
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server_.set_payload_max_length(kMaxBodyBytes);
+    server_.set_keep_alive_timeout(2);
+    // Answers go out at once, not after the peer's delayed acknowledgement.
+    server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_max_count(1000);
+    server_.set_default_headers(security_headers());
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      try {
+        policy_.check(req.method, header(req, "Host"), header(req, "Origin"), header(req, kTokenHeader),
+                      req.path.starts_with("/api/") || !options_.files.count(req.path));
+      } catch (const ApiError& e) {
+        answer_error(res, e);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+      if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+      std::string reason = "the request cannot be answered";
+      if (res.status == 404) reason = "there is no such path";
+      if (res.status == 405) reason = "the path does not take this method";
+      if (res.status == 413) reason = "the request body is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+      if (res.status == 414) reason = "the request's path is too long";
+      answer_json(res, res.status, ApiError(res.status, "", reason).answer());
+      return httplib::Server::HandlerResponse::Handled;
+    }));
+    server_.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+      std::string what = "unknown";
+      try {
+        std::rethrow_exception(ep);
+      } catch (const std::exception& e) {
+        what = e.what();
+      } catch (...) {
+      }
+      std::cerr << "zorweb: " << req.method << " " << req.path << ": " << what << "\n";
+      answer_json(res, 500, ApiError(500, "", "the server failed on this request: " + what).answer());
+    });
+    routes();
+  }
+
+  int bind() {
+    const int port = options_.port == 0 ? server_.bind_to_any_port(options_.host)
+                                        : (server_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port < 0) throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
+    server_.widen_backlog();
+    policy_ = AccessPolicy(options_.host, port, options_.token);
+    return port;
+  }
+
+  void run() { server_.listen_after_bind(); }
+  void stop() { server_.stop(); }
+  const ServerOptions& options() const { return options_; }
+
+ private:
+  CalendarDate today() const {
+    if (options_.today) return options_.today();
+    SystemClock clock;
+    return clock.today();
+  }
+
+  // Every API handler: an ApiError or a workspace error becomes its answer.
+  template <class Handler>
+  httplib::Server::Handler handle(Handler handler) {
+    return [this, handler](const httplib::Request& req, httplib::Response& res) {
+      try {
+        (this->*handler)(req, res);
+      } catch (const ApiError& e) {
+        answer_error(res, e);
+      } catch (const WorkspaceError& e) {
+        answer_error(res, api_error_of(e));
+      }
+    };
+  }
+
+  void routes() {
+    const std::string family = R"(/api/families/(\d+))";
+    server_.Get("/api/families", handle(&Impl::list_families));
+    server_.Post("/api/families", handle(&Impl::create_family));
+    server_.Get(family, handle(&Impl::get_family));
+    server_.Patch(family, handle(&Impl::change_family));
+    server_.Delete(family, handle(&Impl::delete_family));
+    server_.Get(family + "/plan", handle(&Impl::get_plan));
+    server_.Put(family + "/plan", handle(&Impl::save_plan));
+    server_.Get(family + "/revisions", handle(&Impl::list_revisions));
+    server_.Get(family + R"(/revisions/(\d+))", handle(&Impl::get_revision));
+    server_.Post(family + R"(/revisions/(\d+)/restore)", handle(&Impl::restore_revision));
+    server_.Post("/api/import", handle(&Impl::import_family));
+    server_.Get(family + R"(/export/(plan\.toml|zor\.mst|children\.zor|funding\.zor))", handle(&Impl::export_file));
+    server_.Get(family + R"(/export/numbers\.(csv|json))", handle(&Impl::export_numbers));
+    server_.Get(family + "/report/printer", handle(&Impl::report_printer));
+    server_.Get(family + "/report/pages", handle(&Impl::report_pages));
+    server_.Get(family + "/report/pdf", handle(&Impl::report_pdf));
+    server_.Post("/api/check", handle(&Impl::check_text));
+    server_.Get(family + "/check", handle(&Impl::check_revision));
+    for (const auto& [path, file] : options_.files) {
+      server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
+        res.set_content(file.bytes, file.content_type);
+      });
+    }
+  }
+
+  // --- families -------------------------------------------------------------
+
+  void list_families(const httplib::Request& req, httplib::Response& res) {
+    Json list = Json::array();
+    for (const Family& f : workspace_.list_families(req.get_param_value("name"))) list.push_back(family_json(f));
+    answer_json(res, 200, Json{{"families", list}});
+  }
+
+  NewFamily read_new_family(const PlanJson& body) const {
+    refuse_unknown_fields(body, {"name", "notes", "plan"});
+    NewFamily family;
+    if (!body.contains("name")) throw ApiError(400, "name", "a family needs a name");
+    family.name = read_name(body["name"], "name");
+    if (body.contains("notes")) family.notes = read_notes(body["notes"], "notes");
+    if (body.contains("plan")) family.plan = body["plan"];
+    family.checks = checked_document(family.plan, today()).checked.checks;
+    return family;
+  }
+
+  void create_family(const httplib::Request& req, httplib::Response& res) {
+    const NewFamily family = read_new_family(body_object(req));
+    const Family created = workspace_.create_family(family.name, family.notes, family.plan.dump(), "created");
+    answer_json(res, 201, with_warnings(family_json(created), family.checks));
+  }
+
+  void get_family(const httplib::Request& req, httplib::Response& res) {
+    answer_json(res, 200, family_json(workspace_.family(path_number(req, 1))));
+  }
+
+  void change_family(const httplib::Request& req, httplib::Response& res) {
+    const PlanJson body = body_object(req);
+    refuse_unknown_fields(body, {"name", "notes"});
+    FamilyChange change;
+    if (body.contains("name")) change.name = read_name(body["name"], "name");
+    if (body.contains("notes")) change.notes = read_notes(body["notes"], "notes");
+    if (!change.name && !change.notes) throw ApiError(400, "", "nothing to change: give a name or notes");
+    answer_json(res, 200, family_json(workspace_.update_family(path_number(req, 1), change.name, change.notes)));
+  }
+
+  void delete_family(const httplib::Request& req, httplib::Response& res) {
+    workspace_.delete_family(path_number(req, 1));
+    res.status = 204;
+  }
+
+  // --- plans and revisions --------------------------------------------------
+
+  void get_plan(const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t id = path_number(req, 1);
+    answer_json(res, 200, plan_answer(id, workspace_.current_plan(id)));
+  }
+
+  void save_plan(const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t id = path_number(req, 1);
+    const PlanJson body = body_object(req);
+    refuse_unknown_fields(body, {"base_revision", "plan"});
+    PlanSave save;
+    save.base_revision = read_revision(body, "base_revision");
+    if (!body.contains("plan")) throw ApiError(400, "plan", "missing: the plan to save");
+    save.plan = body["plan"];
+    // A child given by age is checked as of today; the document keeps the age.
+    const CheckedDocument checked = checked_document(save.plan, today());
+    answer_json(res, 200,
+                with_warnings(plan_answer(id, workspace_.save_plan(id, save.base_revision, save.plan.dump(), "saved")),
+                              checked.checked.checks));
+  }
+
+  void list_revisions(const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t id = path_number(req, 1);
+    Json list = Json::array();
+    for (const Revision& r : workspace_.list_revisions(id)) list.push_back(revision_json(r));
+    answer_json(res, 200, Json{{"family_id", id}, {"revisions", list}});
+  }
+
+  void get_revision(const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t id = path_number(req, 1);
+    answer_json(res, 200, plan_answer(id, workspace_.revision(id, path_number(req, 2))));
+  }
+
+  // Restoring saves the old revision's document as a new revision, based on
+  // the current one: the history keeps everything in between.
+  void restore_revision(const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t id = path_number(req, 1);
+    const std::int64_t number = path_number(req, 2);
+    const PlanJson body = body_object(req);
+    refuse_unknown_fields(body, {"base_revision"});
+    const std::int64_t base = read_revision(body, "base_revision");
+    const Revision old = workspace_.revision(id, number);
+    const CheckedDocument checked = checked_document(PlanJson::parse(old.document), today());
+    answer_json(res, 200,
+                with_warnings(plan_answer(id, workspace_.save_plan(id, base, old.document,
+                                                                   "restored from revision " + std::to_string(number))),
+                              checked.checked.checks));
+  }
+
+  // --- import and export ----------------------------------------------------
+
+  ImportedFamily read_import(const httplib::Request& req) const {
+    if (!req.is_multipart_form_data()) {
+      throw ApiError(400, "", "an import is a multipart/form-data upload of the record files or a TOML plan");
+    }
+    ImportedFamily imported;
+    std::optional<std::string> toml_text, master, children, funding;
+    std::string toml_name;
+    for (const auto& [part, data] : req.files) {
+      if (data.filename.empty() && part == "name") {
+        imported.name = read_name(PlanJson(data.content), "name");
+        continue;
+      }
+      if (data.filename.empty() && part == "notes") {
+        imported.notes = read_notes(PlanJson(data.content), "notes");
+        continue;
+      }
+      // An uploaded file is known by its file name (the record files' names
+      // in any case, as DOS wrote them), else by its part's name.
+      const std::string file = data.filename.empty() ? part : data.filename;
+      if (same_name(file, kMasterFileName)) {
+        master = data.content;
+      } else if (same_name(file, kChildrenFileName)) {
+        children = data.content;
+      } else if (same_name(file, kFundingFileName)) {
+        funding = data.content;
+      } else if (file.size() > 5 && same_name(file.substr(file.size() - 5), ".toml")) {
+        if (toml_text) throw ApiError(400, "files", "more than one TOML plan");
+        toml_text = data.content;
+        toml_name = file.substr(0, file.size() - 5);
+      } else {
+        throw ApiError(400, "files", "not a file of a plan: " + file);
+      }
+    }
+    const bool records = master || children || funding;
+    if (records && toml_text) throw ApiError(400, "files", "either the record files or a TOML plan, not both");
+    if (!records && !toml_text) {
+      throw ApiError(400, "files", "no plan: upload zor.mst, children.zor and funding.zor, or a TOML plan");
+    }
+    if (toml_text) {
+      imported.plan = plan_json_of_toml(*toml_text, "files." + toml_name + ".toml");
+      if (imported.name.empty()) imported.name = read_name(PlanJson(toml_name), "name");
+    } else {
+      // A file left out reads as empty, as the report program reads it.
+      const PlanFiles files{master.value_or(""), children.value_or(""), funding.value_or("")};
+      imported.plan = plan_json_of(document_of(readable_plan(files)));
+      imported.record_files = workspace::RecordFiles{files.master, files.children, files.funding};
+      if (imported.name.empty()) imported.name = "Imported family";
+    }
+    imported.checks = checked_document(imported.plan, today(), "files").checked.checks;
+    return imported;
+  }
+
+  void import_family(const httplib::Request& req, httplib::Response& res) {
+    const ImportedFamily imported = read_import(req);
+    const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
+                                                    imported.record_files);
+    answer_json(res, 201, with_warnings(family_json(created), imported.checks));
+  }
+
+  // zorplan show's reading of record files; what it refuses is a 400.
+  Plan readable_plan(const PlanFiles& files) const {
+    try {
+      return options_.tools.readable_plan(files);
+    } catch (const RunError& e) {
+      throw ApiError(400, "files", std::string("the report program cannot read these files: ") + e.what());
+    } catch (const PlanError& e) {
+      throw ApiError(400, "files", e.what());
+    }
+  }
+
+  // The revision asked for (the current one by default) and the date its
+  // plan is taken on (today by default).
+  struct RevisionAsked {
+    Revision revision;
+    CalendarDate date;
+  };
+
+  RevisionAsked revision_asked(const httplib::Request& req) const {
+    const std::int64_t id = path_number(req, 1);
+    RevisionAsked out;
+    out.date = date_param(req).value_or(today());
+    if (req.has_param("revision")) {
+      const std::string text = req.get_param_value("revision");
+      std::int64_t number = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (error != std::errc() || end != text.data() + text.size()) number = 0;
+      if (number < 1) throw ApiError(400, "revision", "expected a revision number (a whole number from 1)");
+      out.revision = workspace_.revision(id, number);
+    } else {
+      out.revision = workspace_.current_plan(id);
+    }
+    return out;
+  }
+
+  // The plan of the revision asked for, checked as of the date and encoded
+  // through the one encoder, keeping the unused bytes of the files it was
+  // imported from. A plan with errors on that date is 422.
+  struct EncodedRevision {
+    Revision revision;
+    CalendarDate date;
+    CheckedDocument plan;
+    PlanFiles files;
+  };
+
+  EncodedRevision encoded_revision(const httplib::Request& req) const {
+    const std::int64_t id = path_number(req, 1);
+    const RevisionAsked asked = revision_asked(req);
+    EncodedRevision out{asked.revision, asked.date, {}, {}};
+    try {
+      out.plan = checked_document(PlanJson::parse(out.revision.document), out.date, "plan", 422);
+    } catch (const ApiError& e) {
+      Json extra = e.extra();
+      extra["date"] = date_text(out.date);
+      throw ApiError(e.status(), e.field(), e.reason(), extra);
+    }
+    const auto record_files = workspace_.record_files(id);
+    const PlanFiles existing =
+        record_files ? PlanFiles{record_files->master, record_files->children, record_files->funding} : PlanFiles{};
+    out.files = encode_plan(out.plan.checked.plan, record_files ? &existing : nullptr);
+    return out;
+  }
+
+  static void name_revision(httplib::Response& res, const Revision& revision) {
+    res.set_header("X-Zorweb-Revision", std::to_string(revision.number));
+  }
+
+  void export_file(const httplib::Request& req, httplib::Response& res) {
+    const EncodedRevision encoded = encoded_revision(req);
+    const std::string file = req.matches[2].str();
+    res.set_header("Content-Disposition", "attachment; filename=\"" + file + "\"");
+    name_revision(res, encoded.revision);
+    if (file == "plan.toml") {
+      // The plan as the planner wrote it: a child given by age keeps its age.
+      res.set_content(write_plan_document(encoded.plan.document), "application/toml; charset=utf-8");
+    } else if (file == kMasterFileName) {
+      res.set_content(encoded.files.master, "application/octet-stream");
+    } else if (file == kChildrenFileName) {
+      res.set_content(encoded.files.children, "application/octet-stream");
+    } else {
+      res.set_content(encoded.files.funding, "application/octet-stream");
+    }
+  }
+
+  // The model's numbers as `zorplan export` writes them, for the year of
+  // the date.
+  void export_numbers(const httplib::Request& req, httplib::Response& res) {
+    const EncodedRevision encoded = encoded_revision(req);
+    const bool csv = req.matches[2].str() == "csv";
+    std::string numbers;
+    try {
+      numbers = options_.tools.exported_numbers(encoded.files, static_cast<std::int16_t>(encoded.date.year), csv);
+    } catch (const RunError& e) {
+      throw ApiError(422, "plan", std::string("the model refuses the plan: ") + e.what(),
+                     Json{{"date", date_text(encoded.date)}});
+    }
+    res.set_header("Content-Disposition", std::string("attachment; filename=\"numbers.") + (csv ? "csv" : "json") + "\"");
+    name_revision(res, encoded.revision);
+    res.set_content(numbers, csv ? "text/csv; charset=utf-8" : "application/json");
+  }
+
+  ExactReport exact_report(const EncodedRevision& encoded) const {
+    ExactReport report = run_exact_report(encoded.files, encoded.date);
+    // The checks ran the same report on the same plan: a refusal here is
+    // the server's fault, not the plan's.
+    if (report.refused) throw std::runtime_error("the report refused a checked plan: " + report.refusal);
+    return report;
+  }
+
+  void report_printer(const httplib::Request& req, httplib::Response& res) {
+    const EncodedRevision encoded = encoded_revision(req);
+    const ExactReport report = exact_report(encoded);
+    res.set_header("Content-Disposition", "attachment; filename=\"report.prn\"");
+    name_revision(res, encoded.revision);
+    res.set_content(report.printer_bytes, "application/octet-stream");
+  }
+
+  void report_pages(const httplib::Request& req, httplib::Response& res) {
+    const EncodedRevision encoded = encoded_revision(req);
+    const ExactReport report = exact_report(encoded);
+    answer_json(res, 200,
+                Json{{"family_id", path_number(req, 1)},
+                     {"revision", encoded.revision.number},
+                     {"date", date_text(encoded.date)},
+                     {"pages", printed_page_texts(report.printer_bytes)}});
+  }
+
+  // The report's pages as zorprint renders the printer bytes.
+  void report_pdf(const httplib::Request& req, httplib::Response& res) {
+    const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
+    if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
+    const EncodedRevision encoded = encoded_revision(req);
+    const ExactReport report = exact_report(encoded);
+    res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
+    name_revision(res, encoded.revision);
+    res.set_content(options_.tools.pdf_pages(report.printer_bytes, paper), "application/pdf");
+  }
+
+  // --- checks -----------------------------------------------------------------
+
+  // A plan document in the body, TOML or JSON (by its first character, as
+  // zorplan check reads a file): its errors and warnings as of the date.
+  void check_text(const httplib::Request& req, httplib::Response& res) {
+    const CalendarDate date = date_param(req).value_or(today());
+    Json answer{{"date", date_text(date)}};
+    const Json checks = checks_json(checks_of_text(req.body, date));
+    answer["errors"] = checks["errors"];
+    answer["warnings"] = checks["warnings"];
+    answer_json(res, 200, answer);
+  }
+
+  void check_revision(const httplib::Request& req, httplib::Response& res) {
+    const RevisionAsked asked = revision_asked(req);
+    Json answer{{"family_id", path_number(req, 1)},
+                {"revision", asked.revision.number},
+                {"date", date_text(asked.date)}};
+    const Json checks = checks_json(checks_of_text(asked.revision.document, asked.date));
+    answer["errors"] = checks["errors"];
+    answer["warnings"] = checks["warnings"];
+    answer_json(res, 200, answer);
+  }
+
+  Workspace& workspace_;
+  ServerOptions options_;
+  AccessPolicy policy_;
+  Listener server_;
+};
+
+WebServer::WebServer(Workspace& workspace, ServerOptions options)
+    : impl_(std::make_unique<Impl>(workspace, std::move(options))) {}
+
+WebServer::~WebServer() = default;
+
+int WebServer::bind() {
+  port_ = impl_->bind();
+  return port_;
+}
+
+void WebServer::run() { impl_->run(); }
+void WebServer::stop() { impl_->stop(); }
+
+std::string WebServer::url_to_open() const {
+  std::string host = impl_->options().host;
+  if (host == "0.0.0.0" || host == "::" || host == "[::]") host = "localhost";
+  if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
+  return "http://" + host + ":" + std::to_string(port_) + "/#token=" + impl_->options().token;
+}
+
+}  // namespace zor::web

@@ -1,0 +1,84 @@
+#pragma once
+
+// zorweb's HTTP server: the JSON API over a workspace, behind the access
+// policy, and the page's built-in files. Every answer carries a
+// Content-Security-Policy, X-Content-Type-Options: nosniff and no CORS
+// grant; bodies above kMaxBodyBytes are refused with 413; every error is
+// answered as JSON with the field and the reason.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/calendar_date.h"
+#include "input/plan.h"
+#include "workspace/workspace.h"
+
+namespace zor::web {
+
+inline constexpr std::size_t kMaxBodyBytes = 1 << 20;
+
+// A file of the page, built into the program: served at its path to GET.
+struct BuiltInFile {
+  std::string content_type;
+  std::string bytes;
+};
+using BuiltInFiles = std::map<std::string, BuiltInFile>;
+
+// What the server takes from the companion programs, each the program's own
+// code run in this process. The zorweb program gives them
+// (tools/zorweb/companion_tools.h), so that this library stays below the
+// tools' code. The server needs all three.
+struct CompanionTools {
+  // zorprint: the PDF of a printer stream, on "letter" or "a4" paper.
+  std::function<std::string(std::string_view printer_stream, const std::string& paper)> pdf_pages;
+  // zorplan export: the model's numbers of the files in `current_year`, as
+  // CSV (`csv`) or JSON. Throws RunError when the model refuses the files.
+  std::function<std::string(const PlanFiles& files, std::int16_t current_year, bool csv)> exported_numbers;
+  // zorplan show: the plan of record files, each number in its shortest
+  // form, each name as its field stores it. Throws RunError or PlanError.
+  std::function<Plan(const PlanFiles& files)> readable_plan;
+};
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";  // the address to listen on
+  int port = 0;                    // 0: a free port
+  std::string token;               // the API's token (never empty)
+  BuiltInFiles files;              // the page's files, by path ("/", "/app.js")
+  // "Today" for reports and plan checks; the local date when not set.
+  std::function<CalendarDate()> today;
+  CompanionTools tools;
+};
+
+class WebServer {
+ public:
+  WebServer(workspace::Workspace& workspace, ServerOptions options);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Binds the address; returns the port. Throws std::runtime_error when the
+  // address cannot be bound.
+  int bind();
+  // Serves until stop(); the requests in flight are answered before it
+  // returns.
+  void run();
+  // May be called from any thread (a signal's thread among them).
+  void stop();
+
+  int port() const { return port_; }
+  // The address to open, with the token in the fragment (which the browser
+  // keeps to itself: it is sent to no server and written to no log).
+  std::string url_to_open() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+  int port_ = 0;
+};
+
+}  // namespace zor::web

@@ -1,0 +1,459 @@
+#include "workspace/workspace.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace zor::workspace {
+
+namespace {
+
+// "ZORW": marks the file as a workspace, so that another program's SQLite
+// file is not taken for one.
+constexpr int kApplicationId = 0x5A4F5257;
+
+// The schema, one step per version: step k brings version k to k + 1. A step
+// is never changed once released; a new version adds a step.
+const char* const kMigrations[] = {
+    // 0 -> 1: families, their plan revisions, the record files of an import.
+    R"sql(
+      CREATE TABLE families (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        name TEXT NOT NULL,
+        notes TEXT NOT NULL DEFAULT '',
+        created_at TEXT NOT NULL,
+        updated_at TEXT NOT NULL,
+        revision INTEGER NOT NULL
+      );
+      CREATE INDEX families_by_change ON families (updated_at DESC, id DESC);
+      CREATE TABLE revisions (
+        family_id INTEGER NOT NULL REFERENCES families (id) ON DELETE CASCADE,
+        number INTEGER NOT NULL,
+        saved_at TEXT NOT NULL,
+        note TEXT NOT NULL,
+        document TEXT NOT NULL,
+        PRIMARY KEY (family_id, number)
+      ) WITHOUT ROWID;
+      CREATE TABLE record_files (
+        family_id INTEGER PRIMARY KEY REFERENCES families (id) ON DELETE CASCADE,
+        master BLOB NOT NULL,
+        children BLOB NOT NULL,
+        funding BLOB NOT NULL
+      );
+    )sql",
+};
+static_assert(std::size(kMigrations) == Workspace::kSchemaVersion);
+
+[[noreturn]] void rethrow_as_workspace_error(const SQLite::Exception& e, const std::filesystem::path& file) {
+  using Kind = WorkspaceError::Kind;
+  const std::string where = file.string() + ": ";
+  switch (e.getErrorCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw WorkspaceError(Kind::busy, where + "the workspace is busy with another program's change; try again");
+    case SQLITE_FULL:
+      throw WorkspaceError(Kind::disk_full, where + "the disk is full; nothing was saved");
+    case SQLITE_NOTADB:
+      throw WorkspaceError(Kind::not_a_workspace, where + "this file is not a workspace (not a SQLite database)");
+    default:
+      if (e.getExtendedErrorCode() == SQLITE_IOERR_WRITE || e.getExtendedErrorCode() == SQLITE_IOERR_FSYNC) {
+        // A write the file system refused; ENOSPC shows up here in some
+        // journal modes.
+        if (errno == ENOSPC || errno == EDQUOT) {
+          throw WorkspaceError(Kind::disk_full, where + "the disk is full; nothing was saved");
+        }
+      }
+      throw WorkspaceError(Kind::storage, where + e.what());
+  }
+}
+
+std::string escape_like(std::string_view text) {
+  std::string pattern;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+Family family_of(SQLite::Statement& row) {
+  Family f;
+  f.id = row.getColumn(0).getInt64();
+  f.name = row.getColumn(1).getString();
+  f.notes = row.getColumn(2).getString();
+  f.created_at = row.getColumn(3).getString();
+  f.updated_at = row.getColumn(4).getString();
+  f.revision = row.getColumn(5).getInt64();
+  return f;
+}
+
+constexpr const char* kFamilyColumns = "SELECT id, name, notes, created_at, updated_at, revision FROM families";
+
+WorkspaceError no_family(std::int64_t id) {
+  return WorkspaceError(WorkspaceError::Kind::not_found, "there is no family " + std::to_string(id));
+}
+
+}  // namespace
+
+std::string utc_timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+// The open connections to the file: a request takes one for the time of its
+// work and gives it back, so that readers run side by side (WAL) while the
+// writers queue on SQLite's own lock.
+class Workspace::Connections {
+ public:
+  explicit Connections(std::filesystem::path file) : file_(std::move(file)) {}
+
+  class Lease {
+   public:
+    Lease(Connections& pool, std::unique_ptr<SQLite::Database> db) : pool_(pool), db_(std::move(db)) {}
+    ~Lease() { pool_.give_back(std::move(db_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    SQLite::Database& operator*() { return *db_; }
+    SQLite::Database* operator->() { return db_.get(); }
+
+   private:
+    Connections& pool_;
+    std::unique_ptr<SQLite::Database> db_;
+  };
+
+  Lease take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        auto db = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(*this, std::move(db));
+      }
+    }
+    return Lease(*this, open());
+  }
+
+  std::unique_ptr<SQLite::Database> open() const {
+    auto db = std::make_unique<SQLite::Database>(file_, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+    db->exec("PRAGMA foreign_keys = ON");
+    // A committed save survives a power cut as well as a killed process.
+    db->exec("PRAGMA synchronous = FULL");
+    return db;
+  }
+
+ private:
+  void give_back(std::unique_ptr<SQLite::Database> db) {
+    if (!db) return;
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < 16) idle_.push_back(std::move(db));
+  }
+
+  std::filesystem::path file_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<SQLite::Database>> idle_;
+};
+
+Workspace::Workspace(const std::filesystem::path& file) : file_(file) {
+  // A new file is made by us, readable by its owner only: it holds the
+  // families' finances. SQLite's -wal and -shm files take its permissions.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    throw WorkspaceError(WorkspaceError::Kind::storage, file.string() + ": cannot open: " + std::strerror(errno));
+  }
+  ::close(fd);
+
+  connections_ = std::make_unique<Connections>(file);
+  try {
+    auto db = connections_->take();
+    // Read before anything is written: a newer file, or another program's,
+    // is left exactly as it is.
+    const int version = db->execAndGet("PRAGMA user_version").getInt();
+    const int application = db->execAndGet("PRAGMA application_id").getInt();
+    if (version > kSchemaVersion) {
+      throw WorkspaceError(WorkspaceError::Kind::newer_schema,
+                           file.string() + ": the workspace was written by a newer zorweb (schema version " +
+                               std::to_string(version) + "; this one knows up to " +
+                               std::to_string(kSchemaVersion) + "); it is left as it is");
+    }
+    const bool has_tables = db->execAndGet("SELECT count(*) FROM sqlite_schema").getInt() > 0;
+    if (application != kApplicationId && (application != 0 || has_tables)) {
+      throw WorkspaceError(WorkspaceError::Kind::not_a_workspace,
+                           file.string() + ": this SQLite file belongs to another program, not a workspace");
+    }
+    db->exec("PRAGMA journal_mode = WAL");
+
+    SQLite::Transaction migration(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    // Read again under the write lock: another server may have migrated the
+    // file since.
+    int now = db->execAndGet("PRAGMA user_version").getInt();
+    created_ = now == 0;
+    for (; now < kSchemaVersion; ++now) db->exec(kMigrations[now]);
+    db->exec("PRAGMA application_id = " + std::to_string(kApplicationId));
+    db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    migration.commit();
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+Workspace::~Workspace() = default;
+
+std::vector<Family> Workspace::list_families(std::string_view name_contains) const {
+  try {
+    auto db = connections_->take();
+    SQLite::Statement query(*db, std::string(kFamilyColumns) +
+                                     " WHERE name LIKE '%' || ?1 || '%' ESCAPE '\\'"
+                                     " ORDER BY updated_at DESC, id DESC");
+    query.bind(1, escape_like(name_contains));
+    std::vector<Family> families;
+    while (query.executeStep()) families.push_back(family_of(query));
+    return families;
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+Family Workspace::family(std::int64_t id) const {
+  try {
+    auto db = connections_->take();
+    SQLite::Statement query(*db, std::string(kFamilyColumns) + " WHERE id = ?1");
+    query.bind(1, id);
+    if (!query.executeStep()) throw no_family(id);
+    return family_of(query);
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+Family Workspace::create_family(const std::string& name, const std::string& notes, const std::string& document,
+                                const std::string& note, const std::optional<RecordFiles>& record_files) {
+  try {
+    auto db = connections_->take();
+    const std::string now = utc_timestamp();
+    std::lock_guard queue(changes_);
+    SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement insert(*db,
+                             "INSERT INTO families (name, notes, created_at, updated_at, revision)"
+                             " VALUES (?1, ?2, ?3, ?3, 1)");
+    insert.bind(1, name);
+    insert.bind(2, notes);
+    insert.bind(3, now);
+    insert.exec();
+    const std::int64_t id = db->getLastInsertRowid();
+    SQLite::Statement revision(*db,
+                               "INSERT INTO revisions (family_id, number, saved_at, note, document)"
+                               " VALUES (?1, 1, ?2, ?3, ?4)");
+    revision.bind(1, id);
+    revision.bind(2, now);
+    revision.bind(3, note);
+    revision.bind(4, document);
+    revision.exec();
+    if (record_files) {
+      SQLite::Statement files(*db, "INSERT INTO record_files (family_id, master, children, funding)"
+                                   " VALUES (?1, ?2, ?3, ?4)");
+      files.bind(1, id);
+      files.bind(2, record_files->master.data(), static_cast<int>(record_files->master.size()));
+      files.bind(3, record_files->children.data(), static_cast<int>(record_files->children.size()));
+      files.bind(4, record_files->funding.data(), static_cast<int>(record_files->funding.size()));
+      files.exec();
+    }
+    change.commit();
+    return Family{id, name, notes, now, now, 1};
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+Family Workspace::update_family(std::int64_t id, const std::optional<std::string>& name,
+                                const std::optional<std::string>& notes) {
+  try {
+    auto db = connections_->take();
+    std::lock_guard queue(changes_);
+    SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement update(*db,
+                             "UPDATE families SET name = coalesce(?2, name), notes = coalesce(?3, notes),"
+                             " updated_at = ?4 WHERE id = ?1");
+    update.bind(1, id);
+    if (name) update.bind(2, *name);
+    if (notes) update.bind(3, *notes);
+    update.bind(4, utc_timestamp());
+    if (update.exec() == 0) throw no_family(id);
+    SQLite::Statement query(*db, std::string(kFamilyColumns) + " WHERE id = ?1");
+    query.bind(1, id);
+    query.executeStep();
+    Family family = family_of(query);
+    query.reset();
+    change.commit();
+    return family;
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+void Workspace::delete_family(std::int64_t id) {
+  try {
+    auto db = connections_->take();
+    std::lock_guard queue(changes_);
+    SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement remove(*db, "DELETE FROM families WHERE id = ?1");
+    remove.bind(1, id);
+    if (remove.exec() == 0) throw no_family(id);
+    change.commit();
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+Revision Workspace::current_plan(std::int64_t family_id) const {
+  try {
+    auto db = connections_->take();
+    // One statement, so that the revision and its document are of one moment.
+    SQLite::Statement query(*db,
+                            "SELECT r.number, r.saved_at, r.note, r.document FROM families f"
+                            " JOIN revisions r ON r.family_id = f.id AND r.number = f.revision WHERE f.id = ?1");
+    query.bind(1, family_id);
+    if (!query.executeStep()) throw no_family(family_id);
+    return Revision{query.getColumn(0).getInt64(), query.getColumn(1).getString(), query.getColumn(2).getString(),
+                    query.getColumn(3).getString()};
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+Revision Workspace::save_plan(std::int64_t family_id, std::int64_t base_revision, const std::string& document,
+                              const std::string& note) {
+  try {
+    auto db = connections_->take();
+    // IMMEDIATE: the write lock is taken before the revision is read, so two
+    // saves on the same base (from this server or another on the file)
+    // cannot both pass the check.
+    std::lock_guard queue(changes_);
+    SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement current(*db, "SELECT revision FROM families WHERE id = ?1");
+    current.bind(1, family_id);
+    if (!current.executeStep()) throw no_family(family_id);
+    const std::int64_t now_revision = current.getColumn(0).getInt64();
+    current.reset();
+    if (now_revision != base_revision) {
+      throw WorkspaceError(WorkspaceError::Kind::conflict,
+                           "the plan was saved as revision " + std::to_string(now_revision) +
+                               " since revision " + std::to_string(base_revision) +
+                               " was read; nothing was saved",
+                           now_revision);
+    }
+    const std::int64_t number = now_revision + 1;
+    const std::string now = utc_timestamp();
+    SQLite::Statement insert(*db,
+                             "INSERT INTO revisions (family_id, number, saved_at, note, document)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5)");
+    insert.bind(1, family_id);
+    insert.bind(2, number);
+    insert.bind(3, now);
+    insert.bind(4, note);
+    insert.bind(5, document);
+    insert.exec();
+    SQLite::Statement update(*db, "UPDATE families SET revision = ?2, updated_at = ?3 WHERE id = ?1");
+    update.bind(1, family_id);
+    update.bind(2, number);
+    update.bind(3, now);
+    update.exec();
+    change.commit();
+    return Revision{number, now, note, document};
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+std::vector<Revision> Workspace::list_revisions(std::int64_t family_id) const {
+  try {
+    auto db = connections_->take();
+    SQLite::Transaction reading(*db);  // the family and its revisions of one moment
+    SQLite::Statement exists(*db, "SELECT 1 FROM families WHERE id = ?1");
+    exists.bind(1, family_id);
+    if (!exists.executeStep()) throw no_family(family_id);
+    exists.reset();
+    SQLite::Statement query(*db,
+                            "SELECT number, saved_at, note FROM revisions WHERE family_id = ?1"
+                            " ORDER BY number DESC");
+    query.bind(1, family_id);
+    std::vector<Revision> revisions;
+    while (query.executeStep()) {
+      revisions.push_back(
+          Revision{query.getColumn(0).getInt64(), query.getColumn(1).getString(), query.getColumn(2).getString(), {}});
+    }
+    return revisions;
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+Revision Workspace::revision(std::int64_t family_id, std::int64_t number) const {
+  try {
+    auto db = connections_->take();
+    SQLite::Statement query(*db,
+                            "SELECT number, saved_at, note, document FROM revisions"
+                            " WHERE family_id = ?1 AND number = ?2");
+    query.bind(1, family_id);
+    query.bind(2, number);
+    if (!query.executeStep()) {
+      query.reset();
+      SQLite::Statement exists(*db, "SELECT 1 FROM families WHERE id = ?1");
+      exists.bind(1, family_id);
+      if (!exists.executeStep()) throw no_family(family_id);
+      throw WorkspaceError(WorkspaceError::Kind::not_found, "family " + std::to_string(family_id) +
+                                                                " has no revision " + std::to_string(number));
+    }
+    return Revision{query.getColumn(0).getInt64(), query.getColumn(1).getString(), query.getColumn(2).getString(),
+                    query.getColumn(3).getString()};
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+std::optional<RecordFiles> Workspace::record_files(std::int64_t family_id) const {
+  try {
+    auto db = connections_->take();
+    SQLite::Statement query(*db, "SELECT master, children, funding FROM record_files WHERE family_id = ?1");
+    query.bind(1, family_id);
+    if (!query.executeStep()) return std::nullopt;
+    return RecordFiles{query.getColumn(0).getString(), query.getColumn(1).getString(),
+                       query.getColumn(2).getString()};
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+int Workspace::schema_version() const {
+  try {
+    auto db = connections_->take();
+    return db->execAndGet("PRAGMA user_version").getInt();
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+std::string Workspace::integrity_check() const {
+  try {
+    auto db = connections_->take();
+    return db->execAndGet("PRAGMA integrity_check").getString();
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+}  // namespace zor::workspace

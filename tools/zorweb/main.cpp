@@ -1,0 +1,394 @@
+// zorweb: the planning workbench's server, over a workspace of families.
+//
+//   zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date YYYY-MM-DD]
+//                                  serves the workbench until SIGINT/SIGTERM
+//   zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]
+//                                  a family from a folder's record files or a TOML plan
+//   zorweb export FAMILY DIR [--workspace FILE] [--date D]
+//                                  a family's plan into DIR's record files and plan.toml
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/run_error.h"
+#include "input/input_files.h"
+#include "planfile/plan_document.h"
+#include "platform/file_replacement.h"
+#include "platform/plan_file_set.h"
+#include "platform/posix_platform.h"
+#include "web/access_policy.h"
+#include "web/api_error.h"
+#include "web/api_plan.h"
+#include "web/web_server.h"
+#include "workspace/workspace.h"
+#include "zorplan/plan_files.h"
+#include "zorprint/page_renderer.h"
+#include "zorweb/companion_tools.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zor::web::ApiError;
+using zor::workspace::Workspace;
+using zor::workspace::WorkspaceError;
+
+constexpr const char* kUsage =
+    "usage: zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date D]\n"
+    "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
+    "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
+    "\n"
+    "  (no command)  serves the workbench on ADDR:PORT (default: 127.0.0.1 on a\n"
+    "                free port) and prints the address to open; stops on SIGINT\n"
+    "                or SIGTERM. Every API request carries the token printed in\n"
+    "                that address (or read from --token-file)\n"
+    "  import        adds a family from SOURCE: a folder holding zor.mst,\n"
+    "                children.zor and funding.zor, or a TOML plan file\n"
+    "  export        writes the plan of FAMILY (its number or its name) into\n"
+    "                DIR's zor.mst, children.zor and funding.zor, keeping the\n"
+    "                bytes of existing files that the plan does not set, and\n"
+    "                into DIR/plan.toml\n"
+    "\n"
+    "The workspace is $XDG_DATA_HOME/zorweb/workspace.sqlite (by default\n"
+    "~/.local/share/zorweb/workspace.sqlite) unless --workspace is given; a new\n"
+    "one starts with the sample family. --date YYYY-MM-DD is the date taken as\n"
+    "today (the report's current year; a child given by age); by default the\n"
+    "local date.\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::optional<std::string> workspace;
+  std::optional<std::string> listen;
+  std::optional<std::string> token_file;
+  std::optional<std::string> name;
+  std::optional<std::string> notes;
+  std::optional<zor::CalendarDate> date;
+};
+
+Arguments parse_arguments(int argc, char** argv) {
+  Arguments out;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::optional<std::string> inline_value;
+    if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
+      inline_value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+    }
+    auto value = [&]() -> std::string {
+      if (inline_value) return *inline_value;
+      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--workspace") {
+      out.workspace = value();
+    } else if (arg == "--listen") {
+      out.listen = value();
+    } else if (arg == "--token-file") {
+      out.token_file = value();
+    } else if (arg == "--date") {
+      const std::string text = value();
+      out.date = zor::parse_date(text);
+      if (!out.date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
+    } else if (arg == "--name") {
+      out.name = value();
+    } else if (arg == "--notes") {
+      out.notes = value();
+    } else if (arg == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "zorweb 0.1.0\n";
+      std::exit(0);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else {
+      out.positional.push_back(arg);
+    }
+  }
+  return out;
+}
+
+// The planner's own data, not configuration or cache: the per-user data
+// folder of the XDG base directories, which is what Linux desktop users and
+// their backups expect. The folder is made readable by its owner only.
+fs::path default_workspace() {
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; give --workspace FILE");
+  }
+  const fs::path folder = base / "zorweb";
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+  return folder / "workspace.sqlite";
+}
+
+fs::path workspace_path(const Arguments& args) {
+  return args.workspace ? fs::path(*args.workspace) : default_workspace();
+}
+
+std::pair<std::string, int> parse_listen(const std::string& text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) throw UsageError("--listen takes ADDR:PORT");
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) throw UsageError("--listen takes ADDR:PORT");
+  int port = -1;
+  try {
+    std::size_t used = 0;
+    port = std::stoi(text.substr(colon + 1), &used);
+    if (used != text.size() - colon - 1) port = -1;
+  } catch (const std::exception&) {
+  }
+  if (port < 0 || port > 65535) throw UsageError("--listen: the port is a number from 0 to 65535");
+  return {host, port};
+}
+
+std::string read_token_file(const std::string& path) {
+  std::ifstream in(path);
+  std::string token;
+  if (!in || !std::getline(in, token)) throw std::runtime_error(path + ": cannot read the token");
+  while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
+  if (token.size() < 16) throw std::runtime_error(path + ": a token has at least 16 characters");
+  for (unsigned char c : token) {
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.' && c != '~') {
+      throw std::runtime_error(path + ": a token holds letters, digits and - _ . ~ only");
+    }
+  }
+  return token;
+}
+
+// The date taken as today: the report's current year, and the date that
+// resolves a child given by age.
+zor::CalendarDate today(const Arguments& args) {
+  if (args.date) return *args.date;
+  zor::SystemClock clock;
+  return clock.today();
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path.string() + ": cannot read");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// --- serve ------------------------------------------------------------------
+
+int serve(const Arguments& args) {
+  if (!args.positional.empty()) throw UsageError("unknown command " + args.positional[0]);
+  zor::web::ServerOptions options;
+  if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
+  options.token = args.token_file ? read_token_file(*args.token_file) : zor::web::new_token();
+  options.tools = zor::zorweb::companion_tools();
+  if (args.date) options.today = [date = *args.date] { return date; };
+
+  // SIGINT and SIGTERM are taken by one thread that stops the server; every
+  // other thread (the server's workers among them) has them blocked.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  const fs::path file = workspace_path(args);
+  Workspace workspace(file);
+  if (workspace.created()) {
+    workspace.create_family("Sample family", "The made-up family of the sample plan.",
+                            zor::web::plan_json_of(zor::sample_document()).dump(), "created");
+  }
+
+  zor::web::WebServer server(workspace, options);
+  const int port = server.bind();
+  std::thread stopper([&server, stop_signals] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    server.stop();
+  });
+
+  const bool loopback = zor::web::is_loopback_address(options.host) || options.host == "localhost";
+  std::cout << "zorweb: workspace " << file.string() << "\n"
+            << "zorweb: listening on " << (options.host.find(':') != std::string::npos ? "[" + options.host + "]"
+                                                                                     : options.host)
+            << ":" << port << "\n";
+  if (!loopback) {
+    std::cout << "zorweb: reachable from other machines over plain HTTP; keep the token to those who may use it\n";
+  }
+  std::cout << "Open " << server.url_to_open() << "\n" << std::flush;
+
+  server.run();
+  // run() also ends when the server fails; the signal thread is then woken
+  // by a signal of our own.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  zor::tools::release_font_caches();
+  std::cout << "zorweb: stopped\n" << std::flush;
+  return 0;
+}
+
+// --- import and export ------------------------------------------------------
+
+// The workspace keeps an imported family's record files whole (the bytes the
+// plan does not set are the main program's), up to the size of an upload.
+constexpr std::size_t kMostRecordFileBytes = zor::web::kMaxBodyBytes;
+
+// The folder's three files as they are, read under the folder's lock (after
+// an interrupted write of them is undone). A missing file reads as empty.
+zor::PlanFiles whole_record_files(const fs::path& folder, bool* found) {
+  const std::vector<std::string> names = {zor::kMasterFileName, zor::kChildrenFileName, zor::kFundingFileName};
+  const zor::PlanFileSet set(folder.string(), names, zor::PlanFileSet::Access::read);
+  std::string bytes[3];
+  *found = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (set.kind(i) == zor::PlanFileSet::Kind::missing) continue;
+    *found = true;
+    if (set.length(i) > kMostRecordFileBytes) {
+      throw std::runtime_error((folder / names[i]).string() + ": longer than " + std::to_string(kMostRecordFileBytes) +
+                               " bytes, more than a family of the workspace keeps");
+    }
+    bytes[i] = set.read_start(i, kMostRecordFileBytes);
+  }
+  return zor::PlanFiles{bytes[0], bytes[1], bytes[2]};
+}
+
+// The plan's warnings, as zorplan write prints them.
+void print_warnings(const std::vector<zor::planning::PlanCheck>& checks) {
+  for (const auto& check : checks) std::cerr << "zorweb: warning: " << check.message << "\n";
+}
+
+int import_family(const Arguments& args) {
+  if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
+  const fs::path source = args.positional[1];
+  Workspace workspace(workspace_path(args));
+  zor::web::PlanJson document;
+  std::optional<zor::workspace::RecordFiles> record_files;
+  std::string name;
+  if (fs::is_directory(source)) {
+    bool found = false;
+    const zor::PlanFiles files = whole_record_files(source, &found);
+    if (!found) {
+      throw std::runtime_error(source.string() + ": holds none of " + zor::kMasterFileName + ", " +
+                               zor::kChildrenFileName + ", " + zor::kFundingFileName);
+    }
+    try {
+      document = zor::web::plan_json_of(zor::document_of(zor::tools::readable_plan(files)));
+    } catch (const zor::RunError& e) {
+      throw std::runtime_error(source.string() + ": " + e.what());
+    } catch (const zor::PlanError& e) {
+      throw std::runtime_error(source.string() + ": " + e.what());
+    }
+    record_files = zor::workspace::RecordFiles{files.master, files.children, files.funding};
+    name = fs::absolute(source).lexically_normal().filename().string();
+    if (name.empty()) name = fs::absolute(source).lexically_normal().parent_path().filename().string();
+  } else {
+    document = zor::web::plan_json_of_toml(file_text(source), source.string());
+    name = source.stem().string();
+  }
+  print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
+  if (args.name) name = *args.name;
+  if (name.empty()) name = "Imported family";
+
+  const auto family =
+      workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
+  std::cout << "zorweb: imported " << source.string() << " as family " << family.id << " (" << family.name << ")\n";
+  return 0;
+}
+
+zor::workspace::Family find_family(const Workspace& workspace, const std::string& which) {
+  if (!which.empty() && which.find_first_not_of("0123456789") == std::string::npos) {
+    return workspace.family(std::stoll(which));
+  }
+  std::vector<zor::workspace::Family> matches;
+  for (const auto& family : workspace.list_families(which)) {
+    if (family.name == which) {
+      matches.push_back(family);
+    }
+  }
+  if (matches.empty()) throw std::runtime_error("there is no family named " + which);
+  if (matches.size() > 1) {
+    std::string ids;
+    for (const auto& f : matches) ids += " " + std::to_string(f.id);
+    throw std::runtime_error("several families are named " + which + " (numbers" + ids + "); give the number");
+  }
+  return matches.front();
+}
+
+int export_family(const Arguments& args) {
+  if (args.positional.size() != 3) throw UsageError("export takes FAMILY and DIR");
+  const fs::path folder = args.positional[2];
+  Workspace workspace(workspace_path(args));
+  const auto family = find_family(workspace, args.positional[1]);
+  const auto revision = workspace.current_plan(family.id);
+
+  // The unused bytes kept are those of the folder's files when it has them,
+  // else those of the files the family was imported from. The three files
+  // are replaced as one set under the folder's lock, as zorplan writes them;
+  // what follows the part a plan can set is copied from the old file.
+  fs::create_directories(folder);
+  const std::vector<std::string> names = {zor::kMasterFileName, zor::kChildrenFileName, zor::kFundingFileName};
+  zor::PlanFileSet set(folder.string(), names, zor::PlanFileSet::Access::replace);
+  bool found = false;
+  for (std::size_t i = 0; i < names.size(); ++i) found = found || set.kind(i) != zor::PlanFileSet::Kind::missing;
+  zor::PlanFiles existing;
+  if (found) {
+    existing.master = set.read_start(0, static_cast<std::size_t>(zor::kMasterRecordLength));
+    existing.children = set.read_start(1, static_cast<std::size_t>(zor::kMaxChildren) * zor::kChildRecordLength);
+    existing.funding = set.read_start(2, static_cast<std::size_t>(zor::kMaxChildren) * zor::kFundingRecordLength);
+  } else if (const auto imported = workspace.record_files(family.id)) {
+    existing = zor::PlanFiles{imported->master, imported->children, imported->funding};
+  }
+  const bool keep = found || workspace.record_files(family.id).has_value();
+  const zor::web::CheckedDocument plan =
+      zor::web::checked_document(zor::web::PlanJson::parse(revision.document), today(args));
+  print_warnings(plan.checked.checks);
+  const zor::PlanFiles files = zor::encode_plan(plan.checked.plan, keep ? &existing : nullptr);
+  const auto tail = [&](const std::string& old) -> std::optional<std::uint64_t> {
+    if (!found) return std::nullopt;
+    return old.size();
+  };
+  set.replace({{files.master, tail(existing.master)}, {files.children, std::nullopt}, {files.funding, tail(existing.funding)}});
+  // The plan as the planner wrote it: a child given by age keeps its age.
+  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_document(plan.document));
+  std::cout << "zorweb: exported family " << family.id << " (" << family.name << "), revision " << revision.number
+            << ", to " << folder.string() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Arguments args = parse_arguments(argc, argv);
+    if (!args.positional.empty() && args.positional[0] == "import") return import_family(args);
+    if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
+    return serve(args);
+  } catch (const UsageError& e) {
+    std::cerr << "zorweb: " << e.what() << "\n" << kUsage;
+    return 2;
+  } catch (const ApiError& e) {
+    std::cerr << "zorweb: " << (e.field().empty() ? "" : e.field() + ": ") << e.reason() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "zorweb: " << e.what() << "\n";
+    return 1;
+  }
+}
