@@ -9,6 +9,7 @@
 #include "input/input_files.h"
 #include "input/record_layout.h"
 #include "planning/report_run.h"
+#include "planning/results.h"
 #include "textcodes/cp437.h"
 
 namespace zor::planning {
@@ -180,10 +181,10 @@ class Checker {
       return;
     }
     try {
-      years_ = plan_years(files, static_cast<std::int16_t>(today_.year));
+      results_ = results_of(files, today_.year);
     } catch (const RunError&) {
-      // The report ran through on these files, so its projection does too;
-      // the warnings that need the years are left out otherwise.
+      // The report ran through on these files, so its model does too; the
+      // warnings that need the years are left out otherwise.
     }
   }
 
@@ -316,8 +317,7 @@ class Checker {
     const PlanDocumentChild& d = document_.children[c];
     const PlanChild& p = plan_.children[c];
     const int n = static_cast<int>(c + 1);
-    const std::optional<ChildYears> years =
-        c < years_.children.size() ? std::optional<ChildYears>(years_.children[c]) : std::nullopt;
+    const ChildResult* years = c < results_.children.size() ? &results_.children[c] : nullptr;
 
     if (d.inflation_rate) percent(n, child_path(c, "inflation_rate"), *d.inflation_rate);
     if (d.student_growth_rate) percent(n, child_path(c, "student_growth_rate"), *d.student_growth_rate);
@@ -338,7 +338,7 @@ class Checker {
     choices(c);
   }
 
-  void start_year(std::size_t c, const std::optional<ChildYears>& years) {
+  void start_year(std::size_t c, const ChildResult* years) {
     const PlanChild& p = plan_.children[c];
     const int n = static_cast<int>(c + 1);
     const std::string path = start_path(c);
@@ -418,9 +418,9 @@ class Checker {
     }
   }
 
-  void deposits(std::size_t c, const ChildYears& years) {
+  void deposits(std::size_t c, const ChildResult& years) {
     const std::vector<double>& deposits = plan_.children[c].annual_deposits;
-    const int last = years.last_simulated_year;
+    const int last = years.last_simulated_plan_year;
     int first_unused = 0, last_unused = 0;
     for (std::size_t j = static_cast<std::size_t>(last); j < deposits.size(); ++j) {
       if (deposits[j] == 0) continue;
@@ -434,10 +434,11 @@ class Checker {
                                      : "the funding account table ends in plan year " + std::to_string(last) + " (" +
                                            std::to_string(today_.year + last - 1) + ")") +
                           ", so no account takes the deposits listed for " + plan_years_text(first_unused, last_unused);
-    if (last_unused <= years_.summary_rows) {
+    const int summary_rows = static_cast<int>(results_.cash_flow.rows.size());
+    if (last_unused <= summary_rows) {
       message += "; the cash flow summary still lists them as paid";
-    } else if (first_unused <= years_.summary_rows) {
-      message += "; the cash flow summary still lists those up to plan year " + std::to_string(years_.summary_rows) +
+    } else if (first_unused <= summary_rows) {
+      message += "; the cash flow summary still lists those up to plan year " + std::to_string(summary_rows) +
                  " as paid";
     }
     warn("unused-deposits", static_cast<int>(c + 1), path, message);
@@ -476,7 +477,7 @@ class Checker {
   const PlanDocument& document_;
   const CalendarDate today_;
   const Plan plan_;
-  PlanYears years_;
+  Results results_;
   std::vector<PlanCheck> checks_;
 };
 

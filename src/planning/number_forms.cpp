@@ -1,0 +1,42 @@
+#include "planning/number_forms.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "textcodes/cp437.h"
+
+namespace zor::planning {
+
+std::string number_text(double value) {
+  char buffer[32];
+  const float single = static_cast<float>(value);
+  const bool is_single = std::isfinite(value) && static_cast<double>(single) == value;
+  const auto end = is_single ? std::to_chars(buffer, buffer + sizeof buffer, single)
+                             : std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end.ptr);
+}
+
+double number_value(double value) {
+  const std::string text = number_text(value);
+  double out = 0;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  return out;
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string utf8_of_bytes(const std::string& bytes) {
+  std::string out;
+  for (char b : bytes) tools::append_utf8(out, tools::cp437_character(static_cast<unsigned char>(b)));
+  return out;
+}
+
+}  // namespace zor::planning
