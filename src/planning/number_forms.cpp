@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "textcodes/cp437.h"
 
@@ -22,6 +23,27 @@ double number_value(double value) {
   std::from_chars(text.data(), text.data() + text.size(), out);
   return out;
 }
+
+std::string amount_with_decimals(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(value));
+  std::string digits = buffer;
+  const std::size_t point = digits.find('.');
+  const std::size_t whole_digits = point == std::string::npos ? digits.size() : point;
+  const std::string fraction = digits.substr(whole_digits);
+  std::string whole;
+  for (std::size_t i = 0; i < whole_digits; ++i) {
+    if (i > 0 && (whole_digits - i) % 3 == 0) whole += ',';
+    whole += digits[i];
+  }
+  const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string::npos;
+  std::string out = negative ? "-" : "";
+  out += whole;
+  out += fraction;
+  return out;
+}
+
+std::string whole_units(double value) { return amount_with_decimals(std::round(value), 0); }
 
 std::string csv_field(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;

@@ -16,6 +16,12 @@ std::string number_text(double value);
 // the same digits as the CSV.
 double number_value(double value);
 
+// An amount for a person: rounded to a whole number (a half away from
+// zero), with a comma between thousands: "12,345", "-1,000".
+std::string whole_units(double value);
+// The same with `decimals` decimals: "4,320.37".
+std::string amount_with_decimals(double value, int decimals);
+
 // A CSV field: quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& text);
 
