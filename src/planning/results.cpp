@@ -57,6 +57,8 @@ class ResultsCollector final : public CopyListener {
     child.child = c;
     child.name = plan.child_name;
     child.school_start_year_text = plan.school_start_year_text;
+    const std::size_t end = child.school_start_year_text.find_last_not_of(' ');
+    child.school_start_year_text.resize(end == std::string::npos ? 0 : end + 1);
     child.school_start_plan_year = plan.first_school_year;
     child.already_in_school = plan.already_in_school == 1;
     out_.children.push_back(std::move(child));

@@ -78,7 +78,7 @@ struct AlternativesResult {
 struct ChildResult {
   int child = 0;                     // 1 to 7, file order
   std::string name;                  // as the report prints it (bytes)
-  std::string school_start_year_text;
+  std::string school_start_year_text;  // the record's text, without its trailing blanks
   int school_start_plan_year = 0;    // the first school year as the projection set it (1 when in school)
   int first_school_year = 0;         // after the report's adjustments (Fall/Spring "N" lowers it)
   int school_years = 0;              // of the cost groups
