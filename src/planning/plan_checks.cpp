@@ -8,9 +8,9 @@
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "input/record_layout.h"
+#include "planning/number_forms.h"
 #include "planning/report_run.h"
 #include "planning/results.h"
-#include "textcodes/cp437.h"
 
 namespace zor::planning {
 
@@ -39,11 +39,7 @@ constexpr ColourField kColours[] = {
     {"status_colour", &PlanSettings::status_colour, 31},
 };
 
-std::string utf8(std::string_view bytes) {
-  std::string out;
-  for (char b : bytes) tools::append_utf8(out, tools::cp437_character(static_cast<unsigned char>(b)));
-  return out;
-}
+std::string utf8(std::string_view bytes) { return utf8_of_bytes(std::string(bytes)); }
 
 std::string quoted(std::string_view bytes) { return "\"" + utf8(bytes) + "\""; }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "planning/results.h"
+#include "support/random_values.h"
 #include "two_children.h"
 
 namespace zor::planning {
@@ -196,6 +197,73 @@ TEST(DepositSolver, ADepositThatCannotHelpIsRefusedInPlainWords) {
   // Only --from: the window runs to the year before school, or that year.
   EXPECT_EQ(solve_deposit(plan, kYear, 1, SolveOptions{2030, std::nullopt}).window, (DepositWindow{2030, 2034}));
   EXPECT_EQ(solve_deposit(plan, kYear, 1, SolveOptions{2036, std::nullopt}).window, (DepositWindow{2036, 2036}));
+}
+
+// Families of every kind the model knows: 1 to 4 children, in school or
+// starting later, both Fall/Spring settings, deposits to either account,
+// either account paying first, rollovers, trust assets, deposits already
+// planned, growth rates from -20 % to 12 %.
+class RandomFamily : zortest::RandomValues {
+ public:
+  using RandomValues::RandomValues;
+
+  Plan next() {
+    Plan plan;
+    plan.settings.fall_spring = pick(0, 1) ? 'Y' : 'N';
+    const int children = pick(1, 4);
+    for (int c = 0; c < children; ++c) {
+      PlanChild child;
+      child.name = "C" + std::to_string(c + 1);
+      child.school_start_year = std::to_string(kYear + pick(-2, 17));
+      child.year_of_school_at_start = pick(1, 3);
+      child.student_starting_balance = pick(0, 3) * 5000;
+      child.student_growth_rate = pick(-20, 12);
+      child.parental_growth_rate = pick(-20, 12);
+      child.inflation_rate = pick(0, 8);
+      if (pick(0, 3) == 0) {
+        child.trust_assets = 10000;
+        child.trust_yield = 3;
+      }
+      child.cost_groups[0] = {static_cast<double>(pick(5, 30) * 1000), static_cast<double>(pick(0, 2) * 500),
+                              static_cast<double>(pick(0, 2) * 500), pick(1, 4)};
+      if (pick(0, 2) == 0) child.cost_groups[1] = {static_cast<double>(pick(5, 30) * 1000), 0, 0, pick(1, 2)};
+      for (int j = pick(0, 8); j > 0; --j) child.annual_deposits.push_back(pick(0, 4) * 500);
+      child.deposits_to_student = pick(0, 2) == 0 ? 'Y' : 'N';
+      child.first_withdrawal_account = pick(0, 1) ? 'Y' : 'N';
+      child.rollover_choice = c > 0 && pick(0, 1) ? 'B' : 'N';
+      plan.children.push_back(child);
+    }
+    return plan;
+  }
+};
+
+TEST(DepositSolver, EveryKindOfFamilyIsSolvedAndVerified) {
+  RandomFamily families(20260305);
+  int solved_deposits = 0, beyond = 0;
+  for (int n = 0; n < 150; ++n) {
+    const Plan plan = families.next();
+    SCOPED_TRACE("family " + std::to_string(n));
+    for (const auto& family : {solve_family(plan, kYear), solve_family_one_sum_now(plan, kYear)}) {
+      Plan so_far = plan;
+      for (const SolvedDeposit& solved : family.children) {
+        if (solved.yearly) {
+          expect_verified(so_far, solved);
+          if (*solved.yearly > 0) ++solved_deposits;
+        } else {
+          ++beyond;
+          // The most the fields hold still leaves a shortage.
+          EXPECT_LT(worst_balance(with_level_deposit(so_far, solved.child, solved.window, solved.fields_hold, kYear),
+                                  solved.child),
+                    0);
+        }
+        const double written = solved.yearly ? *solved.yearly : solved.fields_hold;
+        if (written > 0) so_far = with_level_deposit(so_far, solved.child, solved.window, written, kYear);
+      }
+    }
+  }
+  // The families have shortages to close, and some beyond the fields.
+  EXPECT_GT(solved_deposits, 100);
+  EXPECT_GT(beyond, 0);
 }
 
 }  // namespace
