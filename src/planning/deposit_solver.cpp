@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "input/input_files.h"
+#include "model/child_plan_tables.h"
+#include "model/copy_run.h"
 #include "planning/number_forms.h"
 
 namespace zor::planning {
@@ -79,6 +83,19 @@ double zero_of_lines(const Probe& low, const Probe& high) {
   return zero;
 }
 
+// Child c's years as the model runs them.
+class ChildYears final : public CopyListener {
+ public:
+  explicit ChildYears(int c) : c_(c) {}
+  void year_row(const YearRow& row) override {
+    if (row.child == c_) years.push_back({row.plan_year, row.calendar_year, row.fund_ending_balance});
+  }
+  std::vector<YearBalance> years;
+
+ private:
+  int c_;
+};
+
 class Solver {
  public:
   Solver(const Plan& plan, int current_year, int c) : plan_(plan), current_year_(current_year), c_(c) {}
@@ -88,7 +105,8 @@ class Solver {
       throw SolveError("the plan has no child " + std::to_string(c_) + " (it has " +
                        std::to_string(plan_.children.size()) + ")");
     }
-    const Results base = results_of(plan_, current_year_);
+    files_ = encode_plan(plan_);
+    const Results base = results_of(files_, current_year_);
     ++runs_;
     const ChildResult& child = base.child(c_);
     DepositWindow window = given ? *given : default_window(child, current_year_);
@@ -160,27 +178,44 @@ class Solver {
     }
   }
 
-  // The model run with `deposit` a year in the window; nothing when a year's
-  // deposit would not fit its field of the record files.
-  std::optional<Probe> run_with(double deposit) {
-    PlanFiles files;
+  // The plan's files with `deposit` a year in the window: only the child's
+  // funding record changes, so the encoder writes that record alone (a
+  // plan of the one child) into the files of the plan as given. Nothing
+  // when a year's deposit would not fit its field of the record files.
+  std::optional<PlanFiles> files_with(double deposit) const {
+    Plan child_alone;
+    child_alone.settings = plan_.settings;
+    child_alone.children = {with_level_deposit(plan_, c_, window_, deposit, current_year_).children[c_ - 1]};
+    std::string record;
     try {
-      files = encode_plan(with_level_deposit(plan_, c_, window_, deposit, current_year_));
+      record = encode_plan(child_alone).funding;
     } catch (const PlanError&) {
       return std::nullopt;
     }
-    ++runs_;
-    return probe_of(results_of(files, current_year_).child(c_), deposit);
+    PlanFiles files = files_;
+    files.funding.replace(static_cast<std::size_t>(c_ - 1) * kFundingRecordLength, record.size(), record);
+    return files;
   }
 
-  bool fits(double deposit) const {
-    try {
-      encode_plan(with_level_deposit(plan_, c_, window_, deposit, current_year_));
-      return true;
-    } catch (const PlanError&) {
-      return false;
+  // The model run with `deposit` a year in the window, as the report
+  // program runs it: the child's fund ending balances year by year.
+  std::optional<Probe> run_with(double deposit) {
+    const std::optional<PlanFiles> files = files_with(deposit);
+    if (!files) return std::nullopt;
+    ++runs_;
+    auto tables = std::make_unique<ChildPlanTables>();
+    ChildYears years(c_);
+    run_model(*tables, *files, static_cast<std::int16_t>(current_year_), years);
+    Probe probe;
+    probe.deposit = deposit;
+    probe.years = std::move(years.years);
+    for (const YearBalance& year : probe.years) {
+      if (year.fund_ending_balance < probe.worst.fund_ending_balance || year.plan_year == 1) probe.worst = year;
     }
+    return probe;
   }
+
+  bool fits(double deposit) const { return files_with(deposit).has_value(); }
 
   // The largest whole deposit from `low` (which fits) below `high` (which
   // does not) whose yearly deposits all fit their fields.
@@ -245,6 +280,7 @@ class Solver {
   const Plan& plan_;
   const int current_year_;
   const int c_;
+  PlanFiles files_;  // of the plan as given
   DepositWindow window_;
   int runs_ = 0;
 };
