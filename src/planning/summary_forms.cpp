@@ -44,6 +44,11 @@ std::string years_text(const DepositWindow& window) {
 
 const char* kIndent = "               ";
 
+// Why a deposit can be "more than the record files hold", on two lines.
+std::string fields_hold(const std::string& indent) {
+  return indent + "(a deposit field holds at most 100,000 a year,\n" + indent + "the plan's own deposits included)\n";
+}
+
 // "  Label        text", the label padded to the text's column.
 std::string line(const std::string& label, const std::string& text) {
   std::string out = "  " + label;
@@ -75,7 +80,8 @@ std::string closing_lines(const SummaryFigures& f) {
                                    account_of(now.to_student_account) + " account");
   } else {
     out += line("To close it", "one sum now: more than " + whole_units(now.more_than) +
-                                   ", more than a deposit field of the record files holds");
+                                   ", more than the record files hold");
+    out += fields_hold(kIndent);
   }
   const ClosingDeposit& level = f.level;
   if (level.window == now.window && level.yearly == now.yearly) {
@@ -84,8 +90,8 @@ std::string closing_lines(const SummaryFigures& f) {
     out += kIndent + ("or " + whole_units(*level.yearly) + " a year " + years_text(level.window)) + ",\n";
     out += kIndent + (monthly_text(*level.yearly) + " a month to budget (the model is yearly)\n");
   } else {
-    out += kIndent + ("or more than " + whole_units(level.more_than) + " a year " + years_text(level.window) +
-                      ", more than a deposit field holds\n");
+    out += kIndent + ("or more than " + whole_units(level.more_than) + " a year " + years_text(level.window) + ",\n");
+    out += kIndent + std::string("more than the record files hold\n");
   }
   return out;
 }
@@ -148,7 +154,8 @@ std::string summary_text(const FamilySummary& summary) {
     const ClosingDeposit& now = f.one_sum_now;
     out += now.yearly ? line("To close it", "one sum of " + whole_units(*now.yearly) + " now, in " +
                                                 std::to_string(now.window.from_year) + " (the children's added)")
-                      : line("To close it", "one sum now: more than " + whole_units(now.more_than));
+                      : line("To close it", "one sum now: more than " + whole_units(now.more_than) +
+                                                ", more than the record files hold");
     if (!f.level.yearly) {
       out += kIndent + ("or more than " + whole_units(f.level.more_than) + " a year, more than the deposit fields hold\n");
     }
@@ -348,7 +355,7 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family) {
     if (!s.yearly) {
       complete = false;
       out += who + ": more than " + whole_units(s.fields_hold) + " a year " + years_text(s.window) + ",\n";
-      out += "  more than a deposit field of the record files holds;\n";
+      out += "  more than the record files hold\n" + fields_hold("  ");
       out += "  with " + whole_units(s.fields_hold) + " a year, " + std::to_string(s.worst_year.calendar_year) +
              " still ends at " + balance_text(s.worst_year.fund_ending_balance) + "\n";
       continue;

@@ -147,7 +147,7 @@ TEST(FamilySummary, MoreThanTheDepositFieldsHoldIsSaid) {
   const nlohmann::ordered_json json = summary_json_value(summary);
   EXPECT_TRUE(json["children"][0]["figures"]["one_sum_now"]["yearly"].is_null());
   EXPECT_EQ(json["children"][0]["figures"]["one_sum_now"]["more_than"], 100000.0);
-  EXPECT_NE(summary_text(summary).find("more than 100,000, more than a deposit field"), std::string::npos);
+  EXPECT_NE(summary_text(summary).find("one sum now: more than 100,000, more than the record files hold"), std::string::npos);
 }
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
