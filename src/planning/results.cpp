@@ -25,7 +25,7 @@ const YearResult* ChildResult::worst_year() const {
   return worst;
 }
 
-const ChildResult& Results::child(int c) const {
+const ChildResult& Results::child(int c) const& {
   for (const ChildResult& result : children) {
     if (result.child == c) return result;
   }

@@ -163,8 +163,10 @@ struct Results {
   std::vector<ChildResult> children;
   CashFlowResult cash_flow;
 
-  // The child of file position c (from 1).
-  const ChildResult& child(int c) const;
+  // The child of file position c (from 1); not of a temporary, whose
+  // children end with it.
+  const ChildResult& child(int c) const&;
+  const ChildResult& child(int c) const&& = delete;
 };
 
 // Runs the model of one copy on the files as the report program would in

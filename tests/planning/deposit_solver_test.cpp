@@ -16,8 +16,9 @@ namespace {
 constexpr int kYear = 2026;
 
 double worst_balance(const Plan& plan, int c) {
-  const ChildResult& child = results_of(plan, kYear).child(c);
-  return child.worst_year() ? child.worst_year()->fund_ending_balance : 0.0;
+  const Results results = results_of(plan, kYear);
+  const YearResult* worst = results.child(c).worst_year();
+  return worst ? worst->fund_ending_balance : 0.0;
 }
 
 // What one unit deposited every year of the window, up to `plan_year`,
