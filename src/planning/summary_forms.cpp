@@ -281,6 +281,16 @@ const std::vector<FigureColumn>& summary_figure_columns() {
   return columns;
 }
 
+Json figure_differences(const SummaryFigures& scenario, const SummaryFigures& base) {
+  Json out;
+  for (const FigureColumn& column : summary_figure_columns()) {
+    const Json a = column.value(scenario), b = column.value(base);
+    if (!a.is_number() && !b.is_number() && !a.is_null()) continue;  // a word: no difference
+    out[column.name] = a.is_number() && b.is_number() ? amount(a.get<double>() - b.get<double>()) : Json(nullptr);
+  }
+  return out;
+}
+
 Json summary_json_value(const FamilySummary& summary) {
   Json out;
   out["schema_version"] = kSummarySchemaVersion;

@@ -223,5 +223,21 @@ TEST(FamilySummary, TextJsonAndCsvCarryTheSameFigures) {
       << text;
 }
 
+TEST(FamilySummary, AComparisonSubtractsTheFiguresOfTheBase) {
+  const FamilySummary base = summarize(zortest::one_child(), zortest::kPlanningDate);
+  Plan later = zortest::one_child();
+  later.children[0].inflation_rate = 7;
+  const FamilySummary scenario = summarize(later, zortest::kPlanningDate);
+  const nlohmann::ordered_json d = figure_differences(scenario.family, base.family);
+  EXPECT_EQ(d["cost_today"], 0.0);
+  // As JSON writes every figure (number_forms.h).
+  EXPECT_EQ(d["cost_when_paid"].get<double>(), number_value(scenario.family.cost_when_paid - base.family.cost_when_paid));
+  EXPECT_GT(d["level_deposit"].get<double>(), 0);
+  EXPECT_EQ(d["level_deposit"].get<double>(), number_value(*scenario.family.level.yearly - *base.family.level.yearly));
+  EXPECT_EQ(d["level_deposit_to_year"], 0);
+  EXPECT_TRUE(d["one_sum_now_more_than"].is_null());
+  EXPECT_FALSE(d.contains("outcome"));
+}
+
 }  // namespace
 }  // namespace zor::planning
