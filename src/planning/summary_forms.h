@@ -35,9 +35,9 @@ struct FigureColumn {
   std::function<nlohmann::ordered_json(const SummaryFigures&)> value;
 };
 const std::vector<FigureColumn>& summary_figure_columns();
-// Each numeric figure column of `scenario` minus that of `base`, by name
-// (null where either has none; the years and counts of the deposit windows
-// too, so a later start shows as +3).
+// Each numeric figure column of `scenario` minus that of `base`, by name,
+// as their JSON values give it (null where either has none; the years and
+// counts of the deposit windows too, so a later start shows as +3).
 nlohmann::ordered_json figure_differences(const SummaryFigures& scenario, const SummaryFigures& base);
 
 // A closing deposit as JSON: from_year, to_year, deposits, yearly, monthly,

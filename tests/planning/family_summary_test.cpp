@@ -230,8 +230,9 @@ TEST(FamilySummary, AComparisonSubtractsTheFiguresOfTheBase) {
   const FamilySummary scenario = summarize(later, zortest::kPlanningDate);
   const nlohmann::ordered_json d = figure_differences(scenario.family, base.family);
   EXPECT_EQ(d["cost_today"], 0.0);
-  // As JSON writes every figure (number_forms.h).
-  EXPECT_EQ(d["cost_when_paid"].get<double>(), number_value(scenario.family.cost_when_paid - base.family.cost_when_paid));
+  // The difference of the figures as JSON writes them (number_forms.h).
+  EXPECT_EQ(d["cost_when_paid"].get<double>(),
+            number_value(number_value(scenario.family.cost_when_paid) - number_value(base.family.cost_when_paid)));
   EXPECT_GT(d["level_deposit"].get<double>(), 0);
   EXPECT_EQ(d["level_deposit"].get<double>(), number_value(*scenario.family.level.yearly - *base.family.level.yearly));
   EXPECT_EQ(d["level_deposit_to_year"], 0);
