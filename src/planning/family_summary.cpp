@@ -81,9 +81,9 @@ ClosingDeposit family_deposit(const std::vector<ChildSummary>& children, Closing
   } else {
     out.more_than = more_than;
   }
-  out.to_student_account = !children.empty() && std::all_of(children.begin(), children.end(), [&](const ChildSummary& c) {
-    return (c.figures.*which).to_student_account;
-  });
+  const auto to_student = [&](const ChildSummary& c) { return (c.figures.*which).to_student_account; };
+  out.to_student_account = !children.empty() && std::all_of(children.begin(), children.end(), to_student);
+  out.both_accounts = std::any_of(children.begin(), children.end(), to_student) && !out.to_student_account;
   return out;
 }
 

@@ -55,6 +55,7 @@ struct ClosingDeposit {
   std::optional<double> unrounded;
   double more_than = 0;            // without `yearly`: the most the fields hold, which is too little
   bool to_student_account = false;
+  bool both_accounts = false;      // the family's: some children's go to each account
 
   std::optional<double> monthly() const;  // yearly / 12
 };

@@ -195,7 +195,7 @@ Json deposit_json(const ClosingDeposit& deposit) {
   out["monthly"] = amount(deposit.monthly());
   out["unrounded"] = amount(deposit.unrounded);
   out["more_than"] = deposit.yearly ? Json(nullptr) : amount(deposit.more_than);
-  out["account"] = account_of(deposit.to_student_account);
+  out["account"] = deposit.both_accounts ? "both" : account_of(deposit.to_student_account);
   return out;
 }
 

@@ -223,6 +223,15 @@ TEST(FamilySummary, TextJsonAndCsvCarryTheSameFigures) {
       << text;
 }
 
+TEST(FamilySummary, TheDepositsGoWhereEachChildsDepositsGo) {
+  Plan plan = zortest::two_children();
+  plan.children[0].deposits_to_student = 'Y';
+  const nlohmann::ordered_json json = summary_json_value(summarize(plan, zortest::kPlanningDate));
+  EXPECT_EQ(json["children"][0]["figures"]["level_deposit"]["account"], "student");
+  EXPECT_EQ(json["children"][1]["figures"]["level_deposit"]["account"], "parental");
+  EXPECT_EQ(json["family"]["figures"]["level_deposit"]["account"], "both");
+}
+
 TEST(FamilySummary, AComparisonSubtractsTheFiguresOfTheBase) {
   const FamilySummary base = summarize(zortest::one_child(), zortest::kPlanningDate);
   Plan later = zortest::one_child();
