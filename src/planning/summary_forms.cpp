@@ -183,6 +183,7 @@ std::string summary_text(const FamilySummary& summary) {
   out += kIndent + (fall_spring_text(summary.fall_spring) + ";\n");
   out += kIndent + std::string("each child solved with the deposits found for those before it in\n");
   out += kIndent + std::string("the plan (what rolls over to the next child counts)\n");
+  out += "\nThe share paid is (costs when paid - what is left unpaid) / costs when paid.\n";
   return out;
 }
 
