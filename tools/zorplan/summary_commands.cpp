@@ -12,7 +12,7 @@
 #include "planning/plan_checks.h"
 #include "planning/summary_forms.h"
 #include "planning/terminal_text.h"
-#include "zorplan/command_support.h"
+#include "zorplan/plan_commands.h"
 #include "zorplan/plan_files.h"
 
 namespace zor::tools {
