@@ -157,7 +157,7 @@ TEST(DepositSolver, NoShortageNeedsNothing) {
 
 TEST(DepositSolver, MoreThanTheDepositFieldsHold) {
   // 2 years of 90,000 from this year, nothing saved: one sum now would be
-  // about 180,000, and a deposit field holds at most 99,999.
+  // about 180,000, and a deposit field holds at most 100,000.
   Plan plan = zortest::in_school();
   plan.children[0].student_starting_balance = 0;
   plan.children[0].cost_groups[0].present_cost = 90000;
