@@ -8,8 +8,9 @@
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "input/record_layout.h"
+#include "planning/number_forms.h"
 #include "planning/report_run.h"
-#include "textcodes/cp437.h"
+#include "planning/results.h"
 
 namespace zor::planning {
 
@@ -38,11 +39,7 @@ constexpr ColourField kColours[] = {
     {"status_colour", &PlanSettings::status_colour, 31},
 };
 
-std::string utf8(std::string_view bytes) {
-  std::string out;
-  for (char b : bytes) tools::append_utf8(out, tools::cp437_character(static_cast<unsigned char>(b)));
-  return out;
-}
+std::string utf8(std::string_view bytes) { return utf8_of_bytes(std::string(bytes)); }
 
 std::string quoted(std::string_view bytes) { return "\"" + utf8(bytes) + "\""; }
 
@@ -186,10 +183,10 @@ class Checker {
       return;
     }
     try {
-      years_ = plan_years(files, static_cast<std::int16_t>(today_.year));
+      results_ = results_of(files, today_.year);
     } catch (const RunError&) {
-      // The report ran through on these files, so its projection does too;
-      // the warnings that need the years are left out otherwise.
+      // The report ran through on these files, so its model does too; the
+      // warnings that need the years are left out otherwise.
     }
   }
 
@@ -322,8 +319,7 @@ class Checker {
     const PlanDocumentChild& d = document_.children[c];
     const PlanChild& p = plan_.children[c];
     const int n = static_cast<int>(c + 1);
-    const std::optional<ChildYears> years =
-        c < years_.children.size() ? std::optional<ChildYears>(years_.children[c]) : std::nullopt;
+    const ChildResult* years = c < results_.children.size() ? &results_.children[c] : nullptr;
 
     if (d.inflation_rate) percent(n, child_path(c, "inflation_rate"), *d.inflation_rate);
     if (d.student_growth_rate) percent(n, child_path(c, "student_growth_rate"), *d.student_growth_rate);
@@ -344,7 +340,7 @@ class Checker {
     choices(c);
   }
 
-  void start_year(std::size_t c, const std::optional<ChildYears>& years) {
+  void start_year(std::size_t c, const ChildResult* years) {
     const PlanChild& p = plan_.children[c];
     const int n = static_cast<int>(c + 1);
     const std::string path = start_path(c);
@@ -424,9 +420,9 @@ class Checker {
     }
   }
 
-  void deposits(std::size_t c, const ChildYears& years) {
+  void deposits(std::size_t c, const ChildResult& years) {
     const std::vector<double>& deposits = plan_.children[c].annual_deposits;
-    const int last = years.last_simulated_year;
+    const int last = years.last_simulated_plan_year;
     int first_unused = 0, last_unused = 0;
     for (std::size_t j = static_cast<std::size_t>(last); j < deposits.size(); ++j) {
       if (deposits[j] == 0) continue;
@@ -440,10 +436,11 @@ class Checker {
                                      : "the funding account table ends in plan year " + std::to_string(last) + " (" +
                                            std::to_string(today_.year + last - 1) + ")") +
                           ", so no account takes the deposits listed for " + plan_years_text(first_unused, last_unused);
-    if (last_unused <= years_.summary_rows) {
+    const int summary_rows = static_cast<int>(results_.cash_flow.rows.size());
+    if (last_unused <= summary_rows) {
       message += "; the cash flow summary still lists them as paid";
-    } else if (first_unused <= years_.summary_rows) {
-      message += "; the cash flow summary still lists those up to plan year " + std::to_string(years_.summary_rows) +
+    } else if (first_unused <= summary_rows) {
+      message += "; the cash flow summary still lists those up to plan year " + std::to_string(summary_rows) +
                  " as paid";
     }
     warn("unused-deposits", static_cast<int>(c + 1), path, message);
@@ -482,7 +479,7 @@ class Checker {
   const PlanDocument& document_;
   const CalendarDate today_;
   const Plan plan_;
-  PlanYears years_;
+  Results results_;
   std::vector<PlanCheck> checks_;
 };
 

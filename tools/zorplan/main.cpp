@@ -8,6 +8,10 @@
 //   zorplan show [-C DIR]            the files' plan as TOML
 //   zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]
 //                                    the model's numbers, year by year
+//   zorplan summary (PLAN | -C DIR) [--date YYYY-MM-DD] [--format text|json|csv]
+//                                    the family's costs, what the plan pays, what closes a shortfall
+//   zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR] [--date YYYY-MM-DD] [--format text|json]
+//                                    the level yearly deposit that leaves no shortage
 
 #include <ctime>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include "zorplan/plan_commands.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
+#include "zorplan/summary_commands.h"
 
 namespace {
 
@@ -35,6 +40,9 @@ constexpr const char* kUsage =
     "       zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]\n"
     "       zorplan show [-C DIR]\n"
     "       zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]\n"
+    "       zorplan summary (PLAN | -C DIR) [--date YYYY-MM-DD] [--format text|json|csv]\n"
+    "       zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR]\n"
+    "                     [--date YYYY-MM-DD] [--format text|json]\n"
     "\n"
     "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
     "           output (FILE left out or \"-\"); an existing FILE is kept unless\n"
@@ -52,7 +60,15 @@ constexpr const char* kUsage =
     "  export   runs the model on the files of DIR without printing and writes\n"
     "           its numbers per child and plan year as CSV or JSON; --date sets\n"
     "           the current date (default: today), -o a file (default: standard\n"
-    "           output)\n";
+    "           output)\n"
+    "  summary  for each child and the family: the costs in today's money and\n"
+    "           when paid, what the plan pays of them, the shortfall or surplus,\n"
+    "           and the one sum now or the level yearly (and monthly) deposit\n"
+    "           until school that closes a shortfall, with their assumptions\n"
+    "  solve    the smallest whole-unit level yearly deposit from --from to --to\n"
+    "           (default: this year to the year before school) that leaves the\n"
+    "           child (--child N) or every child in file order no shortage,\n"
+    "           checked by running the model again with it\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -184,6 +200,8 @@ int main(int argc, char** argv) {
     }
     if (command == "check") return zor::tools::check_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (command == "write") return zor::tools::write_command({args.begin() + 1, args.end()}, std::cerr);
+    if (command == "summary") return zor::tools::summary_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "solve") return zor::tools::solve_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "new") return command_new(rest);
     if (command == "show") return command_show(rest);

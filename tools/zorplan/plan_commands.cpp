@@ -20,10 +20,6 @@ namespace zor::tools {
 
 namespace {
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 struct Options {
   std::string plan;
   std::string folder = ".";
@@ -61,6 +57,8 @@ Options parse_options(const std::string& command, const std::vector<std::string>
   if (!have_plan) throw UsageError(command + " needs a PLAN");
   return out;
 }
+
+}  // namespace
 
 CalendarDate date_of(const std::string& text) {
   if (text.empty()) {
@@ -101,6 +99,8 @@ std::string check_line(const std::string& name, const planning::PlanCheck& check
 std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+namespace {
 
 // Reads and checks the plan; nothing when it cannot be read (the error is
 // on `err` then).

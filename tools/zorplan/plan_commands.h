@@ -8,9 +8,15 @@
 // PLAN is a TOML plan file, a JSON one (a text starting with "{"), or "-"
 // for standard input.
 
+#include <cstddef>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/calendar_date.h"
+#include "planfile/plan_document.h"
+#include "planning/plan_checks.h"
 
 namespace zor::tools {
 
@@ -24,5 +30,25 @@ int check_command(const std::vector<std::string>& arguments, std::ostream& out, 
 // on `err`; with no error (and, with --strict, no warning) it encodes the
 // plan into the folder's three files. Exit status as for check.
 int write_command(const std::vector<std::string>& arguments, std::ostream& err);
+
+// What the commands that read a plan share (check, write, summary, solve).
+
+// A bad command line (exit status 2).
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The date of --date YYYY-MM-DD, or today's local date for "".
+CalendarDate date_of(const std::string& text);
+// The text of the file `name`, or of standard input for "-".
+std::string read_text(const std::string& name);
+// How messages name the plan: "standard input" for "-".
+std::string shown_name(const std::string& plan);
+// "PLAN: line L, column C: error: PATH: REASON", escaped for a terminal.
+std::string read_error_line(const std::string& name, const PlanFileError& e);
+// "PLAN: line L: warning: MESSAGE", escaped for a terminal.
+std::string check_line(const std::string& name, const planning::PlanCheck& check);
+// "1 error", "2 warnings".
+std::string counted(std::size_t n, const char* one, const char* many);
 
 }  // namespace zor::tools

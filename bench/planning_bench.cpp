@@ -1,0 +1,51 @@
+// The planning layer: the results of one model run, the deposit solver for
+// one child, and the whole family summary (results, then every child
+// solved twice in file order: one sum now and the level deposit), for a
+// typical family (two children, bench/plans/two_children.toml) and for the
+// largest plan (seven children of 49 school years). Next to them, for
+// scale, one run of the model alone (model_bench's
+// BM_ModelOfTheLargestPlan) and one encoding of the plan.
+
+#include <benchmark/benchmark.h>
+
+#include "planning/deposit_solver.h"
+#include "planning/family_summary.h"
+#include "planning/results.h"
+#include "support/bench_runs.h"
+
+namespace {
+
+void BM_EncodePlan(benchmark::State& state, const char* name) {
+  const zor::Plan plan = zorbench::plan(name);
+  for (auto _ : state) benchmark::DoNotOptimize(zor::encode_plan(plan));
+}
+BENCHMARK_CAPTURE(BM_EncodePlan, two_children, "two_children");
+BENCHMARK_CAPTURE(BM_EncodePlan, largest, "largest");
+
+void BM_Results(benchmark::State& state, const char* name) {
+  const zor::PlanFiles files = zorbench::files_of(zorbench::plan(name));
+  for (auto _ : state) benchmark::DoNotOptimize(zor::planning::results_of(files, zorbench::kRunDate.year));
+}
+BENCHMARK_CAPTURE(BM_Results, two_children, "two_children");
+BENCHMARK_CAPTURE(BM_Results, largest, "largest");
+
+void BM_SolveYoungerChild(benchmark::State& state) {
+  const zor::Plan plan = zorbench::plan("two_children");
+  int runs = 0;
+  for (auto _ : state) {
+    const zor::planning::SolvedDeposit solved = zor::planning::solve_deposit(plan, zorbench::kRunDate.year, 2);
+    runs = solved.model_runs;
+    benchmark::DoNotOptimize(solved.yearly);
+  }
+  state.counters["model_runs"] = runs;
+}
+BENCHMARK(BM_SolveYoungerChild)->Unit(benchmark::kMicrosecond);
+
+void BM_FamilySummary(benchmark::State& state, const char* name) {
+  const zor::Plan plan = zorbench::plan(name);
+  for (auto _ : state) benchmark::DoNotOptimize(zor::planning::summarize(plan, zorbench::kRunDate));
+}
+BENCHMARK_CAPTURE(BM_FamilySummary, two_children, "two_children")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FamilySummary, largest, "largest")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,131 @@
+#pragma once
+
+// The deposit solver: the level yearly deposit, from calendar year A to B,
+// that added to a child's deposits as the plan writes them brings every
+// year's fund ending balance of the child to zero or above: no shortage.
+//
+// The deposits go where the child's deposits go: into the parental
+// account when its deposits-to-student choice is "N", otherwise to the
+// student side (the projection moves them there, as it moves the plan's own
+// deposits).
+//
+// It is found with the real model: every candidate is written into the
+// plan, encoded through the one encoder and run (results_of). The record
+// files hold a deposit in a 5-character field, so a deposit is a whole
+// number of units (up to 100,000 a year: 99999, or 1E5, less what the plan
+// already deposits in that year); the answer is the smallest whole-unit level deposit with
+// no shortage. Between whole units each year's balance is linear in the
+// deposit until an account runs empty (the withdrawal's floor at zero makes
+// it piecewise linear, and steeper as the deposit grows), so the search
+// steps along the chords of the worst years and bisects where a chord does
+// not close in; the unrounded figure is where the worst year's line between
+// the last two whole units crosses zero.
+//
+// With the answer n, the model run on the plan with n a year has no year
+// below zero, and n - 1 a year leaves a shortage; so the surplus left in the
+// worst year is below what one unit a year grows to by then.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "input/plan.h"
+#include "planning/results.h"
+
+namespace zor::planning {
+
+// A deposit that cannot help (a window after the child's last school cost
+// or after its funding account table, outside plan years 1 to 51, a
+// shortage before the first deposit year), or a child the plan does not
+// have. The message says so in plain words.
+class SolveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Calendar years, both included.
+struct DepositWindow {
+  int from_year = 0;
+  int to_year = 0;
+
+  int deposits() const { return to_year - from_year + 1; }
+  bool operator==(const DepositWindow&) const = default;
+};
+
+// A year of the child with its fund ending balance.
+struct YearBalance {
+  int plan_year = 0;
+  int calendar_year = 0;
+  double fund_ending_balance = 0;
+};
+
+struct SolvedDeposit {
+  int child = 0;                    // from 1, file order
+  std::string name;                 // as the plan names the child (bytes)
+  DepositWindow window;
+  bool to_student_account = false;  // the child's deposits go to the student side
+  double unpaid_before = 0;         // what the plan as given leaves unpaid: its yearly shortages, as a positive sum
+
+  // The smallest whole-unit level deposit with no shortage (0 when there
+  // is none), and the unrounded level deposit at which the worst year
+  // reaches 0. Nothing when the deposit needed is more than the deposit
+  // fields hold in some year of the window: then `fields_hold` is the
+  // largest level deposit they hold, which still leaves a shortage.
+  std::optional<double> yearly;
+  std::optional<double> unrounded;
+  double fields_hold = 0;
+
+  // The model run again on the plan with the deposit: the worst year, and
+  // with one unit less a year (when the deposit is above 0) the worst year
+  // then, which is below 0.
+  YearBalance worst_year;
+  std::optional<YearBalance> worst_year_one_less;
+
+  int model_runs = 0;               // how many times the model ran
+
+  // The yearly deposit / 12: a monthly amount for budgeting (the model is
+  // yearly).
+  std::optional<double> monthly() const;
+};
+
+// The window when none is given: from the current year (plan year 1) to
+// the year before the child's school start year, but not before the
+// current year (a child in school or starting this year gets one deposit
+// this year: one sum now).
+DepositWindow default_window(const ChildResult& child, int current_year);
+// One sum now: a single deposit in the current year.
+DepositWindow one_sum_now(int current_year);
+
+// The plan with `yearly` added to the deposits of child c (from 1) in the
+// window's years.
+Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double yearly, int current_year);
+
+struct SolveOptions {
+  std::optional<int> from_year;  // default: the default window's
+  std::optional<int> to_year;
+};
+
+// Solves child c (from 1) of the plan as the report program would run it in
+// `current_year`. Throws SolveError (above), PlanError and RunError (the
+// plan as given does not fit the files or the model refuses it).
+SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const SolveOptions& options = {});
+SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window);
+
+// Every child in file order, each solved with the deposits found for the
+// children before it written into the plan: a child's deposits can change
+// what rolls over to the next child, so the sum is what the family must
+// actually save. `plan` is the plan with all of them written in.
+struct FamilySolution {
+  std::vector<SolvedDeposit> children;
+  Plan plan;
+  // Whether every child's deposit fits the deposit fields (else the family
+  // needs more than the figures say).
+  bool complete() const;
+};
+// Each child's window is its default window, or the options' years;
+// solve_family_one_sum_now gives every child one sum now.
+FamilySolution solve_family(const Plan& plan, int current_year, const SolveOptions& options = {});
+FamilySolution solve_family_one_sum_now(const Plan& plan, int current_year);
+
+}  // namespace zor::planning

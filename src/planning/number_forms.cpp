@@ -1,0 +1,64 @@
+#include "planning/number_forms.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "textcodes/cp437.h"
+
+namespace zor::planning {
+
+std::string number_text(double value) {
+  char buffer[32];
+  const float single = static_cast<float>(value);
+  const bool is_single = std::isfinite(value) && static_cast<double>(single) == value;
+  const auto end = is_single ? std::to_chars(buffer, buffer + sizeof buffer, single)
+                             : std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end.ptr);
+}
+
+double number_value(double value) {
+  const std::string text = number_text(value);
+  double out = 0;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  return out;
+}
+
+std::string amount_with_decimals(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(value));
+  std::string digits = buffer;
+  const std::size_t point = digits.find('.');
+  const std::size_t whole_digits = point == std::string::npos ? digits.size() : point;
+  const std::string fraction = digits.substr(whole_digits);
+  std::string whole;
+  for (std::size_t i = 0; i < whole_digits; ++i) {
+    if (i > 0 && (whole_digits - i) % 3 == 0) whole += ',';
+    whole += digits[i];
+  }
+  const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string::npos;
+  std::string out = negative ? "-" : "";
+  out += whole;
+  out += fraction;
+  return out;
+}
+
+std::string whole_units(double value) { return amount_with_decimals(std::round(value), 0); }
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string utf8_of_bytes(const std::string& bytes) {
+  std::string out;
+  for (char b : bytes) tools::append_utf8(out, tools::cp437_character(static_cast<unsigned char>(b)));
+  return out;
+}
+
+}  // namespace zor::planning

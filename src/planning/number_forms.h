@@ -1,0 +1,32 @@
+#pragma once
+
+// How the planning layer writes the model's numbers for other programs
+// (JSON and CSV): a value the model stores as a single in the shortest
+// decimal text that reads back as that single (0.1, not the
+// 0.10000000149011612 it holds), any other value in the shortest text of
+// its double.
+
+#include <string>
+
+namespace zor::planning {
+
+// The shortest decimal text, as above ("-0" for a negative zero).
+std::string number_text(double value);
+// The double of that text: what a JSON writer gets, so that the JSON shows
+// the same digits as the CSV.
+double number_value(double value);
+
+// An amount for a person: rounded to a whole number (a half away from
+// zero), with a comma between thousands: "12,345", "-1,000".
+std::string whole_units(double value);
+// The same with `decimals` decimals: "4,320.37".
+std::string amount_with_decimals(double value, int decimals);
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string csv_field(const std::string& text);
+
+// The text's bytes as their code page 437 characters, in UTF-8 (names are
+// bytes; JSON and CSV text is UTF-8).
+std::string utf8_of_bytes(const std::string& bytes);
+
+}  // namespace zor::planning
