@@ -24,7 +24,7 @@ std::string pdf_pages(std::string_view stream, const std::string& paper_name) {
 // What `zorplan export` does with the files.
 std::string exported_numbers(const PlanFiles& files, std::int16_t current_year, bool csv) {
   tools::check_fields_decode(files);
-  const tools::PlanExport data = tools::run_export(files, current_year);
+  const planning::Results data = tools::run_export(files, current_year);
   return csv ? tools::export_csv(data) : tools::export_json(data);
 }
 
