@@ -1,5 +1,7 @@
 #include "background/document_reader.h"
 
+#include "print/control_bytes.h"
+
 namespace zor {
 
 bool DocumentReader::refill() {
@@ -22,13 +24,7 @@ bool DocumentReader::next_is_text_slowly() {
   }
 }
 
-void DocumentReader::read_line(std::string& line) {
-  const std::string_view text = next_line(line);
-  if (text.data() != line.data()) line.assign(text);
-}
-
-std::string_view DocumentReader::next_line_slowly(std::string& spill) {
-  spill.clear();
+std::string_view DocumentReader::next_line(std::string& spill) {
   bool spilled = false;
   plain_ = true;
   while (next_is_text()) {
@@ -42,19 +38,20 @@ std::string_view DocumentReader::next_line_slowly(std::string& spill) {
       ++stop;
     }
     const bool line_end = stop < end_ && *stop == kCarriageReturn;
-    if (line_end && !spilled && stop + 1 < end_ && stop[1] != 0) {
-      // The whole line and the byte after its carriage return lie in the
-      // buffer: the line is a view of it, and the line feed (or Ctrl-Z) after
-      // it is seen without a refill.
+    if (line_end && !spilled && end_ - stop > 1 && stop[1] != 0) {
+      // The usual line: all of it and the byte after its carriage return lie
+      // in the buffer, so the line is a view of it, and the line feed (or
+      // Ctrl-Z) after it is seen without a refill.
       const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
       at_ = stop + 1;
       if (*at_ == kLineFeed) {
         ++at_;
       } else if (*at_ == kEndOfFileMark) {
-        ended_ = true;
+        ended_ = true;  // nothing after Ctrl-Z is looked at
       }
       return text;
     }
+    if (!spilled) spill.clear();
     spill.append(at_, stop);
     spilled = true;
     at_ = stop;
@@ -64,6 +61,7 @@ std::string_view DocumentReader::next_line_slowly(std::string& spill) {
       return spill;
     }
   }
+  if (!spilled) spill.clear();
   return spill;
 }
 

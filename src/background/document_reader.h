@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "print/control_bytes.h"
 
 namespace zor {
 
@@ -27,32 +26,10 @@ class DocumentReader {
   // none. Looks ahead and keeps what it found for the next line.
   bool at_end() { return !next_is_text(); }
 
-  // Reads the next line into `line` (its earlier text is replaced; the
-  // buffer is reused so that long documents need no allocation per line).
-  void read_line(std::string& line);
-
   // Reads the next line without copying it where it can: the text is a view
   // into the reader's buffer, or into `spill` when the line runs over the
   // end of the buffer or holds zero bytes. Valid until the next call.
-  std::string_view next_line(std::string& spill) {
-    // The usual line: its text, its carriage return and a byte after that
-    // other than a zero byte all lie in the buffer.
-    if (text_at_hand()) {
-      const char* stop = first_control_byte(at_, end_);
-      if (end_ - stop > 1 && *stop == kCarriageReturn && stop[1] != 0) {
-        const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
-        plain_ = true;
-        at_ = stop + 1;
-        if (*at_ == kLineFeed) {
-          ++at_;
-        } else if (*at_ == kEndOfFileMark) {
-          ended_ = true;  // nothing after Ctrl-Z is looked at
-        }
-        return text;
-      }
-    }
-    return next_line_slowly(spill);
-  }
+  std::string_view next_line(std::string& spill);
   // True when the line last read holds no control character (no byte below
   // 32): the zero bytes dropped from it do not count.
   bool last_line_plain() const { return plain_; }
@@ -62,10 +39,6 @@ class DocumentReader {
   static constexpr char kEndOfFileMark = 26;
   static constexpr char kCarriageReturn = 13;
   static constexpr char kLineFeed = 10;
-
-  // Any line: runs over the end of the buffer, zero bytes, control
-  // characters, the end of the file.
-  std::string_view next_line_slowly(std::string& spill);
 
   // Drops zero bytes at the front, refilling the buffer as needed, and notes
   // the end at Ctrl-Z or the physical end. True when a byte other than a

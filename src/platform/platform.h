@@ -35,23 +35,14 @@ class RecordFile {
   virtual bool writable() const { return true; }
 };
 
-// Byte-level sequential reading of a text file.
+// Sequential reading of a file's bytes, a block at a time.
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  // The next byte (0..255), or -1 at the physical end of the file.
-  virtual int next_byte() = 0;
-  // The next bytes, as many as are at hand but at most `most` (above 0),
-  // copied to `into`; their count, 0 only at the physical end. A reader of
-  // whole blocks overrides it; this one takes a single byte through
-  // next_byte(), so that such a reader reads no further than before.
-  virtual std::size_t read_bytes(char* into, std::size_t most) {
-    (void)most;
-    const int byte = next_byte();
-    if (byte < 0) return 0;
-    *into = static_cast<char>(byte);
-    return 1;
-  }
+  // Copies the next bytes of the file to `into`: as many as are at hand, at
+  // least one and at most `most` (above 0). Returns their count, 0 only at
+  // the physical end of the file.
+  virtual std::size_t read_bytes(char* into, std::size_t most) = 0;
   virtual void close() = 0;
 };
 

@@ -142,30 +142,8 @@ class PosixByteReader : public ByteReader {
   PosixByteReader(const PosixByteReader&) = delete;
   PosixByteReader& operator=(const PosixByteReader&) = delete;
 
-  int next_byte() override {
-    if (at_ == length_) {
-      if (fd_ < 0) return -1;
-      ssize_t r;
-      do {
-        r = ::read(fd_, buffer_, sizeof buffer_);
-      } while (r < 0 && errno == EINTR);
-      if (r < 0) fail_file(name_, "read", errno);
-      if (r == 0) return -1;
-      length_ = static_cast<std::size_t>(r);
-      at_ = 0;
-    }
-    return static_cast<unsigned char>(buffer_[at_++]);
-  }
-
-  // What next_byte() left in the buffer first; then straight from the file
-  // into the caller's buffer.
+  // Straight from the file into the caller's buffer.
   std::size_t read_bytes(char* into, std::size_t most) override {
-    if (at_ < length_) {
-      const std::size_t take = std::min(most, length_ - at_);
-      std::memcpy(into, buffer_ + at_, take);
-      at_ += take;
-      return take;
-    }
     if (fd_ < 0) return 0;
     ssize_t r;
     do {
@@ -183,9 +161,6 @@ class PosixByteReader : public ByteReader {
  private:
   std::string name_;
   int fd_;
-  char buffer_[65536];
-  std::size_t at_ = 0;
-  std::size_t length_ = 0;
 };
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {

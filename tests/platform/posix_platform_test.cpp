@@ -515,20 +515,22 @@ TEST(PosixFiles, ByteReaderReadsToTheEnd) {
   bytes[69999] = '\xff';
   put_file(dir.file("1.DOC"), bytes);
   PosixFileSystem files;
-  auto reader = files.open_input(dir.file("1.DOC"));
-  std::string got;
-  for (int b = reader->next_byte(); b >= 0; b = reader->next_byte()) got += static_cast<char>(b);
-  EXPECT_EQ(got, bytes);
-  EXPECT_EQ(reader->next_byte(), -1);
-
-  // In blocks, after a few single bytes: the bytes in order, then 0 at the end.
-  auto blocks = files.open_input(dir.file("1.DOC"));
-  got.clear();
-  for (int i = 0; i < 3; ++i) got += static_cast<char>(blocks->next_byte());
-  char block[4096];
-  for (std::size_t n; (n = blocks->read_bytes(block, sizeof block)) > 0;) got.append(block, n);
-  EXPECT_EQ(got, bytes);
-  EXPECT_EQ(blocks->read_bytes(block, sizeof block), 0u);
+  // In blocks of any size: the bytes in order, then 0 at the end, again and
+  // again.
+  for (const std::size_t block : {std::size_t{1}, std::size_t{4096}, std::size_t{65536}, std::size_t{100000}}) {
+    SCOPED_TRACE(block);
+    auto reader = files.open_input(dir.file("1.DOC"));
+    std::string got;
+    std::vector<char> buffer(block);
+    for (std::size_t n; (n = reader->read_bytes(buffer.data(), block)) > 0;) {
+      ASSERT_LE(n, block);
+      got.append(buffer.data(), n);
+    }
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(reader->read_bytes(buffer.data(), block), 0u);
+    reader->close();
+    EXPECT_EQ(reader->read_bytes(buffer.data(), block), 0u);
+  }
 }
 
 // --- Date and screen ------------------------------------------------------------
