@@ -1,7 +1,5 @@
 #include "background/document_reader.h"
 
-#include "print/control_bytes.h"
-
 namespace zor {
 
 bool DocumentReader::refill() {
@@ -24,8 +22,8 @@ bool DocumentReader::next_is_text_slowly() {
   }
 }
 
-std::string_view DocumentReader::next_line(std::string& spill) {
-  bool spilled = false;
+std::string_view DocumentReader::next_line_copied(std::string& spill) {
+  spill.clear();
   plain_ = true;
   while (next_is_text()) {
     // The run of text up to the carriage return, the next zero byte or
@@ -37,31 +35,16 @@ std::string_view DocumentReader::next_line(std::string& spill) {
       plain_ = false;
       ++stop;
     }
-    const bool line_end = stop < end_ && *stop == kCarriageReturn;
-    if (line_end && !spilled && end_ - stop > 1 && stop[1] != 0) {
-      // The usual line: all of it and the byte after its carriage return lie
-      // in the buffer, so the line is a view of it, and the line feed (or
-      // Ctrl-Z) after it is seen without a refill.
-      const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
-      at_ = stop + 1;
-      if (*at_ == kLineFeed) {
-        ++at_;
-      } else if (*at_ == kEndOfFileMark) {
-        ended_ = true;  // nothing after Ctrl-Z is looked at
-      }
-      return text;
-    }
-    if (!spilled) spill.clear();
     spill.append(at_, stop);
-    spilled = true;
     at_ = stop;
-    if (line_end) {
+    if (stop < end_ && *stop == kCarriageReturn) {
+      // A line feed after the carriage return (zero bytes between them
+      // dropped) belongs to the line end.
       ++at_;
       if (next_is_text() && *at_ == kLineFeed) ++at_;
       return spill;
     }
   }
-  if (!spilled) spill.clear();
   return spill;
 }
 
