@@ -2,20 +2,27 @@
 
 // Every copy of the analysis is computed from the children and funding
 // records and from nothing else that changes between copies, so a copy
-// whose records are those of the first copy prints the first copy's bytes
+// whose records are those of an earlier copy prints that copy's bytes
 // again. A copy that is computed while further copies follow is recorded as
 // it is printed: every hand-over to the printer sink and every look at the
 // keyboard, in their order. A later copy that reads the same records and
 // starts its report pass from the same printer state repeats them: the sink
 // gets the same bytes in the same pieces, with the same page ends, and the
 // keyboard is asked at every page end as before, so the escape key ends the
-// copy where it would have.
+// copy where it would have. The children whose records are those of the
+// recorded copy are projected only when the copy turns out to differ.
 //
 // It pays: the largest run (bench/whole-run.sh: 7 children of 51 plan
 // years, 9 copies, 40 documents of 5,000 lines) takes 15.0 ms with it and
 // 20.5 ms computing every copy (medians of 100 runs each, alternating, on
 // one machine); the run of one copy does not use it.
+//
+// All of it stays here: the driver hands every copy to print_copy(), and
+// the printer channel and the report pass see an ordinary sink and
+// keyboard.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,73 +32,99 @@
 
 namespace zor {
 
-class CopyRecord final : public DeliveryListener, public Keyboard {
+class CopyReplay {
  public:
-  // The printer state a copy starts from; a copy is repeated only from the
-  // state the recorded one started from.
+  // A child's funding and children records as a copy read them.
+  struct Records {
+    std::string funding;
+    std::string children;
+    bool operator==(const Records&) const = default;
+  };
+
+  // The steps of one copy, as the driver carries them out.
+  struct CopySteps {
+    std::function<Records(int child)> read;  // child 1, 2, ... in file order
+    std::function<void(int child, const Records&)> project;
+    std::function<void()> report;  // the report preparation and the report pass
+  };
+
+  // For a run of `copies` copies (0 counts as 1). Copies are recorded and
+  // repeated only when `copies_repeat_alike` (the run's steps compute a copy
+  // from its records alone) and more than one copy is printed; otherwise
+  // every copy is computed, and sink() and keyboard() are the platform's.
+  CopyReplay(std::int16_t copies, bool copies_repeat_alike, PrinterSink& sink, Keyboard& keyboard,
+             Pagination& pagination);
+  CopyReplay(const CopyReplay&) = delete;
+  CopyReplay& operator=(const CopyReplay&) = delete;
+
+  // The sink the run's printer channel prints into, and the keyboard the
+  // report pass looks at.
+  PrinterSink& sink();
+  Keyboard& keyboard();
+
+  // The next copy of the run, of `children` children (none: nothing is
+  // read or printed), printed through `printer`, whose channel prints into
+  // sink(): each child's records read and projected in file order, then the
+  // report; or, when the records are those of the recorded copy and the
+  // printer and pagination are where they were when it began, the recorded
+  // bytes again. Throws what the steps throw, and EscapePressed where the
+  // report pass would, with the pagination as it was at that page end.
+  void print_copy(const PrinterChannel& printer, int children, const CopySteps& steps);
+
+ private:
+  // The printer state a copy starts from.
   struct PrinterState {
     int column = 0;
     Pagination pagination;
     bool operator==(const PrinterState&) const = default;
   };
-
-  CopyRecord(PrinterChannel& printer, Pagination& pagination, Keyboard& keyboard);
-  CopyRecord(const CopyRecord&) = delete;
-  CopyRecord& operator=(const CopyRecord&) = delete;
-  ~CopyRecord() override;
-
-  // The state of the printer now.
-  PrinterState printer_state() const;
-
-  // A child's funding and children records as a copy read them.
-  struct Records {
-    std::string funding;
-    std::string children;
-  };
-
-  // Starts recording the report pass that begins now, of the copy that read
-  // `records` (an earlier record is dropped); the keyboard to hand the pass
-  // is this record.
-  void start_recording(std::vector<Records> records);
-  // The copy ended normally; its report pass began in the state `start`.
-  void finish_recording(const PrinterState& start);
-  // The copy ended otherwise (escape or error): nothing can be repeated.
-  void drop_recording();
-
-  // True when a whole copy is recorded.
-  bool complete() const { return complete_; }
-  // True when the copy's report pass began in this state.
-  bool began_in(const PrinterState& state) const { return complete_ && state == start_; }
-  std::size_t record_count() const { return records_.size(); }
-  // True when the copy's record n (from 0) holds these records.
-  bool same_records(std::size_t n, std::string_view funding, std::string_view children) const;
-  std::string_view funding_record(std::size_t n) const { return records_[n].funding; }
-  std::string_view children_record(std::size_t n) const { return records_[n].children; }
-
-  // Prints the recorded copy again. Throws EscapePressed as the report pass
-  // would, with the printer and pagination as they were at that page end.
-  void repeat();
-
-  // DeliveryListener: a hand-over to the sink while recording.
-  void delivered(std::string_view bytes, bool page_end) override;
-  // Keyboard: a look at the keyboard while recording.
-  std::string poll_key() override;
-
- private:
   struct Event {
-    bool keyboard;          // a look at the keyboard, else a delivery
-    bool page_end;          // a delivery that ended a page
-    std::size_t bytes_end;  // end of the delivery's bytes in bytes_
-    PrinterState state;     // after the delivery, or at the look at the keyboard
+    enum class Kind { write, page_end, flush, poll };
+    Kind kind;
+    std::size_t bytes_end;  // a write: the end of its bytes in bytes_
+    Pagination pagination;  // a poll: the pagination at that look
   };
 
-  PrinterChannel& printer_;
-  Pagination& pagination_;
+  // Stands between the channel and the platform's sink, and between the
+  // report pass and the keyboard; notes every call while a copy is
+  // recorded.
+  class Recorder final : public PrinterSink, public Keyboard {
+   public:
+    explicit Recorder(CopyReplay& replay) : replay_(replay) {}
+    void refuse_inputs(const std::vector<std::string>& names) override;
+    void write(std::string_view bytes) override;
+    void page_end() override;
+    void flush() override;
+    void close() override;
+    std::string poll_key() override;
+
+   private:
+    CopyReplay& replay_;
+  };
+
+  void start_recording(std::vector<Records> records, const PrinterState& start, const PrinterChannel& printer);
+  void finish_recording();
+  void drop_recording();
+  void note_write(std::string_view bytes);
+  // Prints the recorded copy again.
+  void repeat();
+  // The platform's sink told of a page end that a failed hand-over left
+  // untold, at the next flush or close, as the channel tells it.
+  void tell_owed_page_end();
+
+  const bool active_;
+  std::int16_t copies_left_;
+  PrinterSink& sink_;
   Keyboard& keyboard_;
-  bool recording_ = false;
+  Pagination& pagination_;
+  Recorder recorder_{*this};
+
+  const PrinterChannel* recorded_printer_ = nullptr;  // while recording
+  bool column_kept_ = true;  // every look at the keyboard so far found the start column
   bool complete_ = false;
+  bool page_end_owed_ = false;
   PrinterState start_;
-  PrinterState end_;
+  Pagination end_pagination_;
   std::string bytes_;
   std::vector<Event> events_;
   std::vector<Records> records_;

@@ -78,21 +78,14 @@ class PrinterSink {
   // same name that a missing one would be created under), so that the run
   // never prints into its own input. A sink that is no file does nothing.
   virtual void refuse_inputs(const std::vector<std::string>& names) { static_cast<void>(names); }
+  // The next bytes for the device.
   virtual void write(std::string_view bytes) = 0;
-  // Room for `length` bytes that hold no form feed, in the sink's own
-  // buffer, to be filled by the caller and handed over with commit(length);
-  // nullptr when the sink has no such room (the caller then uses write()).
-  virtual char* room_for(std::size_t length) {
-    static_cast<void>(length);
-    return nullptr;
-  }
-  virtual void commit(std::size_t length) { static_cast<void>(length); }
   // Delivers everything written so far (called at every end of the run).
   virtual void flush() = 0;
-  // The end of a page: the printer channel calls it after every form feed.
-  // This one delivers at once, as flush() does; a sink may instead hold a
-  // page for a moment to deliver several pages at once, as long as flush()
-  // and close() still deliver everything.
+  // The end of a page: the printer channel calls it after the bytes that
+  // held a form feed. This one delivers at once, as flush() does; a sink may
+  // instead hold a page for a moment to deliver several pages at once, as
+  // long as flush() and close() still deliver everything.
   virtual void page_end() { flush(); }
   // Delivers everything and closes the device. The run closes its printer
   // once, after the closing string.

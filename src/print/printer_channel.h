@@ -16,15 +16,6 @@ inline constexpr char kFormFeed = 12;
 
 class Statement;
 
-// Told of every hand-over of bytes to the printer sink.
-class DeliveryListener {
- public:
-  virtual ~DeliveryListener() = default;
-  // The bytes handed over (perhaps none) and whether a form feed among the
-  // bytes since the last hand-over made it a page end.
-  virtual void delivered(std::string_view bytes, bool page_end) = 0;
-};
-
 // The one printer channel of the run: sends bytes to the printer sink, keeps
 // the printer column and wraps a line after its 80th printable character.
 //
@@ -57,14 +48,6 @@ class PrinterChannel {
   void print_line_at(int column, std::string_view text, bool plain);
   int column() const { return column_; }
 
-  // The listener told of every hand-over to the sink from now on (none
-  // with nullptr).
-  void set_delivery_listener(DeliveryListener* listener) { listener_ = listener; }
-  // Hands the sink bytes as an earlier hand-over did, page end included,
-  // and leaves the printer column where that one left it. Nothing may be
-  // buffered (every statement has ended).
-  void deliver_again(std::string_view bytes, bool page_end, int column_after);
-
   // Delivers what is buffered and flushes the sink.
   void flush();
   // Delivers what is buffered and closes the device (the run does so once,
@@ -87,7 +70,6 @@ class PrinterChannel {
   void deliver_while_unwinding() noexcept;
 
   PrinterSink& sink_;
-  DeliveryListener* listener_ = nullptr;
   int column_ = 0;
   bool form_feed_sent_ = false;
   std::string buffer_, scratch_;
