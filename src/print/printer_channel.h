@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "print/control_bytes.h"
 #include "print/picture.h"
 
 namespace zor {
@@ -40,11 +39,13 @@ class PrinterChannel {
   void send(std::string_view bytes);
   // Carriage return and line feed.
   void line_end();
-  // The statement print().at(column).text(text).end(), byte for byte; a
-  // line of printable characters that fits is appended in one piece.
-  void print_line_at(int column, std::string_view text) { print_line_at(column, text, !has_control_byte(text)); }
-  // The same for a text whose caller knows whether it holds a control
-  // character (a byte below 32).
+  // The statement print().at(column).text(text).end(), byte for byte, for a
+  // text whose caller knows whether it is `plain` (holds no byte below 32):
+  // a plain line that fits is put together and handed over in one piece.
+  // The document reader knows it from finding the line's end; the largest
+  // run (bench/largest-run-files) takes 85 million instructions so and 98
+  // million when the channel looks for control characters again
+  // (cachegrind).
   void print_line_at(int column, std::string_view text, bool plain);
   int column() const { return column_; }
 

@@ -330,8 +330,8 @@ TEST(PrinterSink, LinesOverManyBuffersAreTheBytesTheChannelSent) {
     PrinterChannel in_memory(memory);
     for (int n = 0; n < 5000; ++n) {
       const std::string text = "line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 75), '.');
-      on_file.print_line_at(1 + n % 9, text);
-      in_memory.print_line_at(1 + n % 9, text);
+      on_file.print_line_at(1 + n % 9, text, true);
+      in_memory.print_line_at(1 + n % 9, text, true);
       if (n % 700 == 0) {
         on_file.print().form_feed().keep();
         in_memory.print().form_feed().keep();
