@@ -35,9 +35,10 @@ class DocumentReader {
   // The usual line (its text, its carriage return and a byte after that
   // other than a zero byte, all in the buffer) is taken here, inline, as a
   // view; any other goes through the general reading, which copies. The
-  // largest run's 200,000 document lines take 82 million instructions in
-  // all with this inline view and 91 million when every line goes through
-  // one general routine (cachegrind, bench/largest-run-files).
+  // largest run printed once (bench/largest-run-files with one copy:
+  // 200,000 document lines) takes 72.5 million instructions with this view
+  // and 92.1 million when every line is copied by the general reading
+  // (cachegrind).
   std::string_view next_line(std::string& spill) {
     if (text_at_hand()) {
       const char* stop = first_control_byte(at_, end_);

@@ -302,9 +302,9 @@ void PosixPrinterSink::open_device() {
 // buffer and is only copied, in this short function of its own; the rest
 // is write_slowly(). The largest run printed once (bench/largest-run-files
 // with one copy: 200,000 document lines) takes 72.5 million instructions so,
-// 74.3 million with this test inside one function and 76.5 million without
+// 74.3 million with this test inside one function and 76.8 million without
 // it (cachegrind): as little as when the channel wrote its lines straight
-// into this buffer, without a second way to hand over bytes.
+// into this buffer (72.7 million), without a second way to hand over bytes.
 void PosixPrinterSink::write(std::string_view bytes) {
   if (open_ && bytes.size() < kBufferSize - length_) {
     PrinterSection section;

@@ -42,10 +42,10 @@ class PrinterChannel {
   // The statement print().at(column).text(text).end(), byte for byte, for a
   // text whose caller knows whether it is `plain` (holds no byte below 32):
   // a plain line that fits is put together and handed over in one piece.
-  // The document reader knows it from finding the line's end; the largest
-  // run (bench/largest-run-files) takes 85 million instructions so and 98
-  // million when the channel looks for control characters again
-  // (cachegrind).
+  // The document reader knows it from finding the line's end: the largest
+  // run printed once (bench/largest-run-files with one copy, 200,000
+  // document lines) takes 72.5 million instructions so and 85.7 million
+  // when the channel looks for control characters again (cachegrind).
   void print_line_at(int column, std::string_view text, bool plain);
   int column() const { return column_; }
 
