@@ -12,10 +12,12 @@
 // copy where it would have. The children whose records are those of the
 // recorded copy are projected only when the copy turns out to differ.
 //
-// It pays: the largest run (bench/whole-run.sh: 7 children of 51 plan
-// years, 9 copies, 40 documents of 5,000 lines) takes 15.0 ms with it and
-// 20.5 ms computing every copy (medians of 100 runs each, alternating, on
-// one machine); the run of one copy does not use it.
+// It pays: the largest run (bench/largest-run-files: 7 children of 51 plan
+// years, 9 copies, 40 documents of 5,000 lines) takes 17.3 ms with it and
+// 22.2 ms computing every copy, printer to /dev/null (25.5 and 30.0 ms to a
+// file; medians of 100 runs each, alternating, bench/side-by-side.sh), and
+// 85 and 119 million instructions (cachegrind). The run of one copy does
+// not use it.
 //
 // All of it stays here: the driver hands every copy to print_copy(), and
 // the printer channel and the report pass see an ordinary sink and
