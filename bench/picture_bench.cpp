@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix_platform.h"
 #include "print/printer_output.h"
 #include "support/counting_sink.h"
 
@@ -134,11 +135,32 @@ void BM_DocumentLine(benchmark::State& state) {
   const std::string line = "tuition family deposit yield trust rate parental student growth";
   zorbench::CountingSink sink;
   zor::PrinterChannel printer(sink);
-  for (auto _ : state) printer.print_line_at(8, line);
+  for (auto _ : state) printer.print_line_at(8, line, true);
   benchmark::DoNotOptimize(sink.bytes);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size() + 9));
 }
 BENCHMARK(BM_DocumentLine);
+
+// The same lines into the run's own printer sink (to /dev/null), with a
+// page end every 56 lines as the documents' pages have: the sink's buffer
+// and its deliveries as in a run.
+void BM_DocumentLineIntoThePrinterSink(benchmark::State& state) {
+  const std::string line = "tuition family deposit yield trust rate parental student growth";
+  zor::PosixPrinterSink sink("/dev/null", zor::PosixPrinterSink::kPageInterval);
+  zor::PrinterChannel printer(sink);
+  int lines = 0;
+  for (auto _ : state) {
+    printer.print_line_at(8, line, true);
+    if (++lines == 56) {
+      printer.print().form_feed().keep();
+      lines = 0;
+    }
+  }
+  printer.close();
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size() + 9));
+}
+BENCHMARK(BM_DocumentLineIntoThePrinterSink);
 
 }  // namespace

@@ -55,27 +55,9 @@ mkdir -p "$work/largest" "$work/largest-1-copy" "$work/typical" "$work/times"
 
 # --- The runs' input files ---------------------------------------------------
 
-"$zorplan" write "$root/bench/plans/largest.toml" -C "$work/largest" --date "$date"
-sed 's/^copies = 9$/copies = 1/' "$root/bench/plans/largest.toml" |
-  "$zorplan" write - -C "$work/largest-1-copy" --date "$date"
+"$root/bench/largest-run-files" "$zorplan" "$work/largest"
+"$root/bench/largest-run-files" "$zorplan" "$work/largest-1-copy" 1
 "$zorplan" new | "$zorplan" write - -C "$work/typical" --date "$date"
-
-# Forty documents of 5000 lines of 30 to 73 characters (all of them fit on a
-# printer line after the seven blanks), ended by carriage return and line feed.
-awk -v dir="$work/largest" 'BEGIN {
-  n = split("the plan a of fund and to school year cost account for each grant is in savings tuition family deposit yield trust rate parental student growth college", word, " ");
-  for (d = 0; d < 40; d++) {
-    file = dir "/" d ".DOC";
-    for (i = 1; i <= 5000; i++) {
-      length_wanted = 30 + (i * 7 + d * 13) % 44;
-      line = ""; k = i + d;
-      while (length(line) < length_wanted) line = line (line == "" ? "" : " ") word[(k++ * 11) % n + 1];
-      printf "%s\r\n", substr(line, 1, length_wanted) > file;
-    }
-    close(file);
-  }
-}'
-cp "$work"/largest/*.DOC "$work/largest-1-copy/"
 
 # --- Each run's own output -----------------------------------------------------
 

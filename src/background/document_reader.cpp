@@ -22,14 +22,8 @@ bool DocumentReader::next_is_text_slowly() {
   }
 }
 
-void DocumentReader::read_line(std::string& line) {
-  const std::string_view text = next_line(line);
-  if (text.data() != line.data()) line.assign(text);
-}
-
-std::string_view DocumentReader::next_line_slowly(std::string& spill) {
+std::string_view DocumentReader::next_line_copied(std::string& spill) {
   spill.clear();
-  bool spilled = false;
   plain_ = true;
   while (next_is_text()) {
     // The run of text up to the carriage return, the next zero byte or
@@ -41,24 +35,11 @@ std::string_view DocumentReader::next_line_slowly(std::string& spill) {
       plain_ = false;
       ++stop;
     }
-    const bool line_end = stop < end_ && *stop == kCarriageReturn;
-    if (line_end && !spilled && stop + 1 < end_ && stop[1] != 0) {
-      // The whole line and the byte after its carriage return lie in the
-      // buffer: the line is a view of it, and the line feed (or Ctrl-Z) after
-      // it is seen without a refill.
-      const std::string_view text(at_, static_cast<std::size_t>(stop - at_));
-      at_ = stop + 1;
-      if (*at_ == kLineFeed) {
-        ++at_;
-      } else if (*at_ == kEndOfFileMark) {
-        ended_ = true;
-      }
-      return text;
-    }
     spill.append(at_, stop);
-    spilled = true;
     at_ = stop;
-    if (line_end) {
+    if (stop < end_ && *stop == kCarriageReturn) {
+      // A line feed after the carriage return (zero bytes between them
+      // dropped) belongs to the line end.
       ++at_;
       if (next_is_text() && *at_ == kLineFeed) ++at_;
       return spill;

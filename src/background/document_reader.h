@@ -27,16 +27,19 @@ class DocumentReader {
   // none. Looks ahead and keeps what it found for the next line.
   bool at_end() { return !next_is_text(); }
 
-  // Reads the next line into `line` (its earlier text is replaced; the
-  // buffer is reused so that long documents need no allocation per line).
-  void read_line(std::string& line);
-
   // Reads the next line without copying it where it can: the text is a view
   // into the reader's buffer, or into `spill` when the line runs over the
-  // end of the buffer or holds zero bytes. Valid until the next call.
+  // end of the buffer or holds a control character or zero byte. Valid until
+  // the next call.
+  //
+  // The usual line (its text, its carriage return and a byte after that
+  // other than a zero byte, all in the buffer) is taken here, inline, as a
+  // view; any other goes through the general reading, which copies. The
+  // largest run printed once (bench/largest-run-files with one copy:
+  // 200,000 document lines) takes 72.5 million instructions with this view
+  // and 92.1 million when every line is copied by the general reading
+  // (cachegrind).
   std::string_view next_line(std::string& spill) {
-    // The usual line: its text, its carriage return and a byte after that
-    // other than a zero byte all lie in the buffer.
     if (text_at_hand()) {
       const char* stop = first_control_byte(at_, end_);
       if (end_ - stop > 1 && *stop == kCarriageReturn && stop[1] != 0) {
@@ -51,7 +54,7 @@ class DocumentReader {
         return text;
       }
     }
-    return next_line_slowly(spill);
+    return next_line_copied(spill);
   }
   // True when the line last read holds no control character (no byte below
   // 32): the zero bytes dropped from it do not count.
@@ -63,9 +66,9 @@ class DocumentReader {
   static constexpr char kCarriageReturn = 13;
   static constexpr char kLineFeed = 10;
 
-  // Any line: runs over the end of the buffer, zero bytes, control
-  // characters, the end of the file.
-  std::string_view next_line_slowly(std::string& spill);
+  // Any line, copied into `spill`: over the end of the buffer, with zero
+  // bytes or control characters, at the end of the file.
+  std::string_view next_line_copied(std::string& spill);
 
   // Drops zero bytes at the front, refilling the buffer as needed, and notes
   // the end at Ctrl-Z or the physical end. True when a byte other than a

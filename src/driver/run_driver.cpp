@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/copy_record.h"
+#include "driver/copy_replay.h"
 #include "base/stored_numbers.h"
 #include "base/run_error.h"
 #include "platform/message_text.h"
@@ -37,68 +37,31 @@ struct ChildFiles {
   }
 };
 
-// One copy of the analysis: every child loaded and projected in file order,
-// the report preparation and the report pass. With a record (a run of
-// several copies whose steps compute a copy from its records alone), a copy
-// that reads the records of the recorded one and starts its report pass in
-// the same state prints the recorded bytes again; any other copy is computed
-// and, when `record_this_copy`, recorded for the copies after it.
+// One copy of the analysis: every child read and projected in file order,
+// the report preparation and the report pass, or the same bytes again from
+// the record of an earlier copy (CopyReplay).
 void print_copy(Platform& platform, const RunSteps& steps, ChildFiles& child_files, ChildPlanTables& tables,
-                ReportContext& report, const ProjectionContext& projection, CopyRecord* record,
-                ReportContext* recording_report, bool record_this_copy) {
+                ReportContext& report, const ProjectionContext& projection, CopyReplay& copies) {
   child_files.open(platform.files);
   // A children file of more than 7 children is refused before anything of
   // the copy is printed.
   const std::int16_t count = number_of_children(child_files.children->length_in_bytes());
   tables.number_of_children = count;
   tables.current_year = projection.current_year;
-  if (count != 0) {
-    // Children 1 to `unprojected` read the recorded records and are
-    // projected only when the copy turns out to differ.
-    bool same_as_record = record && record->complete() && record->record_count() == static_cast<std::size_t>(count);
-    int unprojected = 0;
-    const auto project_recorded = [&] {
-      for (int c = 1; c <= unprojected; ++c) {
-        const FundingRecord funding(std::string(record->funding_record(c - 1)));
-        steps.project_child(tables, c, funding, record->children_record(c - 1), projection);
-      }
-      unprojected = 0;
-    };
-    std::vector<CopyRecord::Records> loaded;
-    for (int c = 1; c <= count; ++c) {
-      std::string funding_record = child_files.funding->read_record(c);
-      std::string children_record = child_files.children->read_record(c);
-      if (record) loaded.push_back({funding_record, children_record});
-      if (same_as_record && record->same_records(static_cast<std::size_t>(c - 1), funding_record, children_record)) {
-        ++unprojected;
-        continue;
-      }
-      same_as_record = false;
-      project_recorded();
-      const FundingRecord funding(std::move(funding_record));
-      steps.project_child(tables, c, funding, children_record, projection);
-    }
-    report.pagination.page_number = 1;
-    const CopyRecord::PrinterState start = record ? record->printer_state() : CopyRecord::PrinterState{};
-    if (same_as_record && record->began_in(start)) {
-      record->repeat();
-    } else {
-      project_recorded();
-      steps.prepare_report(tables);
-      if (record && record_this_copy) {
-        record->start_recording(std::move(loaded));
-        try {
-          steps.run_report_pass(tables, *recording_report);
-        } catch (...) {
-          record->drop_recording();
-          throw;
-        }
-        record->finish_recording(start);
-      } else {
-        steps.run_report_pass(tables, report);
-      }
-    }
-  }
+  // Each copy's pages are numbered from 1.
+  if (count != 0) report.pagination.page_number = 1;
+  copies.print_copy(report.printer, count,
+                    {[&](int c) {
+                       return CopyReplay::Records{child_files.funding->read_record(c),
+                                                  child_files.children->read_record(c)};
+                     },
+                     [&](int c, const CopyReplay::Records& records) {
+                       steps.project_child(tables, c, FundingRecord(records.funding), records.children, projection);
+                     },
+                     [&] {
+                       steps.prepare_report(tables);
+                       steps.run_report_pass(tables, report);
+                     }});
   child_files.close();
 }
 
@@ -140,19 +103,13 @@ void run_report(Platform& platform, const RunSteps& steps) {
   Pagination pagination;
   pagination.page_length = kPageLength;
   pagination.page_numbering = settings.page_numbering;
-  PrinterChannel printer(platform.printer);
+  // A further copy that reads the records of the last computed one prints
+  // that copy's bytes again (see CopyReplay).
+  CopyReplay copies(copies_left, steps.copies_repeat_alike, platform.printer, platform.keyboard, pagination);
+  PrinterChannel printer(copies.sink());
   auto tables = std::make_unique<ChildPlanTables>();
   ChildFiles child_files;
-  ReportContext report{printer, pagination, platform.keyboard, *tables, date, projection.fall_spring};
-  // A further copy that reads the records of the last computed one prints
-  // that copy's bytes again (see CopyRecord).
-  std::unique_ptr<CopyRecord> record;
-  std::unique_ptr<ReportContext> recording_report;
-  if (steps.copies_repeat_alike && copies_left > 1) {
-    record = std::make_unique<CopyRecord>(printer, pagination, platform.keyboard);
-    recording_report = std::make_unique<ReportContext>(
-        ReportContext{printer, pagination, *record, *tables, date, projection.fall_spring});
-  }
+  ReportContext report{printer, pagination, copies.keyboard(), *tables, date, projection.fall_spring};
 
   try {
     try {
@@ -161,8 +118,7 @@ void run_report(Platform& platform, const RunSteps& steps) {
         platform.screen.locate(kStatusRow, kStatusColumn);
         platform.screen.write_line(kStatusLine);
         for (;;) {
-          print_copy(platform, steps, child_files, *tables, report, projection, record.get(),
-                     recording_report.get(), copies_left > 1);
+          print_copy(platform, steps, child_files, *tables, report, projection, copies);
           if (copies_left < 2) break;
           --copies_left;
           steps.clear_for_next_copy(*tables);

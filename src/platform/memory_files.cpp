@@ -1,5 +1,6 @@
 #include "platform/memory_files.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/run_error.h"
@@ -51,9 +52,11 @@ class MemoryRecordFile : public RecordFile {
 class MemoryByteReader : public ByteReader {
  public:
   explicit MemoryByteReader(std::string data) : data_(std::move(data)) {}
-  int next_byte() override {
-    if (at_ >= data_.size()) return -1;
-    return static_cast<unsigned char>(data_[at_++]);
+  std::size_t read_bytes(char* into, std::size_t most) override {
+    const std::size_t take = std::min(most, data_.size() - at_);
+    data_.copy(into, take, at_);
+    at_ += take;
+    return take;
   }
   void close() override {}
 

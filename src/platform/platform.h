@@ -35,23 +35,14 @@ class RecordFile {
   virtual bool writable() const { return true; }
 };
 
-// Byte-level sequential reading of a text file.
+// Sequential reading of a file's bytes, a block at a time.
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  // The next byte (0..255), or -1 at the physical end of the file.
-  virtual int next_byte() = 0;
-  // The next bytes, as many as are at hand but at most `most` (above 0),
-  // copied to `into`; their count, 0 only at the physical end. A reader of
-  // whole blocks overrides it; this one takes a single byte through
-  // next_byte(), so that such a reader reads no further than before.
-  virtual std::size_t read_bytes(char* into, std::size_t most) {
-    (void)most;
-    const int byte = next_byte();
-    if (byte < 0) return 0;
-    *into = static_cast<char>(byte);
-    return 1;
-  }
+  // Copies the next bytes of the file to `into`: as many as are at hand, at
+  // least one and at most `most` (above 0). Returns their count, 0 only at
+  // the physical end of the file.
+  virtual std::size_t read_bytes(char* into, std::size_t most) = 0;
   virtual void close() = 0;
 };
 
@@ -87,21 +78,14 @@ class PrinterSink {
   // same name that a missing one would be created under), so that the run
   // never prints into its own input. A sink that is no file does nothing.
   virtual void refuse_inputs(const std::vector<std::string>& names) { static_cast<void>(names); }
+  // The next bytes for the device.
   virtual void write(std::string_view bytes) = 0;
-  // Room for `length` bytes that hold no form feed, in the sink's own
-  // buffer, to be filled by the caller and handed over with commit(length);
-  // nullptr when the sink has no such room (the caller then uses write()).
-  virtual char* room_for(std::size_t length) {
-    static_cast<void>(length);
-    return nullptr;
-  }
-  virtual void commit(std::size_t length) { static_cast<void>(length); }
   // Delivers everything written so far (called at every end of the run).
   virtual void flush() = 0;
-  // The end of a page: the printer channel calls it after every form feed.
-  // This one delivers at once, as flush() does; a sink may instead hold a
-  // page for a moment to deliver several pages at once, as long as flush()
-  // and close() still deliver everything.
+  // The end of a page: the printer channel calls it after the bytes that
+  // held a form feed. This one delivers at once, as flush() does; a sink may
+  // instead hold a page for a moment to deliver several pages at once, as
+  // long as flush() and close() still deliver everything.
   virtual void page_end() { flush(); }
   // Delivers everything and closes the device. The run closes its printer
   // once, after the closing string.

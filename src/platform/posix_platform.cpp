@@ -142,30 +142,8 @@ class PosixByteReader : public ByteReader {
   PosixByteReader(const PosixByteReader&) = delete;
   PosixByteReader& operator=(const PosixByteReader&) = delete;
 
-  int next_byte() override {
-    if (at_ == length_) {
-      if (fd_ < 0) return -1;
-      ssize_t r;
-      do {
-        r = ::read(fd_, buffer_, sizeof buffer_);
-      } while (r < 0 && errno == EINTR);
-      if (r < 0) fail_file(name_, "read", errno);
-      if (r == 0) return -1;
-      length_ = static_cast<std::size_t>(r);
-      at_ = 0;
-    }
-    return static_cast<unsigned char>(buffer_[at_++]);
-  }
-
-  // What next_byte() left in the buffer first; then straight from the file
-  // into the caller's buffer.
+  // Straight from the file into the caller's buffer.
   std::size_t read_bytes(char* into, std::size_t most) override {
-    if (at_ < length_) {
-      const std::size_t take = std::min(most, length_ - at_);
-      std::memcpy(into, buffer_ + at_, take);
-      at_ += take;
-      return take;
-    }
     if (fd_ < 0) return 0;
     ssize_t r;
     do {
@@ -183,9 +161,6 @@ class PosixByteReader : public ByteReader {
  private:
   std::string name_;
   int fd_;
-  char buffer_[65536];
-  std::size_t at_ = 0;
-  std::size_t length_ = 0;
 };
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
@@ -319,37 +294,40 @@ void PosixPrinterSink::open_device() {
   open_ = true;
 }
 
+// The bytes are only held here: a page is delivered at its page_end() (the
+// printer channel calls it after the bytes that held the form feed), a full
+// buffer at once.
+//
+// The usual piece, a statement's bytes or a document line, fits in the open
+// buffer and is only copied, in this short function of its own; the rest
+// is write_slowly(). The largest run printed once (bench/largest-run-files
+// with one copy: 200,000 document lines) takes 72.5 million instructions so,
+// 74.3 million with this test inside one function and 76.8 million without
+// it (cachegrind): as little as when the channel wrote its lines straight
+// into this buffer (72.7 million), without a second way to hand over bytes.
 void PosixPrinterSink::write(std::string_view bytes) {
+  if (open_ && bytes.size() < kBufferSize - length_) {
+    PrinterSection section;
+    if (failure_.empty()) {
+      std::memcpy(buffer_ + length_, bytes.data(), bytes.size());
+      length_ += bytes.size();
+      return;
+    }
+  }
+  write_slowly(bytes);
+}
+
+void PosixPrinterSink::write_slowly(std::string_view bytes) {
   PrinterSection section;
   if (!failure_.empty()) throw RunError(failure_);
   if (!open_) open_device();
   while (!bytes.empty()) {
-    const std::size_t room = kBufferSize - length_;
-    std::size_t take = std::min(room, bytes.size());
-    const void* form_feed = std::memchr(bytes.data(), '\f', take);
-    if (form_feed) take = static_cast<std::size_t>(static_cast<const char*>(form_feed) - bytes.data()) + 1;
+    const std::size_t take = std::min(kBufferSize - length_, bytes.size());
     std::memcpy(buffer_ + length_, bytes.data(), take);
     length_ += take;
     bytes.remove_prefix(take);
-    if (length_ == kBufferSize) {
-      deliver();
-    } else if (form_feed) {
-      deliver_page();
-    }
+    if (length_ == kBufferSize) deliver();
   }
-}
-
-// The room lies beyond the bytes a signal would deliver, so a signal while
-// it is filled delivers what was there before; commit() takes the bytes in.
-// The buffer never fills up to its end this way, so commit() need not
-// deliver it.
-char* PosixPrinterSink::room_for(std::size_t length) {
-  return open_ && length < kBufferSize - length_ ? buffer_ + length_ : nullptr;
-}
-
-void PosixPrinterSink::commit(std::size_t length) {
-  PrinterSection section;
-  length_ += length;
 }
 
 void PosixPrinterSink::deliver_page() {

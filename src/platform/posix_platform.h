@@ -38,9 +38,9 @@ class PosixFileSystem : public FileSystem {
 // device is opened at the first byte (a file is started afresh) and stays
 // open until close(), which the run calls once, after its closing string:
 // the printer is one device for the whole run. Bytes are held in a buffer
-// and delivered at every page end (a form feed written, or page_end()),
-// when the buffer is full, at flush() and close(), and when a signal ends
-// the run.
+// and delivered at every page end (page_end(), which the printer channel
+// calls after the bytes that held a form feed), when the buffer is full, at
+// flush() and close(), and when a signal ends the run.
 //
 // With a page interval above zero, a page that ends less than that interval
 // after the last delivery stays in the buffer until the first page end past
@@ -70,8 +70,6 @@ class PosixPrinterSink : public PrinterSink {
 
   void refuse_inputs(const std::vector<std::string>& names) override;
   void write(std::string_view bytes) override;
-  char* room_for(std::size_t length) override;
-  void commit(std::size_t length) override;
   void flush() override;
   void page_end() override;
   void close() override;
@@ -87,6 +85,7 @@ class PosixPrinterSink : public PrinterSink {
 
  private:
   void open_device();
+  void write_slowly(std::string_view bytes);
   void deliver();
   // Delivers unless the page interval since the last delivery still lasts.
   void deliver_page();

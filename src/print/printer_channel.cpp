@@ -71,7 +71,6 @@ void PrinterChannel::put_line_end() {
 }
 
 void PrinterChannel::deliver() {
-  if (listener_ && (!buffer_.empty() || form_feed_sent_)) listener_->delivered(buffer_, form_feed_sent_);
   if (!buffer_.empty()) {
     // Bytes refused by a failing sink are dropped, not offered a second time.
     try {
@@ -82,17 +81,6 @@ void PrinterChannel::deliver() {
     }
     buffer_.clear();
   }
-  if (form_feed_sent_) {
-    form_feed_sent_ = false;
-    sink_.page_end();
-  }
-}
-
-void PrinterChannel::deliver_again(std::string_view bytes, bool page_end, int column_after) {
-  // As deliver() does it, a failing sink included.
-  column_ = column_after;
-  form_feed_sent_ = page_end;
-  if (!bytes.empty()) sink_.write(bytes);
   if (form_feed_sent_) {
     form_feed_sent_ = false;
     sink_.page_end();
@@ -124,19 +112,11 @@ void PrinterChannel::print_line_at(int column, std::string_view text, bool plain
       text.size() < static_cast<std::size_t>(kPrinterWidth - (column - 1)) && plain) {
     const auto blanks = static_cast<std::size_t>(column - 1);
     const std::size_t length = blanks + text.size() + kLineEnd.size();
-    // Straight into the sink's buffer where it has room, else from here.
-    char own[kPrinterWidth + 2];
-    char* const room = sink_.room_for(length);
-    char* const line = room ? room : own;
+    char line[kPrinterWidth + 2];
     std::memcpy(line, kBlanks.data(), blanks);
     std::memcpy(line + blanks, text.data(), text.size());
     std::memcpy(line + blanks + text.size(), kLineEnd.data(), kLineEnd.size());
-    if (listener_) listener_->delivered(std::string_view(line, length), false);
-    if (room) {
-      sink_.commit(length);
-    } else {
-      sink_.write(std::string_view(line, length));
-    }
+    sink_.write(std::string_view(line, length));
     return;
   }
   print().at(column).text(text).end();

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "print/control_bytes.h"
 #include "print/picture.h"
 
 namespace zor {
@@ -15,15 +14,6 @@ inline constexpr int kPrinterWidth = 80;
 inline constexpr char kFormFeed = 12;
 
 class Statement;
-
-// Told of every hand-over of bytes to the printer sink.
-class DeliveryListener {
- public:
-  virtual ~DeliveryListener() = default;
-  // The bytes handed over (perhaps none) and whether a form feed among the
-  // bytes since the last hand-over made it a page end.
-  virtual void delivered(std::string_view bytes, bool page_end) = 0;
-};
 
 // The one printer channel of the run: sends bytes to the printer sink, keeps
 // the printer column and wraps a line after its 80th printable character.
@@ -49,21 +39,15 @@ class PrinterChannel {
   void send(std::string_view bytes);
   // Carriage return and line feed.
   void line_end();
-  // The statement print().at(column).text(text).end(), byte for byte; a
-  // line of printable characters that fits is appended in one piece.
-  void print_line_at(int column, std::string_view text) { print_line_at(column, text, !has_control_byte(text)); }
-  // The same for a text whose caller knows whether it holds a control
-  // character (a byte below 32).
+  // The statement print().at(column).text(text).end(), byte for byte, for a
+  // text whose caller knows whether it is `plain` (holds no byte below 32):
+  // a plain line that fits is put together and handed over in one piece.
+  // The document reader knows it from finding the line's end: the largest
+  // run printed once (bench/largest-run-files with one copy, 200,000
+  // document lines) takes 72.5 million instructions so and 85.7 million
+  // when the channel looks for control characters again (cachegrind).
   void print_line_at(int column, std::string_view text, bool plain);
   int column() const { return column_; }
-
-  // The listener told of every hand-over to the sink from now on (none
-  // with nullptr).
-  void set_delivery_listener(DeliveryListener* listener) { listener_ = listener; }
-  // Hands the sink bytes as an earlier hand-over did, page end included,
-  // and leaves the printer column where that one left it. Nothing may be
-  // buffered (every statement has ended).
-  void deliver_again(std::string_view bytes, bool page_end, int column_after);
 
   // Delivers what is buffered and flushes the sink.
   void flush();
@@ -87,7 +71,6 @@ class PrinterChannel {
   void deliver_while_unwinding() noexcept;
 
   PrinterSink& sink_;
-  DeliveryListener* listener_ = nullptr;
   int column_ = 0;
   bool form_feed_sent_ = false;
   std::string buffer_, scratch_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "print/control_bytes.h"
 #include "support/memory_platform.h"
 
 namespace zor {
@@ -20,10 +21,9 @@ std::vector<std::string> read_all_lines(const std::string& content) {
   auto input = files.open_input("1.DOC");
   DocumentReader reader(*input);
   std::vector<std::string> lines;
-  std::string line;
+  std::string spill;
   while (!reader.at_end()) {
-    reader.read_line(line);
-    lines.push_back(line);
+    lines.emplace_back(reader.next_line(spill));
     if (lines.size() > 100) break;  // a reader that never ends
   }
   return lines;
@@ -40,7 +40,6 @@ struct LineCase {
 class BlockReader : public ByteReader {
  public:
   BlockReader(std::string data, std::size_t block) : data_(std::move(data)), block_(block) {}
-  int next_byte() override { return at_ < data_.size() ? static_cast<unsigned char>(data_[at_++]) : -1; }
   std::size_t read_bytes(char* into, std::size_t most) override {
     const std::size_t take = std::min({most, block_, data_.size() - at_});
     data_.copy(into, take, at_);
@@ -59,9 +58,9 @@ std::vector<std::string> read_all_lines_in_blocks(const std::string& content, st
   BlockReader bytes(content, block);
   DocumentReader reader(bytes);
   std::vector<std::string> lines;
-  std::string line;
+  std::string spill;
   while (!reader.at_end() && lines.size() <= 100) {
-    reader.read_line(line);
+    const std::string line(reader.next_line(spill));
     // The printer takes a short cut for lines the reader calls plain.
     EXPECT_EQ(reader.last_line_plain(), !has_control_byte(line)) << lines.size();
     lines.push_back(line);
@@ -118,16 +117,19 @@ TEST(DocumentReader, LineOfAnyLength) {
 }
 
 // The reader asks for no byte after Ctrl-Z, and for none after the physical
-// end has once been reported.
+// end has once been reported (a file that hands out one byte at a time
+// shows each byte asked for).
 TEST(DocumentReader, ReadsNothingPastTheEnd) {
   class CountingReader : public ByteReader {
    public:
     explicit CountingReader(std::string d) : data(std::move(d)) {}
     std::string data;
     std::size_t calls = 0;
-    int next_byte() override {
+    std::size_t read_bytes(char* into, std::size_t) override {
       const std::size_t at = calls++;
-      return at < data.size() ? static_cast<unsigned char>(data[at]) : -1;
+      if (at >= data.size()) return 0;
+      *into = data[at];
+      return 1;
     }
     void close() override {}
   };
@@ -140,13 +142,11 @@ TEST(DocumentReader, ReadsNothingPastTheEnd) {
     SCOPED_TRACE(c.data);
     CountingReader bytes(c.data);
     DocumentReader reader(bytes);
-    std::string line;
+    std::string spill;
     ASSERT_FALSE(reader.at_end());
-    reader.read_line(line);
-    EXPECT_EQ(line, "A");
+    EXPECT_EQ(reader.next_line(spill), "A");
     EXPECT_TRUE(reader.at_end());
-    reader.read_line(line);
-    EXPECT_EQ(line, "");
+    EXPECT_EQ(reader.next_line(spill), "");
     EXPECT_TRUE(reader.at_end());
     EXPECT_EQ(bytes.calls, c.calls);
   }

@@ -53,20 +53,12 @@ class RecordingFileSystem : public FileSystem {
     std::string name;
     std::unique_ptr<RecordFile> file;
   };
-  struct Bytes : ByteReader {
+  struct Bytes : FailingByteReader {
     Bytes(RecordingFileSystem& fs, std::string name, std::unique_ptr<ByteReader> reader, std::size_t fail_after)
-        : fs(fs), name(std::move(name)), reader(std::move(reader)), fail_after(fail_after) {}
-    int next_byte() override {
-      if (read == fail_after) throw RunError(messages::kDeviceIoError);
-      ++read;
-      return reader->next_byte();
-    }
+        : FailingByteReader(std::move(reader), fail_after), fs(fs), name(std::move(name)) {}
     void close() override { fs.calls.push_back("close " + name); }
     RecordingFileSystem& fs;
     std::string name;
-    std::unique_ptr<ByteReader> reader;
-    std::size_t fail_after;
-    std::size_t read = 0;
   };
 };
 

@@ -57,7 +57,13 @@ struct RunSetup {
   std::function<void(std::map<std::string, std::string>&, int copy)> between_copies;
 };
 
-Outcome run(const RunSetup& setup, bool repeat_copies) {
+// How often a run carried out the steps of a copy.
+struct StepCounts {
+  int projections = 0;
+  int report_passes = 0;
+};
+
+Outcome run(const RunSetup& setup, bool repeat_copies, StepCounts* counts = nullptr) {
   const PlanFiles files = encode_plan(setup.plan);
   MemoryPlatform memory;
   CallNotingPrinter printer;
@@ -71,6 +77,17 @@ Outcome run(const RunSetup& setup, bool repeat_copies) {
 
   RunSteps steps = default_run_steps();
   steps.copies_repeat_alike = repeat_copies;
+  if (counts) {
+    steps.project_child = [counts](ChildPlanTables& tables, int c, const FundingRecord& funding,
+                                   std::string_view children, const ProjectionContext& context) {
+      ++counts->projections;
+      project_child(tables, c, funding, children, context);
+    };
+    steps.run_report_pass = [counts](ChildPlanTables& tables, ReportContext& report) {
+      ++counts->report_passes;
+      run_report_pass(tables, report);
+    };
+  }
   int copy = 1;
   if (setup.between_copies) {
     steps.clear_for_next_copy = [&](ChildPlanTables& tables) {
@@ -145,11 +162,18 @@ TEST(RepeatedCopies, EscapeAtEveryPageEnd) {
   }
 }
 
-// A printer failing at bytes spread over the second and third copies.
+// A printer failing at bytes spread over the second and third copies, and
+// at each of their form feeds (the sink is still told of that page end).
 TEST(RepeatedCopies, PrinterFailingInsideARepeatedCopy) {
   RunSetup setup{golden_plan("long_plan", 3), {}, {}, {}, {}};
-  const auto whole = static_cast<std::int64_t>(run(setup, false).bytes.size());
-  for (std::int64_t k = whole / 3 - 5; k < whole; k += whole / 97) {
+  const std::string bytes = run(setup, false).bytes;
+  const auto whole = static_cast<std::int64_t>(bytes.size());
+  std::vector<std::int64_t> failing_bytes;
+  for (std::int64_t k = whole / 3 - 5; k < whole; k += whole / 97) failing_bytes.push_back(k);
+  for (std::size_t at = bytes.find('\f', bytes.size() / 3); at != std::string::npos; at = bytes.find('\f', at + 1)) {
+    failing_bytes.push_back(static_cast<std::int64_t>(at));
+  }
+  for (const std::int64_t k : failing_bytes) {
     SCOPED_TRACE(k);
     setup.fail_at_byte = k;
     const Outcome computed = run(setup, false);
@@ -182,6 +206,42 @@ TEST(RepeatedCopies, ChangedRecordsAreComputedAgain) {
       // The change shows: the run is not the one of the unchanged files.
       EXPECT_NE(computed.bytes, unchanged.bytes);
     }
+  }
+}
+
+// Copies that read the records of the recorded one are printed from the
+// record: of four copies only two are projected and reported. The second
+// starts after the first one's pages, with another line count, and is
+// recorded in its turn; the third and fourth start where it started.
+TEST(RepeatedCopies, CopiesReadingTheSameRecordsAreNotComputedAgain) {
+  const RunSetup setup{golden_plan("two_children_rollover", 4), {}, {}, {}, {}};
+  StepCounts repeated, computed;
+  expect_same(run(setup, false, &computed), run(setup, true, &repeated));
+  EXPECT_EQ(computed.report_passes, 4);
+  EXPECT_EQ(computed.projections, 4 * 2);
+  EXPECT_EQ(repeated.report_passes, 2);
+  EXPECT_EQ(repeated.projections, 2 * 2);
+}
+
+// A repeat leaves the printer channel's column alone, so a copy is kept
+// only when the column at every look at the keyboard and at its end is the
+// one it began in. Without page numbering the cash flow summary's page
+// break comes with its row still open (the column far from 1): such copies
+// are computed every time, and the escape key at any of their page ends
+// leaves the printer where a computed copy leaves it.
+TEST(RepeatedCopies, ACopyWithAPageBreakInsideAnOpenLineIsComputedEveryTime) {
+  Plan plan = golden_plan("long_plan", 3);
+  plan.settings.page_numbering = 'N';
+  RunSetup setup{plan, {}, {}, {}, {}};
+  StepCounts repeated;
+  const Outcome computed = run(setup, false);
+  expect_same(computed, run(setup, true, &repeated));
+  EXPECT_EQ(repeated.report_passes, 3);
+  for (int escape_at = 1; escape_at <= computed.polls; ++escape_at) {
+    SCOPED_TRACE(escape_at);
+    setup.keys.assign(static_cast<std::size_t>(escape_at - 1), "");
+    setup.keys.push_back("\x1b");
+    expect_same(run(setup, false), run(setup, true));
   }
 }
 

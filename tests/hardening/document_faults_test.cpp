@@ -44,7 +44,7 @@ class FaultyFiles : public zor::FileSystem {
     auto reader = files_.open_input(name);
     const auto fails = reading_fails_after.find(name);
     if (fails == reading_fails_after.end()) return reader;
-    return std::make_unique<FailingReader>(std::move(reader), fails->second);
+    return std::make_unique<zor::FailingByteReader>(std::move(reader), fails->second);
   }
   void remove(const std::string& name) override {
     if (removal_fails.count(name)) throw zor::RunError(kPermissionDenied);
@@ -52,20 +52,6 @@ class FaultyFiles : public zor::FileSystem {
   }
 
  private:
-  struct FailingReader : zor::ByteReader {
-    FailingReader(std::unique_ptr<zor::ByteReader> reader, std::size_t fail_after)
-        : reader(std::move(reader)), fail_after(fail_after) {}
-    int next_byte() override {
-      if (read == fail_after) throw zor::RunError(kDeviceIoError);
-      ++read;
-      return reader->next_byte();
-    }
-    void close() override { reader->close(); }
-    std::unique_ptr<zor::ByteReader> reader;
-    std::size_t fail_after;
-    std::size_t read = 0;
-  };
-
   zor::MemoryFileSystem& files_;
 };
 

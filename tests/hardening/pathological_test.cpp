@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,14 +259,28 @@ DocumentRun run_document(const std::string& text) {
   plan.settings.print_analysis = 0;
   plan.settings.print_background = 1;
   plan.settings.closing_string = "CLOSE";
+  const auto arranged = [&](zor::MemoryPlatform& memory) {
+    put_plan(memory.files, plan);
+    memory.files.files["1.DOC"] = text;
+  };
   DocumentRun result;
+  zor::MemoryPlatform checked;
+  arranged(checked);
+  result.run = run_whole(checked);
+  // The time is the run's alone, without the copies of the files and of
+  // the printed bytes that run_whole() keeps, and with the printer's memory
+  // taken beforehand: long lines that no longer fit the caches would
+  // otherwise time mostly the first touch of fresh memory.
   result.seconds = 1e9;
   for (int attempt = 0; attempt < 3; ++attempt) {
     zor::MemoryPlatform memory;
-    put_plan(memory.files, plan);
-    memory.files.files["1.DOC"] = text;
+    arranged(memory);
+    memory.printer.bytes.resize(text.size() + text.size() / 40 + 100000);
+    memory.printer.bytes.clear();
+    zor::Platform platform = memory.view();
+    std::ostringstream errors;
     const auto start = std::chrono::steady_clock::now();
-    result.run = run_whole(memory);
+    zor::run_report_to_exit_status(platform, zor::default_run_steps(), errors, {});
     result.seconds =
         std::min(result.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

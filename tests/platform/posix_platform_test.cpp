@@ -247,7 +247,7 @@ TEST(TerminalKeyboard, InLineModeAPollNeverWaitsForALine) {
 
 // --- Printer --------------------------------------------------------------------
 
-TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
+TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryPageEnd) {
   TempDir dir;
   const std::string path = dir.file("printer.out");
   PosixPrinterSink sink(path);
@@ -255,8 +255,11 @@ TEST(PrinterSink, OpensAtTheFirstByteAndDeliversAtEveryFormFeed) {
   EXPECT_NE(::stat(path.c_str(), &st), 0);  // not opened before the first byte
   sink.write("abc");
   EXPECT_EQ(file_bytes(path), "");  // held in the buffer
-  sink.write("de\fgh");
+  sink.write("de\f");
+  EXPECT_EQ(file_bytes(path), "");  // the bytes are not looked into
+  sink.page_end();
   EXPECT_EQ(file_bytes(path), "abcde\f");
+  sink.write("gh");
   sink.flush();
   EXPECT_EQ(file_bytes(path), "abcde\fgh");
   // A full buffer is delivered at once.
@@ -280,54 +283,45 @@ TEST(PrinterSink, PagesWithinThePageIntervalAreDeliveredTogether) {
   {
     PosixPrinterSink sink(path, std::chrono::hours(1));
     sink.write("page 1\f");
+    sink.page_end();
     EXPECT_EQ(file_bytes(path), "page 1\f");  // the first page goes at once
-    sink.write("page 2\fpage 3");
+    sink.write("page 2\f");
+    sink.page_end();
+    sink.write("page 3");
     sink.page_end();
     EXPECT_EQ(file_bytes(path), "page 1\f");
     sink.flush();
     EXPECT_EQ(file_bytes(path), "page 1\fpage 2\fpage 3");
     sink.write("\f");
+    sink.page_end();
     sink.write(std::string(PosixPrinterSink::kBufferSize, 'x'));
     EXPECT_EQ(file_bytes(path).size(), 20 + PosixPrinterSink::kBufferSize);  // one full buffer more
     sink.write("last\f");
+    sink.page_end();
     sink.close();
     EXPECT_EQ(file_bytes(path).size(), 26 + PosixPrinterSink::kBufferSize);
   }
   // Past the interval a page goes at its end.
   PosixPrinterSink sink(path, std::chrono::milliseconds(1));
   sink.write("page 1\f");
+  sink.page_end();
   sink.write("page 2");
   ::usleep(30000);
   sink.page_end();
   EXPECT_EQ(file_bytes(path), "page 1\fpage 2");
   sink.write("\fpage 3\f");
+  sink.page_end();
   ::usleep(30000);
   sink.write("page 4\f");
+  sink.page_end();
   EXPECT_EQ(file_bytes(path), "page 1\fpage 2\fpage 3\fpage 4\f");
   sink.close();
 }
 
-// Bytes written straight into the buffer come out in their place among the
-// written ones; there is room only while the device is open and the buffer
-// does not fill up, and lines printed this way over many buffers are the
+// Lines printed through the channel over many buffers and pages are the
 // bytes the in-memory printer gets.
-TEST(PrinterSink, RoomInTheBufferFilledByTheCaller) {
+TEST(PrinterSink, LinesOverManyBuffersAreTheBytesTheChannelSent) {
   TempDir dir;
-  const std::string path = dir.file("printer.out");
-  PosixPrinterSink sink(path);
-  EXPECT_EQ(sink.room_for(3), nullptr);  // nothing opened yet
-  sink.write("ab");
-  char* room = sink.room_for(3);
-  ASSERT_NE(room, nullptr);
-  std::memcpy(room, "cde", 3);
-  sink.commit(3);
-  sink.write("f\f");
-  EXPECT_EQ(file_bytes(path), "abcdef\f");
-  EXPECT_EQ(sink.room_for(PosixPrinterSink::kBufferSize), nullptr);
-  EXPECT_NE(sink.room_for(PosixPrinterSink::kBufferSize - 1), nullptr);
-  sink.close();
-  EXPECT_EQ(sink.room_for(1), nullptr);
-
   const std::string lines_path = dir.file("lines.out");
   MemoryPrinter memory;
   {
@@ -336,8 +330,8 @@ TEST(PrinterSink, RoomInTheBufferFilledByTheCaller) {
     PrinterChannel in_memory(memory);
     for (int n = 0; n < 5000; ++n) {
       const std::string text = "line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 75), '.');
-      on_file.print_line_at(1 + n % 9, text);
-      in_memory.print_line_at(1 + n % 9, text);
+      on_file.print_line_at(1 + n % 9, text, true);
+      in_memory.print_line_at(1 + n % 9, text, true);
       if (n % 700 == 0) {
         on_file.print().form_feed().keep();
         in_memory.print().form_feed().keep();
@@ -371,7 +365,11 @@ TEST(PrinterSink, FailuresEndTheRunWithTheirMessages) {
             "standard output: cannot open for printing: Device unavailable");
   if (::access("/dev/full", W_OK) == 0) {
     PosixPrinterSink full("/dev/full");
-    EXPECT_EQ(run_error_of([&] { full.write("page\f"); }), "/dev/full: cannot print: Disk full");
+    EXPECT_EQ(run_error_of([&] {
+                full.write("page\f");
+                full.page_end();
+              }),
+              "/dev/full: cannot print: Disk full");
   }
   Pipe pipe;
   ::close(pipe.read_end);
@@ -515,20 +513,22 @@ TEST(PosixFiles, ByteReaderReadsToTheEnd) {
   bytes[69999] = '\xff';
   put_file(dir.file("1.DOC"), bytes);
   PosixFileSystem files;
-  auto reader = files.open_input(dir.file("1.DOC"));
-  std::string got;
-  for (int b = reader->next_byte(); b >= 0; b = reader->next_byte()) got += static_cast<char>(b);
-  EXPECT_EQ(got, bytes);
-  EXPECT_EQ(reader->next_byte(), -1);
-
-  // In blocks, after a few single bytes: the bytes in order, then 0 at the end.
-  auto blocks = files.open_input(dir.file("1.DOC"));
-  got.clear();
-  for (int i = 0; i < 3; ++i) got += static_cast<char>(blocks->next_byte());
-  char block[4096];
-  for (std::size_t n; (n = blocks->read_bytes(block, sizeof block)) > 0;) got.append(block, n);
-  EXPECT_EQ(got, bytes);
-  EXPECT_EQ(blocks->read_bytes(block, sizeof block), 0u);
+  // In blocks of any size: the bytes in order, then 0 at the end, again and
+  // again.
+  for (const std::size_t block : {std::size_t{1}, std::size_t{4096}, std::size_t{65536}, std::size_t{100000}}) {
+    SCOPED_TRACE(block);
+    auto reader = files.open_input(dir.file("1.DOC"));
+    std::string got;
+    std::vector<char> buffer(block);
+    for (std::size_t n; (n = reader->read_bytes(buffer.data(), block)) > 0;) {
+      ASSERT_LE(n, block);
+      got.append(buffer.data(), n);
+    }
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(reader->read_bytes(buffer.data(), block), 0u);
+    reader->close();
+    EXPECT_EQ(reader->read_bytes(buffer.data(), block), 0u);
+  }
 }
 
 // --- Date and screen ------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/stored_numbers.h"
+#include "print/control_bytes.h"
 
 #include "support/memory_platform.h"
 #include "base/run_error.h"
@@ -327,7 +328,7 @@ TEST_F(PrinterChannelTest, LineAtAColumnIsTheStatementOfItsItems) {
     std::string text(static_cast<std::size_t>(pick(0, 90)), 't');
     if (pick(0, 4) == 0 && !text.empty()) text[static_cast<std::size_t>(pick(0, static_cast<int>(text.size()) - 1))] = '\b';
     const int column = pick(-2, 84);
-    printer.print_line_at(column, text);
+    printer.print_line_at(column, text, !has_control_byte(text));
     statements.print().at(column).text(text).end();
     ASSERT_EQ(sink.bytes, statement_sink.bytes) << n << " column " << column << " length " << text.size();
     ASSERT_EQ(printer.column(), statements.column());

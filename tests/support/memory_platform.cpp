@@ -56,6 +56,13 @@ void MemoryFileSystem::remove(const std::string& name) {
   removed.push_back(name);
 }
 
+std::size_t FailingByteReader::read_bytes(char* into, std::size_t most) {
+  if (read_ == fail_after_) throw RunError(messages::kDeviceIoError);
+  const std::size_t got = reader_->read_bytes(into, std::min(most, fail_after_ - read_));
+  read_ += got;
+  return got;
+}
+
 void MemoryPrinter::write(std::string_view data) {
   if (!open) {
     open = true;

@@ -37,6 +37,22 @@ class MemoryFileSystem : public MemoryFiles {
   void remove(const std::string& name) override;
 };
 
+// A reader whose reading fails ("Device I/O error") once `fail_after` bytes
+// have been read from the file it stands for: it hands out no byte beyond
+// them, and the next read fails, even at the file's end.
+class FailingByteReader : public ByteReader {
+ public:
+  FailingByteReader(std::unique_ptr<ByteReader> reader, std::size_t fail_after)
+      : reader_(std::move(reader)), fail_after_(fail_after) {}
+  std::size_t read_bytes(char* into, std::size_t most) override;
+  void close() override { reader_->close(); }
+
+ private:
+  std::unique_ptr<ByteReader> reader_;
+  std::size_t fail_after_;
+  std::size_t read_ = 0;
+};
+
 class MemoryPrinter : public StringPrinter {
  public:
   int flushes = 0;
