@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/stored_numbers.h"
 #include "model/child_plan_tables.h"
 
 namespace zor {
@@ -93,6 +94,80 @@ AccountYear account_year(FundingAccounts& accounts, float parental_rate, float s
 // no debt: it shows only as the year's shortage.
 void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site);
 
+// What one plan year of a child's funding accounts takes besides the
+// balances: the year's growth rates (percent), its deposits to each account
+// and its cost, which is the year's withdrawal. The report takes the child's
+// constant rates and its tables; a market path that year's rates, its own
+// costs and its own deposits.
+struct YearInputs {
+  float parental_rate = 0;
+  float student_rate = 0;
+  float annual_deposit = 0;
+  float student_account_deposits = 0;
+  float cost = 0;
+};
+
+// What a run of a child's years tells besides the balances; each call does
+// nothing unless a run's hooks say otherwise (the report's fill the tables
+// and hear the year's row; a market path's keep what its figures need).
+struct FundingYearHooks {
+  void year_starts(std::int16_t y) { static_cast<void>(y); }
+  // After the year's growth and deposits; the site names what is stored.
+  void year_grown(std::int16_t y, const YearInputs& in, const AccountYear& year, StoreSite& site) {
+    static_cast<void>(y);
+    static_cast<void>(in);
+    static_cast<void>(year);
+    static_cast<void>(site);
+  }
+  // A year whose fund ending balance is below 0: the shortage.
+  void year_short(std::int16_t y, float shortage) {
+    static_cast<void>(y);
+    static_cast<void>(shortage);
+  }
+  // The year's row is complete (its balances at the start, before the
+  // withdrawal).
+  void year_computed(std::int16_t y, const FundingAccounts& start, const YearInputs& in, const AccountYear& year) {
+    static_cast<void>(y);
+    static_cast<void>(start);
+    static_cast<void>(in);
+    static_cast<void>(year);
+  }
+  // After the year's withdrawal.
+  void year_ends(std::int16_t y, StoreSite& site) {
+    static_cast<void>(y);
+    static_cast<void>(site);
+  }
+};
+
+// The funding account years 1 to `last` of one child, in this order each
+// year: growth on the starting balances and the deposits (account_year), a
+// fund ending balance below 0 counted as the year's shortage into the
+// negative balance total, the withdrawal of the year's cost; the next year
+// starts from the balances the withdrawal left. `inputs_of(y)` gives year
+// y's YearInputs. The one statement of the years' rules, for the report's
+// constant rates and for every market path.
+template <class InputsOf, class Hooks>
+void run_funding_years(FundingAccounts& accounts, std::int16_t last, bool student_first,
+                       float& negative_balance_total, const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
+  for (std::int16_t y = 1; y <= last; ++y) {
+    hooks.year_starts(y);
+    const YearInputs in = inputs_of(y);
+    const FundingAccounts start = accounts;
+    const AccountYear year = account_year(accounts, in.parental_rate, in.student_rate, in.annual_deposit,
+                                          in.student_account_deposits, in.cost, site);
+    hooks.year_grown(y, in, year, site);
+    if (year.fund_ending_balance < 0) {
+      hooks.year_short(y, year.fund_ending_balance);
+      site.field = "the negative balance total";
+      add_to(negative_balance_total, year.fund_ending_balance);
+    }
+    site.field = nullptr;
+    hooks.year_computed(y, start, in, year);
+    withdraw(accounts, student_first, in.cost, site);
+    hooks.year_ends(y, site);
+  }
+}
+
 // The last plan year child c's simulation covers: first school year +
 // school years (which includes the half-year tail), one less with the
 // Fall/Spring adjustment "N"; 0 when there is none. Uses the values as the
@@ -107,6 +182,34 @@ std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char
 // after the report-pass adjustments. An overflow names the child and what
 // was being stored.
 void simulate_child(ChildPlanTables& tables, int c, char fall_spring, SimulationListener& listener);
+
+// Whether child c's rollover hands its balances on: c is not the last child
+// and the next child's rollover choice takes them.
+bool hands_on_to_next(const ChildPlanTables& tables, int c);
+
+// The two deposit tables of a child that a rollover transfer goes into (and
+// is taken out of again after the child's simulation).
+struct TransferTables {
+  YearTable* annual_deposit = nullptr;
+  YearTable* student_account_deposits = nullptr;
+};
+
+// Puts a pending transfer into the deposit table of the child it went to,
+// in its plan year: what a transfer adds to the receiving child's deposits.
+void receive_transfer(const PendingTransfer& pending, YearTable& deposits);
+
+// The rollover's steps for child c, whose simulation left its final
+// balances and last simulated plan year in `state`: the remaining fund
+// ending balance starts as `last_fund_ending_balance`; then the undo of the
+// parental transfer child c received (out of `own`), the parental transfer
+// into `next` (when it is given: the next child takes the rollover) of a
+// parental balance above 0, the same two steps for the student account.
+// `calendar_year` is that of the last simulated plan year, for the transfer
+// lines. The one statement of the rollover, for the report and for every
+// market path.
+void rollover_transfers(SimulationState& state, int c, float last_fund_ending_balance, TransferTables own,
+                        TransferTables next, std::int16_t calendar_year, SimulationListener& listener,
+                        StoreSite& site);
 
 // The rollover of child c to child c + 1, right after child c's simulation:
 // the undo of the parental transfer child c received, the parental transfer,
