@@ -179,13 +179,17 @@ ReturnLaw MarketPaths::cost_inflation_law(int c) const {
   return inflation_laws_[c];
 }
 
-void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
-  SlotValues values;
+void MarketPaths::draw(std::uint64_t path, SlotValues& values) const {
   if (settings_.mode == MarketMode::lognormal) {
     draw_lognormal(path, values);
   } else {
     draw_historical(path, values);
   }
+}
+
+void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
+  SlotValues values;
+  draw(path, values);
   for (int c = 1; c <= plan_.number_of_children; ++c) {
     ChildRates& rates = schedule.child[c];
     const ChildRates& constant = plan_rates_.child[c];

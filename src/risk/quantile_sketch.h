@@ -60,6 +60,11 @@ class QuantileSketch {
   std::uint32_t count() const { return count_; }
   // The percentile q, 0 to 100; 0 for an empty sketch.
   double percentile(double q) const;
+  // The value standing for the value of rank `rank` (1 to count()) in
+  // increasing order, and the upper boundary of its bucket: every value of
+  // that rank or below is below it (2^-7 for the zero bucket).
+  double at_rank(std::uint64_t rank) const;
+  double upper_edge_at_rank(std::uint64_t rank) const;
   // The number of counts held (for measuring memory).
   std::size_t buckets_held() const { return counts_.capacity(); }
 
@@ -82,6 +87,8 @@ class QuantileSketch {
     return (above ^ -negative) + negative;  // -above when negative
   }
   double value_of(std::int32_t index) const;
+  // The index of the bucket holding the value of that rank.
+  std::int32_t index_at_rank(std::uint64_t rank) const;
   // add() where the value's bucket is not held yet, or the value is refused.
   void add_outside(double value);
   // Makes counts_ hold the indexes first to end - 1 (a range that holds the

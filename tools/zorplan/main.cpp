@@ -8,6 +8,8 @@
 //   zorplan show [-C DIR]            the files' plan as TOML
 //   zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]
 //                                    the model's numbers, year by year
+//   zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json] ...
+//                                    the chance the plan pays, over market paths
 
 #include <ctime>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "zorplan/plan_commands.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
+#include "zorplan/risk_command.h"
 
 namespace {
 
@@ -34,6 +37,9 @@ constexpr const char* kUsage =
     "       zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]\n"
     "       zorplan show [-C DIR]\n"
     "       zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]\n"
+    "       zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json]\n"
+    "                    [--date YYYY-MM-DD] [--threads N] [--mode lognormal|historical]\n"
+    "                    [--from YEAR] [--to YEAR] [--no-deposits]\n"
     "\n"
     "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
     "           output; an existing FILE is kept unless --force is given\n"
@@ -50,7 +56,14 @@ constexpr const char* kUsage =
     "  export   runs the model on the files of DIR without printing and writes\n"
     "           its numbers per child and plan year as CSV or JSON; --date sets\n"
     "           the current date (default: today), -o a file (default: standard\n"
-    "           output)\n";
+    "           output)\n"
+    "  risk     runs PLAN over market paths (default 10000; uncertain returns and\n"
+    "           cost inflation, the report's own rules): per child and for the\n"
+    "           family the chance that every school year is paid, the shortfall\n"
+    "           at the 5th to 95th percentile and the yearly deposit, on top of the\n"
+    "           plan's, for the --target chance (0.9) from --from to --to\n"
+    "           (default: this year to the year before school); the same --seed\n"
+    "           gives the same figures; JSON adds the yearly balances\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -176,6 +189,7 @@ int main(int argc, char** argv) {
     }
     if (command == "check") return zor::tools::check_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (command == "write") return zor::tools::write_command({args.begin() + 1, args.end()}, std::cerr);
+    if (command == "risk") return zor::tools::risk_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "new") return command_new(rest);
     if (command == "show") return command_show(rest);

@@ -1,0 +1,220 @@
+#include "risk/path_run.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "base/stored_numbers.h"
+#include "model/choices.h"
+#include "model/model_errors.h"
+#include "model/projection.h"
+
+namespace zor::risk {
+
+FamilyMarketPlan PathFamily::market_plan(const std::array<GlidePath, kChildSlots>& parental_mix,
+                                         const std::array<GlidePath, kChildSlots>& student_mix) const {
+  FamilyMarketPlan plan;
+  plan.number_of_children = number_of_children;
+  for (int c = 1; c <= number_of_children; ++c) {
+    const PathChild& from = child[static_cast<std::size_t>(c)];
+    ChildMarketPlan& to = plan.child[static_cast<std::size_t>(c)];
+    to.parental_growth_rate = from.parental_growth_rate;
+    to.student_growth_rate = from.student_growth_rate;
+    to.inflation_rate = from.inflation_rate;
+    to.first_school_year = from.school_start;
+    to.last_plan_year = from.last;
+    to.parental_mix = parental_mix[static_cast<std::size_t>(c)];
+    to.student_mix = student_mix[static_cast<std::size_t>(c)];
+  }
+  return plan;
+}
+
+PathFamily path_family(const ChildPlanTables& loaded, char fall_spring) {
+  PathFamily family;
+  family.number_of_children = loaded.number_of_children;
+  family.current_year = loaded.current_year;
+  family.split = splits_school_years(fall_spring);
+  const auto tables = std::make_unique<ChildPlanTables>(loaded);
+  for (int c = 1; c <= loaded.number_of_children; ++c) {
+    PathChild& to = family.child[static_cast<std::size_t>(c)];
+    const ChildPlan& child = tables->child[static_cast<std::size_t>(c)];
+    to.priced = priced_years(child, fall_spring);
+    to.school_start = child.first_school_year;
+    // The report-pass adjustments, as the child's report makes them before
+    // its simulation.
+    adjust_first_school_year(*tables, c, fall_spring);
+    take_off_years_until_school(*tables, c);
+    to.last = last_simulated_plan_year(*tables, c, fall_spring);
+    to.name = child.child_name;
+    to.student_first = student_account_pays_first(child.first_withdrawal_account);
+    to.hands_on = hands_on_to_next(*tables, c);
+    to.student_starting_balance = child.student_starting_balance;
+    to.inflation_rate = child.inflation_rate;
+    to.parental_growth_rate = child.parental_growth_rate;
+    to.student_growth_rate = child.student_growth_rate;
+    to.last_calendar_year = child.calendar_year[static_cast<std::size_t>(to.last)];
+    to.cost_at_present = child.cost_at_present;
+    to.annual_deposit = child.annual_deposit;
+    to.student_account_deposits = child.student_account_deposits;
+    const ConstantInflationIndex index{1.0 + static_cast<double>(child.inflation_rate)};
+    for (int k = -1; k <= kLastPlanYear; ++k) to.constant_index[static_cast<std::size_t>(k + 1)] = index(k);
+    family.years = std::max<int>(family.years, to.last);
+  }
+  return family;
+}
+
+PathRunner::PathRunner(const PathFamily& family, const MarketPaths& market) : family_(family), market_(market) {}
+
+void PathRunner::start(std::uint64_t path) {
+  path_ = path;
+  market_.draw(path, values_);
+  state_ = SimulationState{};
+  costs_priced_.fill(false);
+}
+
+void PathRunner::prepare_deposits(int c, const ExtraDeposit& extra) {
+  const auto i = static_cast<std::size_t>(c);
+  const PathChild& child = family_.child[i];
+  YearTable& annual = annual_[i];
+  annual = child.annual_deposit;
+  student_deposits_[i] = child.student_account_deposits;
+  if (extra.amount != 0) {
+    const int to = std::min<int>(extra.to, child.last);
+    for (int y = std::max(extra.from, 1); y <= to; ++y) {
+      annual[static_cast<std::size_t>(y)] = store_single(static_cast<double>(child.annual_deposit[static_cast<std::size_t>(y)]) + extra.amount);
+    }
+  }
+  // What the previous child's rollover handed on, as it goes into the
+  // receiving child's deposits.
+  if (state_.pending_parental.child == c) receive_transfer(state_.pending_parental, annual);
+  if (state_.pending_student.child == c) receive_transfer(state_.pending_student, student_deposits_[i]);
+}
+
+void PathRunner::price_costs(int c, StoreSite& site) {
+  const auto i = static_cast<std::size_t>(c);
+  if (costs_priced_[i]) return;
+  const PathChild& child = family_.child[i];
+  const MarketPaths::ChildSlots& slots = market_.slots(c);
+  PathInflationIndex index;
+  index.always_product = product_index;
+  index.set(
+      [&](int k) {
+        return values_[static_cast<std::size_t>(k * MarketPaths::kMaxSlots) + slots.inflation[static_cast<std::size_t>(k)]];
+      },
+      child.last, child);
+  YearTable& cost = costs_[i];
+  const PricedYears& priced = child.priced;
+  site.field = "the future costs";
+  const int last_school_year = std::min<int>(priced.last_school_year, child.last);
+  for (int y = priced.first_school_year; y <= last_school_year; ++y) {
+    cost[static_cast<std::size_t>(y)] = store_single(
+        school_year_cost(child.cost_at_present, y, priced.whole_first_year && y == 1, family_.split, index));
+  }
+  if (priced.tail != 0 && priced.tail <= child.last) {
+    cost[static_cast<std::size_t>(priced.tail)] = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
+  }
+  site.field = nullptr;
+  costs_priced_[i] = true;
+}
+
+template <class Hooks>
+FundingAccounts PathRunner::simulate(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site) {
+  const auto i = static_cast<std::size_t>(c);
+  const PathChild& child = family_.child[i];
+  price_costs(c, site);
+  const MarketPaths::ChildSlots& slots = market_.slots(c);
+  const float* values = values_.data();
+  const YearTable& annual = annual_[i];
+  const YearTable& student_deposits = student_deposits_[i];
+  const YearTable& cost = costs_[i];
+  // The path's rates of the year, its deposits and its costs.
+  const auto inputs_of = [&](std::int16_t y) {
+    const auto j = static_cast<std::size_t>(y);
+    const float* year = values + j * MarketPaths::kMaxSlots;
+    return YearInputs{year[slots.parental[j]], year[slots.student[j]], annual[j], student_deposits[j], cost[j]};
+  };
+  FundingAccounts accounts{0, child.student_starting_balance};
+  run_funding_years(accounts, child.last, child.student_first, negative_balance_total, inputs_of, hooks, site);
+  return accounts;
+}
+
+void PathRunner::refuse(const RunError& error, int c, const StoreSite& site, int y) const {
+  const std::string& name = family_.child[static_cast<std::size_t>(c)].name;
+  try {
+    if (site.field) refuse_child(error, c, name, y > 0 ? field_of_year(site.field, y) : std::string(site.field));
+    refuse_child(error, c, name, "");
+  } catch (const RunError& named) {
+    throw RunError("market path " + std::to_string(path_) + ": " + named.what());
+  }
+}
+
+namespace {
+
+// A path's child years as its figures need them: each year's fund ending
+// balance and whether any year is short.
+struct RecordingYears : FundingYearHooks {
+  explicit RecordingYears(PathOutcome& outcome) : out(outcome) {}
+  void year_starts(std::int16_t y) { year = y; }
+  void year_grown(std::int16_t y, const YearInputs&, const AccountYear& a, StoreSite&) {
+    out.fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance;
+  }
+  void year_short(std::int16_t, float) { out.paid_in_full = false; }
+  PathOutcome& out;
+  std::int16_t year = 0;
+};
+
+// The same for the deposit search: the lowest fund ending balance.
+struct LowestYears : FundingYearHooks {
+  void year_starts(std::int16_t y) { year = y; }
+  void year_grown(std::int16_t, const YearInputs&, const AccountYear& a, StoreSite&) {
+    lowest = std::min(lowest, a.fund_ending_balance);
+  }
+  void year_short(std::int16_t, float) { short_year = true; }
+  float lowest = std::numeric_limits<float>::infinity();
+  bool short_year = false;
+  std::int16_t year = 0;
+};
+
+}  // namespace
+
+const PathOutcome& PathRunner::run_child(int c, const ExtraDeposit& extra) {
+  const auto i = static_cast<std::size_t>(c);
+  const PathChild& child = family_.child[i];
+  PathOutcome& out = outcome_[i];
+  out.paid_in_full = true;
+  out.negative_balance_total = 0;
+  RecordingYears hooks(out);
+  StoreSite site;
+  try {
+    prepare_deposits(c, extra);
+    const FundingAccounts accounts = simulate(c, hooks, out.negative_balance_total, site);
+    state_.plan_year = child.last;
+    state_.parental_balance = accounts.parental;
+    state_.student_balance = accounts.student;
+    TransferTables next;
+    if (child.hands_on) next = {&annual_[i + 1], &student_deposits_[i + 1]};
+    hooks.year = child.last;
+    rollover_transfers(state_, c, out.fund_ending_balance[static_cast<std::size_t>(child.last)],
+                       {&annual_[i], &student_deposits_[i]}, next, child.last_calendar_year, quiet_, site);
+    out.remaining_fund_ending_balance = state_.remaining_fund_ending_balance;
+  } catch (const RunError& error) {
+    refuse(error, c, site, hooks.year);
+  }
+  return out;
+}
+
+bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest) {
+  LowestYears hooks;
+  StoreSite site;
+  float negative_balance_total = 0;
+  try {
+    prepare_deposits(c, extra);
+    simulate(c, hooks, negative_balance_total, site);
+  } catch (const RunError& error) {
+    refuse(error, c, site, hooks.year);
+  }
+  lowest = hooks.lowest;
+  return !hooks.short_year;
+}
+
+}  // namespace zor::risk
