@@ -84,7 +84,7 @@ class ReportYears : public FundingYearHooks {
     row.fund_ending_balance = year.fund_ending_balance;
     listener_.year_row(row);
   }
-  void year_ends(std::int16_t y, StoreSite& site) {
+  void year_ends(std::int16_t y, const FundingAccounts&, StoreSite& site) {
     site.field = "the discounted shortage";
     accumulate_alternatives(tables_, c_, y);
     site.field = nullptr;
@@ -101,40 +101,6 @@ class ReportYears : public FundingYearHooks {
 };
 
 }  // namespace
-
-AccountYear account_year(FundingAccounts& accounts, float parental_rate, float student_rate, float annual_deposit,
-                         float student_account_deposits, float cost, StoreSite& site) {
-  AccountYear year;
-  const float parental_start = accounts.parental;
-  const float student_start = accounts.student;
-  site.field = "the parental net growth";
-  year.parental_net_growth = store_single(static_cast<double>(parental_rate) * parental_start / 100);
-  site.field = "the parental account balance";
-  accounts.parental =
-      store_single(static_cast<double>(annual_deposit) + parental_start + year.parental_net_growth);
-  site.field = "the student net growth";
-  year.student_net_growth = store_single(static_cast<double>(student_rate) * student_start / 100);
-  site.field = "the student account balance";
-  accounts.student =
-      store_single(static_cast<double>(student_account_deposits) + student_start + year.student_net_growth);
-  site.field = "the fund ending balance";
-  year.fund_ending_balance = store_single(static_cast<double>(accounts.student) - cost + accounts.parental);
-  return year;
-}
-
-void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site) {
-  float& first = student_first ? accounts.student : accounts.parental;
-  float& other = student_first ? accounts.parental : accounts.student;
-  site.field = "the withdrawal";
-  const float t = store_single(static_cast<double>(first) - cost);
-  if (t >= 0) {
-    first = t;
-  } else {
-    first = 0;
-    add_to(other, t);
-  }
-  if (other < 0) other = 0;
-}
 
 std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char fall_spring) {
   check_child_index(c);

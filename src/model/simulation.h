@@ -81,18 +81,64 @@ struct StoreSite {
   const char* field = nullptr;
 };
 
+// How the funding account years store their singles. The report's stores
+// are checked: a value beyond the single range ends the run with
+// "Overflow", and the site names what was being stored. A market path's
+// may be unchecked where nothing can overflow (every input and balance of
+// the year far inside the single range; see path_run.h): the same
+// roundings, without the checks.
+struct CheckedStores {
+  static float single(double value) { return store_single(value); }
+  static void name(StoreSite& site, const char* field) { site.field = field; }
+};
+struct UncheckedStores {
+  static float single(double value) { return static_cast<float>(value); }
+  static void name(StoreSite&, const char*) {}
+};
+
 // One plan year of the two funding accounts at the year's rates (percent):
 // growth credited on the starting balances only, then the year's deposits,
 // which earn nothing in their own year; the fund ending balance is what both
 // accounts hold after the year's cost. Leaves the balances after the
 // deposits, before the withdrawal.
+template <class Stores = CheckedStores>
 AccountYear account_year(FundingAccounts& accounts, float parental_rate, float student_rate, float annual_deposit,
-                         float student_account_deposits, float cost, StoreSite& site);
+                         float student_account_deposits, float cost, StoreSite& site) {
+  AccountYear year;
+  const float parental_start = accounts.parental;
+  const float student_start = accounts.student;
+  Stores::name(site, "the parental net growth");
+  year.parental_net_growth = Stores::single(static_cast<double>(parental_rate) * parental_start / 100);
+  Stores::name(site, "the parental account balance");
+  accounts.parental =
+      Stores::single(static_cast<double>(annual_deposit) + parental_start + year.parental_net_growth);
+  Stores::name(site, "the student net growth");
+  year.student_net_growth = Stores::single(static_cast<double>(student_rate) * student_start / 100);
+  Stores::name(site, "the student account balance");
+  accounts.student =
+      Stores::single(static_cast<double>(student_account_deposits) + student_start + year.student_net_growth);
+  Stores::name(site, "the fund ending balance");
+  year.fund_ending_balance = Stores::single(static_cast<double>(accounts.student) - cost + accounts.parental);
+  return year;
+}
 
 // The ordered withdrawal of the year's cost: the first account pays what it
 // can, the other the rest; neither stays below 0. What neither can pay is
 // no debt: it shows only as the year's shortage.
-void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site);
+template <class Stores = CheckedStores>
+void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site) {
+  float& first = student_first ? accounts.student : accounts.parental;
+  float& other = student_first ? accounts.parental : accounts.student;
+  Stores::name(site, "the withdrawal");
+  const float t = Stores::single(static_cast<double>(first) - cost);
+  if (t >= 0) {
+    first = t;
+  } else {
+    first = 0;
+    other = Stores::single(static_cast<double>(other) + t);
+  }
+  if (other < 0) other = 0;
+}
 
 // What one plan year of a child's funding accounts takes besides the
 // balances: the year's growth rates (percent), its deposits to each account
@@ -132,9 +178,10 @@ struct FundingYearHooks {
     static_cast<void>(in);
     static_cast<void>(year);
   }
-  // After the year's withdrawal.
-  void year_ends(std::int16_t y, StoreSite& site) {
+  // After the year's withdrawal, with the balances it left.
+  void year_ends(std::int16_t y, const FundingAccounts& after, StoreSite& site) {
     static_cast<void>(y);
+    static_cast<void>(after);
     static_cast<void>(site);
   }
 };
@@ -146,25 +193,25 @@ struct FundingYearHooks {
 // starts from the balances the withdrawal left. `inputs_of(y)` gives year
 // y's YearInputs. The one statement of the years' rules, for the report's
 // constant rates and for every market path.
-template <class InputsOf, class Hooks>
+template <class Stores = CheckedStores, class InputsOf, class Hooks>
 void run_funding_years(FundingAccounts& accounts, std::int16_t last, bool student_first,
                        float& negative_balance_total, const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
   for (std::int16_t y = 1; y <= last; ++y) {
     hooks.year_starts(y);
     const YearInputs in = inputs_of(y);
     const FundingAccounts start = accounts;
-    const AccountYear year = account_year(accounts, in.parental_rate, in.student_rate, in.annual_deposit,
-                                          in.student_account_deposits, in.cost, site);
+    const AccountYear year = account_year<Stores>(accounts, in.parental_rate, in.student_rate, in.annual_deposit,
+                                                  in.student_account_deposits, in.cost, site);
     hooks.year_grown(y, in, year, site);
     if (year.fund_ending_balance < 0) {
       hooks.year_short(y, year.fund_ending_balance);
-      site.field = "the negative balance total";
-      add_to(negative_balance_total, year.fund_ending_balance);
+      Stores::name(site, "the negative balance total");
+      negative_balance_total = Stores::single(static_cast<double>(negative_balance_total) + year.fund_ending_balance);
     }
-    site.field = nullptr;
+    Stores::name(site, nullptr);
     hooks.year_computed(y, start, in, year);
-    withdraw(accounts, student_first, in.cost, site);
-    hooks.year_ends(y, site);
+    withdraw<Stores>(accounts, student_first, in.cost, site);
+    hooks.year_ends(y, accounts, site);
   }
 }
 

@@ -122,6 +122,31 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
       child_slots_[c].inflation[y] = static_cast<std::uint8_t>(add_slot(y, slot));
     }
   }
+  // The bound of the rates: of a lognormal slot m + (one + m)(e - 1) with
+  // e = exp(x), |x| <= 15 sum |a_j| + half variance; of a historical one the
+  // largest magnitude of the history's returns, or the plan's cost inflation
+  // and the largest deviation of the history's.
+  double history_largest = 0;
+  double deviation_largest = 0;
+  for (const HistoricalYear& year : data_.history) {
+    history_largest = std::max({history_largest, std::fabs(year.stocks), std::fabs(year.bonds), std::fabs(year.bills)});
+    deviation_largest = std::max(deviation_largest, std::fabs(year.inflation - history_inflation_mean_) / 100);
+  }
+  for (int y = 1; y <= years_; ++y) {
+    for (const Slot& slot : slots_[y]) {
+      double bound = 0;
+      if (settings_.mode == MarketMode::lognormal) {
+        const Channel& channel = channels_[y][static_cast<std::size_t>(slot.channel)];
+        double x = channel.half_variance;
+        for (const double a : channel.a) x += 15 * std::fabs(a);
+        const double one = slot.inflation ? 1.0 : 100.0;
+        bound = std::fabs(slot.mean) + std::fabs(one + slot.mean) * std::max(1.0, std::exp(x));
+      } else {
+        bound = slot.inflation ? std::fabs(slot.mean) + deviation_largest : history_largest;
+      }
+      largest_rate_ = std::max(largest_rate_, bound);
+    }
+  }
   if (settings_.mode != MarketMode::lognormal) return;
   std::vector<int> first_exp(kPlanYearSlots, 0);
   for (int y = 1; y <= years_; ++y) {

@@ -118,6 +118,11 @@ class MarketPaths {
   // The law of child c's 1 + cost inflation (lognormal mode).
   ReturnLaw cost_inflation_law(int c) const;
 
+  // A bound of the magnitude of every rate that any path can draw (in
+  // percent for the accounts, as a fraction for cost inflation): the
+  // ziggurat's normals lie within 15 of 0 (its tail ends below 14.4).
+  double largest_rate() const { return largest_rate_; }
+
   const MarketSettings& settings() const { return settings_; }
   const FamilyMarketPlan& plan() const { return plan_; }
   // The last plan year that any child draws.
@@ -176,6 +181,7 @@ class MarketPaths {
   std::vector<ReturnLaw> inflation_laws_;                   // [c]
   std::vector<std::vector<std::array<ReturnLaw, 2>>> laws_;  // [c][y]
   double history_inflation_mean_ = 0;
+  double largest_rate_ = 0;
 };
 
 }  // namespace zor::risk

@@ -55,7 +55,9 @@ struct PathTotals {
 };
 
 // The driver itself, for path functions that draw their own rates:
-// path_function(path_index, exact, ordered).
+// path_function(path_index, exact, ordered); or, for a function type with
+// a member type WholeChunks, path_function(first, end, exact, ordered)
+// once per chunk for its paths first to end - 1, which it runs in order.
 template <class Exact, class Ordered, class PathFunction>
 PathTotals<Exact, Ordered> run_path_chunks(std::uint64_t paths, const DriverSettings& settings, const Exact& exact_zero,
                                            const Ordered& ordered_zero, const PathFunction& path_function) {
@@ -94,7 +96,11 @@ PathTotals<Exact, Ordered> run_path_chunks(std::uint64_t paths, const DriverSett
       std::exception_ptr error;
       try {
         const std::uint64_t end = std::min(paths, (k + 1) * chunk_paths);
-        for (std::uint64_t path = k * chunk_paths; path < end; ++path) function(path, mine, part);
+        if constexpr (requires { typename PathFunction::WholeChunks; }) {
+          function(k * chunk_paths, end, mine, part);
+        } else {
+          for (std::uint64_t path = k * chunk_paths; path < end; ++path) function(path, mine, part);
+        }
       } catch (...) {
         error = std::current_exception();
       }

@@ -1,6 +1,7 @@
 #include "risk/path_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -59,11 +60,18 @@ PathFamily path_family(const ChildPlanTables& loaded, char fall_spring) {
     const ConstantInflationIndex index{1.0 + static_cast<double>(child.inflation_rate)};
     for (int k = -1; k <= kLastPlanYear; ++k) to.constant_index[static_cast<std::size_t>(k + 1)] = index(k);
     family.years = std::max<int>(family.years, to.last);
+    const auto in_range = [](const YearTable& table) {
+      return std::all_of(table.begin(), table.end(), [](float v) { return std::fabs(v) < kUncheckedLimit; });
+    };
+    family.amounts_in_range = family.amounts_in_range && in_range(to.cost_at_present) &&
+                              in_range(to.annual_deposit) && in_range(to.student_account_deposits) &&
+                              std::fabs(to.student_starting_balance) < kUncheckedLimit;
   }
   return family;
 }
 
-PathRunner::PathRunner(const PathFamily& family, const MarketPaths& market) : family_(family), market_(market) {}
+PathRunner::PathRunner(const PathFamily& family, const MarketPaths& market)
+    : family_(family), market_(market), rates_in_range_(market.largest_rate() < kUncheckedLimit) {}
 
 void PathRunner::start(std::uint64_t path) {
   path_ = path;
@@ -106,22 +114,27 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   const PricedYears& priced = child.priced;
   site.field = "the future costs";
   const int last_school_year = std::min<int>(priced.last_school_year, child.last);
+  float largest = 0;
   for (int y = priced.first_school_year; y <= last_school_year; ++y) {
-    cost[static_cast<std::size_t>(y)] = store_single(
+    const float priced_cost = store_single(
         school_year_cost(child.cost_at_present, y, priced.whole_first_year && y == 1, family_.split, index));
+    cost[static_cast<std::size_t>(y)] = priced_cost;
+    largest = std::max(largest, std::fabs(priced_cost));
   }
   if (priced.tail != 0 && priced.tail <= child.last) {
-    cost[static_cast<std::size_t>(priced.tail)] = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
+    const float tail = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
+    cost[static_cast<std::size_t>(priced.tail)] = tail;
+    largest = std::max(largest, std::fabs(tail));
   }
   site.field = nullptr;
   costs_priced_[i] = true;
+  costs_in_range_[i] = largest < kUncheckedLimit;
 }
 
-template <class Hooks>
+template <class Stores, class Hooks>
 FundingAccounts PathRunner::simulate(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site) {
   const auto i = static_cast<std::size_t>(c);
   const PathChild& child = family_.child[i];
-  price_costs(c, site);
   const MarketPaths::ChildSlots& slots = market_.slots(c);
   const float* values = values_.data();
   const YearTable& annual = annual_[i];
@@ -134,8 +147,42 @@ FundingAccounts PathRunner::simulate(int c, Hooks& hooks, float& negative_balanc
     return YearInputs{year[slots.parental[j]], year[slots.student[j]], annual[j], student_deposits[j], cost[j]};
   };
   FundingAccounts accounts{0, child.student_starting_balance};
-  run_funding_years(accounts, child.last, child.student_first, negative_balance_total, inputs_of, hooks, site);
+  run_funding_years<Stores>(accounts, child.last, child.student_first, negative_balance_total, inputs_of, hooks, site);
   return accounts;
+}
+
+namespace {
+
+// A run's hooks that also watch the balances against kUncheckedLimit.
+template <class Hooks>
+struct Watched : Hooks {
+  explicit Watched(const Hooks& hooks) : Hooks(hooks) {}
+  void year_ends(std::int16_t y, const FundingAccounts& after, StoreSite& site) {
+    in_range = in_range && std::max(std::fabs(after.parental), std::fabs(after.student)) < kUncheckedLimit;
+    Hooks::year_ends(y, after, site);
+  }
+  bool in_range = true;
+};
+
+}  // namespace
+
+template <class Hooks>
+FundingAccounts PathRunner::simulate_years(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site) {
+  const auto i = static_cast<std::size_t>(c);
+  price_costs(c, site);
+  // The deposits hold no more than the plan's, an extra deposit below
+  // 2^32 and transfers of balances that were in range.
+  if (family_.amounts_in_range && rates_in_range_ && costs_in_range_[i]) {
+    Watched<Hooks> watched(hooks);
+    float total = negative_balance_total;
+    const FundingAccounts accounts = simulate<UncheckedStores>(c, watched, total, site);
+    if (watched.in_range) {
+      static_cast<Hooks&>(hooks) = static_cast<const Hooks&>(watched);
+      negative_balance_total = total;
+      return accounts;
+    }
+  }
+  return simulate<CheckedStores>(c, hooks, negative_balance_total, site);
 }
 
 void PathRunner::refuse(const RunError& error, int c, const StoreSite& site, int y) const {
@@ -153,13 +200,13 @@ namespace {
 // A path's child years as its figures need them: each year's fund ending
 // balance and whether any year is short.
 struct RecordingYears : FundingYearHooks {
-  explicit RecordingYears(PathOutcome& outcome) : out(outcome) {}
+  explicit RecordingYears(PathOutcome& outcome) : out(&outcome) {}
   void year_starts(std::int16_t y) { year = y; }
   void year_grown(std::int16_t y, const YearInputs&, const AccountYear& a, StoreSite&) {
-    out.fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance;
+    out->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance;
   }
-  void year_short(std::int16_t, float) { out.paid_in_full = false; }
-  PathOutcome& out;
+  void year_short(std::int16_t, float) { out->paid_in_full = false; }
+  PathOutcome* out;
   std::int16_t year = 0;
 };
 
@@ -187,7 +234,7 @@ const PathOutcome& PathRunner::run_child(int c, const ExtraDeposit& extra) {
   StoreSite site;
   try {
     prepare_deposits(c, extra);
-    const FundingAccounts accounts = simulate(c, hooks, out.negative_balance_total, site);
+    const FundingAccounts accounts = simulate_years(c, hooks, out.negative_balance_total, site);
     state_.plan_year = child.last;
     state_.parental_balance = accounts.parental;
     state_.student_balance = accounts.student;
@@ -209,7 +256,7 @@ bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest)
   float negative_balance_total = 0;
   try {
     prepare_deposits(c, extra);
-    simulate(c, hooks, negative_balance_total, site);
+    simulate_years(c, hooks, negative_balance_total, site);
   } catch (const RunError& error) {
     refuse(error, c, site, hooks.year);
   }

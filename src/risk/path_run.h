@@ -50,12 +50,23 @@ struct PathChild {
   std::array<double, kPlanYearSlots + 1> constant_index{};
 };
 
+// A path's years may store their singles unchecked (UncheckedStores) while
+// every input and balance of the year has a magnitude below this: a year's
+// largest intermediate value is then below 2^123, far inside the single
+// range, so that no store can overflow and the checked and unchecked
+// stores give the same singles. A path that leaves the range is run again
+// with the checked stores, which name an overflow as the report does.
+inline constexpr double kUncheckedLimit = 0x1p60;
+
 struct PathFamily {
   int number_of_children = 0;
   std::int16_t current_year = 0;
   bool split = true;  // the Fall/Spring adjustment
   std::array<PathChild, kChildSlots> child{};
   int years = 0;      // the last plan year any child simulates
+  // Every amount of the plan (deposits, balances, costs at present) is
+  // below kUncheckedLimit.
+  bool amounts_in_range = true;
 
   // The family as the rate model sees it, with each child's glide paths.
   FamilyMarketPlan market_plan(const std::array<GlidePath, kChildSlots>& parental_mix,
@@ -124,8 +135,12 @@ class PathRunner {
   // extra deposit, then the transfers pending for c.
   void prepare_deposits(int c, const ExtraDeposit& extra);
   void price_costs(int c, StoreSite& site);
-  template <class Hooks>
+  template <class Stores, class Hooks>
   FundingAccounts simulate(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site);
+  // Runs child c's years with unchecked stores where that is safe (and
+  // again with checked ones when a balance leaves the range), else checked.
+  template <class Hooks>
+  FundingAccounts simulate_years(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site);
   [[noreturn]] void refuse(const RunError& error, int c, const StoreSite& site, int y) const;
 
   const PathFamily& family_;
@@ -137,6 +152,9 @@ class PathRunner {
   std::array<YearTable, kChildSlots> student_deposits_{};
   std::array<YearTable, kChildSlots> costs_{};
   std::array<bool, kChildSlots> costs_priced_{};
+  std::array<bool, kChildSlots> costs_in_range_{};
+  // Every rate any path draws (market.largest_rate()).
+  bool rates_in_range_ = false;
   std::array<PathOutcome, kChildSlots> outcome_{};
   SimulationListener quiet_;
 };

@@ -25,6 +25,9 @@ RiskSettings::RiskSettings() {
 
 namespace {
 
+// The paths whose fan chart values go into the sketches together.
+constexpr std::uint64_t kBatch = 32;
+
 // A path's deposit search gives up beyond this (whole units a year).
 constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kLargestDeposit = kUnreachable - 1;
@@ -332,13 +335,32 @@ class RiskRun {
     zero.fan.assign(static_cast<std::size_t>(layout.cells), QuantileSketch(kFanSketchBits));
     if (!exact) zero.shortfall.assign(static_cast<std::size_t>(n_ + 1), QuantileSketch(kFigureSketchBits));
 
+    // The paths of a chunk in batches: each path's balances into the
+    // batch's rows first, then each fan chart cell's values of the batch
+    // into its sketch together (one sketch's counts at a time).
     struct PathFigures {
+      using WholeChunks [[maybe_unused]] = void;
       RiskRun* run;
       const FanLayout* layout;
       std::vector<std::vector<float>>* shortfalls;
       bool search;
       PathRunner runner;
-      void operator()(std::uint64_t path, Counts& counts, NoSums&) {
+      std::vector<float> rows;  // cell k of the batch's path j at k * kBatch + j
+
+      void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
+        rows.resize(static_cast<std::size_t>(layout->cells) * kBatch);
+        for (std::uint64_t batch = first; batch < end; batch += kBatch) {
+          const std::uint64_t n = std::min(kBatch, end - batch);
+          for (std::uint64_t j = 0; j < n; ++j) path(batch + j, static_cast<std::size_t>(j), counts);
+          for (std::size_t k = 0; k < static_cast<std::size_t>(layout->cells); ++k) {
+            QuantileSketch& sketch = counts.fan[k];
+            const float* values = rows.data() + k * kBatch;
+            for (std::uint64_t j = 0; j < n; ++j) sketch.add(values[j]);
+          }
+        }
+      }
+
+      void path(std::uint64_t path, std::size_t j, Counts& counts) {
         const PathFamily& family = run->family_;
         runner.start(path);
         double family_shortfall = 0;
@@ -348,10 +370,10 @@ class RiskRun {
           const auto i = static_cast<std::size_t>(c);
           const PathOutcome& out = runner.run_child(c, ExtraDeposit{});
           const int last = family.child[i].last;
-          const int fan = layout->first[i] - 1;
+          float* row = rows.data() + static_cast<std::size_t>(layout->first[i] - 1) * kBatch + j;
           for (int y = 1; y <= last; ++y) {
             const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
-            counts.fan[static_cast<std::size_t>(fan + y)].add(balance);
+            row[static_cast<std::size_t>(y) * kBatch] = balance;
             family_balance[static_cast<std::size_t>(y)] += y == last ? out.remaining_fund_ending_balance : balance;
           }
           const float shortfall = out.negative_balance_total == 0 ? 0.0f : -out.negative_balance_total;
@@ -364,8 +386,9 @@ class RiskRun {
             (*shortfalls)[i][path] = shortfall;
           }
         }
+        float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
         for (int y = 1; y <= family.years; ++y) {
-          counts.fan[static_cast<std::size_t>(layout->family_first + y - 1)].add(family_balance[static_cast<std::size_t>(y)]);
+          row[static_cast<std::size_t>(y) * kBatch] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
         }
         counts.paid[0].add(family_paid);
         if (shortfalls->empty()) {
@@ -382,7 +405,7 @@ class RiskRun {
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
-                                        PathFigures{this, &layout, &shortfalls, search, PathRunner(family_, *market_)});
+                                        PathFigures{this, &layout, &shortfalls, search, PathRunner(family_, *market_), {}});
     const Counts& counts = totals.exact;
 
     const auto fan_of = [&](int first, int years) {
