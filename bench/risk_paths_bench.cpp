@@ -48,9 +48,7 @@ void risk_run(benchmark::State& state, const std::string& name, std::uint64_t pa
     const RiskReport report = run_risk(plan, zorbench::kRunDate, s);
     benchmark::DoNotOptimize(report.family.chance);
   }
-  state.counters["us_per_path"] = benchmark::Counter(static_cast<double>(paths) * 1e-6,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths));  // paths per second
 }
 
 void BM_Model_Largest(benchmark::State& state) { model_run(state, "largest"); }

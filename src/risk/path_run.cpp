@@ -71,13 +71,30 @@ PathFamily path_family(const ChildPlanTables& loaded, char fall_spring) {
 }
 
 PathRunner::PathRunner(const PathFamily& family, const MarketPaths& market)
-    : family_(family), market_(market), rates_in_range_(market.largest_rate() < kUncheckedLimit) {}
+    : family_(family), market_(market), rates_in_range_(market.largest_rate() < kUncheckedLimit) {
+  for (int c = 1; c <= family.number_of_children; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    index_of_[i] = c;
+    const PathChild& child = family.child[i];
+    for (int d = 1; d < c; ++d) {
+      const PathChild& other = family.child[static_cast<std::size_t>(d)];
+      const auto& mine = market.slots(c).inflation;
+      const auto& theirs = market.slots(d).inflation;
+      if (other.last == child.last && other.inflation_rate == child.inflation_rate &&
+          std::equal(mine.begin() + 1, mine.begin() + child.last + 1, theirs.begin() + 1)) {
+        index_of_[i] = index_of_[static_cast<std::size_t>(d)];
+        break;
+      }
+    }
+  }
+}
 
 void PathRunner::start(std::uint64_t path) {
   path_ = path;
   market_.draw(path, values_);
   state_ = SimulationState{};
   costs_priced_.fill(false);
+  index_set_.fill(false);
 }
 
 void PathRunner::prepare_deposits(int c, const ExtraDeposit& extra) {
@@ -102,14 +119,18 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   const auto i = static_cast<std::size_t>(c);
   if (costs_priced_[i]) return;
   const PathChild& child = family_.child[i];
-  const MarketPaths::ChildSlots& slots = market_.slots(c);
-  PathInflationIndex index;
-  index.always_product = product_index;
-  index.set(
-      [&](int k) {
-        return values_[static_cast<std::size_t>(k * MarketPaths::kMaxSlots) + slots.inflation[static_cast<std::size_t>(k)]];
-      },
-      child.last, child);
+  const auto shared = static_cast<std::size_t>(index_of_[i]);
+  PathInflationIndex& index = index_[shared];
+  if (!index_set_[shared]) {
+    const MarketPaths::ChildSlots& slots = market_.slots(static_cast<int>(shared));
+    index.always_product = product_index;
+    index.set(
+        [&](int k) {
+          return values_[static_cast<std::size_t>(k * MarketPaths::kMaxSlots) + slots.inflation[static_cast<std::size_t>(k)]];
+        },
+        child.last, family_.child[shared]);
+    index_set_[shared] = true;
+  }
   YearTable& cost = costs_[i];
   const PricedYears& priced = child.priced;
   site.field = "the future costs";

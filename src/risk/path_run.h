@@ -78,6 +78,43 @@ struct PathFamily {
 // makes them before the child's simulation.
 PathFamily path_family(const ChildPlanTables& loaded, char fall_spring);
 
+// The path's inflation index of a child: the product of the yearly factors
+// 1 + i of plan years 1 to k, but the report's own power (1 + i)^k when
+// every year the child uses has the plan's rate, so that a path whose
+// rates are the plan's prices its costs exactly as the report does. 1 for
+// k of 0 and below (plan year 0's cost at present is 0).
+class PathInflationIndex {
+ public:
+  // Year y's rate of the child at rates[y]; years 1 to last.
+  template <class RateOf>
+  void set(const RateOf& rate_of, int last, const PathChild& child) {
+    constant_ = &child.constant_index;
+    bool same = true;
+    double index = 1;
+    product_[0] = 1;
+    for (int k = 1; k <= last; ++k) {
+      const float rate = rate_of(k);
+      same = same && rate == child.inflation_rate;
+      index *= 1.0 + static_cast<double>(rate);
+      product_[static_cast<std::size_t>(k)] = index;
+    }
+    use_constant_ = same && !always_product;
+  }
+  double operator()(int k) const {
+    if (use_constant_) return (*constant_)[static_cast<std::size_t>(k + 1)];
+    return k <= 0 ? 1.0 : product_[static_cast<std::size_t>(k)];
+  }
+
+  // Tests: the product even where the rates are the plan's, to measure it
+  // against the power.
+  bool always_product = false;
+
+ private:
+  std::array<double, kPlanYearSlots> product_{};
+  const std::array<double, kPlanYearSlots + 1>* constant_ = nullptr;
+  bool use_constant_ = false;
+};
+
 // One child's figures on one path.
 struct PathOutcome {
   YearTable fund_ending_balance{};   // plan years 1 to last; 0 at plan year 0
@@ -152,48 +189,17 @@ class PathRunner {
   std::array<YearTable, kChildSlots> student_deposits_{};
   std::array<YearTable, kChildSlots> costs_{};
   std::array<bool, kChildSlots> costs_priced_{};
+  // Children whose cost inflation is the same in every year (the same rate
+  // of the plan, the same draws, the same years) share one index: child
+  // c's is that of child index_of_[c].
+  std::array<int, kChildSlots> index_of_{};
+  std::array<PathInflationIndex, kChildSlots> index_{};
+  std::array<bool, kChildSlots> index_set_{};
   std::array<bool, kChildSlots> costs_in_range_{};
   // Every rate any path draws (market.largest_rate()).
   bool rates_in_range_ = false;
   std::array<PathOutcome, kChildSlots> outcome_{};
   SimulationListener quiet_;
-};
-
-// The path's inflation index of a child: the product of the yearly factors
-// 1 + i of plan years 1 to k, but the report's own power (1 + i)^k when
-// every year the child uses has the plan's rate, so that a path whose
-// rates are the plan's prices its costs exactly as the report does. 1 for
-// k of 0 and below (plan year 0's cost at present is 0).
-class PathInflationIndex {
- public:
-  // Year y's rate of the child at rates[y]; years 1 to last.
-  template <class RateOf>
-  void set(const RateOf& rate_of, int last, const PathChild& child) {
-    constant_ = &child.constant_index;
-    bool same = true;
-    double index = 1;
-    product_[0] = 1;
-    for (int k = 1; k <= last; ++k) {
-      const float rate = rate_of(k);
-      same = same && rate == child.inflation_rate;
-      index *= 1.0 + static_cast<double>(rate);
-      product_[static_cast<std::size_t>(k)] = index;
-    }
-    use_constant_ = same && !always_product;
-  }
-  double operator()(int k) const {
-    if (use_constant_) return (*constant_)[static_cast<std::size_t>(k + 1)];
-    return k <= 0 ? 1.0 : product_[static_cast<std::size_t>(k)];
-  }
-
-  // Tests: the product even where the rates are the plan's, to measure it
-  // against the power.
-  bool always_product = false;
-
- private:
-  std::array<double, kPlanYearSlots> product_{};
-  const std::array<double, kPlanYearSlots + 1>* constant_ = nullptr;
-  bool use_constant_ = false;
 };
 
 }  // namespace zor::risk

@@ -78,6 +78,23 @@ double QuantileSketch::percentile(double q) const {
   return at_rank(rank);
 }
 
+void QuantileSketch::percentiles(const double* q, std::size_t n, double* out) const {
+  std::size_t k = 0;
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < counts_.size() && k < n; ++i) {
+    seen += counts_[i];
+    while (k < n) {
+      if (!(q[k] >= 0 && q[k] <= 100) || (k > 0 && q[k] < q[k - 1])) {
+        throw std::invalid_argument("percentiles lie in 0 to 100, in increasing order");
+      }
+      const auto rank = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(q[k] * static_cast<double>(count_) / 100)), 1, count_);
+      if (seen < rank) break;
+      out[k++] = value_of(first_ + static_cast<std::int32_t>(i));
+    }
+  }
+  for (; k < n; ++k) out[k] = 0;  // an empty sketch
+}
+
 std::int32_t QuantileSketch::index_at_rank(std::uint64_t rank) const {
   if (rank < 1 || rank > count_) throw std::invalid_argument("a rank lies in 1 to the number of values");
   std::uint64_t seen = 0;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -239,30 +240,51 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
     out += "The plan has no children.\n";
     return out;
   }
-  // The chance and the shortfall percentiles, a row per child and the family.
-  out += "               every year     shortfall (the sum of the years' shortages)\n";
-  out += "               paid in full        5 %      25 %    median      75 %      95 %\n";
-  const auto row = [&](const std::string& name, double chance, const Percentiles& shortfall) {
-    std::string line = pad(short_name(name), 14, false) + pad(chance_text(chance), 13, true);
-    line += pad(amount_text(shortfall[0]), 11, true);
-    for (std::size_t k = 1; k < shortfall.size(); ++k) line += pad(amount_text(shortfall[k]), 10, true);
-    out += line + "\n";
-  };
+  // The chance and the shortfall percentiles, a row per child and the
+  // family, in columns as wide as their widest figure.
   std::vector<std::string> names;
   for (const ChildRisk& c : report.children) names.push_back(planfile::utf8_of_bytes(c.name));
+  struct Row {
+    std::string name;
+    std::string chance;
+    std::vector<std::string> shortfall;
+  };
+  std::vector<Row> rows;
+  const auto add_row = [&](const std::string& name, double chance, const Percentiles& shortfall) {
+    Row row{short_name(name), chance_text(chance), {}};
+    for (const double v : shortfall) row.shortfall.push_back(amount_text(v));
+    rows.push_back(row);
+  };
   for (std::size_t k = 0; k < report.children.size(); ++k) {
-    row(names[k], report.children[k].chance, report.children[k].shortfall);
+    add_row(names[k], report.children[k].chance, report.children[k].shortfall);
   }
-  if (report.children.size() > 1) row("the family", report.family.chance, report.family.shortfall);
+  if (report.children.size() > 1) add_row("the family", report.family.chance, report.family.shortfall);
+  std::size_t name_width = 10, number_width = 6;
+  for (const Row& row : rows) {
+    name_width = std::max(name_width, row.name.size());
+    for (const std::string& v : row.shortfall) number_width = std::max(number_width, v.size());
+  }
+  name_width += 2;
+  number_width += 2;
+  const std::size_t shortfall_width = number_width * kPercentiles.size();
+  out += pad("", name_width, false) + "every year " +
+         pad("shortfall (the sum of the years' shortages)", shortfall_width, true) + "\n";
+  std::string heading = pad("", name_width, false) + "paid in full";
+  for (const char* p : {"5 %", "25 %", "median", "75 %", "95 %"}) heading += pad(p, number_width, true);
+  out += heading + "\n";
+  for (const Row& row : rows) {
+    std::string line = pad(row.name, name_width, false) + pad(row.chance, 11, true) + " ";
+    for (const std::string& v : row.shortfall) line += pad(v, number_width, true);
+    out += line + "\n";
+  }
 
   // The deposits.
   if (s.solve_deposits) {
-    out += "\nA yearly deposit on top of the plan's, for a " + chance_text(s.target) +
-           " chance that every year is paid:\n";
+    out += "\nYearly deposit on top of the plan's for a " + chance_text(s.target) + " chance of every year paid:\n";
     for (std::size_t k = 0; k < report.children.size(); ++k) {
       const ChildRisk& c = report.children[k];
       const DepositAnswer& d = c.deposit;
-      std::string line = "  " + pad(short_name(names[k]), 13, false);
+      std::string line = "  " + pad(short_name(names[k]), name_width - 1, false);
       const std::string years =
           d.window.from == d.window.to ? "in " + std::to_string(d.window.from)
                                        : std::to_string(d.window.from) + " to " + std::to_string(d.window.to);
@@ -307,6 +329,13 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
       if (same) {
         means += " (" + number_text(a.children[0].parental_mean_percent) + " % parental, " +
                  number_text(a.children[0].student_mean_percent) + " % student)";
+      } else {
+        for (std::size_t k = 0; k < a.children.size(); ++k) {
+          means += std::string(k == 0 ? " (" : "; ") + short_name(names[k]) + " " +
+                   number_text(a.children[k].parental_mean_percent) + " % parental, " +
+                   number_text(a.children[k].student_mean_percent) + " % student";
+        }
+        means += ")";
       }
     } else {
       means = "each account's mean return is its mix's expected return (stocks " +
@@ -318,7 +347,7 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
          "Returns: lognormal, never below -100 %; " + means + "; its volatility is its mix's, from stocks " +
              number_text(classes[0].volatility_percent) + " %, bonds " + number_text(classes[1].volatility_percent) +
              " %, cash " + number_text(classes[2].volatility_percent) + " % (" +
-             (s.market.capital_market_set == CapitalMarketSet::outlook ? classes[0].basis
+             (s.market.capital_market_set == CapitalMarketSet::outlook ? classes[0].basis.substr(0, classes[0].basis.find(':'))
                                                                         : std::string("their yearly history")) +
              ").",
          "  ", "    ");

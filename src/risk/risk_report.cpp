@@ -62,7 +62,7 @@ Percentiles exact_percentiles(std::vector<T>& values) {
 
 Percentiles sketch_percentiles(const QuantileSketch& sketch) {
   Percentiles out{};
-  for (std::size_t k = 0; k < kPercentiles.size(); ++k) out[k] = sketch.percentile(kPercentiles[k]);
+  sketch.percentiles(kPercentiles.data(), kPercentiles.size(), out.data());
   return out;
 }
 
@@ -207,7 +207,7 @@ class RiskRun {
     const ProjectionContext context = load_copy(*loaded, files, year);
     family_ = path_family(*loaded, context.fall_spring);
     n_ = family_.number_of_children;
-    data_ = built_in_market_data();
+    data_ = settings_.market_data ? *settings_.market_data : built_in_market_data();
     if (settings_.cost_inflation_volatility_percent) {
       data_.assumptions.cost_inflation_volatility_percent = *settings_.cost_inflation_volatility_percent;
     }
@@ -216,7 +216,8 @@ class RiskRun {
     report_.date = today;
     report_.settings = settings_;
     report_.settings.workers = 0;
-    report_.exact_percentiles = settings_.paths <= kExactPercentilePaths;
+    report_.settings.market_data = nullptr;
+    report_.exact_percentiles = settings_.paths <= settings_.exact_percentile_paths;
     state_assumptions();
     for (int c = 1; c <= n_; ++c) {
       const PathChild& child = family_.child[static_cast<std::size_t>(c)];
@@ -353,9 +354,7 @@ class RiskRun {
           const std::uint64_t n = std::min(kBatch, end - batch);
           for (std::uint64_t j = 0; j < n; ++j) path(batch + j, static_cast<std::size_t>(j), counts);
           for (std::size_t k = 0; k < static_cast<std::size_t>(layout->cells); ++k) {
-            QuantileSketch& sketch = counts.fan[k];
-            const float* values = rows.data() + k * kBatch;
-            for (std::uint64_t j = 0; j < n; ++j) sketch.add(values[j]);
+            counts.fan[k].add(rows.data() + k * kBatch, static_cast<std::size_t>(n));
           }
         }
       }

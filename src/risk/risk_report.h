@@ -82,6 +82,11 @@ struct RiskSettings {
   std::optional<int> deposit_to;
   // 0: one per core, up to 8. The figures do not depend on it.
   int workers = 0;
+  // Up to this many paths the shortfalls and required deposits are kept per
+  // path (exact percentiles); beyond it, sketches.
+  std::uint64_t exact_percentile_paths = kExactPercentilePaths;
+  // The market data; nothing: the built-in data.
+  const MarketData* market_data = nullptr;
 
   RiskSettings();
 };
