@@ -90,15 +90,17 @@ struct Counts {
   std::vector<QuantileSketch> fan;
   std::array<SuccessCount, kChildSlots> paid{};
   std::vector<QuantileSketch> shortfall;  // [0] family, [c] child
-  QuantileSketch required{kFigureSketchBits};
-  std::uint64_t unreachable = 0;
+  // Per child: the required deposits of its paths and the paths no
+  // deposit pays in full.
+  std::vector<QuantileSketch> required = std::vector<QuantileSketch>(kChildSlots, QuantileSketch(kFigureSketchBits));
+  std::array<std::uint64_t, kChildSlots> unreachable{};
 
   void merge(const Counts& other) {
     for (std::size_t i = 0; i < fan.size(); ++i) fan[i].merge(other.fan[i]);
     for (std::size_t i = 0; i < paid.size(); ++i) paid[i].merge(other.paid[i]);
     for (std::size_t i = 0; i < shortfall.size(); ++i) shortfall[i].merge(other.shortfall[i]);
-    required.merge(other.required);
-    unreachable += other.unreachable;
+    for (std::size_t i = 0; i < required.size(); ++i) required[i].merge(other.required[i]);
+    for (std::size_t i = 0; i < unreachable.size(); ++i) unreachable[i] += other.unreachable[i];
   }
 };
 
@@ -192,6 +194,11 @@ int chain_start(const PathFamily& family, int c) {
   return c;
 }
 
+// Child c's place in its chain of rollovers, from 1: the children of one
+// place have their deposits solved in one pass over the paths, each once
+// the deposits of the children before it in its chain are known.
+int chain_place(const PathFamily& family, int c) { return c - chain_start(family, c) + 1; }
+
 class RiskRun {
  public:
   RiskRun(const Plan& plan, const CalendarDate& today, const RiskSettings& settings)
@@ -241,7 +248,9 @@ class RiskRun {
   RiskReport run() {
     first_pass();
     if (settings_.solve_deposits && n_ > 0) {
-      for (int c = 2; c <= n_; ++c) deposit_pass(c);
+      int places = 1;
+      for (int c = 1; c <= n_; ++c) places = std::max(places, chain_place(family_, c));
+      for (int place = 2; place <= places; ++place) deposit_pass(place);
       verification_pass();
     }
     return std::move(report_);
@@ -330,7 +339,7 @@ class RiskRun {
     std::vector<std::vector<float>> shortfalls;
     if (exact) shortfalls.assign(static_cast<std::size_t>(n_ + 1), std::vector<float>(n_paths));
     const bool search = settings_.solve_deposits && n_ > 0;
-    if (search && exact) required_.assign(n_paths, 0);
+    if (search) keep_required_of(1);
 
     Counts zero;
     zero.fan.assign(static_cast<std::size_t>(layout.cells), QuantileSketch(kFanSketchBits));
@@ -395,10 +404,15 @@ class RiskRun {
         } else {
           (*shortfalls)[0][path] = static_cast<float>(family_shortfall);
         }
-        if (search) {
-          const PathOutcome& first = runner.outcome(1);
-          DepositSearch deposit(runner, 1, run->extra_of(1, 0));
-          run->keep_required(path, deposit.required(first.paid_in_full, lowest_balance(first, family.child[1].last)),
+        if (!search) return;
+        // The children that receive no rollover: their deposits are solved
+        // at once.
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          if (chain_place(family, c) != 1) continue;
+          const PathOutcome& out = runner.outcome(c);
+          DepositSearch deposit(runner, c, run->extra_of(c, 0));
+          run->keep_required(c, path,
+                             deposit.required(out.paid_in_full, lowest_balance(out, family.child[static_cast<std::size_t>(c)].last)),
                              counts);
         }
       }
@@ -430,66 +444,90 @@ class RiskRun {
     family.standard_error = counts.paid[0].standard_error();
     if (n_ > 0) family.shortfall = exact ? exact_percentiles(shortfalls[0]) : sketch_percentiles(counts.shortfall[0]);
     family.fan = fan_of(layout.family_first, family_.years);
-    if (search) settle_required(1, counts);
+    if (search) settle_required_of(1, counts);
   }
 
-  // A path's required deposit for the child of the pass.
-  void keep_required(std::uint64_t path, std::uint32_t deposit, Counts& counts) {
-    if (!required_.empty()) {
-      required_[path] = deposit;
+  // Keeps the required deposits of the children of a place in their
+  // chains, per path when they are kept one by one.
+  void keep_required_of(int place) {
+    for (int c = 1; c <= n_; ++c) {
+      auto& kept = required_[static_cast<std::size_t>(c)];
+      kept.clear();
+      if (chain_place(family_, c) == place && report_.exact_percentiles) kept.assign(settings_.paths, 0);
+    }
+  }
+
+  // A path's required deposit for child c.
+  void keep_required(int c, std::uint64_t path, std::uint32_t deposit, Counts& counts) {
+    const auto i = static_cast<std::size_t>(c);
+    if (!required_[i].empty()) {
+      required_[i][path] = deposit;
     } else if (deposit == kUnreachable) {
-      ++counts.unreachable;
+      ++counts.unreachable[i];
     } else {
-      counts.required.add(deposit);
+      counts.required[i].add(deposit);
+    }
+  }
+
+  void settle_required_of(int place, const Counts& counts) {
+    for (int c = 1; c <= n_; ++c) {
+      if (chain_place(family_, c) == place) settle_required(c, counts);
     }
   }
 
   // The deposit at the target's rank of the paths' required deposits.
   void settle_required(int c, const Counts& counts) {
-    DepositAnswer& answer = report_.children[static_cast<std::size_t>(c - 1)].deposit;
+    const auto i = static_cast<std::size_t>(c);
+    DepositAnswer& answer = report_.children[i - 1].deposit;
     answer.solved = true;
-    answer.window = window_[static_cast<std::size_t>(c)];
+    answer.window = window_[i];
     const std::uint64_t n_paths = settings_.paths;
     const auto rank = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(std::ceil(settings_.target * static_cast<double>(n_paths) - 1e-9)), 1, n_paths);
-    if (!required_.empty()) {
-      answer.unreachable_paths = static_cast<std::uint64_t>(std::count(required_.begin(), required_.end(), kUnreachable));
-      const auto at = required_.begin() + static_cast<std::ptrdiff_t>(rank - 1);
-      std::nth_element(required_.begin(), at, required_.end());
+    std::vector<std::uint32_t>& required = required_[i];
+    if (!required.empty()) {
+      answer.unreachable_paths = static_cast<std::uint64_t>(std::count(required.begin(), required.end(), kUnreachable));
+      const auto at = required.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+      std::nth_element(required.begin(), at, required.end());
       answer.reachable = *at != kUnreachable;
       answer.per_year = answer.reachable ? *at : 0;
+      required = {};
     } else {
-      answer.unreachable_paths = counts.unreachable;
-      answer.reachable = rank <= n_paths - counts.unreachable;
+      answer.unreachable_paths = counts.unreachable[i];
+      answer.reachable = rank <= n_paths - counts.unreachable[i];
       // Every required deposit of that rank or below is below the upper
       // edge of its bucket: a whole deposit below it reaches the target.
-      answer.per_year = answer.reachable ? std::ceil(counts.required.upper_edge_at_rank(rank)) - 1 : 0;
+      answer.per_year = answer.reachable ? std::ceil(counts.required[i].upper_edge_at_rank(rank)) - 1 : 0;
     }
-    solved_[static_cast<std::size_t>(c)] = answer.reachable ? answer.per_year : 0;
+    solved_[i] = answer.reachable ? answer.per_year : 0;
   }
 
-  // Child c's required deposits, with the deposits solved before it for
-  // the children whose rollover reaches it.
-  void deposit_pass(int c) {
-    const int start = chain_start(family_, c);
-    if (report_.exact_percentiles) required_.assign(settings_.paths, 0);
+  // The required deposits of the children of a place in their chains, with
+  // the deposits solved before for the children before them.
+  void deposit_pass(int place) {
+    keep_required_of(place);
     struct PathDeposit {
       RiskRun* run;
-      int c;
-      int start;
+      int place;
       PathRunner runner;
       void operator()(std::uint64_t path, Counts& counts, NoSums&) {
+        const PathFamily& family = run->family_;
         runner.start(path);
-        for (int k = start; k < c; ++k) runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
-        float lowest = 0;
-        const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
-        DepositSearch deposit(runner, c, run->extra_of(c, 0));
-        run->keep_required(path, deposit.required(paid, lowest), counts);
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          if (chain_place(family, c) != place) continue;
+          for (int k = chain_start(family, c); k < c; ++k) {
+            runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+          }
+          float lowest = 0;
+          const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
+          DepositSearch deposit(runner, c, run->extra_of(c, 0));
+          run->keep_required(c, path, deposit.required(paid, lowest), counts);
+        }
       }
     };
     const auto totals =
-        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, c, start, PathRunner(family_, *market_)});
-    settle_required(c, totals.exact);
+        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, PathRunner(family_, *market_)});
+    settle_required_of(place, totals.exact);
   }
 
   // Every child with its solved deposit: the chances they give.
@@ -525,7 +563,7 @@ class RiskRun {
   RiskReport report_;
   std::array<DepositWindow, kChildSlots> window_{};
   std::array<double, kChildSlots> solved_{};
-  std::vector<std::uint32_t> required_;
+  std::array<std::vector<std::uint32_t>, kChildSlots> required_;
 };
 
 }  // namespace
