@@ -190,29 +190,63 @@ struct FundingYearHooks {
 // year: growth on the starting balances and the deposits (account_year), a
 // fund ending balance below 0 counted as the year's shortage into the
 // negative balance total, the withdrawal of the year's cost; the next year
-// starts from the balances the withdrawal left. `inputs_of(y)` gives year
-// y's YearInputs. The one statement of the years' rules, for the report's
-// constant rates and for every market path.
+// starts from the balances the withdrawal left. The one statement of the
+// years' rules, for the report's constant rates and for every market path.
+//
+// It runs `Lanes` children of the same plan at once, each with its own
+// accounts, negative balance total and inputs (the same child on as many
+// market paths): the lanes' steps of a year follow one another, so that a
+// processor can work on one lane while another waits. `inputs_of(y, k)`
+// gives year y's YearInputs of lane k; the hooks are told the lane.
+template <class Stores, int Lanes, class InputsOf, class Hooks>
+void run_funding_lanes(FundingAccounts* accounts, std::int16_t last, bool student_first, float* negative_balance_total,
+                       const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
+  for (std::int16_t y = 1; y <= last; ++y) {
+    hooks.year_starts(y);
+    YearInputs in[Lanes];
+    FundingAccounts start[Lanes];
+    AccountYear year[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+      in[k] = inputs_of(y, k);
+      start[k] = accounts[k];
+      year[k] = account_year<Stores>(accounts[k], in[k].parental_rate, in[k].student_rate, in[k].annual_deposit,
+                                     in[k].student_account_deposits, in[k].cost, site);
+    }
+    for (int k = 0; k < Lanes; ++k) hooks.year_grown(y, k, in[k], year[k], site);
+    for (int k = 0; k < Lanes; ++k) {
+      if (year[k].fund_ending_balance < 0) {
+        hooks.year_short(y, k, year[k].fund_ending_balance);
+        Stores::name(site, "the negative balance total");
+        negative_balance_total[k] =
+            Stores::single(static_cast<double>(negative_balance_total[k]) + year[k].fund_ending_balance);
+      }
+    }
+    Stores::name(site, nullptr);
+    for (int k = 0; k < Lanes; ++k) hooks.year_computed(y, k, start[k], in[k], year[k]);
+    for (int k = 0; k < Lanes; ++k) withdraw<Stores>(accounts[k], student_first, in[k].cost, site);
+    for (int k = 0; k < Lanes; ++k) hooks.year_ends(y, k, accounts[k], site);
+  }
+}
+
+// One child's years (one lane); `inputs_of(y)` gives year y's inputs and
+// the hooks (FundingYearHooks) are told no lane.
 template <class Stores = CheckedStores, class InputsOf, class Hooks>
 void run_funding_years(FundingAccounts& accounts, std::int16_t last, bool student_first,
                        float& negative_balance_total, const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
-  for (std::int16_t y = 1; y <= last; ++y) {
-    hooks.year_starts(y);
-    const YearInputs in = inputs_of(y);
-    const FundingAccounts start = accounts;
-    const AccountYear year = account_year<Stores>(accounts, in.parental_rate, in.student_rate, in.annual_deposit,
-                                                  in.student_account_deposits, in.cost, site);
-    hooks.year_grown(y, in, year, site);
-    if (year.fund_ending_balance < 0) {
-      hooks.year_short(y, year.fund_ending_balance);
-      Stores::name(site, "the negative balance total");
-      negative_balance_total = Stores::single(static_cast<double>(negative_balance_total) + year.fund_ending_balance);
+  struct OneLane {
+    Hooks& hooks;
+    void year_starts(std::int16_t y) { hooks.year_starts(y); }
+    void year_grown(std::int16_t y, int, const YearInputs& in, const AccountYear& year, StoreSite& s) {
+      hooks.year_grown(y, in, year, s);
     }
-    Stores::name(site, nullptr);
-    hooks.year_computed(y, start, in, year);
-    withdraw<Stores>(accounts, student_first, in.cost, site);
-    hooks.year_ends(y, accounts, site);
-  }
+    void year_short(std::int16_t y, int, float shortage) { hooks.year_short(y, shortage); }
+    void year_computed(std::int16_t y, int, const FundingAccounts& start, const YearInputs& in, const AccountYear& year) {
+      hooks.year_computed(y, start, in, year);
+    }
+    void year_ends(std::int16_t y, int, const FundingAccounts& after, StoreSite& s) { hooks.year_ends(y, after, s); }
+  } lane{hooks};
+  run_funding_lanes<Stores, 1>(&accounts, last, student_first, &negative_balance_total,
+                               [&inputs_of](std::int16_t y, int) { return inputs_of(y); }, lane, site);
 }
 
 // The last plan year child c's simulation covers: first school year +

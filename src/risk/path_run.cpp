@@ -246,9 +246,7 @@ struct LowestYears : FundingYearHooks {
 }  // namespace
 
 const PathOutcome& PathRunner::run_child(int c, const ExtraDeposit& extra) {
-  const auto i = static_cast<std::size_t>(c);
-  const PathChild& child = family_.child[i];
-  PathOutcome& out = outcome_[i];
+  PathOutcome& out = outcome_[static_cast<std::size_t>(c)];
   out.paid_in_full = true;
   out.negative_balance_total = 0;
   RecordingYears hooks(out);
@@ -256,20 +254,142 @@ const PathOutcome& PathRunner::run_child(int c, const ExtraDeposit& extra) {
   try {
     prepare_deposits(c, extra);
     const FundingAccounts accounts = simulate_years(c, hooks, out.negative_balance_total, site);
-    state_.plan_year = child.last;
-    state_.parental_balance = accounts.parental;
-    state_.student_balance = accounts.student;
-    TransferTables next;
-    if (child.hands_on) next = {&annual_[i + 1], &student_deposits_[i + 1]};
-    hooks.year = child.last;
-    rollover_transfers(state_, c, out.fund_ending_balance[static_cast<std::size_t>(child.last)],
-                       {&annual_[i], &student_deposits_[i]}, next, child.last_calendar_year, quiet_, site);
-    out.remaining_fund_ending_balance = state_.remaining_fund_ending_balance;
+    hooks.year = family_.child[static_cast<std::size_t>(c)].last;
+    end_child(c, accounts, site);
   } catch (const RunError& error) {
     refuse(error, c, site, hooks.year);
   }
   return out;
 }
+
+void PathRunner::begin_child(int c, const ExtraDeposit& extra) {
+  StoreSite site;
+  try {
+    prepare_deposits(c, extra);
+    price_costs(c, site);
+  } catch (const RunError& error) {
+    refuse(error, c, site, 0);
+  }
+}
+
+bool PathRunner::unchecked_in_range(int c) const {
+  return family_.amounts_in_range && rates_in_range_ && costs_in_range_[static_cast<std::size_t>(c)];
+}
+
+void PathRunner::end_child(int c, const FundingAccounts& accounts, StoreSite& site) {
+  const auto i = static_cast<std::size_t>(c);
+  const PathChild& child = family_.child[i];
+  PathOutcome& out = outcome_[i];
+  state_.plan_year = child.last;
+  state_.parental_balance = accounts.parental;
+  state_.student_balance = accounts.student;
+  TransferTables next;
+  if (child.hands_on) next = {&annual_[i + 1], &student_deposits_[i + 1]};
+  rollover_transfers(state_, c, out.fund_ending_balance[static_cast<std::size_t>(child.last)],
+                     {&annual_[i], &student_deposits_[i]}, next, child.last_calendar_year, quiet_, site);
+  out.remaining_fund_ending_balance = state_.remaining_fund_ending_balance;
+}
+
+void PathRunner::end_lane(int c, const FundingAccounts& accounts) {
+  StoreSite site;
+  try {
+    end_child(c, accounts, site);
+  } catch (const RunError& error) {
+    refuse(error, c, site, family_.child[static_cast<std::size_t>(c)].last);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+template <int K>
+PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) {
+  lanes_.reserve(K);
+  for (int k = 0; k < K; ++k) lanes_.emplace_back(family, market);
+}
+
+template <int K>
+void PathLanes<K>::start(const std::uint64_t* paths, int count) {
+  started_ = count;
+  for (int k = 0; k < count; ++k) lanes_[static_cast<std::size_t>(k)].start(paths[k]);
+}
+
+namespace {
+
+// The lanes' years as their figures need them, with the balances watched
+// against kUncheckedLimit.
+template <int K>
+struct RecordingLanes {
+  PathOutcome* out[K];
+  bool in_range[K];
+  void year_starts(std::int16_t) {}
+  void year_grown(std::int16_t y, int k, const YearInputs&, const AccountYear& a, StoreSite&) {
+    out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance;
+  }
+  void year_short(std::int16_t, int k, float) { out[k]->paid_in_full = false; }
+  void year_computed(std::int16_t, int, const FundingAccounts&, const YearInputs&, const AccountYear&) {}
+  void year_ends(std::int16_t, int k, const FundingAccounts& after, StoreSite&) {
+    in_range[k] = in_range[k] && std::max(std::fabs(after.parental), std::fabs(after.student)) < kUncheckedLimit;
+  }
+};
+
+}  // namespace
+
+template <int K>
+void PathLanes<K>::run_child(int c) {
+  const auto i = static_cast<std::size_t>(c);
+  bool unchecked = started_ == K;
+  if (unchecked) {
+    for (PathRunner& lane : lanes_) {
+      lane.begin_child(c, ExtraDeposit{});
+      unchecked = unchecked && lane.unchecked_in_range(c);
+    }
+  }
+  if (!unchecked) {
+    for (int k = 0; k < started_; ++k) lanes_[static_cast<std::size_t>(k)].run_child(c, ExtraDeposit{});
+    return;
+  }
+  const PathChild& child = lanes_[0].family_.child[i];
+  const MarketPaths::ChildSlots& slots = lanes_[0].market_.slots(c);
+  const float* values[K];
+  const YearTable* annual[K];
+  const YearTable* student_deposits[K];
+  const YearTable* cost[K];
+  FundingAccounts accounts[K];
+  float negative[K];
+  RecordingLanes<K> hooks;
+  for (int k = 0; k < K; ++k) {
+    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
+    values[k] = lane.values_.data();
+    annual[k] = &lane.annual_[i];
+    student_deposits[k] = &lane.student_deposits_[i];
+    cost[k] = &lane.costs_[i];
+    accounts[k] = FundingAccounts{0, child.student_starting_balance};
+    negative[k] = 0;
+    PathOutcome& out = lane.outcome_[i];
+    out.paid_in_full = true;
+    hooks.out[k] = &out;
+    hooks.in_range[k] = true;
+  }
+  const auto inputs_of = [&](std::int16_t y, int k) {
+    const auto j = static_cast<std::size_t>(y);
+    const float* year = values[k] + j * MarketPaths::kMaxSlots;
+    return YearInputs{year[slots.parental[j]], year[slots.student[j]], (*annual[k])[j], (*student_deposits[k])[j],
+                      (*cost[k])[j]};
+  };
+  StoreSite site;
+  run_funding_lanes<UncheckedStores, K>(accounts, child.last, child.student_first, negative, inputs_of, hooks, site);
+  for (int k = 0; k < K; ++k) {
+    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
+    if (!hooks.in_range[k]) {
+      lane.run_child(c, ExtraDeposit{});  // again, with the checked stores
+      continue;
+    }
+    lane.outcome_[i].negative_balance_total = negative[k];
+    lane.end_lane(c, accounts[k]);
+  }
+}
+
+template class PathLanes<4>;
 
 bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest) {
   LowestYears hooks;

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/run_error.h"
 #include "model/child_plan_tables.h"
@@ -179,6 +180,14 @@ class PathRunner {
   template <class Hooks>
   FundingAccounts simulate_years(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site);
   [[noreturn]] void refuse(const RunError& error, int c, const StoreSite& site, int y) const;
+  // run_child in three parts, for PathLanes: the deposits and costs,
+  // whether the years may store unchecked, and what follows the years.
+  void begin_child(int c, const ExtraDeposit& extra);
+  bool unchecked_in_range(int c) const;
+  void end_child(int c, const FundingAccounts& accounts, StoreSite& site);
+  void end_lane(int c, const FundingAccounts& accounts);
+  template <int K>
+  friend class PathLanes;
 
   const PathFamily& family_;
   const MarketPaths& market_;
@@ -200,6 +209,28 @@ class PathRunner {
   bool rates_in_range_ = false;
   std::array<PathOutcome, kChildSlots> outcome_{};
   SimulationListener quiet_;
+};
+
+// K paths of one family run side by side: each child's years of the K
+// paths in lanes (run_funding_lanes), so that the processor works on one
+// path's year while another's waits on its division; everything else path
+// by path. The figures are those of K PathRunners (a lane whose balances
+// leave the range of the unchecked stores is run again on its own).
+template <int K>
+class PathLanes {
+ public:
+  PathLanes(const PathFamily& family, const MarketPaths& market);
+
+  // Starts lanes 0 to count - 1 (at most K) on the paths.
+  void start(const std::uint64_t* paths, int count);
+  // Child c of every started lane, as PathRunner::run_child with no extra
+  // deposit.
+  void run_child(int c);
+  PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
+
+ private:
+  std::vector<PathRunner> lanes_;
+  int started_ = 0;
 };
 
 }  // namespace zor::risk

@@ -25,8 +25,10 @@ RiskSettings::RiskSettings() {
 
 namespace {
 
-// The paths whose fan chart values go into the sketches together.
+// The paths whose fan chart values go into the sketches together, and
+// the paths whose years run side by side (PathLanes).
 constexpr std::uint64_t kBatch = 32;
+constexpr int kLanes = 4;
 
 // A path's deposit search gives up beyond this (whole units a year).
 constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();
@@ -354,29 +356,49 @@ class RiskRun {
       const FanLayout* layout;
       std::vector<std::vector<float>>* shortfalls;
       bool search;
-      PathRunner runner;
+      PathLanes<kLanes> lanes;
       std::vector<float> rows;  // cell k of the batch's path j at k * kBatch + j
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
         rows.resize(static_cast<std::size_t>(layout->cells) * kBatch);
         for (std::uint64_t batch = first; batch < end; batch += kBatch) {
           const std::uint64_t n = std::min(kBatch, end - batch);
-          for (std::uint64_t j = 0; j < n; ++j) path(batch + j, static_cast<std::size_t>(j), counts);
+          // kLanes paths at a time, in path order.
+          for (std::uint64_t j = 0; j < n; j += kLanes) {
+            const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, n - j));
+            std::uint64_t paths[kLanes];
+            for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
+            try {
+              lanes.start(paths, count);
+              for (int c = 1; c <= run->family_.number_of_children; ++c) lanes.run_child(c);
+            } catch (const RunError&) {
+              // The first of the group's paths that fails, in path order.
+              PathRunner& alone = lanes.lane(0);
+              for (int k = 0; k < count; ++k) {
+                alone.start(paths[k]);
+                for (int c = 1; c <= run->family_.number_of_children; ++c) alone.run_child(c, ExtraDeposit{});
+              }
+              throw;
+            }
+            for (int k = 0; k < count; ++k) {
+              path(lanes.lane(k), paths[k], static_cast<std::size_t>(j) + static_cast<std::size_t>(k), counts);
+            }
+          }
           for (std::size_t k = 0; k < static_cast<std::size_t>(layout->cells); ++k) {
             counts.fan[k].add(rows.data() + k * kBatch, static_cast<std::size_t>(n));
           }
         }
       }
 
-      void path(std::uint64_t path, std::size_t j, Counts& counts) {
+      // The figures of a path whose children have run.
+      void path(PathRunner& runner, std::uint64_t path, std::size_t j, Counts& counts) {
         const PathFamily& family = run->family_;
-        runner.start(path);
         double family_shortfall = 0;
         bool family_paid = true;
         std::array<double, kPlanYearSlots> family_balance{};
         for (int c = 1; c <= family.number_of_children; ++c) {
           const auto i = static_cast<std::size_t>(c);
-          const PathOutcome& out = runner.run_child(c, ExtraDeposit{});
+          const PathOutcome& out = runner.outcome(c);
           const int last = family.child[i].last;
           float* row = rows.data() + static_cast<std::size_t>(layout->first[i] - 1) * kBatch + j;
           for (int y = 1; y <= last; ++y) {
@@ -418,7 +440,7 @@ class RiskRun {
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
-                                        PathFigures{this, &layout, &shortfalls, search, PathRunner(family_, *market_), {}});
+                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), {}});
     const Counts& counts = totals.exact;
 
     const auto fan_of = [&](int first, int years) {

@@ -230,3 +230,47 @@ TEST(PathRun, APathLeavesTheFamilyAsItFoundIt) {
 
 }  // namespace
 }  // namespace zor::risk
+
+namespace zor::risk {
+namespace {
+
+// Paths run side by side give each path's figures as a path run alone
+// does: every child, every year, with a rollover between them, also where
+// one lane's balances leave the range of the unchecked stores (a plan with
+// a huge growth rate) and for a group of fewer paths than lanes.
+TEST(PathRun, PathsRunSideBySideGiveTheFiguresOfEachPathAlone) {
+  for (const double rate : {6.0, 9000.0}) {
+    Plan plan;
+    plan.children = {zortest::plain_child("ANNA", "2030", 20000, 4, 3000, 8),
+                     zortest::plain_child("BEN", "2035", 22000, 4, 2000, 12)};
+    plan.children[1].rollover_choice = 'B';
+    plan.children[1].parental_growth_rate = rate;
+    const zortest::LoadedFamily loaded = zortest::load_family(plan, 2026);
+    std::array<GlidePath, kChildSlots> mixes;
+    mixes.fill(default_glide_path());
+    const MarketPaths market(loaded.family.market_plan(mixes, mixes), MarketSettings{});
+    PathLanes<4> lanes(loaded.family, market);
+    PathRunner alone(loaded.family, market);
+    for (const int count : {4, 3}) {
+      for (std::uint64_t first = 0; first < 40; first += 4) {
+        std::uint64_t paths[4] = {first, first + 1, first + 2, first + 3};
+        lanes.start(paths, count);
+        for (int c = 1; c <= 2; ++c) lanes.run_child(c);
+        for (int k = 0; k < count; ++k) {
+          alone.start(paths[k]);
+          for (int c = 1; c <= 2; ++c) {
+            const PathOutcome& a = alone.run_child(c, ExtraDeposit{});
+            const PathOutcome& b = lanes.lane(k).outcome(c);
+            EXPECT_EQ(a.fund_ending_balance, b.fund_ending_balance) << rate << " " << paths[k] << " " << c;
+            EXPECT_EQ(a.negative_balance_total, b.negative_balance_total);
+            EXPECT_EQ(a.paid_in_full, b.paid_in_full);
+            EXPECT_EQ(a.remaining_fund_ending_balance, b.remaining_fund_ending_balance);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zor::risk

@@ -297,3 +297,34 @@ TEST(RiskFigures, TheDefaultDepositWindowRunsToTheYearBeforeSchool) {
 
 }  // namespace
 }  // namespace zor::risk
+
+namespace zor::risk {
+namespace {
+
+// A path whose balances overflow a single is refused as the report refuses
+// a plan: the child and what was being stored, and which path.
+TEST(RiskFigures, APathThatOverflowsIsNamed) {
+  MarketData data = built_in_market_data();
+  data.capital_markets.outlook[kStocks].expected_return_percent = 9000;
+  RiskSettings settings;
+  settings.paths = 40;
+  settings.market_data = &data;
+  settings.market.mean_source = MeanSource::capital_markets;
+  settings.parental_mix.fill(GlidePath::fixed(AssetMix{1, 0, 0}));
+  settings.solve_deposits = false;
+  Plan plan;
+  plan.children = {zortest::plain_child("ANNA", "2060", 20000, 4, 3000, 30)};
+  for (const int workers : {1, 3}) {
+    settings.workers = workers;
+    try {
+      run_risk(plan, kToday, settings);
+      ADD_FAILURE() << "no overflow";
+    } catch (const RunError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("market path 0: Child 1 (ANNA): Overflow in the parental", 0), 0u)
+          << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zor::risk
