@@ -249,11 +249,17 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
     for (double& n : normals[y]) n = stream.normal();
   }
   std::array<double, kPlanYearSlots * kMaxSlots> e;
-  for (std::size_t k = 0; k < flat_channels_.size(); ++k) {
-    const FlatChannel& ch = flat_channels_[k];
+  const auto exponent = [&](const FlatChannel& ch) {
     const auto& n = normals[ch.year];
-    e[k] = portable_exp(ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance);
+    return ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance;
+  };
+  // Two at a time (the same bits as one by one).
+  const std::size_t channels = flat_channels_.size();
+  std::size_t k = 0;
+  for (; k + 1 < channels; k += 2) {
+    portable_exp_pair(exponent(flat_channels_[k]), exponent(flat_channels_[k + 1]), e[k], e[k + 1]);
   }
+  if (k < channels) e[k] = portable_exp(exponent(flat_channels_[k]));
   for (const FlatSlot& slot : flat_slots_) {
     // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
     const double e_of_slot = e[static_cast<std::size_t>(slot.exp)];
