@@ -2,8 +2,9 @@
 // deterministic model of the same plan: 10,000 paths of the largest plan
 // (7 children of 51 plan years) and of a typical two-child family on one
 // core, the figures alone and with the deposits for the target chance;
-// then 1,000,000 paths with 1, 2, 4 and 8 workers, and the peak memory of
-// the process. ZOR_BENCH_QUICK=1 (bench/run-all --quick) runs the million
+// then 1,000,000 paths of the largest plan with 1, 2, 4 and 8 workers and
+// of the typical family with its deposits, and the peak memory of the
+// process. ZOR_BENCH_QUICK=1 (bench/run-all --quick) runs the million
 // paths as 20,000, to check that everything runs.
 
 #include <benchmark/benchmark.h>
@@ -72,6 +73,15 @@ void BM_MillionPaths_Largest(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 
+// The typical family with its deposits: the required deposits of the
+// million paths in sketches.
+void BM_MillionPaths_Typical(benchmark::State& state) {
+  const bool quick = std::getenv("ZOR_BENCH_QUICK") != nullptr;
+  const std::uint64_t paths = quick ? 20000 : 1000000;
+  risk_run(state, "typical", paths, static_cast<int>(state.range(0)), state.range(1) != 0);
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+
 }  // namespace
 
 BENCHMARK(BM_Model_Largest)->Unit(benchmark::kMicrosecond);
@@ -87,6 +97,12 @@ BENCHMARK(BM_MillionPaths_Largest)
     ->Args({2, 0})
     ->Args({4, 0})
     ->Args({8, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_MillionPaths_Typical)
+    ->Args({1, 1})
+    ->Args({8, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
