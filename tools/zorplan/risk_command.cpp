@@ -196,8 +196,14 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
         << planning::terminal_text(e.what()) << "\n";
     return 1;
   } catch (const RunError& e) {
-    err << "zorplan: " << planning::terminal_text(name) << ": the report program would refuse the plan in "
-        << date.year << ": " << planning::terminal_text(e.what()) << "\n";
+    // A market path whose balances overflow names itself; anything else is
+    // the report program's own refusal of the plan.
+    const std::string message = e.what();
+    err << "zorplan: " << planning::terminal_text(name) << ": "
+        << (message.starts_with("market path ") ? std::string()
+                                                : "the report program would refuse the plan in " +
+                                                      std::to_string(date.year) + ": ")
+        << planning::terminal_text(message) << "\n";
     return 1;
   } catch (const std::exception& e) {
     err << "zorplan: " << planning::terminal_text(e.what()) << "\n";
