@@ -82,8 +82,8 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 // this table when it is a misspelling.
 std::string unknown_key_reason(TableKind here, std::string_view key) {
   std::vector<TableKind> homes;
-  for (TableKind table :
-       {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::settings, TableKind::top}) {
+  for (TableKind table : {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::risk,
+                          TableKind::child_risk, TableKind::settings, TableKind::top}) {
     if (table != here && has_key(table, key)) homes.push_back(table);
   }
   const auto listed = [&](TableKind t) { return std::find(homes.begin(), homes.end(), t) != homes.end(); };
@@ -107,6 +107,9 @@ std::string unknown_key_reason(TableKind here, std::string_view key) {
   if (listed(TableKind::family) && listed(TableKind::child)) {
     reason += std::string(table_label(TableKind::family)) + " (for every child) or in " +
               table_label(TableKind::child) + " (for one child)";
+  } else if (listed(TableKind::risk) && listed(TableKind::child_risk)) {
+    reason += std::string(table_label(TableKind::risk)) + " (for every child) or in " +
+              table_label(TableKind::child_risk) + " (for one child)";
   } else {
     for (std::size_t i = 0; i < homes.size(); ++i) {
       if (i > 0) reason += " or in ";
@@ -179,6 +182,10 @@ class Walker {
         read_fields(*table, family_fields(), document_.family, TableKind::family, std::string(kFamilyKey) + ".");
       } else if (e.key == kChildrenKey) {
         read_children(*e.node);
+      } else if (e.key == kRiskKey) {
+        const auto* table = e.node->as_table();
+        if (!table) fail(*e.node, e.key, "expected a [risk] table, found " + type_name(*e.node));
+        read_risk(*table);
       } else if (e.key == kSettingsKey) {
         const auto* table = e.node->as_table();
         if (!table) fail(*e.node, e.key, "expected a [settings] table, found " + type_name(*e.node));
@@ -272,6 +279,42 @@ class Walker {
     return *parsed;
   }
 
+  // An account's mix: a table of stocks, bonds and cash in percent, each
+  // 0 to 100, together 100.
+  PlanMix mix(const toml::node& node, const std::string& path) {
+    const auto* table = node.as_table();
+    if (!table) {
+      fail(node, path, "expected a mix such as { stocks = 60, bonds = 30, cash = 10 }, found " + type_name(node));
+    }
+    PlanMix mix;
+    for (const Entry& e : entries_of(*table)) {
+      const std::string key_path = path + "." + e.key;
+      double* share = e.key == kMixKeys[0] ? &mix.stocks : e.key == kMixKeys[1] ? &mix.bonds
+                                                       : e.key == kMixKeys[2] ? &mix.cash
+                                                                               : nullptr;
+      if (!share) fail(e.key_place, key_path, "unknown field; a mix has stocks, bonds and cash, in percent");
+      *share = number(*e.node, key_path);
+      if (!(*share >= 0 && *share <= 100)) fail(*e.node, key_path, "expected a share from 0 to 100 percent");
+    }
+    const double total = mix.stocks + mix.bonds + mix.cash;
+    if (!(std::fabs(total - 100) <= 1e-9)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.10g", total);
+      fail(node, path, std::string("the shares of stocks, bonds and cash add up to ") + text + ", not 100");
+    }
+    return mix;
+  }
+
+  std::string word(const toml::node& node, const std::string& path, std::span<const char* const> words) {
+    const std::string given = text(node, path, 0);
+    std::string listed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (given == words[i]) return given;
+      listed += (i == 0 ? "\"" : i + 1 == words.size() ? " or \"" : ", \"") + std::string(words[i]) + "\"";
+    }
+    fail(node, path, "expected " + listed + ", not \"" + utf8_of_bytes(given) + "\"");
+  }
+
   template <class Record>
   void read_value(const Field<Record>& field, const toml::node& node, Record& record, const std::string& path) {
     std::visit(
@@ -281,12 +324,23 @@ class Walker {
           T value{};
           if constexpr (std::is_same_v<T, int>) {
             value = field.kind == FieldKind::age ? age(node, path) : whole(node, path);
+            if (field.lowest != 0 || field.highest != 0) {
+              if (value < field.lowest || value > field.highest) {
+                fail(node, path,
+                     "expected a whole number from " + std::to_string(field.lowest) + " to " +
+                         std::to_string(field.highest));
+              }
+            }
+          } else if constexpr (std::is_same_v<T, PlanMix>) {
+            value = mix(node, path);
           } else if constexpr (std::is_same_v<T, double>) {
             value = number(node, path);
           } else if constexpr (std::is_same_v<T, char>) {
             value = choice(node, path, field.kind == FieldKind::yes_no);
           } else if constexpr (std::is_same_v<T, CalendarDate>) {
             value = date(node, path);
+          } else if (field.kind == FieldKind::word) {
+            value = word(node, path, field.words);
           } else {
             value = field.kind == FieldKind::start_year ? start_year(node, path) : text(node, path, field.exact_bytes);
           }
@@ -318,6 +372,17 @@ class Walker {
     }
   }
 
+  // [risk]: its own keys and the glide path keys for every child.
+  void read_risk(const toml::table& table) {
+    const std::string prefix = std::string(kRiskKey) + ".";
+    for (const Entry& e : entries_of(table)) {
+      const std::string path = prefix + e.key;
+      if (!read_key(e, risk_fields(), document_.risk, path) && !read_key(e, glide_fields(), document_.risk.glide, path)) {
+        fail(e.key_place, path, unknown_key_reason(TableKind::risk, e.key));
+      }
+    }
+  }
+
   void read_children(const toml::node& node) {
     const auto* children = node.as_array();
     if (!children || (!children->empty() && !children->is_array_of_tables())) {
@@ -342,6 +407,11 @@ class Walker {
       } else if (e.key == kCostGroupsKey) {
         remember(path, e.key_place);
         read_cost_groups(*e.node, child, path);
+      } else if (e.key == kRiskKey) {
+        remember(path, e.key_place);
+        const auto* risk = e.node->as_table();
+        if (!risk) fail(*e.node, path, "expected a [children.risk] table, found " + type_name(*e.node));
+        read_fields(*risk, glide_fields(), child.risk, TableKind::child_risk, path + ".");
       } else if (!read_key(e, child_fields(), child, path)) {
         fail(e.key_place, path, unknown_key_reason(TableKind::child, e.key));
       }
@@ -452,6 +522,40 @@ PlanDocument read_tree(const toml::table& root, std::string_view source) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class T>
+void take_over(std::optional<T>& value, const std::optional<T>& over) {
+  if (over) value = over;
+}
+
+}  // namespace
+
+PlanGlidePath overlaid(const PlanGlidePath& base, const PlanGlidePath& over) {
+  PlanGlidePath out = base;
+  take_over(out.start_mix, over.start_mix);
+  take_over(out.final_mix, over.final_mix);
+  take_over(out.glide_years, over.glide_years);
+  take_over(out.student_start_mix, over.student_start_mix);
+  take_over(out.student_final_mix, over.student_final_mix);
+  take_over(out.student_glide_years, over.student_glide_years);
+  return out;
+}
+
+PlanRiskSettings overlaid(const PlanRiskSettings& base, const PlanRiskSettings& over) {
+  PlanRiskSettings out = base;
+  take_over(out.mode, over.mode);
+  take_over(out.mean, over.mean);
+  take_over(out.capital_markets, over.capital_markets);
+  take_over(out.block_years, over.block_years);
+  take_over(out.cost_inflation_volatility, over.cost_inflation_volatility);
+  take_over(out.paths, over.paths);
+  take_over(out.seed, over.seed);
+  take_over(out.target_chance, over.target_chance);
+  out.glide = overlaid(base.glide, over.glide);
+  return out;
+}
 
 PlanDocument read_plan_document(std::string_view toml_text) {
   toml::table root;

@@ -75,6 +75,60 @@ struct FamilyDefaults {
   std::optional<int> school_start_age;  // for children given by age or birth date
 };
 
+// The mix of an account for the risk simulation, in percent of stocks,
+// bonds and cash (each 0 to 100, together 100; a share left out is 0).
+struct PlanMix {
+  double stocks = 0;
+  double bonds = 0;
+  double cash = 0;
+
+  bool operator==(const PlanMix&) const = default;
+};
+
+// A child's glide path for the risk simulation: each account's mix is
+// `start_mix` until `glide_years` before school, then moves evenly to
+// `final_mix`, which it reaches in the first school year. The student
+// account's own keys, when left out, take the parental account's. A value
+// left out comes from the [risk] table, else from the default glide path.
+struct PlanGlidePath {
+  std::optional<PlanMix> start_mix;
+  std::optional<PlanMix> final_mix;
+  std::optional<int> glide_years;
+  std::optional<PlanMix> student_start_mix;
+  std::optional<PlanMix> student_final_mix;
+  std::optional<int> student_glide_years;
+
+  bool operator==(const PlanGlidePath&) const = default;
+};
+
+// The [risk] table: how `zorplan risk` (and the workbench) runs the plan
+// over market paths. Every value is optional, so that a scenario's own risk
+// settings can give only what differs (overlaid).
+struct PlanRiskSettings {
+  std::optional<std::string> mode;             // "lognormal" or "historical"
+  std::optional<std::string> mean;             // "plan" or "capital_markets"
+  std::optional<std::string> capital_markets;  // "outlook" or "history"
+  std::optional<int> block_years;              // historical mode
+  std::optional<double> cost_inflation_volatility;  // percent a year
+  std::optional<int> paths;
+  std::optional<int> seed;
+  std::optional<double> target_chance;         // percent, e.g. 90
+  PlanGlidePath glide;                         // for every child that sets none
+
+  bool operator==(const PlanRiskSettings&) const = default;
+};
+
+// The risk settings of `over` where it gives them, else those of `base`
+// (glide path keys one by one): a scenario's risk settings over the plan's.
+PlanRiskSettings overlaid(const PlanRiskSettings& base, const PlanRiskSettings& over);
+// The same for a child's glide path over the [risk] table's.
+PlanGlidePath overlaid(const PlanGlidePath& base, const PlanGlidePath& over);
+
+// The words the text fields of [risk] take.
+inline constexpr const char* kRiskModes[] = {"lognormal", "historical"};
+inline constexpr const char* kRiskMeans[] = {"plan", "capital_markets"};
+inline constexpr const char* kRiskCapitalMarkets[] = {"outlook", "history"};
+
 // One [[children]] table. A value left out (nullopt) takes the family
 // default, then the value a new plan has.
 struct PlanDocumentChild {
@@ -97,6 +151,8 @@ struct PlanDocumentChild {
   char rollover_choice = 'N';
   std::vector<double> annual_deposits;  // plan years 1, 2, ...
   std::array<PlanCostGroup, 4> cost_groups{};
+  // [children.risk]: the child's glide path for the risk simulation.
+  PlanGlidePath risk;
 };
 
 // A warning found while reading, about a value that the text gives in a
@@ -114,6 +170,8 @@ struct PlanDocument {
   // The printer and screen settings. settings.fall_spring counts only when
   // family.fall_spring is not given.
   PlanSettings settings;
+  // [risk]: the risk simulation's settings.
+  PlanRiskSettings risk;
   // Where every key that was read stands, by field path (TOML only).
   std::map<std::string, SourcePlace> places;
   std::vector<ReadingNote> notes;

@@ -87,6 +87,9 @@ std::optional<std::string> value_text(const Field<Record>& field, const Record& 
         }
         if constexpr (std::is_same_v<T, int>) {
           return std::to_string(*value);
+        } else if constexpr (std::is_same_v<T, PlanMix>) {
+          return "{ stocks = " + number_text(value->stocks) + ", bonds = " + number_text(value->bonds) +
+                 ", cash = " + number_text(value->cash) + " }";
         } else if constexpr (std::is_same_v<T, double>) {
           return number_text(*value);
         } else if constexpr (std::is_same_v<T, char>) {
@@ -257,6 +260,20 @@ std::string write_plan_document(const PlanDocument& document) {
       write_fields(out, cost_group_fields(), child.cost_groups[k], first && k == 0);
       if (!(first && k == 0)) out += '\n';
     }
+    if (child.risk != PlanGlidePath{}) {
+      out += "# This child's glide path for `zorplan risk` (see [risk]).\n[children.risk]\n";
+      write_fields(out, glide_fields(), child.risk, false);
+      out += '\n';
+    }
+  }
+
+  if (document.risk != PlanRiskSettings{}) {
+    out +=
+        "# How `zorplan risk` runs the plan over market paths: uncertain returns and\n"
+        "# cost inflation. A child's own [children.risk] table may set its glide path.\n"
+        "[risk]\n\n";
+    write_fields(out, risk_fields(), document.risk, true);
+    write_fields(out, glide_fields(), document.risk.glide, true);
   }
 
   out +=
@@ -276,6 +293,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+Json number_json(double v) { return is_whole(v) ? Json(static_cast<std::int64_t>(v)) : Json(v); }
+
 template <class Record>
 void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Record& record,
                 const std::vector<std::string>& skip = {}) {
@@ -294,6 +313,10 @@ void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Re
           }
           if constexpr (std::is_same_v<T, int>) {
             object[field.key] = *value;
+          } else if constexpr (std::is_same_v<T, PlanMix>) {
+            object[field.key] = Json{{kMixKeys[0], number_json(value->stocks)},
+                                     {kMixKeys[1], number_json(value->bonds)},
+                                     {kMixKeys[2], number_json(value->cash)}};
           } else if constexpr (std::is_same_v<T, double>) {
             if (is_whole(*value)) {
               object[field.key] = static_cast<std::int64_t>(*value);
@@ -316,8 +339,6 @@ void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Re
   }
 }
 
-Json number_json(double v) { return is_whole(v) ? Json(static_cast<std::int64_t>(v)) : Json(v); }
-
 }  // namespace
 
 std::string write_plan_document_json(const PlanDocument& document) {
@@ -339,9 +360,20 @@ std::string write_plan_document_json(const PlanDocument& document) {
       groups.push_back(g);
     }
     c[kCostGroupsKey] = groups;
+    if (child.risk != PlanGlidePath{}) {
+      Json risk = Json::object();
+      put_fields(risk, glide_fields(), child.risk);
+      c[kRiskKey] = risk;
+    }
     children.push_back(c);
   }
   root[kChildrenKey] = children;
+  if (document.risk != PlanRiskSettings{}) {
+    Json risk = Json::object();
+    put_fields(risk, risk_fields(), document.risk);
+    put_fields(risk, glide_fields(), document.risk.glide);
+    root[kRiskKey] = risk;
+  }
   Json settings = Json::object();
   put_fields(settings, settings_fields(), document.settings,
              document.family.fall_spring ? std::vector<std::string>{"fall_spring"} : std::vector<std::string>{});

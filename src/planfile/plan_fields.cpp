@@ -119,6 +119,62 @@ const std::vector<Field<PlanCostGroup>>& cost_group_fields() {
   return fields;
 }
 
+const std::vector<Field<PlanRiskSettings>>& risk_fields() {
+  using R = PlanRiskSettings;
+  static const std::vector<Field<R>> fields = {
+      {"paths", FieldKind::whole, &R::paths,
+       "Number of market paths `zorplan risk` runs (10000 unless set).", 0, {}, 1, 100000000},
+      {"seed", FieldKind::whole, &R::seed,
+       "Seed of the market paths: the same seed gives the same figures, on any\n"
+       "machine (1 unless set).",
+       0, {}, 0, 2147483647},
+      {"target_chance", FieldKind::number, &R::target_chance,
+       "The chance, percent, that every school year is paid, which the yearly\n"
+       "deposit for the target reaches (90 unless set)."},
+      {"mode", FieldKind::word, &R::mode,
+       "\"lognormal\": each year's returns drawn from the accounts' mixes of stocks,\n"
+       "bonds and cash; \"historical\": whole years of the 1928-2025 history in\n"
+       "blocks.",
+       0, kRiskModes},
+      {"mean", FieldKind::word, &R::mean,
+       "Lognormal mode: \"plan\" takes each account's growth rate as its mean return;\n"
+       "\"capital_markets\" the expected returns of its mix.",
+       0, kRiskMeans},
+      {"capital_markets", FieldKind::word, &R::capital_markets,
+       "Lognormal mode: the volatilities (and expected returns) of the asset classes,\n"
+       "\"outlook\" (a 10-year outlook) or \"history\" (1928-2025).",
+       0, kRiskCapitalMarkets},
+      {"block_years", FieldKind::whole, &R::block_years,
+       "Historical mode: the years of history taken together (5 unless set).", 0, {}, 1, 51},
+      {"cost_inflation_volatility", FieldKind::number, &R::cost_inflation_volatility,
+       "Lognormal mode: the yearly volatility of cost inflation around the plan's\n"
+       "rate, percent (2 unless set)."},
+  };
+  return fields;
+}
+
+const std::vector<Field<PlanGlidePath>>& glide_fields() {
+  using G = PlanGlidePath;
+  static const std::vector<Field<G>> fields = {
+      {"start_mix", FieldKind::mix, &G::start_mix,
+       "The parental account's mix until glide_years before school, percent:\n"
+       "{ stocks = 80, bonds = 20, cash = 0 } unless set."},
+      {"final_mix", FieldKind::mix, &G::final_mix,
+       "The mix the account reaches, evenly, in the first school year and keeps:\n"
+       "{ stocks = 20, bonds = 60, cash = 20 } unless set."},
+      {"glide_years", FieldKind::whole, &G::glide_years,
+       "The years before school over which the mix moves (15 unless set; 0 steps\n"
+       "at school).",
+       0, {}, 0, 51},
+      {"student_start_mix", FieldKind::mix, &G::student_start_mix,
+       "The student account's starting mix (the parental account's unless set)."},
+      {"student_final_mix", FieldKind::mix, &G::student_final_mix, "The student account's final mix."},
+      {"student_glide_years", FieldKind::whole, &G::student_glide_years, "The student account's glide years.", 0,
+       {}, 0, 51},
+  };
+  return fields;
+}
+
 namespace {
 
 template <class Record>
@@ -132,16 +188,23 @@ std::vector<std::string> keys(const std::vector<Field<Record>>& fields) {
 
 std::vector<std::string> keys_of(TableKind table) {
   switch (table) {
-    case TableKind::top: return {kFamilyKey, kChildrenKey, kSettingsKey};
+    case TableKind::top: return {kFamilyKey, kChildrenKey, kRiskKey, kSettingsKey};
     case TableKind::settings: return keys(settings_fields());
     case TableKind::family: return keys(family_fields());
     case TableKind::child: {
       std::vector<std::string> out = keys(child_fields());
       out.emplace_back(kDepositsKey);
       out.emplace_back(kCostGroupsKey);
+      out.emplace_back(kRiskKey);
       return out;
     }
     case TableKind::cost_group: return keys(cost_group_fields());
+    case TableKind::risk: {
+      std::vector<std::string> out = keys(risk_fields());
+      for (const std::string& key : keys(glide_fields())) out.push_back(key);
+      return out;
+    }
+    case TableKind::child_risk: return keys(glide_fields());
   }
   return {};
 }
@@ -160,6 +223,8 @@ const char* table_label(TableKind table) {
     case TableKind::family: return "the [family] table";
     case TableKind::child: return "a [[children]] table";
     case TableKind::cost_group: return "a [[children.cost_groups]] table";
+    case TableKind::risk: return "the [risk] table";
+    case TableKind::child_risk: return "a [children.risk] table";
   }
   return "";
 }

@@ -12,6 +12,8 @@
 //                                    the family's costs, what the plan pays, what closes a shortfall
 //   zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR] [--date YYYY-MM-DD] [--format text|json]
 //                                    the level yearly deposit that leaves no shortage
+//   zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json] ...
+//                                    the chance the plan pays, over market paths
 
 #include <ctime>
 #include <filesystem>
@@ -31,6 +33,7 @@
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
 #include "zorplan/summary_commands.h"
+#include "zorplan/risk_command.h"
 
 namespace {
 
@@ -43,6 +46,9 @@ constexpr const char* kUsage =
     "       zorplan summary (PLAN | -C DIR) [--date YYYY-MM-DD] [--format text|json|csv]\n"
     "       zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR]\n"
     "                     [--date YYYY-MM-DD] [--format text|json]\n"
+    "       zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json]\n"
+    "                    [--date YYYY-MM-DD] [--threads N] [--mode lognormal|historical]\n"
+    "                    [--from YEAR] [--to YEAR] [--no-deposits]\n"
     "\n"
     "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
     "           output (FILE left out or \"-\"); an existing FILE is kept unless\n"
@@ -68,7 +74,15 @@ constexpr const char* kUsage =
     "  solve    the smallest whole-unit level yearly deposit from --from to --to\n"
     "           (default: this year to the year before school) that leaves the\n"
     "           child (--child N) or every child in file order no shortage,\n"
-    "           checked by running the model again with it\n";
+    "           checked by running the model again with it\n"
+
+    "  risk     runs PLAN over market paths (default 10000; uncertain returns and\n"
+    "           cost inflation, the report's own rules): per child and for the\n"
+    "           family the chance that every school year is paid, the shortfall\n"
+    "           at the 5th to 95th percentile and the yearly deposit, on top of the\n"
+    "           plan's, for the --target chance (0.9) from --from to --to\n"
+    "           (default: this year to the year before school); the same --seed\n"
+    "           gives the same figures; JSON adds the yearly balances\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -202,6 +216,7 @@ int main(int argc, char** argv) {
     if (command == "write") return zor::tools::write_command({args.begin() + 1, args.end()}, std::cerr);
     if (command == "summary") return zor::tools::summary_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (command == "solve") return zor::tools::solve_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "risk") return zor::tools::risk_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "new") return command_new(rest);
     if (command == "show") return command_show(rest);
