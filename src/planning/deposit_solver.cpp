@@ -22,8 +22,11 @@ bool FamilySolution::complete() const {
 }
 
 DepositWindow default_window(const ChildResult& child, int current_year) {
-  const int before_school = current_year + child.school_start_plan_year - 2;
-  return {current_year, std::max(current_year, before_school)};
+  return default_window(current_year, current_year + child.school_start_plan_year - 1);
+}
+
+DepositWindow default_window(int current_year, int school_start_year) {
+  return {current_year, std::max(current_year, school_start_year - 1)};
 }
 
 DepositWindow one_sum_now(int current_year) { return {current_year, current_year}; }

@@ -94,6 +94,10 @@ struct SolvedDeposit {
 // current year (a child in school or starting this year gets one deposit
 // this year: one sum now).
 DepositWindow default_window(const ChildResult& child, int current_year);
+// The same rule for a child whose school starts in the calendar year
+// `school_start_year` (the risk simulation's deposit for a target chance
+// takes it too).
+DepositWindow default_window(int current_year, int school_start_year);
 // One sum now: a single deposit in the current year.
 DepositWindow one_sum_now(int current_year);
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "model/copy_run.h"
+#include "planning/deposit_solver.h"
 #include "risk/path_driver.h"
 #include "risk/path_run.h"
 #include "risk/path_statistics.h"
@@ -15,7 +16,8 @@
 namespace zor::risk {
 
 DepositWindow default_deposit_window(int current_year, int school_start_year) {
-  return {current_year, std::max(current_year, school_start_year - 1)};
+  const planning::DepositWindow window = planning::default_window(current_year, school_start_year);
+  return {window.from_year, window.to_year};
 }
 
 RiskSettings::RiskSettings() {

@@ -59,7 +59,7 @@ struct DepositWindow {
 // The default window of the level deposit for a child: from the current
 // year to the year before the child's school start year, but not before
 // the current year (a child in school, or starting this year: this year
-// only). The planning layer's deposit solver uses the same rule.
+// only): the planning layer's deposit solver's rule (default_window).
 DepositWindow default_deposit_window(int current_year, int school_start_year);
 
 struct RiskSettings {
