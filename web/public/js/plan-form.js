@@ -83,10 +83,14 @@ function familySection(editor) {
 
 // --- a child -----------------------------------------------------------------
 
-function startMode(child) {
+// How the child's start is given: by the key the plan holds, else as last
+// chosen on the page (a way chosen but not typed in yet).
+function startMode(editor, index) {
+  const child = editor.doc.children[index];
   if (child.age !== undefined) return 'age';
   if (child.birth_date !== undefined) return 'birth_date';
-  return 'school_start_year';
+  if (child.school_start_year !== undefined) return 'school_start_year';
+  return (editor.stash.get(index) || {}).mode || 'school_start_year';
 }
 
 const START_KEYS = ['school_start_year', 'age', 'birth_date', 'school_start_age'];
@@ -98,6 +102,7 @@ function switchStart(editor, index, mode, rerender) {
     if (child[key] !== undefined) stash[key] = child[key];
     delete child[key];
   }
+  stash.mode = mode;
   if (stash[mode] !== undefined) child[mode] = stash[mode];
   if (mode !== 'school_start_year' && stash.school_start_age !== undefined) {
     child.school_start_age = stash.school_start_age;
@@ -109,8 +114,7 @@ function switchStart(editor, index, mode, rerender) {
 
 function startFieldset(editor, index, rerender) {
   const base = childPath(index);
-  const child = editor.doc.children[index];
-  const mode = startMode(child);
+  const mode = startMode(editor, index);
   const familyAge = getAt(editor.doc, 'family.school_start_age');
   const year = editor.currentYear;
   let field;
@@ -324,9 +328,9 @@ function fillShortcut(editor, index, rerender) {
   return h('div', { class: 'fill-shortcut' },
     h('p', { class: 'fill-title' }, 'Same amount every year'),
     h('div', { class: 'fill-fields' },
-      h('label', { for: amountId }, 'Amount ($)'), amount,
-      h('label', { for: fromId }, 'from'), from,
-      h('label', { for: toId }, 'to'), to,
+      h('label', { for: amountId }, 'Amount a year ($)'), amount,
+      h('label', { for: fromId }, 'from the year'), from,
+      h('label', { for: toId }, 'to the year'), to,
       h('button', { type: 'button', class: 'fill-button', onclick: apply }, 'Fill these years')),
     note);
 }
