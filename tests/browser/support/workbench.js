@@ -72,7 +72,7 @@ async function save(page) {
   await page.waitForFunction(() => {
     const text = document.querySelector('.save-status').textContent;
     return text !== '' && !text.startsWith('Saving') && !text.startsWith('Changes');
-  });
+  }, null, { polling: 50 });
   return status.textContent();
 }
 

@@ -66,5 +66,14 @@ whenTokenRefused(() => {
   tokenMessage(true);
 });
 
-if (takeTokenFromAddress()) startRouter(show);
-else tokenMessage(false);
+function start() {
+  if (takeTokenFromAddress()) startRouter(show);
+  else tokenMessage(false);
+}
+
+// An address with a token opened in this tab later (pasted over the old one).
+window.addEventListener('hashchange', () => {
+  if (window.location.hash.startsWith('#token=')) start();
+});
+
+start();

@@ -33,8 +33,13 @@ function onChange() {
   render(currentRoute(), moveFocus);
 }
 
+let started = false;
+
+// Shows the view of the address; the first call also follows the address's
+// changes from then on.
 export function startRouter(renderer) {
   render = renderer;
-  window.addEventListener('hashchange', onChange);
+  if (!started) window.addEventListener('hashchange', onChange);
+  started = true;
   onChange();
 }
