@@ -91,3 +91,9 @@ export function saveDownload(blob, name) {
   link.remove();
   window.setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
+
+// A box that scrolls a wide table sideways on a narrow screen; it takes the
+// focus so that the keyboard can scroll it too.
+export function scrollFrame(label, content) {
+  return h('div', { class: 'table-frame', tabindex: '0', role: 'region', 'aria-label': label }, content);
+}

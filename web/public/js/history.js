@@ -3,7 +3,7 @@
 // newest revision).
 
 import { api, ApiFailure } from './api.js';
-import { h, localTime, announce } from './dom.js';
+import { h, localTime, announce, scrollFrame } from './dom.js';
 import { PlanEditor } from './plan-editor.js';
 import { planForm, placeChecks } from './plan-form.js';
 import { confirmDialog } from './dialog.js';
@@ -41,7 +41,7 @@ export async function historyView(panel, family) {
   panel.append(h('section', { class: 'panel', 'aria-labelledby': 'history-heading' },
     h('h2', { id: 'history-heading' }, 'Revisions'),
     h('p', { class: 'help' }, 'Every save keeps the plan as it was; the newest comes first.'),
-    h('div', { class: 'table-frame' },
+    scrollFrame('Revisions',
       h('table', { class: 'revisions' },
         h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'Revision'), h('th', { scope: 'col' }, 'Saved'),
           h('th', { scope: 'col' }, 'How'), h('th', { scope: 'col' }, h('span', { class: 'visually-hidden' }, 'Actions')))),

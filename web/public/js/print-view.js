@@ -5,7 +5,7 @@
 // a sheet of its own.
 
 import { api, ApiFailure } from './api.js';
-import { h, clear, uid } from './dom.js';
+import { h, clear, uid, scrollFrame } from './dom.js';
 import { refusalNotice } from './report.js';
 
 const dollars = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', maximumFractionDigits: 0 });
@@ -55,7 +55,7 @@ function planSection(plan, currentYear) {
       h('dd', {}, family.parental_growth_rate ? percent(family.parental_growth_rate) : "the student account's rate"),
       h('dt', {}, 'School years paid'),
       h('dd', {}, fallSpring === 'N' || fallSpring === false ? 'whole, in the year each starts' : 'half in the Fall, half in the Spring')),
-    children.length === 0 ? h('p', {}, 'The plan has no children yet.') : h('div', { class: 'table-frame' },
+    children.length === 0 ? h('p', {}, 'The plan has no children yet.') : scrollFrame('The children',
       h('table', { class: 'handout-table' },
         h('caption', {}, 'The children'),
         h('thead', {}, h('tr', {},
@@ -72,7 +72,7 @@ function planSection(plan, currentYear) {
 function figuresSection(numbers) {
   return h('section', { class: 'handout-section', 'aria-labelledby': 'handout-figures' },
     h('h2', { id: 'handout-figures' }, 'Figures of the exact report'),
-    h('div', { class: 'table-frame' },
+    scrollFrame('Figures of the exact report',
       h('table', { class: 'handout-table figures' },
         h('caption', {}, `Per child, as the report computes them in ${numbers.current_year}`),
         h('thead', {}, h('tr', {},
