@@ -46,8 +46,9 @@ export async function planView(panel, family) {
       summary.append(h('p', { class: 'all-clear' }, 'No errors, no warnings.'));
       return;
     }
+    const errorCount = errors.length ? plural(errors.length, 'error', 'errors') : 'No errors';
     summary.append(h('p', { class: errors.length ? 'count has-errors' : 'count' },
-      `${plural(errors.length, 'error', 'errors')}, ${plural(warnings.length, 'warning', 'warnings')}`
+      `${errorCount}, ${plural(warnings.length, 'warning', 'warnings')}`
       + (errors.length ? ': a plan with errors cannot be saved.' : ', each shown next to its field.')));
     if (listed.length) {
       summary.append(h('ul', { class: 'check-list' }, listed.map((check) => {
