@@ -123,8 +123,8 @@ async function startServer({ date = TODAY } = {}) {
   return server;
 }
 
-// Every console error, uncaught exception, failed request and error answer
-// of the page is recorded; `allow(status, pathPart)` names the error answers
+// Every console error, uncaught exception, failed request, request to
+// another host and error answer of the page is recorded; `allow(status, pathPart)` names the error answers
 // a test causes on purpose (a stale save's 409), with the console line
 // Chromium writes for each.
 function watchPage(page) {
@@ -140,6 +140,14 @@ function watchPage(page) {
     problems.push(`console error: ${text} (${location.url || ''})`);
   });
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  // The page is zorweb's alone: nothing is fetched from another host.
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (['blob:', 'data:'].includes(url.protocol)) return;
+    if (url.hostname !== '127.0.0.1' && url.hostname !== 'localhost') {
+      problems.push(`request to another host: ${request.method()} ${request.url()}`);
+    }
+  });
   page.on('requestfailed', (request) => {
     const failure = request.failure();
     // A download saved from a blob address reports the blob as aborted.

@@ -26,11 +26,13 @@ export function dropEditor(familyId) {
   editors.delete(String(familyId));
 }
 
-// The family's plan editor: the one kept, or the current revision read anew
-// (and checked, which also gives the server's date).
-export async function editorFor(familyId, { fresh = false } = {}) {
+// The family's plan editor: the one kept while it has unsaved edits, else the
+// current revision read anew (another tab may have saved one), and checked,
+// which also gives the server's date.
+export async function editorFor(familyId) {
   const key = String(familyId);
-  if (!fresh && editors.has(key)) return editors.get(key);
+  const kept = editors.get(key);
+  if (kept && kept.dirty) return kept;
   const answer = await api('GET', `/api/families/${familyId}/plan`);
   const editor = new PlanEditor({ familyId, plan: answer.plan, revision: answer.revision });
   editor.savedAt = answer.saved_at;

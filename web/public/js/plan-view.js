@@ -80,7 +80,6 @@ export async function planView(panel, family) {
           type: 'button',
           onclick: async () => {
             dropEditor(family.id);
-            await editorFor(family.id, { fresh: true });
             announce(`Revision ${theirs} loaded`);
             go(`#/families/${family.id}`);
           },
