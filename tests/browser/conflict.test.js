@@ -72,6 +72,17 @@ test('a stale save from a second tab shows the conflict and loses nothing', asyn
     assert.equal(await w.child(second, 2).getByLabel('Trust assets ($)').inputValue(), '10000');
     stored = await server.api('GET', '/api/families/1/plan');
     assert.equal(stored.body.revision, 3);
+
+    // A tab without unsaved edits shows the newest revision when its plan is opened again.
+    await w.familyDefaults(second).getByLabel('Yearly rise in school costs (% a year)').fill('8');
+    assert.match(await w.save(second), /^Saved as revision 4/);
+    await first.bringToFront();
+    await first.getByRole('link', { name: 'Exact report' }).click();
+    await first.getByRole('heading', { name: 'The exact report, revision 4' }).waitFor();
+    await first.getByRole('link', { name: 'Plan', exact: true }).click();
+    await w.familyDefaults(first).waitFor();
+    assert.equal(await w.familyDefaults(first).getByLabel('Yearly rise in school costs (% a year)').inputValue(), '8');
+    assert.match(await first.locator('.revision-text').textContent(), /^Revision 4/);
     firstWatch.assertClean();
     secondWatch.assertClean();
   } finally {
