@@ -24,6 +24,7 @@ enum class FieldKind {
   yes_no,      // one character, or true ("Y") / false ("N")
   start_year,  // a whole number (written as its digits) or text
   date,        // a date YYYY-MM-DD, as a TOML date or as text
+  utf8,        // text kept as UTF-8 (it never reaches the record files)
 };
 
 template <class Record>
@@ -45,6 +46,12 @@ const std::vector<Field<PlanSettings>>& settings_fields();
 const std::vector<Field<FamilyDefaults>>& family_fields();
 const std::vector<Field<PlanDocumentChild>>& child_fields();
 const std::vector<Field<PlanCostGroup>>& cost_group_fields();
+const std::vector<Field<PlanClient>>& client_fields();
+// A scenario's values ([[scenarios]] and [[scenarios.children]]), and the
+// keys only a scenario's child has besides `child` and its cost groups.
+const std::vector<Field<ScenarioValues>>& scenario_value_fields();
+const std::vector<Field<ScenarioChild>>& scenario_child_fields();
+const std::vector<Field<ScenarioCostGroup>>& scenario_cost_group_fields();
 
 // The keys of a child that are not in child_fields(): lists.
 inline constexpr const char* kDepositsKey = "annual_deposits";
@@ -53,9 +60,14 @@ inline constexpr const char* kCostGroupsKey = "cost_groups";
 inline constexpr const char* kSettingsKey = "settings";
 inline constexpr const char* kFamilyKey = "family";
 inline constexpr const char* kChildrenKey = "children";
+inline constexpr const char* kClientKey = "client";
+inline constexpr const char* kScenariosKey = "scenarios";
+// A scenario's name, and how a scenario's child table names its child.
+inline constexpr const char* kScenarioNameKey = "name";
+inline constexpr const char* kScenarioChildKey = "child";
 
 // The tables of a plan, for messages about a key in the wrong one.
-enum class TableKind { top, settings, family, child, cost_group };
+enum class TableKind { top, settings, family, child, cost_group, client, scenario, scenario_child, scenario_cost_group };
 
 // Whether the table has this key.
 bool has_key(TableKind table, std::string_view key);
