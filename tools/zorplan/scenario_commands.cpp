@@ -80,7 +80,7 @@ std::optional<PlanDocument> checked_document(const std::string& plan, const Cale
   for (const planning::PlanCheck& check : checked.checks) err << "zorplan: " << check_line(name, check) << "\n";
   if (checked.errors() > 0) {
     err << "zorplan: " << planning::terminal_text(name) << ": " << counted(checked.errors(), "error", "errors")
-        << ": the report program would refuse the plan\n";
+        << " in the plan\n";
     return std::nullopt;
   }
   return document;
