@@ -70,10 +70,10 @@ struct Row {
 // when the next block does not fit; every page gets the footer.
 class Typesetter {
  public:
-  Typesetter(cairo_t* cr, const tools::Paper& paper, std::string footer)
+  Typesetter(cairo_t* cr, const tools::Paper& paper, std::string footer, PangoFontMap* font_map)
       : cr_(cr), paper_(paper), footer_(std::move(footer)) {
-    // A font map of its own: a report may be made on any thread.
-    font_map_ = pango_cairo_font_map_new();
+    // The worker's own font map: a report may be made on any thread.
+    font_map_ = PANGO_FONT_MAP(g_object_ref(font_map));
     context_ = pango_font_map_create_context(font_map_);
     pango_cairo_context_set_resolution(context_, 72);  // sizes in points
     cairo_font_options_t* font_options = cairo_font_options_create();
@@ -534,6 +534,14 @@ std::string creation_date(const CalendarDate& d) {
 
 }  // namespace
 
+struct ReportFonts::Fonts {
+  PangoFontMap* map = pango_cairo_font_map_new();
+  ~Fonts() { g_object_unref(map); }
+};
+
+ReportFonts::ReportFonts() : fonts_(std::make_unique<Fonts>()) {}
+ReportFonts::~ReportFonts() = default;
+
 ClientReport make_client_report(const PlanDocument& document, const ReportOptions& options) {
   // The plan as every other command checks it: the report program's
   // refusals and the scenarios' errors stop the report.
@@ -580,8 +588,10 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
     cairo_surface_destroy(surface);
   };
   try {
+    std::optional<ReportFonts> own_fonts;
+    ReportFonts& fonts = options.fonts ? *options.fonts : own_fonts.emplace();
     {
-      Typesetter t(cr, options.paper, out.family_name + "  \u00b7  " + long_date(options.date));
+      Typesetter t(cr, options.paper, out.family_name + "  \u00b7  " + long_date(options.date), fonts.fonts().map);
       cover(t, out.family_name, prepared_by, comparison, checked.plan);
       summary_pages(t, comparison.rows.front().summary);
       scenario_pages(t, comparison);

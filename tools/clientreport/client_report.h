@@ -16,6 +16,7 @@
 // draws them. The PDF's creation date is the report's date and it carries
 // no other time: the same plan and date give the same bytes.
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,22 @@
 
 namespace zor::clientreport {
 
+// The fonts a worker keeps from one report to the next (Pango's font map
+// and what it caches): loading them is a good part of a report's time. One
+// for each thread that makes reports; released before release_report_fonts.
+class ReportFonts {
+ public:
+  ReportFonts();
+  ~ReportFonts();
+  ReportFonts(const ReportFonts&) = delete;
+  ReportFonts& operator=(const ReportFonts&) = delete;
+  struct Fonts;
+  Fonts& fonts() { return *fonts_; }
+
+ private:
+  std::unique_ptr<Fonts> fonts_;
+};
+
 struct ReportOptions {
   CalendarDate date;                   // "today" everywhere in the report
   std::optional<std::string> planner;  // over the plan's [client] planner (UTF-8)
@@ -35,6 +52,8 @@ struct ReportOptions {
   // plan file's name).
   std::string fallback_family_name;
   tools::Paper paper = tools::kLetter;
+  // The worker's fonts; without them the report loads its own.
+  ReportFonts* fonts = nullptr;
 };
 
 // A plan that cannot be made into a report: its errors (the report program

@@ -188,6 +188,7 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
   Progress progress(err, total, ::isatty(2) == 1);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
+    clientreport::ReportFonts fonts;  // the worker's, for all its plans
     for (std::size_t i; (i = next.fetch_add(1)) < total;) {
       const std::string shown = printable(shown_name(options.plans[i]));
       if (!refused[i].empty()) {
@@ -208,6 +209,7 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
         report.firm = options.firm;
         report.fallback_family_name = name_of_plan(options.plans[i]);
         report.paper = options.paper;
+        report.fonts = &fonts;
         const clientreport::ClientReport made = clientreport::make_client_report(document, report);
         for (const std::string& warning : made.warnings) {
           progress.warned(shown + ": warning: " + planning::terminal_text(warning));
