@@ -89,14 +89,13 @@ constexpr const char* kUsage =
     "           (default: this year to the year before school) that leaves the\n"
     "           child (--child N) or every child in file order no shortage,\n"
     "           checked by running the model again with it\n"
-
     "  risk     runs PLAN over market paths (default 10000; uncertain returns and\n"
     "           cost inflation, the report's own rules): per child and for the\n"
     "           family the chance that every school year is paid, the shortfall\n"
     "           at the 5th to 95th percentile and the yearly deposit, on top of the\n"
     "           plan's, for the --target chance (0.9) from --from to --to\n"
     "           (default: this year to the year before school); the same --seed\n"
-    "           gives the same figures; JSON adds the yearly balances\n";
+    "           gives the same figures; JSON adds the yearly balances\n"
     "  compare  the summary's figures of the plan and of each of its\n"
     "           [[scenarios]] side by side, with each one's difference to the\n"
     "           plan as written\n"
