@@ -13,19 +13,9 @@
 # little.
 set -euo pipefail
 
-quick=0
-if [ "${1:-}" = "--quick" ]; then
-  quick=1
-  shift
-fi
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-zorrep="$build/zorrep"
-zorplan="$build/tools/zorplan"
-zorprint="$build/tools/zorprint"
-for program in "$zorrep" "$zorplan" "$zorprint"; do
-  [ -x "$program" ] || { echo "client-report: $program is not built (make build)" >&2; exit 1; }
-done
+source "$(dirname "$0")/script-start.sh" client-report "$@"
+shift "$script_shift"
+need_programs "$zorrep" "$zorplan" "$zorprint"
 
 families=30 rounds=3
 if [ "$quick" = 1 ]; then
