@@ -355,6 +355,11 @@ TEST(ScenarioRisk, TheDepositWindowKeepsToTheSavingYearsAsTheSummarysDoes) {
       // deposit (only the paths paid as planned count).
       const std::optional<std::string>& why = summary.children[k].figures.level.impossible;
       EXPECT_EQ(d.saving_ended.has_value(), why && why->starts_with("the saving years end in")) << why.value_or("");
+      if (d.saving_ended) {
+        EXPECT_EQ(d.per_year, 0);
+        EXPECT_EQ(d.reachable, d.unreachable_paths == 0);
+        EXPECT_GT(d.unreachable_paths, 0u);  // Mira is short on every path without deposits
+      }
     }
   }
   // The options still override: --from and --to replace the saving years'
