@@ -209,8 +209,9 @@ void write_scenarios(std::string& out, const std::vector<PlanScenario>& scenario
   });
   if (any_risk) {
     out +=
-        "# A [scenarios.risk] table sets what differs from [risk] for `zorplan risk\n"
-        "# --scenario`, and a [scenarios.children.risk] table a child's glide path.\n";
+        "# A [scenarios.risk] table sets what differs from [risk] when the risk\n"
+        "# simulation runs the scenario (`zorplan risk --scenario NAME`); a\n"
+        "# [scenarios.children.risk] table, what differs from a child's own glide path.\n";
   }
   out += "\n";
   for (const PlanScenario& scenario : scenarios) {
