@@ -82,9 +82,29 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 // this table when it is a misspelling.
 std::string unknown_key_reason(TableKind here, std::string_view key) {
   std::vector<TableKind> homes;
-  for (TableKind table : {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::risk,
-                          TableKind::child_risk, TableKind::settings, TableKind::top}) {
-    if (table != here && has_key(table, key)) homes.push_back(table);
+  const bool scenario_risk = here == TableKind::scenario_risk || here == TableKind::scenario_child_risk;
+  // A scenario's risk tables: a key of the scenario's own tables belongs
+  // there first.
+  if (scenario_risk) {
+    for (TableKind table : {TableKind::scenario, TableKind::scenario_child, TableKind::scenario_risk,
+                            TableKind::scenario_child_risk}) {
+      if (table != here && has_key(table, key)) homes.push_back(table);
+    }
+  }
+  if (homes.empty()) {
+    for (TableKind table : {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::risk,
+                            TableKind::child_risk, TableKind::settings, TableKind::top}) {
+      if (table != here && has_key(table, key)) homes.push_back(table);
+    }
+  }
+  // In a scenario, the risk keys' places are the scenario's risk tables.
+  if (scenario_risk || here == TableKind::scenario || here == TableKind::scenario_child ||
+      here == TableKind::scenario_cost_group) {
+    for (TableKind& table : homes) {
+      if (table == TableKind::risk) table = TableKind::scenario_risk;
+      if (table == TableKind::child_risk) table = TableKind::scenario_child_risk;
+    }
+    std::erase(homes, here);
   }
   const auto listed = [&](TableKind t) { return std::find(homes.begin(), homes.end(), t) != homes.end(); };
   // Fall/Spring's place is [family]; the settings still read it.
@@ -97,7 +117,8 @@ std::string unknown_key_reason(TableKind here, std::string_view key) {
                             TableKind::scenario_cost_group}) {
       if (table != here && has_key(table, key)) homes.push_back(table);
     }
-    if (here == TableKind::scenario || here == TableKind::scenario_child || here == TableKind::scenario_cost_group) {
+    if (here == TableKind::scenario || here == TableKind::scenario_child || here == TableKind::scenario_cost_group ||
+        scenario_risk) {
       homes.clear();  // a scenario's own tables: the nearest key of this one
     }
   }
@@ -120,6 +141,9 @@ std::string unknown_key_reason(TableKind here, std::string_view key) {
   } else if (listed(TableKind::risk) && listed(TableKind::child_risk)) {
     reason += std::string(table_label(TableKind::risk)) + " (for every child) or in " +
               table_label(TableKind::child_risk) + " (for one child)";
+  } else if (listed(TableKind::scenario_risk) && listed(TableKind::scenario_child_risk)) {
+    reason += std::string(table_label(TableKind::scenario_risk)) + " (for every child) or in " +
+              table_label(TableKind::scenario_child_risk) + " (for one child)";
   } else {
     for (std::size_t i = 0; i < homes.size(); ++i) {
       if (i > 0) reason += " or in ";
@@ -195,7 +219,7 @@ class Walker {
       } else if (e.key == kRiskKey) {
         const auto* table = e.node->as_table();
         if (!table) fail(*e.node, e.key, "expected a [risk] table, found " + type_name(*e.node));
-        read_risk(*table);
+        read_risk(*table, document_.risk, TableKind::risk, std::string(kRiskKey) + ".");
       } else if (e.key == kClientKey) {
         const auto* table = e.node->as_table();
         if (!table) fail(*e.node, e.key, "expected a [client] table, found " + type_name(*e.node));
@@ -397,13 +421,13 @@ class Walker {
     }
   }
 
-  // [risk]: its own keys and the glide path keys for every child.
-  void read_risk(const toml::table& table) {
-    const std::string prefix = std::string(kRiskKey) + ".";
+  // [risk] (and a scenario's [scenarios.risk]): its own keys and the glide
+  // path keys for every child.
+  void read_risk(const toml::table& table, PlanRiskSettings& risk, TableKind kind, const std::string& prefix) {
     for (const Entry& e : entries_of(table)) {
       const std::string path = prefix + e.key;
-      if (!read_key(e, risk_fields(), document_.risk, path) && !read_key(e, glide_fields(), document_.risk.glide, path)) {
-        fail(e.key_place, path, unknown_key_reason(TableKind::risk, e.key));
+      if (!read_key(e, risk_fields(), risk, path) && !read_key(e, glide_fields(), risk.glide, path)) {
+        fail(e.key_place, path, unknown_key_reason(kind, e.key));
       }
     }
   }
@@ -541,6 +565,11 @@ class Walker {
         } else if (e.key == kChildrenKey) {
           remember(key_path, e.key_place);
           read_scenario_children(*e.node, scenario, key_path);
+        } else if (e.key == kRiskKey) {
+          remember(key_path, e.key_place);
+          const auto* risk = e.node->as_table();
+          if (!risk) fail(*e.node, key_path, "expected a [scenarios.risk] table, found " + type_name(*e.node));
+          read_risk(*risk, scenario.risk, TableKind::scenario_risk, key_path + ".");
         } else if (!read_key(e, scenario_value_fields(), scenario.values, key_path)) {
           fail(e.key_place, key_path, unknown_key_reason(TableKind::scenario, e.key));
         }
@@ -592,6 +621,11 @@ class Walker {
                    "a scenario's cost group needs its number (group = 1 for the first)");
             }
           }
+        } else if (e.key == kRiskKey) {
+          remember(key_path, e.key_place);
+          const auto* risk = e.node->as_table();
+          if (!risk) fail(*e.node, key_path, "expected a [scenarios.children.risk] table, found " + type_name(*e.node));
+          read_fields(*risk, glide_fields(), child.risk, TableKind::scenario_child_risk, key_path + ".");
         } else if (!read_key(e, scenario_child_fields(), child, key_path) &&
                    !read_key(e, scenario_value_fields(), child.values, key_path)) {
           fail(e.key_place, key_path, unknown_key_reason(TableKind::scenario_child, e.key));

@@ -208,17 +208,23 @@ struct ScenarioChild {
   ScenarioValues values;
   std::optional<std::string> school_start_year;
   std::vector<ScenarioCostGroup> cost_groups;
+  // [scenarios.children.risk]: the child's glide path keys, each over the
+  // child's own [children.risk] key.
+  PlanGlidePath risk;
 
   bool operator==(const ScenarioChild&) const = default;
 };
 
 // A [[scenarios]] table: a named what-if on the plan. Its values are
 // written into the plan in memory (never into the record files): first
-// those for every child, then each child's.
+// those for every child, then each child's. Its [scenarios.risk] table
+// gives the risk simulation's settings that differ from the plan's [risk]
+// table, key by key (the same keys).
 struct PlanScenario {
   std::string name;  // UTF-8, unique in the plan
   ScenarioValues values;
   std::vector<ScenarioChild> children;
+  PlanRiskSettings risk;
 
   bool operator==(const PlanScenario&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -191,19 +192,37 @@ std::string family_or(const std::optional<double>& family, const char* example) 
   return family ? number_text(*family) : example;
 }
 
-// The [[scenarios]] tables: each scenario's name and values, then its
-// children's tables.
+// The [[scenarios]] tables: each scenario's name and values, its
+// [scenarios.risk] table, then its children's tables (each with its cost
+// groups and its [scenarios.children.risk] table).
 void write_scenarios(std::string& out, const std::vector<PlanScenario>& scenarios) {
   if (scenarios.empty()) return;
   out +=
       "# What-if scenarios: each one is the plan with the values below written in\n"
       "# (in memory; the record files keep the plan). `zorplan compare` puts them side\n"
       "# by side. A [[scenarios]] table's values are for every child; a\n"
-      "# [[scenarios.children]] table names one child (child = 2, or its name).\n\n";
+      "# [[scenarios.children]] table names one child (child = 2, or its name).\n";
+  const bool any_risk = std::any_of(scenarios.begin(), scenarios.end(), [](const PlanScenario& s) {
+    return s.risk != PlanRiskSettings{} || std::any_of(s.children.begin(), s.children.end(), [](const ScenarioChild& c) {
+             return c.risk != PlanGlidePath{};
+           });
+  });
+  if (any_risk) {
+    out +=
+        "# A [scenarios.risk] table sets what differs from [risk] when the risk\n"
+        "# simulation runs the scenario (`zorplan risk --scenario NAME`); a\n"
+        "# [scenarios.children.risk] table, what differs from a child's own glide path.\n";
+  }
+  out += "\n";
   for (const PlanScenario& scenario : scenarios) {
     out += "[[scenarios]]\n";
     out += std::string(kScenarioNameKey) + " = " + utf8_string_text(scenario.name) + "\n";
     write_fields(out, scenario_value_fields(), scenario.values, false);
+    if (scenario.risk != PlanRiskSettings{}) {
+      out += "\n[scenarios.risk]\n";
+      write_fields(out, risk_fields(), scenario.risk, false);
+      write_fields(out, glide_fields(), scenario.risk.glide, false);
+    }
     for (const ScenarioChild& child : scenario.children) {
       out += "\n[[scenarios.children]]\n";
       out += std::string(kScenarioChildKey) + " = " +
@@ -213,6 +232,10 @@ void write_scenarios(std::string& out, const std::vector<PlanScenario>& scenario
       for (const ScenarioCostGroup& group : child.cost_groups) {
         out += "\n[[scenarios.children.cost_groups]]\n";
         write_fields(out, scenario_cost_group_fields(), group, false);
+      }
+      if (child.risk != PlanGlidePath{}) {
+        out += "\n[scenarios.children.risk]\n";
+        write_fields(out, glide_fields(), child.risk, false);
       }
     }
     out += "\n";
@@ -426,6 +449,12 @@ std::string write_plan_document_json(const PlanDocument& document) {
       Json s = Json::object();
       s[kScenarioNameKey] = scenario.name;
       put_fields(s, scenario_value_fields(), scenario.values);
+      if (scenario.risk != PlanRiskSettings{}) {
+        Json risk = Json::object();
+        put_fields(risk, risk_fields(), scenario.risk);
+        put_fields(risk, glide_fields(), scenario.risk.glide);
+        s[kRiskKey] = risk;
+      }
       if (!scenario.children.empty()) {
         Json scenario_children = Json::array();
         for (const ScenarioChild& child : scenario.children) {
@@ -441,6 +470,11 @@ std::string write_plan_document_json(const PlanDocument& document) {
               groups.push_back(g);
             }
             c[kCostGroupsKey] = groups;
+          }
+          if (child.risk != PlanGlidePath{}) {
+            Json risk = Json::object();
+            put_fields(risk, glide_fields(), child.risk);
+            c[kRiskKey] = risk;
           }
           scenario_children.push_back(c);
         }

@@ -271,6 +271,7 @@ std::vector<std::string> keys_of(TableKind table) {
     case TableKind::scenario: {
       std::vector<std::string> out = {kScenarioNameKey};
       for (const std::string& key : keys(scenario_value_fields())) out.push_back(key);
+      out.emplace_back(kRiskKey);
       out.emplace_back(kChildrenKey);
       return out;
     }
@@ -279,9 +280,12 @@ std::vector<std::string> keys_of(TableKind table) {
       for (const std::string& key : keys(scenario_child_fields())) out.push_back(key);
       for (const std::string& key : keys(scenario_value_fields())) out.push_back(key);
       out.emplace_back(kCostGroupsKey);
+      out.emplace_back(kRiskKey);
       return out;
     }
     case TableKind::scenario_cost_group: return keys(scenario_cost_group_fields());
+    case TableKind::scenario_risk: return keys_of(TableKind::risk);
+    case TableKind::scenario_child_risk: return keys_of(TableKind::child_risk);
   }
   return {};
 }
@@ -306,6 +310,8 @@ const char* table_label(TableKind table) {
     case TableKind::scenario: return "a [[scenarios]] table";
     case TableKind::scenario_child: return "a [[scenarios.children]] table";
     case TableKind::scenario_cost_group: return "a [[scenarios.children.cost_groups]] table";
+    case TableKind::scenario_risk: return "a [scenarios.risk] table";
+    case TableKind::scenario_child_risk: return "a [scenarios.children.risk] table";
   }
   return "";
 }

@@ -83,7 +83,8 @@ inline constexpr const char* kScenarioChildKey = "child";
 
 // The tables of a plan, for messages about a key in the wrong one.
 enum class TableKind {
-  top, settings, family, child, cost_group, risk, child_risk, client, scenario, scenario_child, scenario_cost_group
+  top, settings, family, child, cost_group, risk, child_risk, client, scenario, scenario_child, scenario_cost_group,
+  scenario_risk, scenario_child_risk
 };
 
 // Whether the table has this key.

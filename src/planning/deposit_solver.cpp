@@ -21,15 +21,36 @@ bool FamilySolution::complete() const {
   return std::all_of(children.begin(), children.end(), [](const SolvedDeposit& s) { return s.yearly.has_value(); });
 }
 
-DepositWindow default_window(const ChildResult& child, int current_year) {
-  return default_window(current_year, current_year + child.school_start_plan_year - 1);
+namespace {
+
+// A window within the saving years: not before the first, not after the
+// last, and at least its first year.
+DepositWindow within(DepositWindow window, const SavingYears& saving) {
+  if (saving.from_year) window.from_year = std::max(window.from_year, *saving.from_year);
+  if (saving.to_year) window.to_year = std::min(window.to_year, *saving.to_year);
+  window.to_year = std::max(window.to_year, window.from_year);
+  return window;
 }
 
-DepositWindow default_window(int current_year, int school_start_year) {
-  return {current_year, std::max(current_year, school_start_year - 1)};
+}  // namespace
+
+DepositWindow default_window(const ChildResult& child, int current_year, const SavingYears& saving) {
+  return default_window(current_year, current_year + child.school_start_plan_year - 1, saving);
 }
 
-DepositWindow one_sum_now(int current_year) { return {current_year, current_year}; }
+DepositWindow default_window(int current_year, int school_start_year, const SavingYears& saving) {
+  return within({current_year, std::max(current_year, school_start_year - 1)}, saving);
+}
+
+DepositWindow one_sum_now(int current_year, const SavingYears& saving) {
+  DepositWindow window = within({current_year, current_year}, saving);
+  window.to_year = window.from_year;
+  return window;
+}
+
+bool saving_ended_before(const DepositWindow& window, const SavingYears& saving) {
+  return saving.to_year && *saving.to_year < window.from_year;
+}
 
 Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double yearly, int current_year) {
   std::vector<double>& deposits = plan.children.at(static_cast<std::size_t>(c - 1)).annual_deposits;

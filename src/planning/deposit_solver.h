@@ -108,17 +108,40 @@ struct SolvedDeposit {
   std::optional<double> monthly() const;
 };
 
+// A child's saving years (the plan document's saving_from and saving_to,
+// its own or the family's): calendar years, both included; nothing for no
+// limit.
+struct SavingYears {
+  std::optional<int> from_year;
+  std::optional<int> to_year;
+
+  bool operator==(const SavingYears&) const = default;
+};
+
 // The window when none is given: from the current year (plan year 1) to
 // the year before the child's school start year, but not before the
 // current year (a child in school or starting this year gets one deposit
 // this year: one sum now).
-DepositWindow default_window(const ChildResult& child, int current_year);
-// The same rule for a child whose school starts in the calendar year
-// `school_start_year` (the risk simulation's deposit for a target chance
-// takes it too).
-DepositWindow default_window(int current_year, int school_start_year);
-// One sum now: a single deposit in the current year.
-DepositWindow one_sum_now(int current_year);
+//
+// Within saving years: from the first saving year (the current year, or
+// saving_from when later) to the year before school, but not after
+// saving_to; a child whose saving starts only in school or later gets one
+// deposit, in the first saving year. When the saving years end before that
+// first year, no year of the window is a saving year (saving_ended_before
+// says so) and no deposit there can count.
+//
+// One rule for every deposit the planning layer seeks: the family
+// summary's and the comparison's, and the risk simulation's deposit for a
+// target chance.
+DepositWindow default_window(const ChildResult& child, int current_year, const SavingYears& saving = {});
+// The same for a child whose school starts in the calendar year
+// `school_start_year`.
+DepositWindow default_window(int current_year, int school_start_year, const SavingYears& saving = {});
+// One sum now: a single deposit in the current year; within saving years,
+// in the first saving year.
+DepositWindow one_sum_now(int current_year, const SavingYears& saving = {});
+// Whether the saving years end before the window's first year.
+bool saving_ended_before(const DepositWindow& window, const SavingYears& saving);
 
 // The plan with `yearly` added to the deposits of child c (from 1) in the
 // window's years.

@@ -24,16 +24,6 @@ ClosingDeposit closing_deposit(const SolvedDeposit& solved) {
   return out;
 }
 
-// A child's windows within its saving years: the level deposit's (from the
-// first saving year to the year before school, not after the last saving
-// year) and the one sum's (the first saving year alone).
-DepositWindow saving_window(DepositWindow window, const SavingYears& saving) {
-  if (saving.from_year && *saving.from_year > window.from_year) window.from_year = *saving.from_year;
-  if (saving.to_year && *saving.to_year < window.to_year) window.to_year = *saving.to_year;
-  window.to_year = std::max(window.to_year, window.from_year);
-  return window;
-}
-
 // Every child in file order, each in its window, with the deposits found
 // for the children before it written into the plan (as solve_family does);
 // a child whose window cannot help gets no deposit and says why.
@@ -45,13 +35,13 @@ std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const R
     const SavingYears years = static_cast<std::size_t>(child.child - 1) < saving.size()
                                   ? saving[static_cast<std::size_t>(child.child - 1)]
                                   : SavingYears{};
-    DepositWindow window = one_sum ? one_sum_now(year) : default_window(child, year);
-    window = saving_window(window, years);
-    if (one_sum) window.to_year = window.from_year;
+    // The level deposit's window, or the one sum's (the first saving year
+    // alone), within the child's saving years.
+    const DepositWindow window = one_sum ? one_sum_now(year, years) : default_window(child, year, years);
     ClosingDeposit deposit;
     deposit.window = window;
     deposit.to_student_account = child.deposits_to_student != 'N';
-    if (years.to_year && *years.to_year < window.from_year) {
+    if (saving_ended_before(window, years)) {
       deposit.impossible = "the saving years end in " + std::to_string(*years.to_year) + ", before " +
                            std::to_string(window.from_year);
     } else {

@@ -118,13 +118,8 @@ struct FamilySummary {
   std::vector<FamilyYear> level_schedule;  // the level deposits of all children, by calendar year
 };
 
-// A child's saving years (from the plan document: saving_from and
-// saving_to, its own or the family's); both included, nothing for no limit.
-struct SavingYears {
-  std::optional<int> from_year;
-  std::optional<int> to_year;
-};
-// Each child's, in file order.
+// Each child's saving years (SavingYears, deposit_solver.h: saving_from
+// and saving_to, its own or the family's), in file order.
 std::vector<SavingYears> saving_years(const PlanDocument& document);
 
 // The summary of the plan on `date` (its year is the current year; the plan

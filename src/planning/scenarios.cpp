@@ -38,6 +38,7 @@ class Writer {
       if (out_.children.empty()) fail(path_ + ".sum_now", "the plan has no children to take the sum");
       add_sum_now(0, *values.sum_now);
     }
+    out_.risk = overlaid(out_.risk, scenario_.risk);
     for (std::size_t k = 0; k < scenario_.children.size(); ++k) {
       const ScenarioChild& entry = scenario_.children[k];
       const std::string entry_path = item_path(path_ + "." + planfile::kChildrenKey, k);
@@ -48,6 +49,7 @@ class Writer {
       PlanDocumentChild& child = out_.children[c];
       if (v.rollover_choice) child.rollover_choice = *v.rollover_choice;
       if (v.sum_now) add_sum_now(c, *v.sum_now);
+      child.risk = overlaid(child.risk, entry.risk);
       if (entry.school_start_year) {
         child.school_start_year = *entry.school_start_year;
         child.age.reset();
@@ -169,6 +171,32 @@ void describe(std::vector<std::string>& out, const ScenarioValues& v, const std:
   if (v.rollover_choice) out.push_back("rollover \"" + utf8_of_bytes(std::string(1, *v.rollover_choice)) + "\"" + suffix);
 }
 
+// The keys a risk table of the scenario sets, for its description:
+// "paths, seed".
+template <class Record>
+void set_keys(std::string& out, const std::vector<planfile::Field<Record>>& fields, const Record& record) {
+  for (const auto& field : fields) {
+    const bool set = std::visit(
+        [&](auto member) {
+          if constexpr (requires { (record.*member).has_value(); }) {
+            return (record.*member).has_value();
+          } else {
+            return false;
+          }
+        },
+        field.member);
+    if (set) out += (out.empty() ? "" : ", ") + std::string(field.key);
+  }
+}
+
+void describe_risk(std::vector<std::string>& out, const PlanRiskSettings& risk, const PlanGlidePath& glide,
+                   const std::string& who) {
+  std::string keys;
+  set_keys(keys, planfile::risk_fields(), risk);
+  set_keys(keys, planfile::glide_fields(), glide);
+  if (!keys.empty()) out.push_back("risk settings: " + keys + (who.empty() ? "" : " (" + who + ")"));
+}
+
 }  // namespace
 
 PlanDocument with_scenario(const PlanDocument& document, std::size_t s) { return Writer(document, s).write(); }
@@ -183,6 +211,7 @@ std::vector<std::string> scenario_descriptions(const PlanDocument& document, std
   // The family's sum goes to the first child.
   describe(out, scenario.values, "",
            document.children.empty() ? "" : " (into " + child_name(document.children[0], 0) + "'s deposits)");
+  describe_risk(out, scenario.risk, scenario.risk.glide, "");
   for (const ScenarioChild& entry : scenario.children) {
     std::string who;
     if (entry.name) {
@@ -194,6 +223,7 @@ std::vector<std::string> scenario_descriptions(const PlanDocument& document, std
       who = "child " + std::to_string(entry.number.value_or(0));
     }
     describe(out, entry.values, who);
+    describe_risk(out, {}, entry.risk, who);
     if (entry.school_start_year) out.push_back("school from " + utf8_of_bytes(*entry.school_start_year) + " (" + who + ")");
     for (const ScenarioCostGroup& group : entry.cost_groups) {
       if (group.present_cost) {

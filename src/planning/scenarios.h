@@ -30,8 +30,12 @@
 // The values for every child come first, then each child's table in order;
 // within a child's table the preset first, then the rest.
 //
-// A scenario's own risk settings ([scenarios.risk]) would be overlaid on the
-// plan's [risk] table here, in with_scenario, like every other value.
+// - [scenarios.risk]: the risk simulation's settings, each key over the
+//   plan's [risk] key (its glide path keys too, for every child that sets
+//   none of its own, as [risk]'s are); the keys it leaves out stay the
+//   plan's;
+// - [scenarios.children.risk] (a child's only): the child's glide path
+//   keys, each over the child's own [children.risk] key.
 
 #include <string>
 #include <vector>
