@@ -6,6 +6,7 @@
 // grant; bodies above kMaxBodyBytes are refused with 413; every error is
 // answered as JSON with the field and the reason.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,17 @@ struct CompanionTools {
   std::function<Plan(const PlanFiles& files)> readable_plan;
 };
 
+// The risk simulation's share of the server (risk_gate.h). A 0 takes the
+// default from the number of cores: about half of them for risk runs of up
+// to 4 threads each.
+struct RiskOptions {
+  std::uint64_t max_paths = 100000;  // a request's paths at most
+  int running = 0;                   // risk runs at once
+  int workers = 0;                   // threads per run
+  int waiting = 16;                  // requests waiting for a run; beyond: 503
+  std::chrono::milliseconds longest_wait{5000};  // waited longer: 503
+};
+
 struct ServerOptions {
   std::string host = "127.0.0.1";  // the address to listen on
   int port = 0;                    // 0: a free port
@@ -52,6 +64,7 @@ struct ServerOptions {
   // "Today" for reports and plan checks; the local date when not set.
   std::function<CalendarDate()> today;
   CompanionTools tools;
+  RiskOptions risk;
 };
 
 class WebServer {
