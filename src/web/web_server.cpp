@@ -348,6 +348,14 @@ class WebServer::Impl {
   void run() { server_.listen_after_bind(); }
   void stop() { server_.stop(); }
   const ServerOptions& options() const { return options_; }
+  RiskOptions risk_options() const {
+    RiskOptions risk = options_.risk;
+    risk.max_paths = risk_bounds_.max_paths;
+    risk.workers = risk_bounds_.workers;
+    risk.running = risk_gate_.limits().running;
+    risk.waiting = risk_gate_.limits().waiting;
+    return risk;
+  }
 
  private:
   CalendarDate today() const {
@@ -836,6 +844,7 @@ int WebServer::bind() {
 
 void WebServer::run() { impl_->run(); }
 void WebServer::stop() { impl_->stop(); }
+RiskOptions WebServer::risk_options() const { return impl_->risk_options(); }
 
 std::string WebServer::url_to_open() const {
   std::string host = impl_->options().host;

@@ -84,6 +84,8 @@ class WebServer {
   void stop();
 
   int port() const { return port_; }
+  // The risk options in effect (the defaults of this machine filled in).
+  RiskOptions risk_options() const;
   // The address to open, with the token in the fragment (which the browser
   // keeps to itself: it is sent to no server and written to no log).
   std::string url_to_open() const;
