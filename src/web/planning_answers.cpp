@@ -181,7 +181,6 @@ RiskRun risk_run(const PlanDocument& document, const RiskAsked& asked, const Ris
   if (asked.to) settings.deposit_to = *asked.to;
   // As zorplan risk: the deposits are solved unless asked not to.
   settings.solve_deposits = asked.solve_deposits.value_or(true);
-  settings.workers = std::max(1, bounds.workers);
   return run;
 }
 

@@ -63,8 +63,6 @@ struct RiskBounds {
   // At most this many paths a request: `paths` above it is 400, a plan
   // whose [risk] table asks for more runs this many.
   std::uint64_t max_paths = 100000;
-  // The threads one run takes (the figures do not depend on it).
-  int workers = 1;
 };
 
 // Reads the parameters; `paths` above the bound is refused.
@@ -80,7 +78,8 @@ struct RiskRun {
 // and its options, with the server's bounds.
 RiskRun risk_run(const PlanDocument& document, const RiskAsked& asked, const RiskBounds& bounds);
 
-// `zorplan risk --format json` of the resolved plan on the date. A market
+// `zorplan risk --format json` of the resolved plan on the date (the
+// settings' number of threads changes no figure). A market
 // path that overflows, or settings the simulation refuses, are 422.
 std::string risk_answer(const Plan& plan, const CalendarDate& date, const risk::RiskSettings& settings);
 

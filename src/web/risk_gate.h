@@ -2,13 +2,19 @@
 
 // The gate in front of the risk simulation, which takes tens of milliseconds
 // of several cores a request, while everything else the server answers
-// takes about one: at most `running` risk runs at once, each on `workers`
-// threads, so that the rest of the machine's cores stay free for the other
-// requests; at most `waiting` more wait for their turn, first come first
-// served, and no longer than `longest_wait`. A request beyond that is
-// refused at once (the server answers 503 with Retry-After), so that a
-// burst of risk requests holds at most running + waiting of the server's
-// request threads and the other requests keep theirs.
+// takes about one.
+//
+// - Cores: the risk runs together use at most `threads` threads (by default
+//   half the cores), so that the other half stay free for the other
+//   requests. A run that finds the gate quiet gets up to `threads_per_run`
+//   threads (an answer soon); when others wait, the free threads are shared
+//   among them, down to one each (as many answers as the cores give: a run
+//   on one thread does the most work per core).
+// - Queue: at most `waiting` requests wait for their turn, first come first
+//   served, none longer than `longest_wait`; one beyond that is refused at
+//   once (Full: the server answers 503 with Retry-After).
+//
+// The figures of a run do not depend on its number of threads.
 
 #include <chrono>
 #include <condition_variable>
@@ -20,37 +26,39 @@
 namespace zor::web {
 
 struct RiskGateLimits {
-  int running = 2;
-  int waiting = 16;
+  int threads = 4;          // of all risk runs together
+  int threads_per_run = 4;  // of one run at most
+  int waiting = 64;
   std::chrono::milliseconds longest_wait{5000};
 };
 
-// The limits from the number of cores: about half of them for risk runs of
-// up to 4 threads each, the rest for the other requests.
-RiskGateLimits risk_gate_limits_for(unsigned cores, int* workers_per_run);
+// The limits for a machine's cores: half of them (at least one), up to 4 a
+// run.
+RiskGateLimits risk_gate_limits_for(unsigned cores);
 
 class RiskGate {
  public:
-  // Thrown by enter() when the gate is full or the wait was too long.
+  // Thrown by enter() when the queue is full or the wait was too long.
   class Full : public std::runtime_error {
    public:
     using std::runtime_error::runtime_error;
   };
 
-  // A place among the running; leaving it (its destruction) lets the next
-  // one in.
+  // A run's place: its threads, given back when it is destroyed.
   class Pass {
    public:
-    explicit Pass(RiskGate* gate) : gate_(gate) {}
-    Pass(Pass&& other) noexcept : gate_(other.gate_) { other.gate_ = nullptr; }
+    Pass(RiskGate* gate, int threads) : gate_(gate), threads_(threads) {}
+    Pass(Pass&& other) noexcept : gate_(other.gate_), threads_(other.threads_) { other.gate_ = nullptr; }
     Pass& operator=(Pass&&) = delete;
     Pass(const Pass&) = delete;
     ~Pass() {
-      if (gate_) gate_->leave();
+      if (gate_) gate_->leave(threads_);
     }
+    int threads() const { return threads_; }
 
    private:
     RiskGate* gate_;
+    int threads_;
   };
 
   explicit RiskGate(const RiskGateLimits& limits);
@@ -59,19 +67,23 @@ class RiskGate {
 
   const RiskGateLimits& limits() const { return limits_; }
 
-  // Waits for a place (first come first served); throws Full.
+  // Waits for its turn and threads (first come first served); throws Full.
   Pass enter();
 
-  int running() const;
+  int running() const;       // runs
+  int threads_in_use() const;
   int waiting() const;
 
  private:
-  void leave();
+  // The threads the first in the queue gets now, 0 when none are free.
+  int threads_for_first() const;
+  void leave(int threads);
 
   RiskGateLimits limits_;
   mutable std::mutex mutex_;
   std::condition_variable turn_;
   int running_ = 0;
+  int threads_in_use_ = 0;
   std::uint64_t next_ticket_ = 0;
   std::deque<std::uint64_t> queue_;  // the tickets waiting, in order
 };

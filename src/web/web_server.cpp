@@ -33,9 +33,11 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
-// Enough workers that every client of a busy page (and of the load test)
-// keeps its connection; an idle connection is closed after two seconds.
-constexpr std::size_t kWorkers = 64;
+// A connection keeps its worker thread while it is open (an idle one is
+// closed after two seconds): enough workers for many pages' connections (a
+// browser opens up to six), and for the load test's clients. A risk request
+// waiting for its turn waits on its own connection's thread.
+constexpr std::size_t kWorkers = 128;
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
@@ -247,20 +249,20 @@ ApiError with_date(const ApiError& e, CalendarDate date) {
 
 // The risk options with the defaults of this machine filled in.
 RiskGateLimits risk_gate_limits_of(const RiskOptions& options) {
-  int workers = 0;
-  RiskGateLimits limits = risk_gate_limits_for(std::thread::hardware_concurrency(), &workers);
-  if (options.running > 0) limits.running = options.running;
+  RiskGateLimits limits = risk_gate_limits_for(std::thread::hardware_concurrency());
+  if (options.threads > 0) {
+    limits.threads = options.threads;
+    limits.threads_per_run = std::min(limits.threads_per_run, options.threads);
+  }
+  if (options.threads_per_run > 0) limits.threads_per_run = options.threads_per_run;
   limits.waiting = options.waiting;
   limits.longest_wait = options.longest_wait;
   return limits;
 }
 
 RiskBounds risk_bounds_of(const RiskOptions& options) {
-  int workers = 0;
-  risk_gate_limits_for(std::thread::hardware_concurrency(), &workers);
   RiskBounds bounds;
   bounds.max_paths = std::max<std::uint64_t>(1, options.max_paths);
-  bounds.workers = options.workers > 0 ? options.workers : workers;
   return bounds;
 }
 
@@ -351,8 +353,8 @@ class WebServer::Impl {
   RiskOptions risk_options() const {
     RiskOptions risk = options_.risk;
     risk.max_paths = risk_bounds_.max_paths;
-    risk.workers = risk_bounds_.workers;
-    risk.running = risk_gate_.limits().running;
+    risk.threads = risk_gate_.limits().threads;
+    risk.threads_per_run = risk_gate_.limits().threads_per_run;
     risk.waiting = risk_gate_.limits().waiting;
     return risk;
   }
@@ -810,10 +812,10 @@ class WebServer::Impl {
     answer_risk(res, checked.plan, checked.date, asked);
   }
 
-  // The run waits at the gate for its turn: a burst of risk requests holds
-  // a bounded number of the server's threads and cores.
+  // The run waits at the gate for its turn and its threads: risk runs
+  // together take a bounded share of the cores, and a bounded number wait.
   void answer_risk(httplib::Response& res, const CheckedDocument& plan, CalendarDate date, const RiskAsked& asked) {
-    const RiskRun run = risk_run(plan.document, asked, risk_bounds_);
+    RiskRun run = risk_run(plan.document, asked, risk_bounds_);
     if (run.paths_capped) res.set_header("X-Zorweb-Paths-Capped", std::to_string(*run.paths_capped));
     std::optional<RiskGate::Pass> pass;
     try {
@@ -821,6 +823,7 @@ class WebServer::Impl {
     } catch (const RiskGate::Full& e) {
       throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
     }
+    run.settings.workers = pass->threads();
     answer_planning_json(res, risk_answer(plan.checked.plan, date, run.settings));
   }
 

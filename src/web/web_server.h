@@ -46,13 +46,12 @@ struct CompanionTools {
 };
 
 // The risk simulation's share of the server (risk_gate.h). A 0 takes the
-// default from the number of cores: about half of them for risk runs of up
-// to 4 threads each.
+// default from the number of cores: half of them in all, up to 4 a run.
 struct RiskOptions {
   std::uint64_t max_paths = 100000;  // a request's paths at most
-  int running = 0;                   // risk runs at once
-  int workers = 0;                   // threads per run
-  int waiting = 16;                  // requests waiting for a run; beyond: 503
+  int threads = 0;                   // of all risk runs together
+  int threads_per_run = 0;           // of one run at most
+  int waiting = 64;                  // requests waiting for their turn; beyond: 503
   std::chrono::milliseconds longest_wait{5000};  // waited longer: 503
 };
 

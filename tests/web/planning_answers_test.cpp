@@ -316,13 +316,13 @@ TEST_F(PlanningAnswersTest, APlanWithErrorsIsRefusedWithTheChecksErrors) {
             403);
 }
 
-// One risk run at a time and one waiting: of a burst of six, two are run and
-// four are refused at once with 503 and Retry-After; the other requests are
-// answered meanwhile.
+// One thread for risk runs and one request waiting: of a burst of six, two
+// are run and four are refused at once with 503 and Retry-After; the other
+// requests are answered meanwhile.
 TEST_F(PlanningAnswersTest, ABurstOfRiskRequestsIsBoundedAndTheOtherRequestsGoOn) {
   server.reset();
-  start({"--risk-runs", "1", "--risk-queue", "1", "--risk-threads", "1"});
-  EXPECT_NE(server->output().find("zorweb: risk simulations: 1 at once on 1 thread each, 1 more may wait\n"),
+  start({"--risk-threads", "1", "--risk-queue", "1"});
+  EXPECT_NE(server->output().find("zorweb: risk simulations: 1 thread in all, up to 1 a run; 1 more may wait\n"),
             std::string::npos)
       << server->output();
   constexpr int kBurst = 6;

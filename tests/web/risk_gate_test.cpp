@@ -1,5 +1,5 @@
-// The gate of risk runs: how many run, how many wait and in which order,
-// and how long one waits.
+// The gate of risk runs: how many threads they take, how many wait and in
+// which order, how long one waits, how the threads are shared.
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ bool waiting_reaches(const RiskGate& gate, int n) {
   return true;
 }
 
-TEST(RiskGateTest, RunsUpToItsLimitQueuesUpToItsLimitAndRefusesTheRest) {
-  RiskGate gate(RiskGateLimits{2, 1, 10s});
+TEST(RiskGateTest, RunsUpToItsThreadsQueuesUpToItsLimitAndRefusesTheRest) {
+  RiskGate gate(RiskGateLimits{2, 1, 1, 10s});
   std::optional<RiskGate::Pass> first(gate.enter()), second(gate.enter());
   EXPECT_EQ(gate.running(), 2);
   std::atomic<bool> third_in{false};
@@ -52,7 +52,7 @@ TEST(RiskGateTest, RunsUpToItsLimitQueuesUpToItsLimitAndRefusesTheRest) {
 }
 
 TEST(RiskGateTest, TheWaitingGoInTheOrderTheyCame) {
-  RiskGate gate(RiskGateLimits{1, 8, 10s});
+  RiskGate gate(RiskGateLimits{1, 1, 8, 10s});
   std::optional<RiskGate::Pass> holder(gate.enter());
   std::mutex lock;
   std::vector<int> order;
@@ -72,7 +72,7 @@ TEST(RiskGateTest, TheWaitingGoInTheOrderTheyCame) {
 }
 
 TEST(RiskGateTest, OneThatWaitsTooLongIsRefusedAndLeavesTheQueue) {
-  RiskGate gate(RiskGateLimits{1, 4, 50ms});
+  RiskGate gate(RiskGateLimits{1, 1, 4, 50ms});
   std::optional<RiskGate::Pass> holder(gate.enter());
   const auto before = std::chrono::steady_clock::now();
   EXPECT_THROW(gate.enter(), RiskGate::Full);
@@ -84,16 +84,49 @@ TEST(RiskGateTest, OneThatWaitsTooLongIsRefusedAndLeavesTheQueue) {
   EXPECT_EQ(gate.running(), 1);
 }
 
-TEST(RiskGateTest, TheDefaultsLeaveAboutHalfTheCoresToTheOtherRequests) {
+// Alone, a run gets the most threads a run takes; when others wait, the
+// free threads are shared among them, one each at least.
+TEST(RiskGateTest, AQuietGateGivesARunManyThreadsABusyOneSharesThem) {
+  RiskGate gate(RiskGateLimits{7, 4, 8, 2s});
+  std::optional<RiskGate::Pass> first(gate.enter());
+  EXPECT_EQ(first->threads(), 4);
+  std::optional<RiskGate::Pass> second(gate.enter());
+  EXPECT_EQ(second->threads(), 3);
+  EXPECT_EQ(gate.threads_in_use(), 7);
+  std::mutex lock;
+  std::vector<int> threads(3, 0);
+  std::vector<std::optional<RiskGate::Pass>> passes(3);
+  std::vector<std::thread> waiting;
+  for (int i = 0; i < 3; ++i) {
+    waiting.emplace_back([&, i] {
+      try {
+        RiskGate::Pass pass = gate.enter();
+        std::lock_guard guard(lock);
+        threads[static_cast<std::size_t>(i)] = pass.threads();
+        passes[static_cast<std::size_t>(i)].emplace(std::move(pass));
+      } catch (const RiskGate::Full&) {
+        threads[static_cast<std::size_t>(i)] = -1;  // never had its turn
+      }
+    });
+    ASSERT_TRUE(waiting_reaches(gate, i + 1));
+  }
+  // Four threads come free for three waiting: 4 / 3, then 3 / 2, then 2.
+  first.reset();
+  for (auto& t : waiting) t.join();
+  EXPECT_EQ(threads, (std::vector<int>{1, 1, 2}));
+  EXPECT_EQ(gate.running(), 4);
+  EXPECT_EQ(gate.threads_in_use(), 7);
+}
+
+TEST(RiskGateTest, TheDefaultsLeaveHalfTheCoresToTheOtherRequests) {
   const struct {
     unsigned cores;
-    int running, workers;
-  } cases[] = {{1, 1, 1}, {2, 1, 1}, {4, 1, 2}, {8, 1, 4}, {15, 2, 4}, {16, 2, 4}, {64, 8, 4}};
+    int threads, per_run;
+  } cases[] = {{0, 1, 1}, {1, 1, 1}, {2, 1, 1}, {4, 2, 2}, {8, 4, 4}, {15, 7, 4}, {64, 32, 4}};
   for (const auto& c : cases) {
-    int workers = 0;
-    const RiskGateLimits limits = zor::web::risk_gate_limits_for(c.cores, &workers);
-    EXPECT_EQ(limits.running, c.running) << c.cores << " cores";
-    EXPECT_EQ(workers, c.workers) << c.cores << " cores";
+    const RiskGateLimits limits = zor::web::risk_gate_limits_for(c.cores);
+    EXPECT_EQ(limits.threads, c.threads) << c.cores << " cores";
+    EXPECT_EQ(limits.threads_per_run, c.per_run) << c.cores << " cores";
   }
 }
 

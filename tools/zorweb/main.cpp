@@ -1,7 +1,7 @@
 // zorweb: the planning workbench's server, over a workspace of families.
 //
 //   zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date YYYY-MM-DD]
-//          [--risk-runs N] [--risk-threads N] [--risk-queue N]
+//          [--risk-threads N] [--risk-threads-per-run N] [--risk-queue N]
 //                                  serves the workbench until SIGINT/SIGTERM
 //   zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]
 //                                  a family from a folder's record files or a TOML plan
@@ -48,7 +48,7 @@ using zor::workspace::WorkspaceError;
 
 constexpr const char* kUsage =
     "usage: zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date D]\n"
-    "              [--risk-runs N] [--risk-threads N] [--risk-queue N]\n"
+    "              [--risk-threads N] [--risk-threads-per-run N] [--risk-queue N]\n"
     "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
     "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
     "\n"
@@ -69,10 +69,11 @@ constexpr const char* kUsage =
     "today (the report's current year; a child given by age); by default the\n"
     "local date.\n"
     "\n"
-    "Risk simulations run at most --risk-runs at once, each on --risk-threads\n"
-    "threads (by default about half the cores in all), and at most --risk-queue\n"
-    "more (default 16) wait for their turn; a risk request beyond that is\n"
-    "answered 503 with Retry-After.\n";
+    "Risk simulations take at most --risk-threads threads in all (by default half\n"
+    "the cores), up to --risk-threads-per-run each (default 4, fewer when others\n"
+    "wait); at most --risk-queue requests (default 64) wait for their turn, none\n"
+    "longer than 5 s. A risk request beyond that is answered 503 with\n"
+    "Retry-After.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -86,8 +87,8 @@ struct Arguments {
   std::optional<std::string> name;
   std::optional<std::string> notes;
   std::optional<zor::CalendarDate> date;
-  std::optional<int> risk_runs;
   std::optional<int> risk_threads;
+  std::optional<int> risk_threads_per_run;
   std::optional<int> risk_queue;
 };
 
@@ -125,10 +126,10 @@ Arguments parse_arguments(int argc, char** argv) {
       const std::string text = value();
       out.date = zor::parse_date(text);
       if (!out.date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
-    } else if (arg == "--risk-runs") {
-      out.risk_runs = whole_option(arg, value(), 1, 64);
     } else if (arg == "--risk-threads") {
-      out.risk_threads = whole_option(arg, value(), 1, 64);
+      out.risk_threads = whole_option(arg, value(), 1, 256);
+    } else if (arg == "--risk-threads-per-run") {
+      out.risk_threads_per_run = whole_option(arg, value(), 1, 64);
     } else if (arg == "--risk-queue") {
       out.risk_queue = whole_option(arg, value(), 0, 1000);
     } else if (arg == "--name") {
@@ -222,8 +223,8 @@ std::string file_text(const fs::path& path) {
 // --- serve ------------------------------------------------------------------
 
 void set_risk_options(const Arguments& args, zor::web::RiskOptions& risk) {
-  if (args.risk_runs) risk.running = *args.risk_runs;
-  if (args.risk_threads) risk.workers = *args.risk_threads;
+  if (args.risk_threads) risk.threads = *args.risk_threads;
+  if (args.risk_threads_per_run) risk.threads_per_run = *args.risk_threads_per_run;
   if (args.risk_queue) risk.waiting = *args.risk_queue;
 }
 
@@ -268,8 +269,8 @@ int serve(const Arguments& args) {
     std::cout << "zorweb: reachable from other machines over plain HTTP; keep the token to those who may use it\n";
   }
   const zor::web::RiskOptions risk = server.risk_options();
-  std::cout << "zorweb: risk simulations: " << risk.running << " at once on " << risk.workers << " thread"
-            << (risk.workers == 1 ? "" : "s") << " each, " << risk.waiting << " more may wait\n";
+  std::cout << "zorweb: risk simulations: " << risk.threads << " thread" << (risk.threads == 1 ? "" : "s")
+            << " in all, up to " << risk.threads_per_run << " a run; " << risk.waiting << " more may wait\n";
   std::cout << "Open " << server.url_to_open() << "\n" << std::flush;
 
   server.run();
