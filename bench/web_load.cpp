@@ -1,8 +1,9 @@
 // Load on zorweb: concurrent clients on the loopback mixing what a busy
 // workbench page asks for as planners type (the family summary of the plan
-// being typed and of the stored one, checks, the risk simulation of 10,000
-// paths with its deposits, saves, plan reads, the deposit solver, the exact
-// report's pages) against a real server on a fresh workspace. Bounded in
+// being typed and of the stored one, the comparison of its scenarios,
+// checks, the risk simulation of 10,000 paths with its deposits, saves,
+// plan reads, the deposit solver, the exact report's pages) against a real
+// server on a fresh workspace. Bounded in
 // time and in count; reports requests per second, p50/p99 per kind beside
 // the goals (summary p99 under 20 ms, risk p99 under 150 ms), the errors,
 // the server's memory at start and end, and the machine's load average
@@ -130,20 +131,27 @@ Json two_children(int deposit) {
                 {"annual_deposits", std::vector<int>(8, deposit)},
                 {"cost_groups", {{{"present_cost", cost}, {"gifts_grants", 1500}, {"years", 4}}}}};
   };
-  return Json{{"children", {child("Ines", "2031", 24000), child("Oren", "2036", 31000)}}};
+  // Two what-ifs, as a planner keeps them beside the plan.
+  const Json scenarios = {
+      {{"name", "7 % inflation"}, {"inflation_rate", 7}},
+      {{"name", "Private college for Oren"},
+       {"sum_now", 10000},
+       {"children", {{{"child", "Oren"}, {"preset", "private-nonprofit-four-year"}}}}}};
+  return Json{{"children", {child("Ines", "2031", 24000), child("Oren", "2036", 31000)}}, {"scenarios", scenarios}};
 }
 
-enum Kind { summary, check, risk, save, plan_get, solve, report_pages, kKinds };
-constexpr const char* kKindNames[] = {"summary", "check", "risk", "save", "plan get", "solve", "report pages"};
+enum Kind { summary, compare, check, risk, save, plan_get, solve, report_pages, kKinds };
+constexpr const char* kKindNames[] = {"summary", "compare", "check",  "risk",
+                                      "save",    "plan get", "solve", "report pages"};
 // The goals: p99 in milliseconds (0: none).
-constexpr double kGoalP99[] = {20, 0, 150, 0, 0, 0, 0};
+constexpr double kGoalP99[] = {20, 0, 0, 150, 0, 0, 0, 0};
 // Of every 20 requests, what a page asks as its planner types: the summary
-// of the plan typed (in the body, nothing stored) and of the stored one, 6;
-// checks, 4; the risk simulation, typed and stored, 2; saves, 3; plan
-// reads, 3; the solver and the report's pages, 1 each. (The comparison of
-// scenarios is not in this build: it comes with the scenarios.)
-constexpr Kind kMix[20] = {summary, summary, summary, summary, summary, summary, check, check, check, check,
-                           risk,    risk,    save,    save,    save,    plan_get, plan_get, plan_get, solve,
+// of the plan typed (in the body, nothing stored) and of the stored one, 5;
+// the comparison of its two scenarios, typed and stored, 2; checks, 3; the
+// risk simulation, typed and stored, 2; saves, 3; plan reads, 3; the solver
+// and the report's pages, 1 each.
+constexpr Kind kMix[20] = {summary, summary, summary,  summary,  summary,  compare, compare, check, check, check,
+                           risk,    risk,    save,     save,     save,     plan_get, plan_get, plan_get, solve,
                            report_pages};
 
 struct Tally {
@@ -261,6 +269,9 @@ int main(int argc, char** argv) {
             case summary:
               return typed ? client.Post("/api/summary?date=2026-03-05", typed_plan().dump(), "application/json")
                            : client.Get(path + "/summary?date=2026-03-05");
+            case compare:
+              return typed ? client.Post("/api/compare?date=2026-03-05", typed_plan().dump(), "application/json")
+                           : client.Get(path + "/compare?date=2026-03-05");
             case check:
               return client.Post("/api/check?date=2026-03-05", typed_plan().dump(), "application/json");
             case risk:
@@ -346,7 +357,6 @@ int main(int argc, char** argv) {
     std::printf("%-14s %9zu %9.2f %9.2f %9.2f %7ld  %s\n", kKindNames[k], n, p50, p99, max, total.errors[k],
                 goal.c_str());
   }
-  std::printf("%-14s %9s  not in this build (comes with the scenarios)\n", "compare", "-");
   std::printf("server memory: %ld kB at start, %ld kB at end (peak %ld kB)\n", rss_start, rss_end,
               std::max(peak_start, peak_end));
   if (errors > 0) std::printf("first error: %s\n", total.first_error.c_str());
