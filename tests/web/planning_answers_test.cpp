@@ -486,7 +486,9 @@ TEST_F(PlanningAnswersTest, APlanWithErrorsIsRefusedWithTheChecksErrors) {
 
 // One thread for risk runs and one request waiting: of a burst of six, two
 // are run and four are refused at once with 503 and Retry-After; the other
-// requests are answered meanwhile.
+// requests are answered meanwhile. Each run is 100,000 paths without the
+// deposits (about 0.4 s on one thread, under 1 s with the sanitizers), so
+// that the one waiting gets its turn well within the gate's 5 s.
 TEST_F(PlanningAnswersTest, ABurstOfRiskRequestsIsBoundedAndTheOtherRequestsGoOn) {
   server.reset();
   start({"--risk-threads", "1", "--risk-queue", "1"});
@@ -502,7 +504,7 @@ TEST_F(PlanningAnswersTest, ABurstOfRiskRequestsIsBoundedAndTheOtherRequestsGoOn
       auto mine = server->client();
       mine->set_read_timeout(60);
       answers[static_cast<std::size_t>(i)] =
-          answer_of(mine->Post("/api/risk?paths=100000", kTwoChildren, "application/json"));
+          answer_of(mine->Post("/api/risk?paths=100000&solve_deposits=false", kTwoChildren, "application/json"));
       ++(answers[static_cast<std::size_t>(i)].status == 503 ? refused : run);
     });
   }
