@@ -190,13 +190,30 @@ RiskAsked risk_asked(const QueryParameters& parameters, const RiskBounds& bounds
   asked.solve_deposits = yes_no_parameter(parameters, "solve_deposits");
   asked.from = whole_parameter<int>(parameters, "from", kFirstYear, kLastYear);
   asked.to = whole_parameter<int>(parameters, "to", kFirstYear, kLastYear);
+  if (const std::string* scenario = parameter(parameters, "scenario")) asked.scenario = *scenario;
   return asked;
 }
 
-RiskRun risk_run(const PlanDocument& document, const RiskAsked& asked, const RiskBounds& bounds) {
+RiskRun risk_run(const PlanDocument& document, const Plan& checked, const CalendarDate& date, const RiskAsked& asked,
+                 const RiskBounds& bounds) {
   RiskRun run;
+  run.plan = checked;
+  PlanDocument scenario;
+  if (asked.scenario) {
+    try {
+      scenario = risk::scenario_document(document, *asked.scenario);
+      run.plan = resolve_plan(scenario, date);
+    } catch (const risk::UnknownScenario& e) {
+      throw ApiError(400, "scenario", e.what());
+    } catch (const PlanFileError& e) {
+      throw ApiError(422, "scenario", e.what());
+    } catch (const PlanError& e) {
+      throw ApiError(422, "scenario", e.what());
+    }
+    run.scenario = asked.scenario;
+  }
   risk::RiskSettings& settings = run.settings;
-  settings = risk::risk_settings_of(document);
+  settings = risk::risk_settings_of(asked.scenario ? scenario : document);
   if (asked.paths) {
     settings.paths = *asked.paths;
   } else if (settings.paths > bounds.max_paths) {
@@ -213,10 +230,12 @@ RiskRun risk_run(const PlanDocument& document, const RiskAsked& asked, const Ris
   return run;
 }
 
-std::string risk_answer(const Plan& plan, const CalendarDate& date, const risk::RiskSettings& settings) {
-  check_deposit_years(settings.deposit_from, settings.deposit_to, date);
+std::string risk_answer(const RiskRun& run, const CalendarDate& date) {
+  check_deposit_years(run.settings.deposit_from, run.settings.deposit_to, date);
   try {
-    return risk::risk_json(risk::run_risk(plan, date, settings));
+    risk::RiskReport report = risk::run_risk(run.plan, date, run.settings);
+    report.scenario = run.scenario;
+    return risk::risk_json(report);
   } catch (const RunError& e) {
     // The plan was checked: what is left is a market path whose balances
     // overflow ("market path N: ...").

@@ -61,7 +61,9 @@ std::string solve_answer(const Plan& plan, const CalendarDate& date, const Solve
 
 // What `zorplan risk` takes: `paths`, `seed`, `target` (a chance as a
 // fraction, 0.9, or in percent, 90%), `mode` (lognormal or historical),
-// `solve_deposits` (true or false), `from` and `to` (the deposit window).
+// `solve_deposits` (true or false), `from` and `to` (the deposit window),
+// `scenario` (the name of one of the plan's scenarios, run with its changes
+// and its own risk settings, as `zorplan risk --scenario`).
 struct RiskAsked {
   std::optional<std::uint64_t> paths;
   std::optional<std::uint64_t> seed;
@@ -70,6 +72,7 @@ struct RiskAsked {
   std::optional<bool> solve_deposits;
   std::optional<int> from;
   std::optional<int> to;
+  std::optional<std::string> scenario;
 };
 
 // The server's bounds on one risk request.
@@ -83,18 +86,26 @@ struct RiskBounds {
 RiskAsked risk_asked(const QueryParameters& parameters, const RiskBounds& bounds);
 
 struct RiskRun {
+  // The plan that runs: the checked plan, or with the asked scenario written
+  // in.
+  Plan plan;
+  std::optional<std::string> scenario;
   risk::RiskSettings settings;
   // The plan's [risk] paths when it asks for more than the bound.
   std::optional<std::uint64_t> paths_capped;
 };
 
-// The settings `zorplan risk` takes from the plan document's [risk] tables
-// and its options, with the server's bounds.
-RiskRun risk_run(const PlanDocument& document, const RiskAsked& asked, const RiskBounds& bounds);
+// The plan and the settings `zorplan risk` takes from the plan document's
+// [risk] tables (a scenario's over them) and its options, with the server's
+// bounds. `checked` is the document's checked plan. A scenario the plan does
+// not have is 400 (`scenario`); one whose plan the report program would
+// refuse is 422.
+RiskRun risk_run(const PlanDocument& document, const Plan& checked, const CalendarDate& date, const RiskAsked& asked,
+                 const RiskBounds& bounds);
 
 // `zorplan risk --format json` of the resolved plan on the date (the
 // settings' number of threads changes no figure). A market
 // path that overflows, or settings the simulation refuses, are 422.
-std::string risk_answer(const Plan& plan, const CalendarDate& date, const risk::RiskSettings& settings);
+std::string risk_answer(const RiskRun& run, const CalendarDate& date);
 
 }  // namespace zor::web

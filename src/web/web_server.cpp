@@ -828,7 +828,7 @@ class WebServer::Impl {
   void family_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
-                              {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to"});
+                              {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
     const RiskAsked asked = risk_asked(parameters, risk_bounds_);
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
@@ -837,7 +837,8 @@ class WebServer::Impl {
 
   void plan_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
-    refuse_unknown_parameters(parameters, {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to"});
+    refuse_unknown_parameters(parameters,
+                              {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
     const RiskAsked asked = risk_asked(parameters, risk_bounds_);
     const CheckedBody checked = checked_body(req, parameters);
     answer_risk(res, checked.plan, checked.date, asked);
@@ -846,7 +847,7 @@ class WebServer::Impl {
   // The run waits at the gate for its turn and its threads: risk runs
   // together take a bounded share of the cores, and a bounded number wait.
   void answer_risk(httplib::Response& res, const CheckedDocument& plan, CalendarDate date, const RiskAsked& asked) {
-    RiskRun run = risk_run(plan.document, asked, risk_bounds_);
+    RiskRun run = risk_run(plan.document, plan.checked.plan, date, asked, risk_bounds_);
     if (run.paths_capped) res.set_header("X-Zorweb-Paths-Capped", std::to_string(*run.paths_capped));
     std::optional<RiskGate::Pass> pass;
     try {
@@ -855,7 +856,7 @@ class WebServer::Impl {
       throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
     }
     run.settings.workers = pass->threads();
-    answer_planning_json(res, risk_answer(plan.checked.plan, date, run.settings));
+    answer_planning_json(res, risk_answer(run, date));
   }
 
   Workspace& workspace_;

@@ -384,6 +384,32 @@ TEST_F(PlanningAnswersTest, RiskIsZorplansWithEachOption) {
   EXPECT_EQ(from_plan.body["settings"]["seed"], 11) << from_plan.shown();
 }
 
+// A scenario runs with its changes and its own risk settings, as zorplan
+// risk --scenario runs it; a name the plan does not have is refused by name.
+TEST_F(PlanningAnswersTest, AScenariosRiskIsZorplansWithItsOwnSettings) {
+  PlanText plan{"scenario risk", std::string(kTwoScenarios) + "\n[scenarios.risk]\npaths = 400\nseed = 5\n",
+                dir.file("scenario_risk.toml"), "application/toml"};
+  put_file(plan.file, plan.text);
+  const std::string family = family_of(plan);
+  expect_as_zorplan(plan, family, "risk", "scenario=Private%20college%20for%20Oren", "2026-03-05",
+                    {"--scenario", "Private college for Oren"});
+  expect_as_zorplan(plan, family, "risk", "paths=300&scenario=7%20%25%20inflation", "2026-03-05",
+                    {"--paths", "300", "--scenario", "7 % inflation"});
+  EXPECT_EQ(compared, 2);
+  const Answer own = post("/api/risk?date=2026-03-05&scenario=Private%20college%20for%20Oren", plan.text,
+                          plan.content_type);
+  EXPECT_EQ(own.body["scenario"], "Private college for Oren") << own.shown();
+  EXPECT_EQ(own.body["settings"]["paths"], 400) << own.shown();
+  const Answer base = post("/api/risk?date=2026-03-05&paths=400&seed=5", plan.text, plan.content_type);
+  EXPECT_FALSE(base.body.contains("scenario")) << base.shown();
+  EXPECT_NE(base.body["family"], own.body["family"]);
+  const Answer unknown = post("/api/risk?scenario=Abroad", plan.text, plan.content_type);
+  EXPECT_EQ(unknown.status, 400) << unknown.shown();
+  EXPECT_EQ(unknown.body["error"]["field"], "scenario") << unknown.shown();
+  EXPECT_EQ(error_of(unknown), "scenario: the plan has no scenario named \"Abroad\" (its scenarios: \"7 % inflation\" and "
+                               "\"Private college for Oren\")");
+}
+
 TEST_F(PlanningAnswersTest, AskingForMorePathsThanTheBoundIsRefusedAndAPlansOwnAreCut) {
   EXPECT_EQ(error_of(post("/api/risk?paths=100001", kTwoChildren)),
             "paths: expected a whole number from 1 to 100000, not \"100001\"");
