@@ -8,8 +8,10 @@
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
+#include "planning/compare.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
+#include "planning/school_presets.h"
 #include "planning/summary_forms.h"
 #include "risk/risk_settings.h"
 #include "web/api_error.h"
@@ -101,15 +103,42 @@ void refuse_unknown_parameters(const QueryParameters& parameters, std::initializ
   }
 }
 
-std::string summary_answer(const Plan& plan, const CalendarDate& date) {
+std::string summary_answer(const PlanDocument& document, const Plan& plan, const CalendarDate& date) {
   try {
-    return planning::summary_json(planning::summarize(plan, date));
+    return planning::summary_json(planning::summarize(plan, date, planning::saving_years(document)));
   } catch (const RunError& e) {
     model_refuses(e);
   } catch (const PlanError& e) {
     model_refuses(e);
   }
 }
+
+std::string compare_answer(const CheckedDocument& plan, const CalendarDate& date, const std::string& prefix) {
+  try {
+    return planning::compare_json(planning::compare_scenarios(plan.document, date));
+  } catch (const planning::ScenarioError& e) {
+    // The comparison names the scenario it stopped at ("scenario \"NAME\":
+    // ..."; names are unique): its place in the plan is the error's field.
+    const std::string message = e.what();
+    planning::PlanCheck refusal{planning::CheckLevel::error, "scenario", 0, "", {}, message};
+    for (std::size_t s = 0; s < plan.document.scenarios.size(); ++s) {
+      if (message.starts_with("scenario \"" + plan.document.scenarios[s].name + "\": ")) {
+        refusal.path = "scenarios[" + std::to_string(s + 1) + "]";
+        refusal.place = plan.document.place_of(refusal.path);
+        break;
+      }
+    }
+    std::vector<planning::PlanCheck> checks{refusal};
+    for (const planning::PlanCheck& check : plan.checked.checks) {
+      if (check.level != planning::CheckLevel::error) checks.push_back(check);
+    }
+    const std::string field =
+        refusal.path.empty() ? prefix : (prefix.empty() ? refusal.path : prefix + "." + refusal.path);
+    throw ApiError(422, field, message, checks_json(checks));
+  }
+}
+
+std::string presets_answer() { return planning::school_presets_json(); }
 
 SolveAsked solve_asked(const QueryParameters& parameters) {
   SolveAsked asked;

@@ -1,10 +1,11 @@
 #pragma once
 
 // The planning layer's answers through the API: the family summary, the
-// deposit solver and the risk simulation of a checked plan, in the JSON
-// forms `zorplan summary`, `zorplan solve` and `zorplan risk` write with
-// `--format json` (the same functions, the same bytes), so that the page
-// and the command line give the same figures. The request's parameters come
+// comparison of the plan's scenarios, the deposit solver and the risk
+// simulation of a checked plan, and the school-type presets, in the JSON
+// forms `zorplan summary`, `compare`, `solve`, `risk` and `presets` write
+// with `--format json` (the same functions, the same bytes), so that the
+// page and the command line give the same figures. The request's parameters come
 // as a URL's query (`?child=2&from=2027`), read here into the options of
 // those commands; a parameter that is unknown, given twice or not of its
 // kind is an ApiError 400 naming it.
@@ -19,6 +20,7 @@
 #include "input/plan.h"
 #include "planfile/plan_document.h"
 #include "risk/risk_report.h"
+#include "web/api_plan.h"
 
 namespace zor::web {
 
@@ -28,8 +30,20 @@ using QueryParameters = std::multimap<std::string, std::string>;
 // Refuses (400) a parameter not among `known`, and one given twice.
 void refuse_unknown_parameters(const QueryParameters& parameters, std::initializer_list<const char*> known);
 
-// `zorplan summary --format json` of the resolved plan on the date.
-std::string summary_answer(const Plan& plan, const CalendarDate& date);
+// `zorplan summary --format json` of the resolved plan on the date, its
+// deposits kept to the document's saving years (saving_from, saving_to).
+std::string summary_answer(const PlanDocument& document, const Plan& plan, const CalendarDate& date);
+
+// `zorplan compare --format json` of the checked plan on the date: the plan
+// as written and each of its scenarios. A scenario whose plan the report
+// program would refuse on the date is 422 as a plan with errors is: the
+// field `prefix` + "." + "scenarios[N]" (N from 1), the reason the
+// comparison's words (naming the scenario), "errors" that one error (kind
+// "scenario") and "warnings" the plan's.
+std::string compare_answer(const CheckedDocument& plan, const CalendarDate& date, const std::string& prefix);
+
+// `zorplan presets --format json`: the school-type presets and their source.
+std::string presets_answer();
 
 // What `zorplan solve` takes: `child` (from 1; without it, every child in
 // file order and the family's sum), `from` and `to` (calendar years of the

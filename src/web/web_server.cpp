@@ -406,6 +406,9 @@ class WebServer::Impl {
     server_.Post("/api/summary", handle(&Impl::plan_summary));
     server_.Post("/api/solve", handle(&Impl::plan_solve));
     server_.Post("/api/risk", handle(&Impl::plan_risk));
+    server_.Get(family + "/compare", handle(&Impl::family_compare));
+    server_.Post("/api/compare", handle(&Impl::plan_compare));
+    server_.Get("/api/presets", handle(&Impl::presets));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
         res.set_content(file.bytes, file.content_type);
@@ -746,7 +749,7 @@ class WebServer::Impl {
   // Each for a stored family (its current revision or ?revision=N) and for
   // a plan document in the body (TOML or JSON, nothing stored: the page
   // asks while the planner types), on ?date=. The answers are the JSON of
-  // `zorplan summary`, `solve` and `risk` with `--format json`.
+  // `zorplan summary`, `compare`, `solve` and `risk` with `--format json`.
 
   // The plan in the body, checked as of ?date=; with errors, 422.
   struct CheckedBody {
@@ -767,14 +770,42 @@ class WebServer::Impl {
     refuse_unknown_parameters(query_of(req), {"revision", "date"});
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    answer_planning_json(res, summary_answer(checked.plan.checked.plan, checked.date));
+    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
   }
 
   void plan_summary(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
     const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, summary_answer(checked.plan.checked.plan, checked.date));
+    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
+  }
+
+  void family_compare(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {"revision", "date"});
+    const CheckedRevision checked = checked_revision(req);
+    name_revision(res, checked.revision);
+    try {
+      answer_planning_json(res, compare_answer(checked.plan, checked.date, "plan"));
+    } catch (const ApiError& e) {
+      throw with_date(e, checked.date);
+    }
+  }
+
+  void plan_compare(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    const CheckedBody checked = checked_body(req, parameters);
+    try {
+      answer_planning_json(res, compare_answer(checked.plan, checked.date, ""));
+    } catch (const ApiError& e) {
+      throw with_date(e, checked.date);
+    }
+  }
+
+  // The school-type presets a child's costs may come from.
+  void presets(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {});
+    answer_planning_json(res, presets_answer());
   }
 
   void family_solve(const httplib::Request& req, httplib::Response& res) {

@@ -1,8 +1,9 @@
 // The planning layer's answers through the API: the family summary, the
-// deposit solver and the risk simulation, for a plan in the body and for a
-// stored family, each equal to the built zorplan's JSON on the same plan and
-// date; their parameters' and plans' errors; the bound on a request's paths;
-// a burst of risk requests beside the other requests.
+// comparison of scenarios, the deposit solver and the risk simulation, for
+// a plan in the body and for a stored family, and the school-type presets,
+// each equal to the built zorplan's JSON on the same plan and date; their
+// parameters' and plans' errors; the bound on a request's paths; a burst of
+// risk requests beside the other requests.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,55 @@ const char* const kTwoChildren = R"({
      "cost_groups": [{"present_cost": 31000, "gifts_grants": 1500, "years": 4}]}
   ]
 })";
+
+// Saving years: the family saves from 2028 (Ines's deposits of 2026 and
+// 2027 count as 0), Oren only until 2032; the summary's deposits keep to them.
+const char* const kSavingYears = R"({
+  "family": {"inflation_rate": 5, "student_growth_rate": 6, "saving_from": 2028},
+  "children": [
+    {"name": "Ines", "school_start_year": "2033", "annual_deposits": [4000, 4000, 4000, 4000, 4000, 4000],
+     "cost_groups": [{"present_cost": 24000, "gifts_grants": 1500, "years": 4}]},
+    {"name": "Oren", "age": 7, "saving_to": 2032, "annual_deposits": [3000, 3000, 3000, 3000, 3000, 3000, 3000],
+     "cost_groups": [{"present_cost": 31000, "years": 4}]}
+  ]
+})";
+
+// Two scenarios: every child's inflation, and a sum now with a private
+// college for Oren (a preset), who saves only until 2031.
+const char* const kTwoScenarios = R"([family]
+inflation_rate = 5
+student_growth_rate = 6
+
+[[children]]
+name = "Ines"
+school_start_year = "2031"
+rollover_choice = "B"
+annual_deposits = [5000, 5000, 5000, 5000, 5000]
+  [[children.cost_groups]]
+  present_cost = 24000
+  gifts_grants = 1500
+  years = 4
+
+[[children]]
+name = "Oren"
+age = 8
+saving_to = 2031
+annual_deposits = [3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000]
+  [[children.cost_groups]]
+  present_cost = 31000
+  years = 4
+
+[[scenarios]]
+name = "7 % inflation"
+inflation_rate = 7
+
+[[scenarios]]
+name = "Private college for Oren"
+sum_now = 10000
+  [[scenarios.children]]
+  child = "Oren"
+  preset = "private-nonprofit-four-year"
+)";
 
 // The screen colour stops the report program: an error.
 const char* const kWithErrors = R"({
@@ -79,7 +129,11 @@ class PlanningAnswersTest : public ::testing::Test {
       const std::string path = golden_dir() + "/" + name + "/plan.toml";
       out.push_back({name, file_bytes(path), path, "application/toml"});
     }
-    put_file(out[0].file, out[0].text);
+    out.push_back({"saving years", kSavingYears, dir.file("saving.json"), "application/json"});
+    out.push_back({"two scenarios", kTwoScenarios, dir.file("scenarios.toml"), "application/toml"});
+    for (const PlanText& plan : out) {
+      if (!plan.file.starts_with(golden_dir())) put_file(plan.file, plan.text);
+    }
     return out;
   }
 
@@ -137,11 +191,122 @@ TEST_F(PlanningAnswersTest, TheSummaryIsZorplansForABodyAndAStoredFamilyOnEachDa
     }
   }
   // Most plans give figures on the dates; some are refused in 2075.
-  EXPECT_GE(compared, 12);
+  EXPECT_GE(compared, 16);
   // The day left out is the server's today (--date).
   const Answer today = post("/api/summary", kTwoChildren);
   ASSERT_EQ(today.status, 200) << today.shown();
   EXPECT_EQ(today.body["date"], "2026-03-05");
+}
+
+// The summary's deposits keep to the saving years: Ines's sum and level
+// deposit start in 2028, not in the current year; Oren's end in 2032.
+TEST_F(PlanningAnswersTest, TheSummaryKeepsToThePlansSavingYears) {
+  const Answer with = post("/api/summary?date=2026-03-05", kSavingYears);
+  ASSERT_EQ(with.status, 200) << with.shown();
+  const Json& ines = with.body["children"][0]["figures"];
+  EXPECT_EQ(ines["one_sum_now"]["from_year"], 2028) << with.shown();
+  EXPECT_EQ(ines["level_deposit"]["from_year"], 2028);
+  EXPECT_EQ(ines["level_deposit"]["to_year"], 2032);
+  EXPECT_EQ(with.body["children"][1]["figures"]["level_deposit"]["to_year"], 2032) << with.shown();
+  // The TOML form of the same plan, stored, gives the same bytes.
+  const std::string toml = R"([family]
+inflation_rate = 5
+student_growth_rate = 6
+saving_from = 2028
+
+[[children]]
+name = "Ines"
+school_start_year = "2033"
+annual_deposits = [4000, 4000, 4000, 4000, 4000, 4000]
+  [[children.cost_groups]]
+  present_cost = 24000
+  gifts_grants = 1500
+  years = 4
+
+[[children]]
+name = "Oren"
+age = 7
+saving_to = 2032
+annual_deposits = [3000, 3000, 3000, 3000, 3000, 3000, 3000]
+  [[children.cost_groups]]
+  present_cost = 31000
+  years = 4
+)";
+  const std::string family = family_of({"saving years as TOML", toml, "", "application/toml"});
+  EXPECT_EQ(call(*client, "GET", family + "/summary").bytes, with.bytes);
+}
+
+TEST_F(PlanningAnswersTest, TheComparisonIsZorplansForABodyAndAStoredFamilyOnEachDate) {
+  for (const PlanText& plan : plans()) {
+    const std::string family = family_of(plan);
+    for (const std::string date : {"2026-03-05", "2031-07-01"}) {
+      expect_as_zorplan(plan, family, "compare", "", date, {});
+    }
+  }
+  EXPECT_GE(compared, 14);
+  // The plan as written and its two scenarios, in plan order.
+  const Answer two = post("/api/compare", kTwoScenarios, "application/toml");
+  ASSERT_EQ(two.status, 200) << two.shown();
+  ASSERT_EQ(two.body["scenarios"].size(), 3u) << two.shown();
+  EXPECT_EQ(two.body["scenarios"][1]["name"], "7 % inflation");
+  EXPECT_EQ(two.body["scenarios"][2]["name"], "Private college for Oren");
+  EXPECT_NE(two.body["scenarios"][2]["family"]["difference"]["balance"], 0) << two.shown();
+  // A stored family's earlier revision is compared as it was stored.
+  const std::string family = family_of({"scenarios", kTwoScenarios, "", "application/toml"});
+  Json changed = call(*client, "GET", family + "/plan").body["plan"];
+  changed["scenarios"].erase(1);
+  ASSERT_EQ(call(*client, "PUT", family + "/plan", Json{{"base_revision", 1}, {"plan", changed}}).status, 200);
+  const Answer first = call(*client, "GET", family + "/compare?revision=1&date=2026-03-05");
+  EXPECT_EQ(first.header("X-Zorweb-Revision"), "1");
+  EXPECT_EQ(first.bytes, two.bytes);
+  const Answer now = call(*client, "GET", family + "/compare?date=2026-03-05");
+  EXPECT_EQ(now.header("X-Zorweb-Revision"), "2");
+  EXPECT_EQ(now.body["scenarios"].size(), 2u) << now.shown();
+}
+
+// A scenario whose plan the report program would refuse: zorplan compare
+// stops at it with its name, and the API answers 422 at its place.
+TEST_F(PlanningAnswersTest, AScenarioThatCannotBeComparedIsRefusedAtItsPlace) {
+  const std::string plan = std::string(kTwoScenarios) + "\n[[scenarios]]\nname = \"Saving from 2035\"\nsaving_from = 2035\n";
+  const std::string file = dir.file("refused.toml");
+  put_file(file, plan);
+  const ProcessResult zorplan_run =
+      run_tool("zorplan", {"compare", file, "--date", "2026-03-05", "--format", "json"});
+  ASSERT_EQ(zorplan_run.exit_status, 1) << zorplan_run.out << zorplan_run.err;
+
+  const Answer body = post("/api/compare?date=2026-03-05", plan, "application/toml");
+  EXPECT_EQ(body.status, 422) << body.shown();
+  EXPECT_EQ(body.body["error"]["field"], "scenarios[3]") << body.shown();
+  const std::string reason = body.body["error"]["reason"].get<std::string>();
+  EXPECT_TRUE(reason.starts_with("scenario \"Saving from 2035\": ")) << reason;
+  EXPECT_NE(zorplan_run.err.find(reason), std::string::npos) << zorplan_run.err << "\n" << reason;
+  EXPECT_EQ(body.body["date"], "2026-03-05");
+  ASSERT_EQ(body.body["errors"].size(), 1u) << body.shown();
+  EXPECT_EQ(body.body["errors"][0]["kind"], "scenario");
+  EXPECT_EQ(body.body["errors"][0]["path"], "scenarios[3]");
+  EXPECT_EQ(body.body["errors"][0]["message"], reason);
+  EXPECT_EQ(body.body["errors"][0]["line"], 35) << body.shown();
+  EXPECT_EQ(body.body["warnings"], post("/api/check?date=2026-03-05", plan, "application/toml").body["warnings"]);
+
+  const std::string family = family_of({"refused scenario", plan, "", "application/toml"});
+  const Answer stored = call(*client, "GET", family + "/compare?date=2026-03-05");
+  EXPECT_EQ(stored.status, 422) << stored.shown();
+  EXPECT_EQ(error_of(stored), "plan.scenarios[3]: " + reason);
+  // The summary of the plan as written is not held up by the scenario.
+  EXPECT_EQ(call(*client, "GET", family + "/summary?date=2026-03-05").status, 200);
+}
+
+TEST_F(PlanningAnswersTest, ThePresetsAreZorplans) {
+  const ProcessResult expected = run_tool("zorplan", {"presets", "--format", "json"});
+  ASSERT_EQ(expected.exit_status, 0) << expected.err;
+  const Answer presets = call(*client, "GET", "/api/presets");
+  EXPECT_EQ(presets.status, 200) << presets.shown();
+  EXPECT_EQ(presets.header("Content-Type"), "application/json");
+  EXPECT_EQ(presets.bytes, expected.out);
+  EXPECT_GE(presets.body["presets"].size(), 4u) << presets.shown();
+  EXPECT_EQ(error_of(call(*client, "GET", "/api/presets?format=json")), "format: unknown parameter");
+  // Like every API path, it needs the token.
+  EXPECT_EQ(answer_of(httplib::Client("127.0.0.1", server->port()).Get("/api/presets")).status, 401);
 }
 
 TEST_F(PlanningAnswersTest, AnEarlierRevisionIsSummarisedAsItWasStored) {
@@ -258,6 +423,9 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
       {"/api/risk?from=2080",
        "from: the deposit years lie in 2026 (the current year) to 2076 (plan year 51), not 2080"},
       {"/api/risk?threads=4", "threads: unknown parameter"},
+      {"/api/compare?child=1", "child: unknown parameter"},
+      {"/api/compare?date=2026-3-5", "date: expected an existing date as YYYY-MM-DD"},
+      {"/api/compare?date=2026-03-05&date=2026-03-06", "date: given more than once"},
   };
   for (const auto& c : cases) {
     const Answer a = post(c.path, kTwoChildren);
@@ -278,7 +446,7 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
 TEST_F(PlanningAnswersTest, APlanWithErrorsIsRefusedWithTheChecksErrors) {
   const Answer checked = post("/api/check", kWithErrors);
   ASSERT_EQ(checked.body["errors"].size(), 1u) << checked.shown();
-  for (const char* what : {"summary", "solve", "risk"}) {
+  for (const char* what : {"summary", "compare", "solve", "risk"}) {
     const Answer a = post(std::string("/api/") + what + "?date=2026-03-05", kWithErrors);
     EXPECT_EQ(a.status, 422) << what << " " << a.shown();
     EXPECT_EQ(error_of(a),
