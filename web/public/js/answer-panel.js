@@ -75,7 +75,7 @@ function figureCard(title, figures, { family = false, levelSchedule = null } = {
     : null;
   return h('section', { class: `figure-card${family ? ' family' : ''}${shortfall ? ' short' : ''}`, 'aria-label': title },
     h('h3', {}, title),
-    h('dl', { class: 'figures' },
+    h('dl', { class: 'figure-list' },
       h('div', { class: 'figure' }, h('dt', {}, 'Funded'), h('dd', { class: 'big', dataset: { figure: 'share' } }, shareText)),
       h('div', { class: 'figure' }, h('dt', {}, balanceLabel), h('dd', { class: 'big', dataset: { figure: 'balance' } }, balanceValue)),
       h('div', { class: 'figure' }, h('dt', {}, 'To close it'),

@@ -267,6 +267,7 @@ export function sharesChart(rows, parent) {
       datasets: [{
         label: series[0].label, data: series[0].data,
         backgroundColor: rows.map((_, i) => (i === 0 ? STEPS[0] : STEPS[2])), borderColor: INK, borderWidth: 1,
+        maxBarThickness: 90,
       }],
     },
     options,

@@ -5,15 +5,13 @@
 // family's funded share per scenario as a chart.
 
 import { api, ApiFailure } from './api.js';
-import { h, clear, uid, announce, scrollFrame, debounce } from './dom.js';
+import { h, clear, uid, announce, scrollFrame } from './dom.js';
 import { whole, share, monthly } from './format.js';
 import { parseNumber } from './fields.js';
 import { choiceButtons } from './fields.js';
 import { presets, presetTitle } from './presets.js';
 import { sharesChart } from './charts.js';
 import { editorFor } from './family.js';
-
-const COMPARE_WAIT_MS = 350;
 
 const KINDS = [
   { value: 'inflation', label: 'Costs rise faster' },
@@ -335,7 +333,9 @@ export async function scenariosView(panel, family) {
       if (chartBox) chartBox.destroy();
       clear(chartSlot);
       chartBox = sharesChart(shareRows(answer), chartSlot);
-      compareStatus.textContent = `${answer.scenarios.length - 1} ${answer.scenarios.length === 2 ? 'scenario' : 'scenarios'} beside the plan as written, as the plan stands on this page.`;
+      const count = answer.scenarios.length - 1;
+      compareStatus.textContent = count === 0 ? 'No scenarios yet: the plan as written alone, as it stands on this page.'
+        : `${count} ${count === 1 ? 'scenario' : 'scenarios'} beside the plan as written, as the plan stands on this page.`;
       panel.dataset.compared = String(mine);
     } catch (e) {
       if (mine < shown) return;
@@ -348,7 +348,32 @@ export async function scenariosView(panel, family) {
         errors.map((c) => h('li', { class: 'error' }, h('strong', {}, 'Error: '), c.message))) : '');
     }
   }
-  const compareSoon = debounce(compare, COMPARE_WAIT_MS);
+  // Compared once the planning layer's checks of the plan on the page find
+  // no error (a scenario that names what the plan has not is one).
+  const compareChecked = () => {
+    const checks = editor.checks;
+    if (editor.checkFailure) {
+      compareStatus.textContent = `No comparison: the plan could not be checked: ${editor.checkFailure.message}`;
+      return;
+    }
+    if (!checks) return;
+    if (checks.errors.length > 0) {
+      sequence += 1;
+      shown = sequence;
+      compareStatus.textContent = `No comparison: the plan has ${checks.errors.length === 1 ? 'an error' : `${checks.errors.length} errors`}.`;
+      clear(compareSlot).append(h('ul', { class: 'check-list' },
+        checks.errors.map((c) => h('li', { class: 'error' }, h('strong', {}, 'Error: '), c.message))));
+      if (chartBox) chartBox.destroy();
+      chartBox = null;
+      clear(chartSlot);
+      return;
+    }
+    compare();
+  };
+  const compareSoon = () => {
+    compareStatus.textContent = 'Comparing…';
+    editor.scheduleCheck();
+  };
 
   const showSaved = () => {
     status.textContent = editor.dirty ? 'Changes not saved yet.' : `Revision ${editor.baseRevision}, saved.`;
@@ -371,7 +396,8 @@ export async function scenariosView(panel, family) {
       saveButton.disabled = false;
     }
   });
-  editor.addEventListener('change', () => { showSaved(); compareSoon(); }, { signal });
+  editor.addEventListener('change', () => { showSaved(); compareStatus.textContent = 'Comparing…'; }, { signal });
+  editor.addEventListener('checked', compareChecked, { signal });
 
   panel.append(
     h('div', { class: 'save-bar' }, saveButton, status),
@@ -388,7 +414,8 @@ export async function scenariosView(panel, family) {
       chartSlot));
   showList();
   showSaved();
-  await compare();
+  if (!editor.checks) await editor.check();
+  else compareChecked();
 }
 
 // For the handout: the comparison of a stored revision, as a table and a
