@@ -193,7 +193,22 @@ function tempDir(prefix = 'zor-browser-') {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
+// The built zorplan's output of `zorplan COMMAND plan.json --date DATE ARGS`
+// on a plan document (written to a file of its own); its warnings on
+// standard error are left aside.
+function zorplan(command, plan, args = [], date = TODAY) {
+  const dir = tempDir('zor-browser-plan-');
+  try {
+    const file = path.join(dir, 'plan.json');
+    fs.writeFileSync(file, JSON.stringify(plan));
+    return execFileSync(programs.zorplan, [command, file, '--date', date, ...args],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 module.exports = {
   TODAY, programs, artifactsDir, chromiumPath, launchBrowser, startServer, watchPage, openPage,
-  screenshot, pdfText, pdfPages, tempDir, repo,
+  screenshot, pdfText, pdfPages, tempDir, zorplan, repo,
 };

@@ -145,7 +145,7 @@ export function answerPanel(editor, family) {
   const figures = h('div', { class: 'answer-figures', 'aria-live': 'off' });
   const riskSlot = h('div', { class: 'answer-risk' });
   const yearsSlot = h('div', { class: 'answer-years' });
-  const yearsNote = h('p', { class: 'figure-note' });
+  const yearsNote = h('p', { class: 'figure-note years-note' });
   const riskBoxes = [];
   const yearBoxes = [];
   let summarySequence = 0;
@@ -177,6 +177,8 @@ export function answerPanel(editor, family) {
     const mine = summarySequence;
     try {
       const answer = await api('POST', '/api/summary', { json: editor.doc });
+      // Every answer is counted, also one dropped for being older than the one shown.
+      element.dataset.received = String(Number(element.dataset.received || 0) + 1);
       if (mine < summaryShown) return;
       summaryShown = mine;
       clear(figures).append(figuresView(answer));
