@@ -42,9 +42,11 @@ function depositsText(child, currentYear) {
   const first = paid[0];
   const last = paid[paid.length - 1];
   const same = paid.every((d) => d.amount === first.amount) && paid.length === last.year - first.year + 1;
-  if (same) return `${money(first.amount)} a year, ${first.year}–${last.year}`;
+  // The years stay on one line, also in a narrow column.
+  const span = h('span', { class: 'nowrap' }, `${first.year}–${last.year}`);
+  if (same) return [`${money(first.amount)} a year, `, span];
   const total = paid.reduce((sum, d) => sum + (typeof d.amount === 'number' ? d.amount : 0), 0);
-  return `${money(total)} in ${paid.length} years, ${first.year}–${last.year}`;
+  return [`${money(total)} in ${paid.length} years, `, span];
 }
 
 function planSection(plan, currentYear) {
