@@ -22,9 +22,10 @@ export function dollars(value) {
 // $12k, $1.2M: short labels for a chart's axis.
 export function shortDollars(value) {
   const size = Math.abs(value);
-  if (size >= 1e6) return `$${(value / 1e6).toFixed(size >= 1e7 ? 0 : 1)}M`;
-  if (size >= 1e3) return `$${Math.round(value / 1e3)}k`;
-  return `$${Math.round(value)}`;
+  const sign = value < 0 ? '-' : '';
+  if (size >= 1e6) return `${sign}$${(size / 1e6).toFixed(size >= 1e7 ? 0 : 1)}M`;
+  if (size >= 1e3) return `${sign}$${Math.round(size / 1e3)}k`;
+  return `${sign}$${Math.round(size)}`;
 }
 
 export function share(percent) {
