@@ -142,7 +142,7 @@ function riskView(risk, boxes, slot, names) {
 
 export function answerPanel(editor, family) {
   const status = h('p', { class: 'answer-status', role: 'status' });
-  const figures = h('div', { class: 'answer-figures', 'aria-live': 'off' });
+  const figures = h('div', { class: 'answer-figures' });
   const riskSlot = h('div', { class: 'answer-risk' });
   const yearsSlot = h('div', { class: 'answer-years' });
   const yearsNote = h('p', { class: 'figure-note years-note' });

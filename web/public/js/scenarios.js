@@ -7,8 +7,7 @@
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, announce, scrollFrame } from './dom.js';
 import { whole, share, monthly } from './format.js';
-import { parseNumber } from './fields.js';
-import { choiceButtons } from './fields.js';
+import { parseNumber, choiceButtons } from './fields.js';
 import { presets, presetTitle } from './presets.js';
 import { sharesChart } from './charts.js';
 import { editorFor } from './family.js';
