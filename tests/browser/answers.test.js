@@ -112,15 +112,16 @@ async function typePlan(page) {
   await ben.getByRole('button', { name: 'Fill these years' }).click();
 }
 
-// Waits for the answer of the plan as it stands on the page: the checks of
-// the newest edit are back and the figures after them.
-async function settled(page, attribute, after = 0) {
-  await page.waitForFunction(([name, last]) => {
+// Waits for the answer of the plan as it stands on the page: a newer one
+// than `after` is shown, and it is the answer to the newest request.
+async function settled(page, after = 0) {
+  await page.waitForFunction((last) => {
     const panel = document.querySelector('.answer');
     const status = panel && panel.querySelector('.answer-status').textContent;
-    return panel && Number(panel.dataset[name] || 0) > last && status.startsWith('Figures of the plan as it stands');
-  }, [attribute, after], { polling: 50 });
-  return page.evaluate((name) => Number(document.querySelector('.answer').dataset[name]), attribute);
+    const shown = Number(panel && panel.dataset.summary);
+    return shown > last && shown === Number(panel.dataset.asked) && status.startsWith('Figures of the plan as it stands');
+  }, after, { polling: 50 });
+  return page.evaluate(() => Number(document.querySelector('.answer').dataset.summary));
 }
 
 // The figures of a chart as its table gives them, and what Chart.js draws.
@@ -144,10 +145,12 @@ test('the headline figures of a typed family equal zorplan summary; higher infla
     await typePlan(page);
     assert.match(await w.save(page), /^Saved as revision 2/);
     const typed = (await server.api('GET', `/api/families/${id}/plan`)).body.plan;
-    let seen = await settled(page, 'summary');
+    let seen = await settled(page);
     const before = await assertFiguresEqual(page, typed);
     assert.equal(before.family.figures.outcome, 'shortfall', 'the fixture has a shortfall to close');
     await page.locator('.answer[data-years="2"]').waitFor();
+    await w.answered(page);
+    const riskSeen = await page.evaluate(() => Number(document.querySelector('.answer').dataset.risk));
     const costsBefore = await chartFigures(page, 'Ada: school costs and the two accounts, year by year');
     const flowBefore = await chartFigures(page, "The family's cash flow by year, by child");
     assert.equal(flowBefore.drawn.length, 2, 'a stack per child');
@@ -157,18 +160,27 @@ test('the headline figures of a typed family equal zorplan summary; higher infla
     assert.deepEqual(costsBefore.table.map((row) => row[1]),
       costsBefore.drawn[0].map((v) => `$${v.toLocaleString('en-US')}`));
 
+    // A chart's figures opened stay open as the chart is drawn anew.
+    const fanFold = page.getByRole('figure', { name: "Ada: the fund's balance over many market paths" }).locator('details');
+    await fanFold.locator('summary').click();
     // Costs rising faster: new figures (unsaved, of the page's plan) ...
     const shareBefore = (await card(page, 'The family (2 children)')).share;
     await w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)').fill('8');
-    seen = await settled(page, 'summary', seen);
+    seen = await settled(page, seen);
     const risen = structuredClone(typed);
     risen.family.inflation_rate = 8;
     await assertFiguresEqual(page, risen);
     assert.notEqual((await card(page, 'The family (2 children)')).share, shareBefore);
+    await page.waitForFunction((last) => {
+      const d = document.querySelector('.answer').dataset;
+      return Number(d.risk) > last && d.risk === d.riskAsked;
+    }, riskSeen, { polling: 50 });
     await page.locator('.answer-risk').getByText(/^Over 10,000 market paths/).waitFor();
-    await page.waitForFunction(() => Number(document.querySelector('.answer').dataset.risk) > 1);
     const fanAfter = await chartFigures(page, "Ada: the fund's balance over many market paths");
     assert.notDeepEqual(fanAfter.drawn, fanBefore.drawn, 'the risk fan follows the typed plan');
+    assert.equal(await fanFold.evaluate((d) => d.open), true, 'the opened figures stay open');
+    assert.deepEqual(fanAfter.table.map((row) => row.slice(1)),
+      fanAfter.drawn[0].map((_, i) => fanAfter.drawn.map((d) => `$${d[i].toLocaleString('en-US')}`).map((t) => t.replace('$-', '-$'))));
     // ... and, saved, the model's years of the new revision in the charts.
     assert.match(await page.locator('.answer .years-note').textContent(), /save the plan to see these charts/);
     assert.match(await w.save(page), /^Saved as revision 3/);
@@ -193,7 +205,7 @@ test('an answer that comes back after a newer one is dropped', async () => {
   try {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
-    let seen = await settled(page, 'summary');
+    let seen = await settled(page);
     // The answer to the plan with 9 % is held until the one with 3 % is shown.
     let release;
     const held = new Promise((resolve) => { release = resolve; });
@@ -207,7 +219,7 @@ test('an answer that comes back after a newer one is dropped', async () => {
     await page.waitForFunction(() => document.querySelector('.answer-status').textContent.startsWith('Updating'));
     const plan = (await server.api('GET', '/api/families/1/plan')).body.plan;
     await inflation.fill('3');
-    seen = await settled(page, 'summary', seen);
+    seen = await settled(page, seen);
     const low = structuredClone(plan);
     low.family.inflation_rate = 3;
     await assertFiguresEqual(page, low);

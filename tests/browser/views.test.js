@@ -54,8 +54,8 @@ async function walkViews(page, server, width) {
   await w.waitForNoMessages(page.getByLabel('Screen border colour (0 to 15)'));
   assert.match(await w.save(page), /^Saved as revision 2/);
   // The answer: the figures, the risk fan and the saved revision's charts.
-  await page.locator('.answer[data-summary][data-risk][data-years="2"]').waitFor();
-  await page.waitForFunction(() => document.querySelector('.answer-status').textContent.startsWith('Figures of the plan'));
+  await page.locator('.answer[data-years="2"]').waitFor();
+  await w.answered(page);
   await checkView(page, 'plan-answer', width);
   await page.getByRole('link', { name: 'Scenarios' }).click();
   await page.getByRole('heading', { name: 'Side by side' }).waitFor();

@@ -11,7 +11,7 @@
 // one shown is dropped, so a slow answer never overwrites a newer one.
 
 import { api, ApiFailure } from './api.js';
-import { h, clear } from './dom.js';
+import { h, clear, redraw } from './dom.js';
 import { whole, share, monthly, chance, years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart } from './charts.js';
 
@@ -175,13 +175,14 @@ export function answerPanel(editor, family) {
   async function askSummary() {
     summarySequence += 1;
     const mine = summarySequence;
+    element.dataset.asked = String(mine);
     try {
       const answer = await api('POST', '/api/summary', { json: editor.doc });
       // Every answer is counted, also one dropped for being older than the one shown.
       element.dataset.received = String(Number(element.dataset.received || 0) + 1);
       if (mine < summaryShown) return;
       summaryShown = mine;
-      clear(figures).append(figuresView(answer));
+      redraw(figures, () => clear(figures).append(figuresView(answer)));
       element.dataset.summary = String(mine);
       status.textContent = `Figures of the plan as it stands on this page, on ${answer.date}.`;
       editor.lastSummary = answer;
@@ -196,11 +197,12 @@ export function answerPanel(editor, family) {
   async function askRisk() {
     riskSequence += 1;
     const mine = riskSequence;
+    element.dataset.riskAsked = String(mine);
     try {
       const answer = await api('POST', '/api/risk', { json: editor.doc });
       if (mine < riskShown) return;
       riskShown = mine;
-      riskView(answer, riskBoxes, riskSlot, nameOf);
+      redraw(riskSlot, () => riskView(answer, riskBoxes, riskSlot, nameOf));
       element.dataset.risk = String(mine);
     } catch (e) {
       if (mine < riskShown) return;
@@ -227,6 +229,10 @@ export function answerPanel(editor, family) {
       return;
     }
     if (mine !== yearsSequence) return;
+    redraw(yearsSlot, () => drawYears(numbers, revision));
+  }
+
+  function drawYears(numbers, revision) {
     for (const box of yearBoxes.splice(0)) box.destroy();
     clear(yearsSlot);
     yearsNote.textContent = `The model\u2019s years of the plan as saved in revision ${revision}`
@@ -256,7 +262,17 @@ export function answerPanel(editor, family) {
     }
     status.textContent = figures.childElementCount ? 'Updating the figures…' : 'Working out the figures…';
     askSummary();
-    askRisk();
+    // Market paths need a child to run for.
+    if ((editor.doc.children || []).length > 0) {
+      askRisk();
+    } else {
+      riskSequence += 1;
+      riskShown = riskSequence;
+      element.dataset.riskAsked = String(riskSequence);
+      element.dataset.risk = String(riskSequence);
+      for (const box of riskBoxes.splice(0)) box.destroy();
+      clear(riskSlot).append(h('p', { class: 'help' }, 'No children in the plan yet.'));
+    }
   };
 
   return {

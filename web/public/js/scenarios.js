@@ -5,7 +5,7 @@
 // family's funded share per scenario as a chart.
 
 import { api, ApiFailure } from './api.js';
-import { h, clear, uid, announce, scrollFrame } from './dom.js';
+import { h, clear, uid, announce, scrollFrame, redraw } from './dom.js';
 import { whole, share, monthly } from './format.js';
 import { parseNumber, choiceButtons } from './fields.js';
 import { presets, presetTitle } from './presets.js';
@@ -328,10 +328,12 @@ export async function scenariosView(panel, family) {
       const answer = await api('POST', '/api/compare', { json: editor.doc });
       if (mine < shown) return;
       shown = mine;
-      clear(compareSlot).append(compareTable(answer, editor.doc));
-      if (chartBox) chartBox.destroy();
-      clear(chartSlot);
-      chartBox = sharesChart(shareRows(answer), chartSlot);
+      redraw(compareSlot, () => clear(compareSlot).append(compareTable(answer, editor.doc)));
+      redraw(chartSlot, () => {
+        if (chartBox) chartBox.destroy();
+        clear(chartSlot);
+        chartBox = sharesChart(shareRows(answer), chartSlot);
+      });
       const count = answer.scenarios.length - 1;
       compareStatus.textContent = count === 0 ? 'No scenarios yet: the plan as written alone, as it stands on this page.'
         : `${count} ${count === 1 ? 'scenario' : 'scenarios'} beside the plan as written, as the plan stands on this page.`;
