@@ -146,6 +146,8 @@ test('Tab runs through the whole plan and out of it, Shift+Tab the same way back
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
     await page.getByText('Advanced: printer and screen settings').click();
+    // The answer's charts (and their folds) are all on the page.
+    await w.answered(page);
     // From the top of the page: the first stop, the skip link.
     await page.evaluate(() => document.getElementById('skip-link').focus());
     const forward = [await focused(page)];

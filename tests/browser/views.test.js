@@ -53,8 +53,21 @@ async function walkViews(page, server, width) {
   await page.getByLabel('Yearly rise in school costs (% a year)').fill('5');
   await w.waitForNoMessages(page.getByLabel('Screen border colour (0 to 15)'));
   assert.match(await w.save(page), /^Saved as revision 2/);
+  // The answer: the figures, the risk fan and the saved revision's charts.
+  await page.locator('.answer[data-years="2"]').waitFor();
+  await w.answered(page);
+  await checkView(page, 'plan-answer', width);
+  await page.getByRole('link', { name: 'Scenarios' }).click();
+  await page.getByRole('heading', { name: 'Side by side' }).waitFor();
+  await page.getByRole('button', { name: 'Add the scenario' }).click();
+  await page.getByRole('button', { name: 'A school type' }).click();
+  await page.getByLabel('School type', { exact: true }).selectOption('public-four-year-in-state');
+  await page.getByRole('button', { name: 'Add the scenario' }).click();
+  await page.waitForFunction(() => /^2 scenarios/.test(document.querySelector('.compare-status').textContent));
+  await checkView(page, 'scenarios', width);
+  assert.match(await w.save(page), /^Saved as revision 3/);
   await page.getByRole('link', { name: 'Exact report' }).click();
-  await page.getByRole('heading', { name: 'The exact report, revision 2' }).waitFor();
+  await page.getByRole('heading', { name: 'The exact report, revision 3' }).waitFor();
   await checkView(page, 'report', width);
   await page.getByRole('link', { name: 'History' }).click();
   await page.getByRole('heading', { name: 'Revisions' }).waitFor();
@@ -63,7 +76,7 @@ async function walkViews(page, server, width) {
   await page.getByRole('heading', { name: /^Revision 1, as saved/ }).waitFor();
   await checkView(page, 'revision', width);
   await page.getByRole('link', { name: 'Print view' }).click();
-  await page.getByRole('article', { name: 'Handout' }).waitFor();
+  await page.getByRole('article', { name: 'Handout' }).getByRole('heading', { name: 'Scenarios side by side' }).waitFor();
   await checkView(page, 'print-view', width);
   await page.getByRole('link', { name: 'Name and notes' }).click();
   await page.getByRole('button', { name: 'Delete this family' }).click();

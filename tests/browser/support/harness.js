@@ -123,13 +123,28 @@ async function startServer({ date = TODAY } = {}) {
   return server;
 }
 
-// Every console error, uncaught exception, failed request, request to
-// another host and error answer of the page is recorded; `allow(status, pathPart)` names the error answers
+// Every console error, uncaught exception, failed request (but one the
+// test's own reload or goto aborted), request to another host and error
+// answer of the page is recorded; `allow(status, pathPart)` names the error answers
 // a test causes on purpose (a stale save's 409), with the console line
 // Chromium writes for each.
 function watchPage(page) {
   const problems = [];
   const allowed = [];
+  // The requests in flight, and those still in flight when the test itself
+  // reloaded the page or sent it to another address: the browser aborts
+  // those (the page asks for its figures a moment after each edit), which is
+  // no failure of the page.
+  const inFlight = new Set();
+  const leftBehind = new WeakSet();
+  for (const name of ['goto', 'reload']) {
+    const original = page[name].bind(page);
+    page[name] = (...args) => {
+      for (const request of inFlight) leftBehind.add(request);
+      return original(...args);
+    };
+  }
+  page.on('requestfinished', (request) => inFlight.delete(request));
   const isAllowed = (status, url) => allowed.some((a) => a.status === status && url.includes(a.path));
   page.on('console', (message) => {
     if (message.type() !== 'error') return;
@@ -142,6 +157,7 @@ function watchPage(page) {
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   // The page is zorweb's alone: nothing is fetched from another host.
   page.on('request', (request) => {
+    inFlight.add(request);
     const url = new URL(request.url());
     if (['blob:', 'data:'].includes(url.protocol)) return;
     if (url.hostname !== '127.0.0.1' && url.hostname !== 'localhost') {
@@ -149,9 +165,11 @@ function watchPage(page) {
     }
   });
   page.on('requestfailed', (request) => {
+    inFlight.delete(request);
     const failure = request.failure();
     // A download saved from a blob address reports the blob as aborted.
     if (request.url().startsWith('blob:')) return;
+    if (leftBehind.has(request) && failure && failure.errorText === 'net::ERR_ABORTED') return;
     problems.push(`request failed: ${request.method()} ${request.url()} ${failure ? failure.errorText : ''}`);
   });
   page.on('response', (response) => {
@@ -193,7 +211,22 @@ function tempDir(prefix = 'zor-browser-') {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
+// The built zorplan's output of `zorplan COMMAND plan.json --date DATE ARGS`
+// on a plan document (written to a file of its own); its warnings on
+// standard error are left aside.
+function zorplan(command, plan, args = [], date = TODAY) {
+  const dir = tempDir('zor-browser-plan-');
+  try {
+    const file = path.join(dir, 'plan.json');
+    fs.writeFileSync(file, JSON.stringify(plan));
+    return execFileSync(programs.zorplan, [command, file, '--date', date, ...args],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 module.exports = {
   TODAY, programs, artifactsDir, chromiumPath, launchBrowser, startServer, watchPage, openPage,
-  screenshot, pdfText, pdfPages, tempDir, repo,
+  screenshot, pdfText, pdfPages, tempDir, zorplan, repo,
 };

@@ -66,6 +66,18 @@ async function waitForNoMessages(input) {
   }
 }
 
+// Waits until the plan view's answer is complete: the figures, the risk and
+// the yearly charts are each the answer to the newest request.
+async function answered(page) {
+  await page.waitForFunction(() => {
+    const panel = document.querySelector('.answer');
+    if (!panel) return false;
+    const d = panel.dataset;
+    return d.summary && d.summary === d.asked && d.risk && d.risk === d.riskAsked && d.years
+      && panel.querySelector('.answer-status').textContent.startsWith('Figures of the plan');
+  }, null, { polling: 50 });
+}
+
 async function save(page) {
   await page.getByRole('button', { name: 'Save', exact: true }).click();
   const status = page.locator('.save-status');
@@ -78,5 +90,5 @@ async function save(page) {
 
 module.exports = {
   openWorkbench, openFamily, openFamilyByName, familyDefaults, child, costGroup, messagesOf, waitForMessage,
-  waitForNoMessages, save,
+  waitForNoMessages, save, answered,
 };

@@ -97,3 +97,21 @@ export function saveDownload(blob, name) {
 export function scrollFrame(label, content) {
   return h('div', { class: 'table-frame', tabindex: '0', role: 'region', 'aria-label': label }, content);
 }
+
+const FOCUSABLE = 'a[href], button, input, select, textarea, summary, [tabindex]:not([tabindex="-1"])';
+
+// Replaces what `slot` shows (by calling `render`) without losing the
+// reader's place in it: the element that had the focus gets it back (the one
+// at the same place among the new ones) and folds opened stay open.
+export function redraw(slot, render) {
+  const before = [...slot.querySelectorAll(FOCUSABLE)];
+  const focused = before.indexOf(document.activeElement);
+  const open = [...slot.querySelectorAll('details')].map((d) => d.open);
+  render();
+  [...slot.querySelectorAll('details')].forEach((d, i) => { if (open[i]) d.open = true; });
+  if (focused >= 0) {
+    const after = [...slot.querySelectorAll(FOCUSABLE)];
+    const target = after[Math.min(focused, after.length - 1)];
+    if (target) target.focus({ preventScroll: true });
+  }
+}

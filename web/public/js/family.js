@@ -1,5 +1,5 @@
 // One family: its name as the heading, the views of it as tabs (the plan,
-// the exact report, the revisions, the print view, name and notes), and the
+// its scenarios, the exact report, the revisions, the print view, name and notes), and the
 // plan editors of the families opened in this tab, kept with their unsaved
 // edits while the page stays open.
 
@@ -11,6 +11,7 @@ import { reportView } from './report.js';
 import { historyView, revisionView } from './history.js';
 import { detailsView } from './details.js';
 import { printView } from './print-view.js';
+import { scenariosView } from './scenarios.js';
 
 const editors = new Map();
 
@@ -43,6 +44,7 @@ export async function editorFor(familyId) {
 
 const TABS = [
   { tab: undefined, label: 'Plan' },
+  { tab: 'scenarios', label: 'Scenarios' },
   { tab: 'report', label: 'Exact report' },
   { tab: 'history', label: 'History' },
   { tab: 'print', label: 'Print view' },
@@ -78,6 +80,7 @@ export async function familyView(main, [id, tab, number]) {
   else if (tab === 'history' && number) await revisionView(panel, family, Number(number));
   else if (tab === 'history') await historyView(panel, family);
   else if (tab === 'print') await printView(panel, family);
+  else if (tab === 'scenarios') await scenariosView(panel, family);
   else if (tab === 'details') await detailsView(panel, family);
   else await planView(panel, family);
 }

@@ -30,7 +30,7 @@ function failureMessage(e) {
 }
 
 route(/^#\/?$/, (params) => familiesView(main, params));
-route(/^#\/families\/(\d+)(?:\/(report|history|print|details))?(?:\/(\d+))?$/, (params) => familyView(main, params));
+route(/^#\/families\/(\d+)(?:\/(report|scenarios|history|print|details))?(?:\/(\d+))?$/, (params) => familyView(main, params));
 
 async function show(found, moveFocus) {
   clear(main);

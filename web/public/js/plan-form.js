@@ -8,6 +8,7 @@
 import { h, append, clear, uid, announce } from './dom.js';
 import { getAt, parentPath, childPath } from './paths.js';
 import { numberField, textField, checkField, choiceButtons, parseNumber } from './fields.js';
+import { presets, presetText, fillFromPreset } from './presets.js';
 
 const MAX_CHILDREN = 7;
 const MAX_COST_GROUPS = 4;
@@ -202,6 +203,7 @@ function costGroupsFieldset(editor, index, rerender) {
         path: `${base}.inflation_rate`, label: 'Yearly rise in school costs for this child (% a year)',
         placeholder: familyPlaceholder(editor, 'inflation_rate', '0'), help: "Empty: the family's rate.",
       })),
+    editor.readOnly ? null : presetPicker(editor, index, rerender),
     groupBoxes,
     groups.length === 0 ? h('p', { class: 'help' }, 'No school costs yet.') : null,
     editor.readOnly || groups.length >= MAX_COST_GROUPS ? null : h('button', {
@@ -213,6 +215,41 @@ function costGroupsFieldset(editor, index, rerender) {
         rerender({ focus: `[data-path="${base}.cost_groups[${child.cost_groups.length}]"] input` });
       },
     }, 'Add a cost group'));
+}
+
+// A school type chosen from the presets fills the child's costs, which stay
+// editable in the cost groups below.
+function presetPicker(editor, index, rerender) {
+  const base = childPath(index);
+  const id = uid('preset');
+  const helpId = uid('help');
+  const select = h('select', { id, 'aria-describedby': helpId },
+    h('option', { value: '' }, 'Choose a school type…'));
+  const button = h('button', { type: 'button', class: 'fill-preset', disabled: true }, 'Fill the costs');
+  const help = h('p', { class: 'help', id: helpId },
+    'Published average yearly costs (tuition and fees, housing and food). Filling replaces the cost groups with one '
+    + "group of the school type's years; gifts, grants and earnings stay; an empty yearly rise takes its growth.");
+  let known = [];
+  presets().then((list) => {
+    known = list;
+    for (const preset of list) select.append(h('option', { value: preset.name }, presetText(preset)));
+  }).catch((e) => {
+    help.textContent = `The school types could not be read: ${e.message}`;
+  });
+  select.addEventListener('change', () => { button.disabled = select.value === ''; });
+  button.addEventListener('click', () => {
+    const preset = known.find((p) => p.name === select.value);
+    if (!preset) return;
+    fillFromPreset(editor.doc.children[index], preset);
+    editor.touch();
+    announce(`Costs filled from the school type: ${presetText(preset)}`);
+    rerender({ focus: `[data-path="${base}.cost_groups[1].present_cost"] input` });
+  });
+  return h('div', { class: 'preset-picker' },
+    h('div', { class: 'field field-wide' },
+      h('label', { for: id }, 'School type'),
+      h('div', { class: 'inline-row' }, select, button),
+      help));
 }
 
 function accountsFieldset(editor, index) {

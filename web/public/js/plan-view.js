@@ -8,6 +8,7 @@ import { h, clear, localTime, announce } from './dom.js';
 import { planForm, placeChecks, focusCheck } from './plan-form.js';
 import { editorFor, dropEditor } from './family.js';
 import { go } from './router.js';
+import { answerPanel } from './answer-panel.js';
 
 function plural(n, one, many) {
   return `${n} ${n === 1 ? one : many}`;
@@ -25,6 +26,7 @@ export async function planView(panel, family) {
   const summary = h('section', { class: 'check-summary', 'aria-label': 'Checks of the plan', tabindex: '-1' });
   const conflict = h('div', { class: 'conflict-slot' });
   const form = planForm(editor);
+  const answer = answerPanel(editor, family);
 
   const showRevision = () => {
     revisionText.textContent = `Revision ${editor.baseRevision}${editor.savedAt ? `, saved ${localTime(editor.savedAt)}` : ''}`
@@ -115,6 +117,9 @@ export async function planView(panel, family) {
 
   saveButton.addEventListener('click', save);
   editor.addEventListener('checked', showChecks, { signal });
+  editor.addEventListener('checked', answer.refresh, { signal });
+  editor.addEventListener('saved', answer.askYears, { signal });
+  editor.addEventListener('change', answer.markDirty, { signal });
   editor.addEventListener('rendered', showChecks, { signal });
   editor.addEventListener('change', () => {
     if (!status.textContent.startsWith('Saving')) status.textContent = 'Changes not saved yet.';
@@ -126,9 +131,12 @@ export async function planView(panel, family) {
     h('div', { class: 'save-bar' }, saveButton, status, revisionText),
     conflict,
     summary,
+    answer.element,
     form);
   showRevision();
   showChecks();
+  answer.refresh();
+  answer.askYears();
   if (editor.dirty) status.textContent = 'Changes not saved yet.';
   // The server's checks of what is on the page now (also after coming back).
   if (editor.dirty) editor.scheduleCheck();

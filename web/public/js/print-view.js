@@ -1,12 +1,17 @@
 // The print view: a handout for the family that the browser's "Print" (or
 // "Save as PDF") turns into a clean document: a cover (the family's name,
-// the date, the revision), the plan in plain words, the figures of the
-// exact report per child and, on request, the exact report's pages, each on
-// a sheet of its own.
+// who prepared it, the date, the revision), the figures at a glance (the
+// family summary), the plan in plain words, the figures of the exact report
+// per child, the charts, the scenarios side by side and, on request, the
+// exact report's pages, each on a sheet of its own. All of it is of the
+// saved revision.
 
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, scrollFrame } from './dom.js';
 import { refusalNotice } from './report.js';
+import { whole, share, monthly, chance, years } from './format.js';
+import { childCostsChart, cashFlowChart, fanChart, sharesChart, pictureOf } from './charts.js';
+import { compareTable, shareRows } from './scenarios.js';
 
 const dollars = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', maximumFractionDigits: 0 });
 const money = (value) => (typeof value === 'number' ? dollars.format(value) : String(value ?? ''));
@@ -37,9 +42,11 @@ function depositsText(child, currentYear) {
   const first = paid[0];
   const last = paid[paid.length - 1];
   const same = paid.every((d) => d.amount === first.amount) && paid.length === last.year - first.year + 1;
-  if (same) return `${money(first.amount)} a year, ${first.year}–${last.year}`;
+  // The years stay on one line, also in a narrow column.
+  const span = h('span', { class: 'nowrap' }, `${first.year}–${last.year}`);
+  if (same) return [`${money(first.amount)} a year, `, span];
   const total = paid.reduce((sum, d) => sum + (typeof d.amount === 'number' ? d.amount : 0), 0);
-  return `${money(total)} in ${paid.length} years, ${first.year}–${last.year}`;
+  return [`${money(total)} in ${paid.length} years, `, span];
 }
 
 function planSection(plan, currentYear) {
@@ -86,6 +93,53 @@ function figuresSection(numbers) {
           h('td', {}, money(child.totals.final_parental_balance + child.totals.final_student_balance))))))));
 }
 
+function closingText(f) {
+  if (f.outcome !== 'shortfall') return 'nothing: no shortfall';
+  const level = f.level_deposit || {};
+  if (level.impossible) return `no deposit can: ${level.impossible}`;
+  const span = level.deposits === 1 ? `in ${level.from_year}` : `a year, ${level.from_year}–${level.to_year}`;
+  if (typeof level.yearly !== 'number') return `more than ${whole(level.more_than)} ${span}`;
+  return `${whole(level.yearly)} ${span} (${monthly(level.yearly)} a month)`;
+}
+
+function summarySection(summary, names) {
+  const rows = [
+    ...summary.children.map((c) => ({ name: names(c), f: c.figures })),
+    ...(summary.children.length > 1 ? [{ name: 'Family', f: summary.family.figures }] : []),
+  ];
+  return h('section', { class: 'handout-section', 'aria-labelledby': 'handout-summary' },
+    h('h2', { id: 'handout-summary' }, 'The figures at a glance'),
+    scrollFrame('The figures at a glance',
+      h('table', { class: 'handout-table summary-table' },
+        h('caption', {}, `What the plan pays, on ${summary.date}`),
+        h('thead', {}, h('tr', {},
+          ['', 'Costs in today\u2019s money', 'Costs when paid', 'Funded share', 'Shortfall or surplus', 'To close it']
+            .map((title) => h('th', { scope: 'col' }, title)))),
+        h('tbody', {}, rows.map(({ name, f }) => h('tr', {},
+          h('th', { scope: 'row' }, name),
+          h('td', {}, whole(f.cost_today)),
+          h('td', {}, whole(f.cost_when_paid)),
+          h('td', {}, f.funded_share_percent === null ? 'no costs' : share(f.funded_share_percent)),
+          h('td', {}, f.outcome === 'shortfall' ? `shortfall ${whole(f.unpaid_costs)}` : `surplus ${whole(f.balance)}`),
+          h('td', {}, closingText(f))))))),
+    h('p', { class: 'figure-note' }, 'Projections at the plan\u2019s rates, not guarantees.'));
+}
+
+function chartsSection() {
+  const grid = h('div', { class: 'chart-grid handout-charts' });
+  const section = h('section', { class: 'handout-section', 'aria-labelledby': 'handout-charts' },
+    h('h2', { id: 'handout-charts' }, 'The plan in charts'), grid);
+  return { section, grid };
+}
+
+function riskLine(child, name) {
+  const d = child.deposit;
+  let more = '';
+  if (d && d.reachable && d.per_year > 0) more = `; ${whole(d.per_year)} a year more ${years(d.from, d.to)} reaches 90 %`;
+  else if (d && !d.reachable) more = '; no deposit of those years reaches 90 %';
+  return `${name}: a ${chance(child.chance_paid_in_full)} chance that every school year is paid${more}`;
+}
+
 function pagesSection(pages) {
   return h('section', { class: 'handout-pages', 'aria-label': 'The exact report' },
     pages.map((text, i) => h('pre', {
@@ -95,17 +149,24 @@ function pagesSection(pages) {
 
 export async function printView(panel, family) {
   document.body.classList.add('print-view');
+  const base = `/api/families/${family.id}`;
+  const soft = (promise) => promise.catch((e) => e);
   const [planAnswer, report] = await Promise.all([
-    api('GET', `/api/families/${family.id}/plan`),
-    api('GET', `/api/families/${family.id}/report/pages`).catch((e) => e),
+    api('GET', `${base}/plan`),
+    soft(api('GET', `${base}/report/pages`)),
   ]);
-  let numbers = null;
-  if (!(report instanceof Error)) {
-    numbers = await api('GET', `/api/families/${family.id}/export/numbers.json`).catch((e) => e);
-  } else if (!(report instanceof ApiFailure && report.status === 422)) {
-    throw report;
-  }
+  if (report instanceof Error && !(report instanceof ApiFailure && report.status === 422)) throw report;
   const refused = report instanceof Error ? report : null;
+  const query = { query: { revision: planAnswer.revision } };
+  const [numbers, summary, risk, comparison] = refused ? [null, null, null, null] : await Promise.all([
+    soft(api('GET', `${base}/export/numbers.json`, query)),
+    soft(api('GET', `${base}/summary`, query)),
+    soft(api('GET', `${base}/risk`, query)),
+    soft(api('GET', `${base}/compare`, query)),
+  ]);
+  const ok = (answer) => answer && !(answer instanceof Error);
+  const plan = planAnswer.plan;
+  const names = (child) => ((plan.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
   const date = refused ? (refused.body.date || '') : report.date;
   const currentYear = Number(String(date).slice(0, 4)) || new Date().getFullYear();
   const pagesId = uid('pages');
@@ -118,21 +179,61 @@ export async function printView(panel, family) {
   const prepared = new Date(`${date}T12:00:00`);
   const dateText = Number.isNaN(prepared.getTime()) ? date
     : prepared.toLocaleDateString('en-US', { year: 'numeric', month: 'long', day: 'numeric' });
+  const client = plan.client || {};
+  const preparedBy = [client.planner, client.firm].filter((t) => typeof t === 'string' && t.trim() !== '').join(', ');
+  const charts = chartsSection();
+  const missing = [summary, risk, comparison].filter((a) => a instanceof Error);
   panel.append(
     h('div', { class: 'panel print-controls no-print' },
       h('p', {}, 'This view prints as a handout for the family. Use Print below, or your browser\u2019s Print, and choose '
         + '"Save as PDF" for a file.'),
       h('div', { class: 'check-line' }, withPages, h('label', { for: pagesId }, 'Add the exact report\u2019s pages after the plan')),
-      h('button', { type: 'button', class: 'primary', onclick: () => window.print() }, 'Print')),
+      h('button', { type: 'button', class: 'primary', onclick: () => window.print() }, 'Print'),
+      missing.length ? h('p', { class: 'notice' }, `Left out of the handout: ${missing.map((e) => e.message).join('; ')}`) : null),
     h('article', { class: 'handout', 'aria-label': 'Handout' },
       h('section', { class: 'cover' },
         h('p', { class: 'cover-kicker' }, 'Education funding plan'),
-        h('p', { class: 'cover-name' }, family.name),
+        h('p', { class: 'cover-name' }, typeof client.family_name === 'string' && client.family_name.trim() ? client.family_name : family.name),
+        preparedBy ? h('p', { class: 'cover-planner' }, `Prepared by ${preparedBy}`) : null,
         h('p', { class: 'cover-date' }, `Prepared ${dateText}`),
         h('p', { class: 'cover-revision' }, `Plan revision ${planAnswer.revision}`),
         family.notes ? h('p', { class: 'cover-notes' }, family.notes) : null),
-      planSection(planAnswer.plan, currentYear),
+      ok(summary) ? summarySection(summary, names) : null,
+      planSection(plan, currentYear),
       refused ? refusalNotice(refused) : null,
-      numbers && !(numbers instanceof Error) ? figuresSection(numbers) : null,
+      ok(numbers) ? figuresSection(numbers) : null,
+      ok(numbers) || ok(risk) ? charts.section : null,
+      ok(comparison) ? h('section', { class: 'handout-section', 'aria-labelledby': 'handout-scenarios' },
+        h('h2', { id: 'handout-scenarios' }, 'Scenarios side by side'),
+        comparison.scenarios.length === 1 ? h('p', {}, 'The plan has no scenarios: the plan as written alone.') : null,
+        compareTable(comparison, plan)) : null,
       pagesSlot));
+  // Each chart drawn on the page once, then kept as a picture (it prints the
+  // same at any paper width).
+  if (ok(numbers)) {
+    for (const child of numbers.children || []) pictureOf(childCostsChart({ ...child, name: names(child) }, charts.grid));
+    if ((numbers.children || []).length && numbers.cash_flow_summary) {
+      const flow = numbers.cash_flow_summary;
+      const flowNames = (flow.children || []).map((c, i) => names({ child: c, name: (flow.names || [])[i] }));
+      pictureOf(cashFlowChart({ ...flow, names: flowNames }, charts.grid));
+    }
+  }
+  if (ok(risk)) {
+    for (const child of risk.children || []) {
+      if (!child.fund_ending_balance || !child.fund_ending_balance.length) continue;
+      const line = riskLine(child, names(child));
+      const box = fanChart(names(child), child.fund_ending_balance, risk.percentiles, line, charts.grid);
+      box.element.append(h('p', { class: 'figure-note' }, `${line}.`));
+      pictureOf(box);
+    }
+    charts.section.append(h('p', { class: 'figure-note' },
+      `The fans: ${whole(risk.settings.paths)} market paths; ${chance(risk.family.chance_paid_in_full)} chance that every `
+      + 'child\u2019s school is paid in full as the plan stands.'));
+  }
+  if (ok(comparison) && comparison.scenarios.length > 1) {
+    const section = panel.querySelector('[aria-labelledby="handout-scenarios"]');
+    const grid = h('div', { class: 'chart-grid' });
+    section.append(grid);
+    pictureOf(sharesChart(shareRows(comparison), grid), 900, 300);
+  }
 }

@@ -1,6 +1,7 @@
 // The page's views by the address after #: "#/" the families,
 // "#/families/ID" a family's plan, "#/families/ID/report", ".../history",
-// ".../history/N" (an earlier revision), ".../print", ".../details".
+// ".../history/N" (an earlier revision), ".../scenarios", ".../print",
+// ".../details".
 
 const routes = [];
 let render = () => {};

@@ -1,0 +1,237 @@
+// The answer as the plan is typed: the headline figures of a family typed
+// into the form equal what the built `zorplan summary` prints for the same
+// plan; a change of the cost inflation changes them and the charts; an
+// answer that comes back late never covers a newer one.
+
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./support/harness.js');
+const w = require('./support/workbench.js');
+
+let browser;
+before(async () => { browser = await h.launchBrowser(); });
+after(async () => { await browser.close(); });
+
+// `zorplan summary`'s text cut into its blocks: per child ("Ada (child 1):
+// ...") and the family, each with the figures it says in words.
+function summaryBlocks(text) {
+  const blocks = {};
+  for (const block of text.split(/\n\n+/)) {
+    const head = /^(.+?) \(child \d+\):|^(Family) \(/m.exec(block);
+    if (!head) continue;
+    const one = (pattern) => { const m = pattern.exec(block); return m ? m[1] : null; };
+    const flat = block.replace(/\s+/g, ' ');
+    blocks[head[1] || head[2]] = {
+      share: one(/pays ([\d.]+ %) of them/),
+      paysAll: /pays all of them/.test(block),
+      unpaid: one(/([\d,]+) left unpaid/),
+      surplus: one(/([\d,]+) is left at the end/),
+      yearly: (/or ([\d,]+) a year from (\d{4}) to (\d{4})/.exec(flat) || []).slice(1),
+      monthly: one(/\(?([\d,]+) a month to budget/),
+      then: [...flat.matchAll(/then ([\d,]+) a year from (\d{4}) to (\d{4}) \(([\d,]+) a month\)/g)].map((m) => m.slice(1)),
+      nothingToClose: /nothing: there is no shortfall/.test(block),
+    };
+  }
+  return blocks;
+}
+
+// The page's figure card of a child or the family, as its texts.
+async function card(page, label) {
+  const section = page.getByRole('region', { name: 'The answer' }).getByRole('region', { name: label, exact: true });
+  const text = async (figure) => {
+    const cell = section.locator(`[data-figure="${figure}"]`);
+    return (await cell.count()) ? (await cell.textContent()).replace(/\s+/g, ' ').trim() : null;
+  };
+  return {
+    share: await text('share'), balance: await text('balance'), yearly: await text('yearly'), monthly: await text('monthly'),
+    later: await text('later'),
+    balanceLabel: (await section.locator('[data-figure="balance"]').evaluate((dd) => dd.previousElementSibling.textContent)),
+  };
+}
+
+// Each card of the page against the same block of zorplan's text.
+async function assertFiguresEqual(page, plan) {
+  const blocks = summaryBlocks(h.zorplan('summary', plan));
+  const json = JSON.parse(h.zorplan('summary', plan, ['--format', 'json']));
+  const labels = [...plan.children.map((c) => c.name), 'Family'];
+  assert.deepEqual(Object.keys(blocks), labels, 'zorplan names the children and the family');
+  for (const label of labels) {
+    const expected = blocks[label];
+    const shown = await card(page, label === 'Family' ? `The family (${plan.children.length} children)` : label);
+    if (expected.paysAll) {
+      assert.equal(shown.share, '100 %', `${label}: share`);
+      assert.equal(shown.balanceLabel, 'Surplus', label);
+      assert.equal(shown.balance, expected.surplus, `${label}: surplus`);
+      assert.ok(expected.nothingToClose, label);
+      assert.equal(shown.yearly, 'Nothing: there is no shortfall.', label);
+    } else {
+      assert.equal(shown.share, expected.share, `${label}: share`);
+      assert.equal(shown.balanceLabel, 'Shortfall', label);
+      assert.equal(shown.balance, expected.unpaid, `${label}: shortfall`);
+      const [amount, from, to] = expected.yearly;
+      assert.equal(shown.yearly, `${amount} a year, ${from}–${to}`, `${label}: deposit a year`);
+      assert.equal(shown.monthly, `${expected.monthly} a month`, `${label}: a month`);
+      // The family's deposit as it falls when a child's deposits end.
+      for (const [later, laterFrom, laterTo, laterMonthly] of expected.then) {
+        assert.ok(shown.later && shown.later.includes(`${later} a year ${laterFrom}–${laterTo} (${laterMonthly} a month)`),
+          `${label}: then ${later} a year ${laterFrom}-${laterTo}; the page says ${shown.later}`);
+      }
+      if (expected.then.length === 0) assert.equal(shown.later, null, label);
+    }
+  }
+  return json;
+}
+
+// The plan typed below, as the form writes it.
+async function typePlan(page) {
+  const family = w.familyDefaults(page);
+  await family.getByLabel('Yearly rise in school costs (% a year)').fill('5');
+  await family.getByLabel('Growth of the student account (% a year)').fill('6');
+  await page.getByRole('button', { name: 'Add a child' }).click();
+  const ada = w.child(page, 1);
+  await ada.getByLabel('Name').fill('Ada');
+  await ada.getByLabel('School start year').fill('2029');
+  await w.costGroup(ada, 1).getByLabel('Cost of a school year today ($)').fill('18000');
+  await w.costGroup(ada, 1).getByLabel('School years').fill('4');
+  await ada.getByLabel('Student account balance today ($)').fill('20000');
+  await ada.getByLabel('Amount a year ($)').fill('6000');
+  await ada.getByLabel('from the year').fill('2026');
+  await ada.getByLabel('to the year').fill('2031');
+  await ada.getByRole('button', { name: 'Fill these years' }).click();
+  await page.getByRole('button', { name: 'Add a child' }).click();
+  const ben = w.child(page, 2);
+  await ben.getByLabel('Name').fill('Ben');
+  await ben.getByLabel('School start year').fill('2034');
+  await w.costGroup(ben, 1).getByLabel('Cost of a school year today ($)').fill('26000');
+  await w.costGroup(ben, 1).getByLabel('School years').fill('4');
+  await ben.getByLabel('Amount a year ($)').fill('2500');
+  await ben.getByLabel('from the year').fill('2026');
+  await ben.getByLabel('to the year').fill('2033');
+  await ben.getByRole('button', { name: 'Fill these years' }).click();
+}
+
+// Waits for the answer of the plan as it stands on the page: a newer one
+// than `after` is shown, and it is the answer to the newest request.
+async function settled(page, after = 0) {
+  await page.waitForFunction((last) => {
+    const panel = document.querySelector('.answer');
+    const status = panel && panel.querySelector('.answer-status').textContent;
+    const shown = Number(panel && panel.dataset.summary);
+    return shown > last && shown === Number(panel.dataset.asked) && status.startsWith('Figures of the plan as it stands');
+  }, after, { polling: 50 });
+  return page.evaluate(() => Number(document.querySelector('.answer').dataset.summary));
+}
+
+// The figures of a chart as its table gives them, and what Chart.js draws.
+async function chartFigures(page, title) {
+  const box = page.getByRole('figure', { name: title });
+  return box.evaluate((figure) => ({
+    table: [...figure.querySelectorAll('tbody tr')].map((tr) => [...tr.children].map((c) => c.textContent)),
+    drawn: window.Chart.getChart(figure.querySelector('canvas')).data.datasets.map((d) => d.data.map(Math.round)),
+  }));
+}
+
+test('the headline figures of a typed family equal zorplan summary; higher inflation changes them and the charts', async () => {
+  const server = await h.startServer();
+  const { page, watch } = await h.openPage(browser);
+  try {
+    await w.openWorkbench(page, server);
+    await page.getByLabel('Name of the new family').fill('Lark family');
+    await page.getByRole('button', { name: 'Create the family' }).click();
+    await page.getByRole('heading', { level: 1, name: 'Lark family' }).waitFor();
+    const id = Number(/#\/families\/(\d+)/.exec(page.url())[1]);
+    await typePlan(page);
+    assert.match(await w.save(page), /^Saved as revision 2/);
+    const typed = (await server.api('GET', `/api/families/${id}/plan`)).body.plan;
+    let seen = await settled(page);
+    const before = await assertFiguresEqual(page, typed);
+    assert.equal(before.family.figures.outcome, 'shortfall', 'the fixture has a shortfall to close');
+    await page.locator('.answer[data-years="2"]').waitFor();
+    await w.answered(page);
+    const riskSeen = await page.evaluate(() => Number(document.querySelector('.answer').dataset.risk));
+    const costsBefore = await chartFigures(page, 'Ada: school costs and the two accounts, year by year');
+    const flowBefore = await chartFigures(page, "The family's cash flow by year, by child");
+    assert.equal(flowBefore.drawn.length, 2, 'a stack per child');
+    assert.deepEqual(flowBefore.table.map((row) => row[0]).slice(0, 2), ['2026', '2027']);
+    const fanBefore = await chartFigures(page, "Ada: the fund's balance over many market paths");
+    // The chart draws what its table says.
+    assert.deepEqual(costsBefore.table.map((row) => row[1]),
+      costsBefore.drawn[0].map((v) => `$${v.toLocaleString('en-US')}`));
+
+    // A chart's figures opened stay open as the chart is drawn anew.
+    const fanFold = page.getByRole('figure', { name: "Ada: the fund's balance over many market paths" }).locator('details');
+    await fanFold.locator('summary').click();
+    // Costs rising faster: new figures (unsaved, of the page's plan) ...
+    const shareBefore = (await card(page, 'The family (2 children)')).share;
+    await w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)').fill('8');
+    seen = await settled(page, seen);
+    const risen = structuredClone(typed);
+    risen.family.inflation_rate = 8;
+    await assertFiguresEqual(page, risen);
+    assert.notEqual((await card(page, 'The family (2 children)')).share, shareBefore);
+    await page.waitForFunction((last) => {
+      const d = document.querySelector('.answer').dataset;
+      return Number(d.risk) > last && d.risk === d.riskAsked;
+    }, riskSeen, { polling: 50 });
+    await page.locator('.answer-risk').getByText(/^Over 10,000 market paths/).waitFor();
+    const fanAfter = await chartFigures(page, "Ada: the fund's balance over many market paths");
+    assert.notDeepEqual(fanAfter.drawn, fanBefore.drawn, 'the risk fan follows the typed plan');
+    assert.equal(await fanFold.evaluate((d) => d.open), true, 'the opened figures stay open');
+    assert.deepEqual(fanAfter.table.map((row) => row.slice(1)),
+      fanAfter.drawn[0].map((_, i) => fanAfter.drawn.map((d) => `$${d[i].toLocaleString('en-US')}`).map((t) => t.replace('$-', '-$'))));
+    // ... and, saved, the model's years of the new revision in the charts.
+    assert.match(await page.locator('.answer .years-note').textContent(), /save the plan to see these charts/);
+    assert.match(await w.save(page), /^Saved as revision 3/);
+    await page.locator('.answer[data-years="3"]').waitFor();
+    const costsAfter = await chartFigures(page, 'Ada: school costs and the two accounts, year by year');
+    assert.notDeepEqual(costsAfter.drawn[0], costsBefore.drawn[0], 'the yearly costs rose');
+    assert.ok(costsAfter.drawn[0].reduce((a, b) => a + b) > costsBefore.drawn[0].reduce((a, b) => a + b));
+    const numbers = (await server.api('GET', `/api/families/${id}/export/numbers.json`)).body;
+    assert.deepEqual(costsAfter.drawn[0], numbers.children[0].years.map((y) => Math.round(y.future_costs)));
+    assert.deepEqual(costsAfter.drawn[1], numbers.children[0].years.map((y) => Math.round(y.parental_start_balance)));
+    assert.match(await page.locator('.answer .years-note').textContent(), /revision 3\.$/);
+    watch.assertClean();
+  } finally {
+    await page.context().close();
+    await server.stop();
+  }
+});
+
+test('an answer that comes back after a newer one is dropped', async () => {
+  const server = await h.startServer();
+  const { page, watch } = await h.openPage(browser);
+  try {
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+    let seen = await settled(page);
+    // The answer to the plan with 9 % is held until the one with 3 % is shown.
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/api/summary', async (route) => {
+      const body = JSON.parse(route.request().postData());
+      if (body.family.inflation_rate === 9) await held;
+      await route.continue();
+    });
+    const inflation = w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)');
+    await inflation.fill('9');
+    await page.waitForFunction(() => document.querySelector('.answer-status').textContent.startsWith('Updating'));
+    const plan = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    await inflation.fill('3');
+    seen = await settled(page, seen);
+    const low = structuredClone(plan);
+    low.family.inflation_rate = 3;
+    await assertFiguresEqual(page, low);
+    // Now the older answer arrives: the page still shows 3 %'s figures.
+    const received = await page.evaluate(() => Number(document.querySelector('.answer').dataset.received));
+    release();
+    await page.waitForFunction((n) => Number(document.querySelector('.answer').dataset.received) > n, received);
+    assert.equal(await page.evaluate(() => Number(document.querySelector('.answer').dataset.summary)), seen);
+    await assertFiguresEqual(page, low);
+    watch.assertClean();
+  } finally {
+    await page.context().close();
+    await server.stop();
+  }
+});

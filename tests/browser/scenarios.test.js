@@ -1,0 +1,250 @@
+// Scenarios and school types: what-ifs added in the scenarios tab are
+// written into the plan's [[scenarios]], their side-by-side table equals the
+// built `zorplan compare`, one is added with the keyboard alone and one
+// removed; a child's school type fills its costs from `zorplan presets`;
+// the handout printed to PDF holds the cover, the figures, the charts and
+// the scenario table.
+
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const h = require('./support/harness.js');
+const w = require('./support/workbench.js');
+
+let browser;
+before(async () => { browser = await h.launchBrowser(); });
+after(async () => { await browser.close(); });
+
+const PRESETS = () => JSON.parse(execFileSync(h.programs.zorplan, ['presets', '--format', 'json'], { encoding: 'utf8' })).presets;
+
+// `zorplan compare`'s text table as rows of cells: a scenario's heading as
+// its name and changes, each figure row and "vs plan as written" row as its
+// cells (split where two blanks or more stand between them).
+function compareRows(text) {
+  const body = text.split('\n').slice(4);
+  const rows = [];
+  let heading = null;
+  const flush = () => { if (heading) rows.push([heading.name + (heading.changes.length ? ` — ${heading.changes.join('; ')}` : '')]); heading = null; };
+  for (const line of body) {
+    if (line.startsWith('Funded share:')) break;
+    if (line.trim() === '') continue;
+    if (!line.startsWith(' ')) {
+      flush();
+      heading = { name: line.replace(/:$/, ''), changes: [] };
+    } else if (line.startsWith('  - ')) {
+      heading.changes.push(line.slice(4));
+    } else {
+      flush();
+      rows.push(line.trim().split(/\s{2,}/));
+    }
+  }
+  return rows;
+}
+
+// The page's table in the same form (its en dashes as the text's hyphens).
+async function pageRows(scope) {
+  return scope.locator('table.compare-table tbody tr').evaluateAll((trs) => trs.map((tr) => {
+    const cells = [...tr.children].map((c) => c.textContent.trim().replaceAll('–', '-'));
+    while (cells.length > 1 && cells[cells.length - 1] === '') cells.pop();
+    return cells;
+  }));
+}
+
+async function waitCompared(page, after) {
+  await page.waitForFunction((n) => {
+    const panel = document.querySelector('.tab-panel');
+    const status = document.querySelector('.compare-status');
+    return Number(panel.dataset.compared || 0) > n && !status.textContent.startsWith('Comparing');
+  }, after, { polling: 50 });
+  return page.evaluate(() => Number(document.querySelector('.tab-panel').dataset.compared));
+}
+
+test('two scenarios added in the tab compare as zorplan compare says; one added by keyboard, one removed, all saved', async () => {
+  const server = await h.startServer();
+  const { page, watch } = await h.openPage(browser);
+  try {
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+    await page.getByRole('link', { name: 'Scenarios' }).click();
+    const side = page.getByRole('region', { name: 'Side by side' });
+    let seen = await waitCompared(page, 0);
+    assert.match(await page.locator('.compare-status').textContent(), /^No scenarios yet/);
+
+    const adding = page.getByRole('group', { name: 'Add a scenario' });
+    assert.equal(await adding.getByLabel('Yearly rise in school costs for every child (% a year)').inputValue(), '7');
+    assert.equal(await adding.getByLabel('Name of the scenario').inputValue(), '7 % inflation');
+    await adding.getByRole('button', { name: 'Add the scenario' }).click();
+    seen = await waitCompared(page, seen);
+
+    await adding.getByRole('button', { name: 'A school type' }).click();
+    await adding.getByLabel('School type').selectOption('private-nonprofit-four-year');
+    await adding.getByLabel('For').selectOption({ label: 'Oskar' });
+    assert.equal(await adding.getByLabel('Name of the scenario').inputValue(), 'Private nonprofit four-year college for Oskar');
+    await adding.getByLabel('Name of the scenario').fill('Private college for Oskar');
+    await adding.getByRole('button', { name: 'Add the scenario' }).click();
+    seen = await waitCompared(page, seen);
+    assert.match(await page.locator('.compare-status').textContent(), /^2 scenarios beside the plan as written/);
+
+    // The table against zorplan compare on the plan on the page, as saved.
+    assert.match(await w.save(page), /^Saved as revision 2/);
+    seen = await waitCompared(page, seen);  // the saved plan's checks compare it again
+    const stored = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    assert.deepEqual(stored.scenarios, [
+      { name: '7 % inflation', inflation_rate: 7 },
+      { name: 'Private college for Oskar', children: [{ child: 2, preset: 'private-nonprofit-four-year' }] },
+    ]);
+    const expected = compareRows(h.zorplan('compare', stored));
+    assert.equal(expected.length, 3 + 3 + 2 * 6, 'three headings, three rows each and a difference row to each but the base');
+    assert.deepEqual(await pageRows(side), expected);
+    const json = JSON.parse(h.zorplan('compare', stored, ['--format', 'json']));
+    const drawn = await side.getByRole('figure', { name: 'Funded share of the family, per scenario' }).evaluate((figure) => {
+      const chart = window.Chart.getChart(figure.querySelector('canvas'));
+      return { labels: chart.data.labels, data: chart.data.datasets[0].data };
+    });
+    assert.deepEqual(drawn, {
+      labels: ['Plan as written', '7 % inflation', 'Private college for Oskar'],
+      data: json.scenarios.map((s) => s.family.figures.funded_share_percent),
+    });
+
+    // A sum now, with the keyboard alone: Tab to its button, Enter, Tab to
+    // the amount, type, Tab past the name to the button, Enter.
+    await adding.getByRole('button', { name: 'Costs rise faster' }).focus();
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'A sum now');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.labels[0].textContent), 'Sum put in now ($)');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('25000');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.value), '25,000 more now');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    seen = await waitCompared(page, seen);
+    assert.match(await page.locator('.compare-status').textContent(), /^3 scenarios/);
+
+    // Removed again: the table and the saved plan lose it.
+    await page.getByRole('button', { name: 'Remove "7 % inflation"' }).click();
+    seen = await waitCompared(page, seen);
+    assert.match(await w.save(page), /^Saved as revision 3/);
+    seen = await waitCompared(page, seen);
+    const after2 = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    assert.deepEqual(after2.scenarios.map((s) => [s.name, s.sum_now]),
+      [['Private college for Oskar', undefined], ['25,000 more now', 25000]]);
+    assert.deepEqual(await pageRows(side), compareRows(h.zorplan('compare', after2)));
+
+    // A reload reads them from the saved plan.
+    await page.reload();
+    await page.getByRole('heading', { name: 'Side by side' }).waitFor();
+    await waitCompared(page, 0);
+    assert.deepEqual(await page.locator('.scenarios li strong').allTextContents(),
+      ['Private college for Oskar', '25,000 more now']);
+    watch.assertClean();
+  } finally {
+    await page.context().close();
+    await server.stop();
+  }
+});
+
+test("a child's school type fills its costs, which stay editable", async () => {
+  const server = await h.startServer();
+  const { page, watch } = await h.openPage(browser);
+  try {
+    const preset = PRESETS().find((p) => p.name === 'public-four-year-out-of-state');
+    const before = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+    const nell = w.child(page, 1);
+    assert.equal(await w.costGroup(nell, 2).count(), 1, 'the sample child has two cost groups');
+    const fill = nell.getByRole('button', { name: 'Fill the costs' });
+    assert.equal(await fill.isDisabled(), true, 'nothing to fill before a type is chosen');
+    await nell.getByLabel('School type').selectOption(preset.name);
+    await fill.click();
+    const group = w.costGroup(nell, 1);
+    assert.equal(await group.getByLabel('Cost of a school year today ($)').inputValue(), String(preset.present_cost));
+    assert.equal(await group.getByLabel('School years').inputValue(), String(preset.school_years));
+    assert.equal(await w.costGroup(nell, 2).count(), 0);
+    assert.equal(await nell.getByLabel('Yearly rise in school costs for this child (% a year)').inputValue(),
+      String(preset.yearly_growth_percent));
+    // Oskar has a rise of his own, which a school type keeps.
+    const oskar = w.child(page, 2);
+    const own = await oskar.getByLabel('Yearly rise in school costs for this child (% a year)').inputValue();
+    await oskar.getByLabel('School type').selectOption('public-two-year');
+    await oskar.getByRole('button', { name: 'Fill the costs' }).click();
+    assert.equal(await oskar.getByLabel('Yearly rise in school costs for this child (% a year)').inputValue(), own);
+    await group.getByLabel('Cost of a school year today ($)').fill('44000');
+    assert.match(await w.save(page), /^Saved as revision 2/);
+    const saved = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    const first = before.children[0].cost_groups[0];
+    assert.deepEqual(saved.children[0].cost_groups, [{
+      present_cost: 44000, years: preset.school_years, gifts_grants: first.gifts_grants, student_earnings: first.student_earnings,
+    }]);
+    assert.equal(saved.children[0].inflation_rate, preset.yearly_growth_percent);
+    const two = PRESETS().find((p) => p.name === 'public-two-year');
+    assert.equal(saved.children[1].cost_groups[0].present_cost, two.present_cost);
+    assert.equal(saved.children[1].inflation_rate, before.children[1].inflation_rate);
+    watch.assertClean();
+  } finally {
+    await page.context().close();
+    await server.stop();
+  }
+});
+
+test('the handout printed to PDF has the cover, the figures, the charts and the scenario table', async () => {
+  const server = await h.startServer();
+  const { page, watch } = await h.openPage(browser);
+  try {
+    const plan = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    plan.client = { planner: 'Pat Quarry', firm: 'Quarry Planning' };
+    plan.scenarios = [{ name: 'Saving from 2028', saving_from: 2028 }, { name: '6 % growth', student_growth_rate: 6 }];
+    const put = await server.api('PUT', '/api/families/1/plan', { base_revision: 1, plan });
+    assert.equal(put.status, 200);
+    await w.openWorkbench(page, server);
+    await w.openFamily(page, server, 1, 'print');
+    const handout = page.getByRole('article', { name: 'Handout' });
+    await handout.getByRole('heading', { name: 'Scenarios side by side' }).waitFor();
+    // Two children: a cost chart each, the cash flow, a fan each, the shares.
+    await page.waitForFunction(() => document.querySelectorAll('.handout img.chart-picture').length === 6);
+    const file = path.join(h.artifactsDir(), 'handout.pdf');
+    await page.emulateMedia({ media: 'print' });
+    await page.pdf({ path: file, format: 'Letter', printBackground: true });
+    const text = h.pdfText(file);
+    const flat = text.replace(/\s+/g, ' ');
+    const summary = JSON.parse(h.zorplan('summary', plan, ['--format', 'json']));
+    const family = summary.family.figures;
+    for (const words of ['Sample family', 'Prepared by Pat Quarry, Quarry Planning', 'Prepared March 5, 2026',
+      'The figures at a glance', 'The plan in charts', 'Scenarios side by side']) {
+      assert.ok(flat.includes(words), `the handout says "${words}"`);
+    }
+    // The summary's figures, as zorplan's text says them.
+    const said = h.zorplan('summary', plan);
+    const familyShare = /Family \(2 children\)[\s\S]*?pays ([\d.]+ %)/.exec(said)[1];
+    assert.ok(flat.includes(`${familyShare}`), familyShare);
+    assert.ok(flat.includes(`shortfall ${Math.round(family.unpaid_costs).toLocaleString('en-US')}`));
+    assert.ok(flat.includes(`${family.level_deposit.yearly.toLocaleString('en-US')} a year, ${family.level_deposit.from_year}`));
+    // The scenario table: every row of zorplan compare's, in order, each a
+    // line of the PDF's text as laid out.
+    const lines = h.pdfText(file, ['-layout']).split('\n').map((l) => l.trim().replaceAll('–', '-').split(/\s{2,}/));
+    let at = lines.findIndex((cells) => cells[0] === 'Scenarios side by side');
+    assert.ok(at > 0);
+    for (const row of compareRows(h.zorplan('compare', plan))) {
+      const found = lines.findIndex((cells, i) => i > at && JSON.stringify(cells) === JSON.stringify(row));
+      assert.ok(found > at, `the scenario table has the row ${JSON.stringify(row)} after line ${at}`);
+      at = found;
+    }
+    // The charts are pictures in the PDF.
+    const images = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' }).trim().split('\n').length - 2;
+    assert.ok(images >= 6, `${images} pictures in the handout`);
+    assert.ok(!flat.includes('The figures of this chart'), 'the charts\u2019 folds are left out of the print');
+    fs.copyFileSync(file, path.join(h.artifactsDir(), 'handout-scenarios.pdf'));
+    watch.assertClean();
+  } finally {
+    await page.context().close();
+    await server.stop();
+  }
+});

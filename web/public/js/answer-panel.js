@@ -1,0 +1,289 @@
+// The answer as the plan is typed: per child and for the family the funded
+// share, the shortfall or surplus and the deposit a year (and a month) that
+// closes it, from POST /api/summary of the plan on the page; the risk fan
+// from POST /api/risk of the same plan; and the charts of the model's years
+// (costs against both accounts per child, the family's cash flow by child)
+// from the numbers of the saved revision, the only plan the model's yearly
+// numbers are exported for.
+//
+// Each answer is asked for after the editor's checks find no error. Every
+// request carries a number; an answer to an older request than the newest
+// one shown is dropped, so a slow answer never overwrites a newer one.
+
+import { api, ApiFailure } from './api.js';
+import { h, clear, redraw } from './dom.js';
+import { whole, share, monthly, chance, years } from './format.js';
+import { childCostsChart, cashFlowChart, fanChart } from './charts.js';
+
+// --- the figures --------------------------------------------------------------
+
+// What closes a shortfall: the level deposit a year until school, else the
+// one sum now when there are no years to save in.
+function closing(figures) {
+  if (figures.outcome !== 'shortfall') return { text: 'Nothing: there is no shortfall.', monthlyText: null };
+  const level = figures.level_deposit || {};
+  const now = figures.one_sum_now || {};
+  const useful = level.impossible && !now.impossible ? now : level;
+  if (useful.impossible) return { text: `No deposit can: ${useful.impossible}`, monthlyText: null };
+  const span = useful.deposits === 1 ? `in ${useful.from_year}` : `a year, ${useful.from_year}–${useful.to_year}`;
+  if (typeof useful.yearly !== 'number') {
+    return { text: `More than ${whole(useful.more_than)} ${span}: more than the record files hold.`, monthlyText: null };
+  }
+  return {
+    yearly: useful.yearly,
+    text: `${whole(useful.yearly)} ${span}`,
+    amount: whole(useful.yearly),
+    unit: span,
+    monthlyText: `${monthly(useful.yearly)} a month`,
+  };
+}
+
+// The family's deposits a year as runs of one amount: [{deposit, from, to}].
+function scheduleRuns(schedule) {
+  const runs = [];
+  for (const step of schedule || []) {
+    const last = runs[runs.length - 1];
+    if (last && last.deposit === step.deposit && last.to === step.year - 1) last.to = step.year;
+    else runs.push({ deposit: step.deposit, from: step.year, to: step.year });
+  }
+  return runs;
+}
+
+const monthlyAmount = (text) => text.replace(/ a month$/, '');
+
+function figureCard(title, figures, { family = false, levelSchedule = null } = {}) {
+  const shortfall = figures.outcome === 'shortfall';
+  const shareText = figures.funded_share_percent === null ? 'No school costs' : share(figures.funded_share_percent);
+  const runs = family ? scheduleRuns(levelSchedule) : [];
+  let close = closing(figures);
+  if (shortfall && runs.length > 1 && typeof figures.level_deposit.yearly === 'number') {
+    // The family's deposit falls as the children's deposits end.
+    close = {
+      yearly: runs[0].deposit,
+      amount: whole(runs[0].deposit),
+      unit: runs[0].from === runs[0].to ? `in ${runs[0].from}` : `a year, ${runs[0].from}–${runs[0].to}`,
+      monthlyText: `${monthly(runs[0].deposit)} a month`,
+    };
+  }
+  const balanceLabel = shortfall ? 'Shortfall' : 'Surplus';
+  const balanceValue = shortfall ? whole(figures.unpaid_costs) : whole(figures.balance);
+  const later = shortfall && runs.length > 1
+    ? h('p', { class: 'figure-note', dataset: { figure: 'later' } }, 'Then ',
+      runs.slice(1).map((run) => `${whole(run.deposit)} a year ${years(run.from, run.to)} (${monthly(run.deposit)} a month)`)
+        .join(', then '),
+      ', as the children\u2019s deposits end.')
+    : null;
+  return h('section', { class: `figure-card${family ? ' family' : ''}${shortfall ? ' short' : ''}`, 'aria-label': title },
+    h('h3', {}, title),
+    h('dl', { class: 'figure-list' },
+      h('div', { class: 'figure' }, h('dt', {}, 'Funded'), h('dd', { class: 'big', dataset: { figure: 'share' } }, shareText)),
+      h('div', { class: 'figure' }, h('dt', {}, balanceLabel), h('dd', { class: 'big', dataset: { figure: 'balance' } }, balanceValue)),
+      h('div', { class: 'figure' }, h('dt', {}, 'To close it'),
+        close.amount === undefined ? h('dd', { class: 'closing', dataset: { figure: 'yearly' } }, close.text)
+          : h('dd', { dataset: { figure: 'yearly' } }, h('span', { class: 'big' }, close.amount), ' ',
+            h('span', { class: 'unit' }, close.unit))),
+      close.monthlyText ? h('div', { class: 'figure' }, h('dt', {}, 'To budget'),
+        h('dd', { dataset: { figure: 'monthly' } }, h('span', { class: 'big' }, monthlyAmount(close.monthlyText)), ' ',
+          h('span', { class: 'unit' }, 'a month'))) : null),
+    later,
+    h('p', { class: 'figure-note' },
+      `Costs ${whole(figures.cost_today)} in today\u2019s money, ${whole(figures.cost_when_paid)} when paid.`));
+}
+
+function figuresView(summary) {
+  const children = summary.children || [];
+  return h('div', { class: 'figure-cards' },
+    figureCard(`The family (${children.length} ${children.length === 1 ? 'child' : 'children'})`,
+      summary.family.figures, { family: true, levelSchedule: summary.family.level_schedule }),
+    children.map((child) => figureCard(child.name || `Child ${child.child}`, child.figures)));
+}
+
+// --- the risk --------------------------------------------------------------------
+
+function riskChanceText(child) {
+  const deposit = child.deposit;
+  let depositText = '';
+  if (deposit) {
+    if (!deposit.reachable) depositText = `; no deposit a year ${years(deposit.from, deposit.to)} reaches 90 %`;
+    else if (deposit.per_year === 0) depositText = '; it reaches 90 % without more deposits';
+    else depositText = `; ${whole(deposit.per_year)} a year more ${years(deposit.from, deposit.to)} reaches 90 %`;
+  }
+  return `a ${chance(child.chance_paid_in_full)} chance that every school year is paid${depositText}`;
+}
+
+function riskView(risk, boxes, slot, names) {
+  for (const box of boxes.splice(0)) box.destroy();
+  const settings = risk.settings || {};
+  const children = risk.children || [];
+  const family = risk.family || {};
+  const famDeposits = children.filter((c) => c.deposit && c.deposit.reachable && c.deposit.per_year > 0);
+  const content = h('div', { class: 'risk' },
+    h('p', { class: 'risk-headline' },
+      h('strong', { class: 'big', dataset: { figure: 'chance' } }, chance(family.chance_paid_in_full)),
+      ' chance that every child\u2019s school is paid in full as the plan stands'
+      + (typeof family.chance_with_deposits === 'number' && famDeposits.length
+        ? `; ${chance(family.chance_with_deposits)} with the deposits below.` : '.')),
+    h('ul', { class: 'risk-children' }, children.map((child) => h('li', {},
+      h('strong', {}, `${names(child)}: `), riskChanceText(child), '.'))),
+    h('p', { class: 'figure-note' },
+      `Over ${whole(settings.paths)} market paths (seed ${settings.seed}): yearly returns and cost inflation vary `
+      + 'around the plan\u2019s rates.'));
+  const charts = h('div', { class: 'chart-grid' });
+  content.append(charts);
+  clear(slot).append(content);
+  for (const child of children) {
+    if (!child.fund_ending_balance || child.fund_ending_balance.length === 0) continue;
+    boxes.push(fanChart(names(child), child.fund_ending_balance, risk.percentiles,
+      riskChanceText(child), charts));
+  }
+}
+
+// --- the panel --------------------------------------------------------------------
+
+export function answerPanel(editor, family) {
+  const status = h('p', { class: 'answer-status', role: 'status' });
+  const figures = h('div', { class: 'answer-figures' });
+  const riskSlot = h('div', { class: 'answer-risk' });
+  const yearsSlot = h('div', { class: 'answer-years' });
+  const yearsNote = h('p', { class: 'figure-note years-note' });
+  const riskBoxes = [];
+  const yearBoxes = [];
+  let summarySequence = 0;
+  let summaryShown = 0;
+  let riskSequence = 0;
+  let riskShown = 0;
+  let yearsSequence = 0;
+  // The report's figures name a child in capitals; the page says the name as
+  // the plan writes it.
+  const nameOf = (child) => {
+    const typed = ((editor.doc.children || [])[child.child - 1] || {}).name;
+    return typed || child.name || `Child ${child.child}`;
+  };
+
+  const element = h('section', { class: 'panel answer', 'aria-labelledby': 'answer-heading' },
+    h('h2', { id: 'answer-heading' }, 'The answer'),
+    status,
+    figures,
+    h('section', { class: 'subpanel-plain', 'aria-labelledby': 'risk-heading' },
+      h('h3', { id: 'risk-heading' }, 'How likely the plan is to pay'),
+      riskSlot),
+    h('section', { class: 'subpanel-plain', 'aria-labelledby': 'years-heading' },
+      h('h3', { id: 'years-heading' }, 'Year by year'),
+      yearsNote,
+      yearsSlot));
+
+  async function askSummary() {
+    summarySequence += 1;
+    const mine = summarySequence;
+    element.dataset.asked = String(mine);
+    try {
+      const answer = await api('POST', '/api/summary', { json: editor.doc });
+      // Every answer is counted, also one dropped for being older than the one shown.
+      element.dataset.received = String(Number(element.dataset.received || 0) + 1);
+      if (mine < summaryShown) return;
+      summaryShown = mine;
+      redraw(figures, () => clear(figures).append(figuresView(answer)));
+      element.dataset.summary = String(mine);
+      status.textContent = `Figures of the plan as it stands on this page, on ${answer.date}.`;
+      editor.lastSummary = answer;
+      editor.dispatchEvent(new Event('answered'));
+    } catch (e) {
+      if (mine < summaryShown) return;
+      summaryShown = mine;
+      status.textContent = `No figures: ${e.message}`;
+    }
+  }
+
+  async function askRisk() {
+    riskSequence += 1;
+    const mine = riskSequence;
+    element.dataset.riskAsked = String(mine);
+    try {
+      const answer = await api('POST', '/api/risk', { json: editor.doc });
+      if (mine < riskShown) return;
+      riskShown = mine;
+      redraw(riskSlot, () => riskView(answer, riskBoxes, riskSlot, nameOf));
+      element.dataset.risk = String(mine);
+    } catch (e) {
+      if (mine < riskShown) return;
+      riskShown = mine;
+      clear(riskSlot).append(h('p', { class: 'notice' }, `No risk figures: ${e.message}`));
+    }
+  }
+
+  // The model's years of the saved revision.
+  async function askYears() {
+    yearsSequence += 1;
+    const mine = yearsSequence;
+    const revision = editor.baseRevision;
+    let numbers;
+    try {
+      numbers = await api('GET', `/api/families/${family.id}/export/numbers.json`, { query: { revision } });
+    } catch (e) {
+      if (mine !== yearsSequence) return;
+      for (const box of yearBoxes.splice(0)) box.destroy();
+      clear(yearsSlot);
+      yearsNote.textContent = e instanceof ApiFailure && e.status === 422
+        ? `Revision ${revision} as saved cannot be run by the report program, so there are no yearly figures.`
+        : `No yearly figures: ${e.message}`;
+      return;
+    }
+    if (mine !== yearsSequence) return;
+    redraw(yearsSlot, () => drawYears(numbers, revision));
+  }
+
+  function drawYears(numbers, revision) {
+    for (const box of yearBoxes.splice(0)) box.destroy();
+    clear(yearsSlot);
+    yearsNote.textContent = `The model\u2019s years of the plan as saved in revision ${revision}`
+      + (editor.dirty ? '; save the plan to see these charts for the changes on this page.' : '.');
+    const grid = h('div', { class: 'chart-grid' });
+    yearsSlot.append(grid);
+    for (const child of numbers.children || []) yearBoxes.push(childCostsChart({ ...child, name: nameOf(child) }, grid));
+    if ((numbers.children || []).length > 0 && numbers.cash_flow_summary) {
+      const flow = numbers.cash_flow_summary;
+      const names = (flow.children || []).map((c, i) => nameOf({ child: c, name: (flow.names || [])[i] }));
+      yearBoxes.push(cashFlowChart({ ...flow, names }, grid));
+    }
+    element.dataset.years = String(revision);
+  }
+
+  const refresh = () => {
+    const checks = editor.checks;
+    if (editor.checkFailure || !checks) return;
+    if (checks.errors.length > 0) {
+      // The figures of the last plan without errors stay, said to be older.
+      status.textContent = 'The figures wait until the plan has no errors; those shown are of an earlier state of it.';
+      summarySequence += 1;
+      summaryShown = summarySequence;
+      riskSequence += 1;
+      riskShown = riskSequence;
+      return;
+    }
+    status.textContent = figures.childElementCount ? 'Updating the figures…' : 'Working out the figures…';
+    askSummary();
+    // Market paths need a child to run for.
+    if ((editor.doc.children || []).length > 0) {
+      askRisk();
+    } else {
+      riskSequence += 1;
+      riskShown = riskSequence;
+      element.dataset.riskAsked = String(riskSequence);
+      element.dataset.risk = String(riskSequence);
+      for (const box of riskBoxes.splice(0)) box.destroy();
+      clear(riskSlot).append(h('p', { class: 'help' }, 'No children in the plan yet.'));
+    }
+  };
+
+  return {
+    element,
+    refresh,
+    askYears,
+    markDirty() {
+      if (editor.dirty && yearsNote.textContent && !yearsNote.textContent.includes('save the plan')) {
+        yearsNote.textContent = yearsNote.textContent.replace(/\.$/, '')
+          + '; save the plan to see these charts for the changes on this page.';
+      }
+    },
+  };
+}

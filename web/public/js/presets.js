@@ -1,0 +1,47 @@
+// The school-type presets of GET /api/presets (published yearly costs of a
+// school type and their typical growth), asked for once a page, and their
+// names in words.
+
+import { api } from './api.js';
+import { whole } from './format.js';
+
+let asked = null;
+
+export function presets() {
+  if (!asked) {
+    asked = api('GET', '/api/presets').then((answer) => answer.presets || []).catch((e) => {
+      asked = null;
+      throw e;
+    });
+  }
+  return asked;
+}
+
+const WORDS = {
+  'public-two-year': 'Public two-year college',
+  'public-four-year-in-state': 'Public four-year college, in state',
+  'public-four-year-out-of-state': 'Public four-year college, out of state',
+  'private-nonprofit-four-year': 'Private nonprofit four-year college',
+};
+
+export function presetTitle(preset) {
+  return WORDS[preset.name] || preset.name;
+}
+
+export function presetText(preset) {
+  return `${presetTitle(preset)}: ${whole(preset.present_cost)} a year for ${preset.school_years} years, `
+    + `rising ${preset.yearly_growth_percent} % a year (${preset.academic_year})`;
+}
+
+// The child's costs from the preset, as a plan's preset fills them: one cost
+// group of the preset's years at tuition and fees + housing and food; the
+// first group's gifts and grants and the student's earnings stay; the
+// child's yearly rise becomes the preset's growth unless it has its own.
+export function fillFromPreset(child, preset) {
+  const first = (Array.isArray(child.cost_groups) && child.cost_groups[0]) || {};
+  const group = { present_cost: preset.present_cost, years: preset.school_years };
+  if (first.gifts_grants !== undefined) group.gifts_grants = first.gifts_grants;
+  if (first.student_earnings !== undefined) group.student_earnings = first.student_earnings;
+  child.cost_groups = [group];
+  if (child.inflation_rate === undefined) child.inflation_rate = preset.yearly_growth_percent;
+}

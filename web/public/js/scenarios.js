@@ -1,0 +1,424 @@
+// The scenarios tab: named what-ifs written into the plan's [[scenarios]]
+// (higher cost inflation, a school type, saving that starts later, a sum
+// now, another growth rate), each removable; the plan as written and every
+// scenario side by side (POST /api/compare of the plan on the page), and the
+// family's funded share per scenario as a chart.
+
+import { api, ApiFailure } from './api.js';
+import { h, clear, uid, announce, scrollFrame, redraw } from './dom.js';
+import { whole, share, monthly } from './format.js';
+import { parseNumber, choiceButtons } from './fields.js';
+import { presets, presetTitle } from './presets.js';
+import { sharesChart } from './charts.js';
+import { editorFor } from './family.js';
+
+const KINDS = [
+  { value: 'inflation', label: 'Costs rise faster' },
+  { value: 'preset', label: 'A school type' },
+  { value: 'saving', label: 'Start saving later' },
+  { value: 'sum', label: 'A sum now' },
+  { value: 'growth', label: 'Another growth rate' },
+];
+
+function childName(doc, n) {
+  const child = (doc.children || [])[n - 1] || {};
+  return child.name || `child ${n}`;
+}
+
+// A scenario's changes in words, from its keys.
+function changesText(doc, scenario) {
+  const parts = [];
+  const say = (values, whose) => {
+    if (values.inflation_rate !== undefined) parts.push(`school costs rise ${values.inflation_rate} % a year${whose}`);
+    if (values.preset !== undefined) parts.push(`school type: ${presetTitle({ name: values.preset })}${whose}`);
+    if (values.saving_from !== undefined) parts.push(`saving starts in ${values.saving_from}${whose}`);
+    if (values.saving_to !== undefined) parts.push(`saving ends in ${values.saving_to}${whose}`);
+    if (values.sum_now !== undefined) parts.push(`${whole(values.sum_now)} put in now${whose}`);
+    if (values.student_growth_rate !== undefined) parts.push(`the student account grows ${values.student_growth_rate} % a year${whose}`);
+    if (values.parental_growth_rate !== undefined) parts.push(`the parental account grows ${values.parental_growth_rate} % a year${whose}`);
+    if (values.rollover_choice !== undefined) parts.push(`rollover "${values.rollover_choice}"${whose}`);
+    if (values.school_start_year !== undefined) parts.push(`school starts in ${values.school_start_year}${whose}`);
+  };
+  say(scenario, '');
+  for (const child of scenario.children || []) {
+    const name = typeof child.child === 'number' ? childName(doc, child.child) : String(child.child);
+    say(child, ` for ${name}`);
+    for (const group of child.cost_groups || []) {
+      parts.push(`cost group ${group.group} at ${whole(group.present_cost)} for ${name}`);
+    }
+  }
+  return parts.length ? parts.join('; ') : 'no changes';
+}
+
+// --- the comparison's table ----------------------------------------------------------
+
+function levelText(f) {
+  if (typeof f.level_deposit === 'number') return whole(f.level_deposit);
+  if (typeof f.level_deposit_more_than === 'number') return `>${whole(f.level_deposit_more_than)}`;
+  return 'none';
+}
+
+function yearsText(f, isChild) {
+  if (!isChild || f.level_deposit === 0) return '';
+  if (f.level_deposit_from_year === f.level_deposit_to_year) return String(f.level_deposit_from_year);
+  return `${f.level_deposit_from_year}–${f.level_deposit_to_year}`;
+}
+
+const signed = (value) => {
+  const text = whole(value);
+  return value > 0 && text !== '0' ? `+${text}` : text;
+};
+
+function differenceCells(f, base) {
+  let points = '';
+  if (typeof f.funded_share_percent === 'number' && typeof base.funded_share_percent === 'number') {
+    const p = Math.floor(f.funded_share_percent * 10) / 10 - Math.floor(base.funded_share_percent * 10) / 10;
+    const text = `${p >= 0 ? '+' : '-'}${Math.abs(p).toFixed(1)}`;
+    points = text === '+0.0' || text === '-0.0' ? '0' : text;
+  }
+  const both = typeof f.level_deposit === 'number' && typeof base.level_deposit === 'number';
+  const from = f.level_deposit_from_year - base.level_deposit_from_year;
+  const to = f.level_deposit_to_year - base.level_deposit_to_year;
+  const shift = (n) => `${n > 0 ? '+' : ''}${n}`;
+  return [
+    points,
+    signed(f.balance - base.balance),
+    both ? signed(f.level_deposit - base.level_deposit) : '',
+    both ? signed(Math.ceil(f.level_deposit / 12 - 1e-9) - Math.ceil(base.level_deposit / 12 - 1e-9)) : '',
+    from !== 0 || to !== 0 ? `${shift(from)}/${shift(to)} yr` : '',
+  ];
+}
+
+function figureCells(f, isChild) {
+  return [
+    typeof f.funded_share_percent === 'number' ? share(f.funded_share_percent) : '-',
+    whole(f.balance),
+    levelText(f),
+    typeof f.level_deposit === 'number' ? monthly(f.level_deposit) : '',
+    yearsText(f, isChild),
+  ];
+}
+
+function compareTable(comparison, doc) {
+  const rows = [];
+  const base = comparison.scenarios.find((s) => s.base) || comparison.scenarios[0];
+  const nameOf = (child) => ((doc.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
+  for (const scenario of comparison.scenarios) {
+    rows.push(h('tr', { class: 'scenario-head' },
+      h('th', { scope: 'rowgroup', colspan: '6' }, scenario.name,
+        scenario.changes && scenario.changes.length ? h('span', { class: 'changes' }, ` — ${scenario.changes.join('; ')}`) : null)));
+    const line = (label, f, baseFigures, isChild) => {
+      rows.push(h('tr', { class: 'figures-row' }, h('th', { scope: 'row' }, label),
+        figureCells(f, isChild).map((text) => h('td', {}, text))));
+      if (!scenario.base) {
+        rows.push(h('tr', { class: 'difference-row' }, h('th', { scope: 'row' }, 'vs plan as written'),
+          differenceCells(f, baseFigures).map((text) => h('td', {}, text))));
+      }
+    };
+    scenario.children.forEach((child, c) => line(nameOf(child), child.figures, base.children[c].figures, true));
+    if (scenario.children.length > 1) line('Family', scenario.family.figures, base.family.figures, false);
+  }
+  return scrollFrame('The scenarios side by side', h('table', { class: 'compare-table' },
+    h('caption', {}, `The plan as written and each scenario, on ${comparison.date}`),
+    h('thead', {}, h('tr', {},
+      ['', 'Funded share', 'Shortfall (−) or surplus', 'Level deposit a year', 'a month', 'years']
+        .map((title, i) => h('th', { scope: 'col', class: i === 0 ? 'label' : null }, title)))),
+    h('tbody', {}, rows)));
+}
+
+// The family's funded share per scenario (the only child's with one child).
+function shareRows(comparison) {
+  return comparison.scenarios.map((s) => ({
+    name: s.name,
+    share: (s.children.length === 1 ? s.children[0].figures : s.family.figures).funded_share_percent,
+  }));
+}
+
+// --- adding one ----------------------------------------------------------------------
+
+function uniqueName(doc, name) {
+  const taken = new Set((doc.scenarios || []).map((s) => s.name));
+  if (!taken.has(name)) return name;
+  for (let n = 2; ; n += 1) if (!taken.has(`${name} (${n})`)) return `${name} (${n})`;
+}
+
+function addForm(editor, onAdded) {
+  const doc = editor.doc;
+  const year = editor.currentYear || new Date().getFullYear();
+  let kind = 'inflation';
+  let nameTyped = false;
+  const slot = h('div', { class: 'field-grid' });
+  const nameId = uid('field');
+  const nameInput = h('input', { id: nameId, type: 'text', autocomplete: 'off', maxlength: 60 });
+  nameInput.addEventListener('input', () => { nameTyped = nameInput.value.trim() !== ''; });
+  const note = h('p', { class: 'form-note', role: 'status' });
+  const kindsSlot = h('div', {});
+  let read = () => null;
+
+  const field = (label, input, help) => {
+    input.id = uid('field');
+    const helpId = help ? uid('help') : null;
+    if (helpId) input.setAttribute('aria-describedby', helpId);
+    return h('div', { class: 'field' }, h('label', { for: input.id }, label), input,
+      help ? h('p', { class: 'help', id: helpId }, help) : null);
+  };
+  const numberInput = (value) => h('input', { type: 'text', inputmode: 'decimal', autocomplete: 'off', class: 'number', value });
+  const suggest = (text) => { if (!nameTyped) nameInput.value = uniqueName(doc, text); };
+
+  const showKind = () => {
+    clear(slot);
+    clear(kindsSlot).append(choiceButtons({
+      label: 'What if',
+      current: kind,
+      choices: KINDS,
+      onChoose: (chosen) => {
+        kind = chosen;
+        nameTyped = false;
+        showKind();
+        const pressed = kindsSlot.querySelector('[aria-pressed="true"]');
+        if (pressed) pressed.focus();
+      },
+    }));
+    const family = doc.family || {};
+    if (kind === 'inflation') {
+      const now = typeof family.inflation_rate === 'number' ? family.inflation_rate : 5;
+      const input = numberInput(String(now + 2));
+      const name = () => suggest(`${input.value.trim()} % inflation`);
+      input.addEventListener('input', name);
+      name();
+      slot.append(field('Yearly rise in school costs for every child (% a year)', input,
+        'Every child\u2019s rate, whatever the child gave.'));
+      read = () => ({ inflation_rate: parseNumber(input.value) });
+    } else if (kind === 'preset') {
+      const select = h('select', {});
+      const forWhom = h('select', {}, h('option', { value: '' }, 'Every child'),
+        (doc.children || []).map((c, i) => h('option', { value: String(i + 1) }, c.name || `Child ${i + 1}`)));
+      const name = () => {
+        const who = forWhom.value ? ` for ${childName(doc, Number(forWhom.value))}` : '';
+        if (select.value) suggest(`${presetTitle({ name: select.value })}${who}`);
+      };
+      presets().then((list) => {
+        for (const p of list) select.append(h('option', { value: p.name }, presetTitle(p)));
+        name();
+      }).catch((e) => { note.textContent = `The school types could not be read: ${e.message}`; });
+      select.addEventListener('change', name);
+      forWhom.addEventListener('change', name);
+      slot.append(field('School type', select, 'Its published yearly costs and their growth replace the child\u2019s costs.'),
+        field('For', forWhom));
+      read = () => {
+        if (!select.value) return null;
+        if (!forWhom.value) return { preset: select.value };
+        return { children: [{ child: Number(forWhom.value), preset: select.value }] };
+      };
+    } else if (kind === 'saving') {
+      const input = numberInput(String(year + 2));
+      const name = () => suggest(`Saving from ${input.value.trim()}`);
+      input.addEventListener('input', name);
+      name();
+      slot.append(field('Start saving in the year', input, 'Every child\u2019s deposits before that year are left out.'));
+      read = () => ({ saving_from: parseNumber(input.value) });
+    } else if (kind === 'sum') {
+      const input = numberInput('10000');
+      const name = () => suggest(`${whole(Number(parseNumber(input.value)))} more now`);
+      input.addEventListener('input', name);
+      name();
+      slot.append(field('Sum put in now ($)', input,
+        `Added to the first child\u2019s deposit of ${year}; what that child leaves rolls over as the plan says.`));
+      read = () => ({ sum_now: parseNumber(input.value) });
+    } else {
+      const now = typeof family.student_growth_rate === 'number' ? family.student_growth_rate : 5;
+      const input = numberInput(String(Math.max(0, now - 2)));
+      const name = () => suggest(`Growth ${input.value.trim()} %`);
+      input.addEventListener('input', name);
+      name();
+      slot.append(field('Growth of both accounts for every child (% a year)', input, 'After tax, percent a year.'));
+      read = () => ({ student_growth_rate: parseNumber(input.value), parental_growth_rate: parseNumber(input.value) });
+    }
+  };
+
+  const add = () => {
+    const values = read();
+    const name = nameInput.value.trim();
+    if (!values) {
+      note.textContent = 'Choose a school type first.';
+      return;
+    }
+    const bad = Object.entries(values).find(([key, value]) => key !== 'children' && key !== 'preset' && typeof value !== 'number');
+    if (bad) {
+      note.textContent = 'Not added: type a number.';
+      return;
+    }
+    if (!name) {
+      note.textContent = 'Not added: give the scenario a name.';
+      nameInput.focus();
+      return;
+    }
+    if ((doc.scenarios || []).some((s) => s.name === name)) {
+      note.textContent = `Not added: the plan has a scenario named "${name}" already.`;
+      nameInput.focus();
+      return;
+    }
+    if (!Array.isArray(doc.scenarios)) doc.scenarios = [];
+    doc.scenarios.push({ name, ...values });
+    editor.touch();
+    nameTyped = false;
+    note.textContent = `Added "${name}".`;
+    announce(`Scenario "${name}" added`);
+    showKind();
+    onAdded();
+  };
+
+  showKind();
+  return h('fieldset', { class: 'subpanel add-scenario' },
+    h('legend', {}, 'Add a scenario'),
+    kindsSlot,
+    slot,
+    h('div', { class: 'field' }, h('label', { for: nameId }, 'Name of the scenario'), nameInput),
+    h('div', { class: 'button-row' }, h('button', { type: 'button', class: 'primary', onclick: add }, 'Add the scenario')),
+    note);
+}
+
+// --- the view ------------------------------------------------------------------------
+
+export async function scenariosView(panel, family) {
+  const editor = await editorFor(family.id);
+  if (editor.viewAbort) editor.viewAbort.abort();
+  editor.viewAbort = new AbortController();
+  const signal = editor.viewAbort.signal;
+
+  const status = h('p', { class: 'save-status', role: 'status' });
+  const saveButton = h('button', { type: 'button', class: 'primary save' }, 'Save');
+  const list = h('div', { class: 'scenario-list' });
+  const compareStatus = h('p', { class: 'compare-status', role: 'status' });
+  const compareSlot = h('div', { class: 'compare' });
+  const chartSlot = h('div', { class: 'chart-grid' });
+  let chartBox = null;
+  let sequence = 0;
+  let shown = 0;
+
+  const showList = () => {
+    const scenarios = editor.doc.scenarios || [];
+    clear(list);
+    if (scenarios.length === 0) {
+      list.append(h('p', { class: 'help' }, 'No scenarios yet: the comparison shows the plan as written alone.'));
+      return;
+    }
+    list.append(h('ul', { class: 'scenarios' }, scenarios.map((scenario, i) => h('li', {},
+      h('strong', {}, scenario.name), ': ', changesText(editor.doc, scenario), ' ',
+      h('button', {
+        type: 'button', class: 'quiet',
+        onclick: () => {
+          editor.doc.scenarios.splice(i, 1);
+          if (editor.doc.scenarios.length === 0) delete editor.doc.scenarios;
+          editor.touch();
+          announce(`Scenario "${scenario.name}" removed`);
+          showList();
+          compareSoon();
+          const next = list.querySelector('button') || panel.querySelector('.add-scenario button[aria-pressed="true"]');
+          if (next) next.focus();
+        },
+      }, `Remove "${scenario.name}"`)))));
+  };
+
+  async function compare() {
+    sequence += 1;
+    const mine = sequence;
+    compareStatus.textContent = 'Comparing…';
+    try {
+      const answer = await api('POST', '/api/compare', { json: editor.doc });
+      if (mine < shown) return;
+      shown = mine;
+      redraw(compareSlot, () => clear(compareSlot).append(compareTable(answer, editor.doc)));
+      redraw(chartSlot, () => {
+        if (chartBox) chartBox.destroy();
+        clear(chartSlot);
+        chartBox = sharesChart(shareRows(answer), chartSlot);
+      });
+      const count = answer.scenarios.length - 1;
+      compareStatus.textContent = count === 0 ? 'No scenarios yet: the plan as written alone, as it stands on this page.'
+        : `${count} ${count === 1 ? 'scenario' : 'scenarios'} beside the plan as written, as the plan stands on this page.`;
+      panel.dataset.compared = String(mine);
+    } catch (e) {
+      if (mine < shown) return;
+      shown = mine;
+      const errors = e instanceof ApiFailure && e.body.errors ? e.body.errors : [];
+      compareStatus.textContent = errors.length
+        ? `No comparison: the plan has ${errors.length === 1 ? 'an error' : `${errors.length} errors`}.`
+        : `No comparison: ${e.message}`;
+      clear(compareSlot).append(errors.length ? h('ul', { class: 'check-list' },
+        errors.map((c) => h('li', { class: 'error' }, h('strong', {}, 'Error: '), c.message))) : '');
+    }
+  }
+  // Compared once the planning layer's checks of the plan on the page find
+  // no error (a scenario that names what the plan has not is one).
+  const compareChecked = () => {
+    const checks = editor.checks;
+    if (editor.checkFailure) {
+      compareStatus.textContent = `No comparison: the plan could not be checked: ${editor.checkFailure.message}`;
+      return;
+    }
+    if (!checks) return;
+    if (checks.errors.length > 0) {
+      sequence += 1;
+      shown = sequence;
+      compareStatus.textContent = `No comparison: the plan has ${checks.errors.length === 1 ? 'an error' : `${checks.errors.length} errors`}.`;
+      clear(compareSlot).append(h('ul', { class: 'check-list' },
+        checks.errors.map((c) => h('li', { class: 'error' }, h('strong', {}, 'Error: '), c.message))));
+      if (chartBox) chartBox.destroy();
+      chartBox = null;
+      clear(chartSlot);
+      return;
+    }
+    compare();
+  };
+  const compareSoon = () => {
+    compareStatus.textContent = 'Comparing…';
+    editor.scheduleCheck();
+  };
+
+  const showSaved = () => {
+    status.textContent = editor.dirty ? 'Changes not saved yet.' : `Revision ${editor.baseRevision}, saved.`;
+  };
+
+  saveButton.addEventListener('click', async () => {
+    saveButton.disabled = true;
+    status.textContent = 'Saving…';
+    try {
+      const result = await editor.save();
+      if (result.saved) status.textContent = `Saved as revision ${result.revision}.`;
+      else if (result.errors) status.textContent = `Not saved: the plan has ${result.errors.length === 1 ? '1 error' : `${result.errors.length} errors`}; the Plan tab shows each at its field.`;
+      else if (result.conflict) {
+        status.textContent = `Not saved: revision ${result.conflict} was saved meanwhile. `
+          + 'The Plan tab lets you keep your changes or load that revision.';
+      }
+    } catch (e) {
+      status.textContent = `Not saved: ${e.message}`;
+    } finally {
+      saveButton.disabled = false;
+    }
+  });
+  editor.addEventListener('change', () => { showSaved(); compareStatus.textContent = 'Comparing…'; }, { signal });
+  editor.addEventListener('checked', compareChecked, { signal });
+
+  panel.append(
+    h('div', { class: 'save-bar' }, saveButton, status),
+    h('section', { class: 'panel', 'aria-labelledby': 'scenarios-heading' },
+      h('h2', { id: 'scenarios-heading' }, 'Scenarios'),
+      h('p', { class: 'help' }, 'What-ifs kept with the plan: each changes a few values of the plan as written, '
+        + 'and the comparison shows what that does to the figures.'),
+      list,
+      addForm(editor, () => { showList(); compareSoon(); })),
+    h('section', { class: 'panel', 'aria-labelledby': 'compare-heading' },
+      h('h2', { id: 'compare-heading' }, 'Side by side'),
+      compareStatus,
+      compareSlot,
+      chartSlot));
+  showList();
+  showSaved();
+  if (!editor.checks) await editor.check();
+  else compareChecked();
+}
+
+// For the handout: the comparison of a stored revision, as a table and a
+// chart's picture source.
+export { compareTable, shareRows };
