@@ -20,6 +20,85 @@ TEST(PathStream, EngineGivesThePcg64ReferenceSequence) {
   for (const std::uint64_t expected : reference) EXPECT_EQ(engine(), expected);
 }
 
+// Pcg64 is pcg64: the reference sequence, and one number at a time or
+// many at once (four chains in fill), in any mix, the library engine's
+// numbers; a path's stream is pcg64 of its starting state and index.
+TEST(PathStream, Pcg64IsTheLibrarysEngineOneAtATimeOrManyAtOnce) {
+  Pcg64 published(42, 54);
+  for (const std::uint64_t expected : {0x86b1da1d72062b68u, 0x1304aa46c9853d39u, 0xa3670e9e0dd50358u}) {
+    EXPECT_EQ(published.next(), expected);
+  }
+  std::uint64_t state_seed = 3;
+  for (int trial = 0; trial < 20; ++trial) {
+    const std::uint64_t high = PathStream::mix(state_seed++);
+    const std::uint64_t low = PathStream::mix(state_seed++);
+    const pcg_extras::pcg128_t state = (static_cast<pcg_extras::pcg128_t>(high) << 64) | low;
+    const pcg_extras::pcg128_t stream = PathStream::mix(state_seed++) >> (trial % 3 == 0 ? 0 : 20);
+    pcg64 reference(state, stream);
+    Pcg64 engine(state, stream);
+    std::uint64_t numbers[200];
+    for (const int n : {0, 1, 3, 4, 5, 7, 8, 17, 102, 1, 200}) {
+      engine.fill(numbers, n);
+      for (int k = 0; k < n; ++k) ASSERT_EQ(numbers[k], reference()) << trial << " " << n << " " << k;
+      ASSERT_EQ(engine.next(), reference()) << trial << " " << n;
+    }
+  }
+  pcg64 reference(PathStream::starting_state(7, 12), 12);
+  PathStream stream(7, 12);
+  for (int k = 0; k < 300; ++k) EXPECT_EQ(stream.next(), reference()) << k;
+}
+
+// The normals, drawn many at once (normals) or one by one (normal), mixed
+// with other draws, are those of the ziggurat taking one library pcg64
+// number after another: the numbers made ahead change no draw. Enough
+// normals that the wedges and the tail (which take more numbers) occur
+// often, also where a batch's made-ahead numbers run out.
+TEST(PathStream, NormalsManyAtOnceAreTheOneByOneZigguratsOfTheStream) {
+  const PathStream::Ziggurat& z = PathStream::ziggurat_table();
+  pcg64 engine(PathStream::starting_state(11, 3), 3);
+  const auto uniform = [&] { return (static_cast<double>(engine() >> 11) + 0.5) * 0x1p-53; };
+  // Doornik's ziggurat as written out, one number at a time.
+  const auto reference_normal = [&]() -> double {
+    for (;;) {
+      const std::uint64_t bits = engine();
+      const double u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;
+      const unsigned i = static_cast<unsigned>(bits & 127);
+      if (std::fabs(u) < z.ratio[i]) return u * z.x[i];
+      if (i == 0) {
+        constexpr double r = PathStream::Ziggurat::kTailStart;
+        double x, y;
+        do {
+          x = portable_log(uniform()) / r;
+          y = portable_log(uniform());
+        } while (-2 * y < x * x);
+        return u < 0 ? x - r : r - x;
+      }
+      const double x = u * z.x[i];
+      const double f0 = portable_exp(-0.5 * (z.x[i] * z.x[i] - x * x));
+      const double f1 = portable_exp(-0.5 * (z.x[i + 1] * z.x[i + 1] - x * x));
+      if (f1 + uniform() * (f0 - f1) < 1.0) return x;
+    }
+  };
+  PathStream stream(11, 3);
+  std::vector<double> part(1000);
+  int checked = 0, beyond_rectangles = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const int n : {204, 1, 76, 0, 3, 208, 209, 1000, 8, 2}) {
+      stream.normals(part.data(), n);
+      for (int k = 0; k < n; ++k) {
+        const double expected = reference_normal();
+        ASSERT_EQ(part[static_cast<std::size_t>(k)], expected) << round << " " << n << " " << k;
+        beyond_rectangles += std::fabs(expected) > z.x[1] * 0.999;
+        ++checked;
+      }
+      ASSERT_EQ(stream.normal(), reference_normal()) << round << " " << n;
+      ASSERT_EQ(stream.next(), engine()) << round << " " << n;
+    }
+  }
+  EXPECT_GT(checked, 60000);
+  EXPECT_GT(beyond_rectangles, 20);  // the tail was drawn
+}
+
 TEST(PathStream, SameSeedAndPathSameNumbersOtherwiseOthers) {
   PathStream a(5, 17);
   PathStream b(5, 17);
