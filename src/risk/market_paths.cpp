@@ -243,12 +243,14 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
   PathStream stream(settings_.seed, path);
   // Each year's four independent normals, always drawn in this order, so
   // that a year's draws do not depend on how many years or children a plan
-  // has: plan year y's are the path's normals 4 (y - 1) to 4 y - 1.
-  std::array<double, kPlanYearSlots * kFactors> normals;
-  stream.normals(normals.data() + kFactors, kFactors * years_);
+  // has.
+  std::array<std::array<double, kFactors>, kPlanYearSlots> normals;
+  for (int y = 1; y <= years_; ++y) {
+    for (double& n : normals[y]) n = stream.normal();
+  }
   std::array<double, kPlanYearSlots * kMaxSlots> e;
   const auto exponent = [&](const FlatChannel& ch) {
-    const double* n = normals.data() + static_cast<std::size_t>(ch.year) * kFactors;
+    const auto& n = normals[ch.year];
     return ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance;
   };
   // Two at a time (the same bits as one by one).
