@@ -63,13 +63,16 @@ class QuantileSketch {
       for (std::size_t k = 0; k < n; ++k) add(static_cast<double>(values[k]));
       return;
     }
+    // Kept at hand: the counts (unsigned) may alias bits_ (int) for the
+    // compiler, which would load it again after every count.
+    const int shift = 52 - bits_;
     std::uint32_t* counts = counts_.data();
     std::size_t size = counts_.size();
     std::int32_t first = first_;
     std::size_t counted = 0;  // values before k already in count_
     for (std::size_t k = 0; k < n; ++k) {
       const double value = values[k];
-      const auto offset = static_cast<std::size_t>(index_of(value) - first);
+      const auto offset = static_cast<std::size_t>(index_of(value, shift) - first);
       if (offset < size) [[likely]] {
         ++counts[offset];
       } else {
@@ -112,8 +115,8 @@ class QuantileSketch {
   // -2, ... the negative ones downwards.
   // Branch-free on the bits (a value's sign is as likely one way as the
   // other in a fan of balances; a branch on it costs more than the rest).
-  std::int32_t index_of(double value) const {
-    const int shift = 52 - bits_;
+  std::int32_t index_of(double value) const { return index_of(value, 52 - bits_); }
+  static std::int32_t index_of(double value, int shift) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t magnitude = bits & 0x7fffffffffffffffu;
     const std::uint64_t zero = std::bit_cast<std::uint64_t>(kZeroBelow);
