@@ -27,6 +27,7 @@ enum class FieldKind {
   date,        // a date YYYY-MM-DD, as a TOML date or as text
   mix,         // an account's mix: a table of stocks, bonds and cash in percent
   word,        // text that is one of `words`
+  utf8,        // text kept as UTF-8 (it never reaches the record files)
 };
 
 template <class Record>
@@ -58,6 +59,12 @@ const std::vector<Field<PlanRiskSettings>>& risk_fields();
 const std::vector<Field<PlanGlidePath>>& glide_fields();
 // The keys of a mix table.
 inline constexpr const char* kMixKeys[] = {"stocks", "bonds", "cash"};
+const std::vector<Field<PlanClient>>& client_fields();
+// A scenario's values ([[scenarios]] and [[scenarios.children]]), and the
+// keys only a scenario's child has besides `child` and its cost groups.
+const std::vector<Field<ScenarioValues>>& scenario_value_fields();
+const std::vector<Field<ScenarioChild>>& scenario_child_fields();
+const std::vector<Field<ScenarioCostGroup>>& scenario_cost_group_fields();
 
 // The keys of a child that are not in child_fields(): lists.
 inline constexpr const char* kDepositsKey = "annual_deposits";
@@ -68,9 +75,17 @@ inline constexpr const char* kFamilyKey = "family";
 inline constexpr const char* kChildrenKey = "children";
 // [risk] at the top, and a child's [children.risk].
 inline constexpr const char* kRiskKey = "risk";
+inline constexpr const char* kClientKey = "client";
+inline constexpr const char* kScenariosKey = "scenarios";
+// A scenario's name, and how a scenario's child table names its child.
+inline constexpr const char* kScenarioNameKey = "name";
+inline constexpr const char* kScenarioChildKey = "child";
 
 // The tables of a plan, for messages about a key in the wrong one.
-enum class TableKind { top, settings, family, child, cost_group, risk, child_risk };
+enum class TableKind {
+  top, settings, family, child, cost_group, risk, child_risk, client, scenario, scenario_child, scenario_cost_group,
+  scenario_risk, scenario_child_risk
+};
 
 // Whether the table has this key.
 bool has_key(TableKind table, std::string_view key);

@@ -57,6 +57,7 @@ std::string risk_json(const RiskReport& report) {
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", report.date.year, report.date.month, report.date.day);
   root["date"] = date;
+  if (report.scenario) root["scenario"] = *report.scenario;
   Json settings;
   settings["paths"] = s.paths;
   settings["seed"] = s.market.seed;
@@ -123,6 +124,7 @@ std::string risk_json(const RiskReport& report) {
                               {"per_year", c.deposit.per_year},
                               {"chance", c.deposit.chance},
                               {"unreachable_paths", c.deposit.unreachable_paths}};
+      if (c.deposit.saving_ended) child["deposit"]["saving_years_end"] = *c.deposit.saving_ended;
     }
     child["plan_rates"] = Json{{"paid_in_full", c.plan_rates_paid_in_full}, {"shortfall", c.plan_rates_shortfall}};
     children.push_back(child);
@@ -233,7 +235,8 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
   std::string out;
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", report.date.year, report.date.month, report.date.day);
-  out += "Risk of " + plan_name + " on " + date + ": " + amount_text(static_cast<double>(s.paths)) +
+  const std::string scenario = report.scenario ? ", scenario \"" + *report.scenario + "\"," : "";
+  out += "Risk of " + plan_name + scenario + " on " + date + ": " + amount_text(static_cast<double>(s.paths)) +
          " market paths, seed " + std::to_string(s.market.seed) + "\n\n";
 
   if (report.children.empty()) {
@@ -288,7 +291,10 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
       const std::string years =
           d.window.from == d.window.to ? "in " + std::to_string(d.window.from)
                                        : std::to_string(d.window.from) + " to " + std::to_string(d.window.to);
-      if (!d.reachable) {
+      if (!d.reachable && d.saving_ended) {
+        line += "no deposit: the saving years end in " + std::to_string(*d.saving_ended) + ", before " +
+                std::to_string(d.window.from);
+      } else if (!d.reachable) {
         line += "no deposit " + years + " reaches it";
       } else if (d.per_year == 0) {
         line += "none needed: " + chance_text(c.chance) + " as planned";

@@ -15,8 +15,8 @@
 
 namespace zor::risk {
 
-DepositWindow default_deposit_window(int current_year, int school_start_year) {
-  const planning::DepositWindow window = planning::default_window(current_year, school_start_year);
+DepositWindow default_deposit_window(int current_year, int school_start_year, const planning::SavingYears& saving) {
+  const planning::DepositWindow window = planning::default_window(current_year, school_start_year, saving);
   return {window.from_year, window.to_year};
 }
 
@@ -244,7 +244,7 @@ class RiskRun {
       }
       report_.family.plan_rates_shortfall += risk.plan_rates_shortfall;
       report_.family.plan_rates_paid_in_full = report_.family.plan_rates_paid_in_full && risk.plan_rates_paid_in_full;
-      window_[static_cast<std::size_t>(c)] = window_of(risk.school_start_year);
+      window_[static_cast<std::size_t>(c)] = window_of(c, risk.school_start_year);
       report_.children.push_back(risk);
     }
   }
@@ -284,18 +284,28 @@ class RiskRun {
     }
   }
 
-  DepositWindow window_of(int school_start_year) const {
-    DepositWindow window = default_deposit_window(family_.current_year, school_start_year);
+  // Child c's window: its default within its saving years, each end
+  // replaced by the settings' when given. When the saving years end before
+  // the window's first year (and no last year is given), no year of it is
+  // a saving year: the child gets no deposit.
+  DepositWindow window_of(int c, int school_start_year) {
+    const planning::SavingYears& saving = settings_.saving_years[static_cast<std::size_t>(c)];
+    DepositWindow window = default_deposit_window(family_.current_year, school_start_year, saving);
     if (settings_.deposit_from) window.from = *settings_.deposit_from;
     if (settings_.deposit_to) window.to = *settings_.deposit_to;
     // A first year given after the default last year: the window starts
     // and ends there.
     if (window.to < window.from) window.to = window.from;
+    if (!settings_.deposit_to && planning::saving_ended_before({window.from, window.to}, saving)) {
+      saving_ended_[static_cast<std::size_t>(c)] = saving.to_year;
+    }
     return window;
   }
 
   ExtraDeposit extra_of(int c, double amount) const {
     const DepositWindow& w = window_[static_cast<std::size_t>(c)];
+    // No saving year: an empty run of years, which no deposit reaches.
+    if (saving_ended_[static_cast<std::size_t>(c)]) return {amount, 1, 0};
     return {amount, w.from - family_.current_year + 1, w.to - family_.current_year + 1};
   }
 
@@ -510,6 +520,7 @@ class RiskRun {
     DepositAnswer& answer = report_.children[i - 1].deposit;
     answer.solved = true;
     answer.window = window_[i];
+    answer.saving_ended = saving_ended_[i];
     const std::uint64_t n_paths = settings_.paths;
     const auto rank = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(std::ceil(settings_.target * static_cast<double>(n_paths) - 1e-9)), 1, n_paths);
@@ -591,6 +602,7 @@ class RiskRun {
   std::unique_ptr<MarketPaths> market_;
   RiskReport report_;
   std::array<DepositWindow, kChildSlots> window_{};
+  std::array<std::optional<int>, kChildSlots> saving_ended_{};
   std::array<double, kChildSlots> solved_{};
   std::array<std::vector<std::uint32_t>, kChildSlots> required_;
 };

@@ -28,6 +28,7 @@
 
 #include "base/calendar_date.h"
 #include "input/plan.h"
+#include "planning/deposit_solver.h"
 #include "risk/account_mix.h"
 #include "risk/market_paths.h"
 
@@ -59,8 +60,10 @@ struct DepositWindow {
 // The default window of the level deposit for a child: from the current
 // year to the year before the child's school start year, but not before
 // the current year (a child in school, or starting this year: this year
-// only): the planning layer's deposit solver's rule (default_window).
-DepositWindow default_deposit_window(int current_year, int school_start_year);
+// only), within the child's saving years: the planning layer's deposit
+// solver's rule (planning::default_window).
+DepositWindow default_deposit_window(int current_year, int school_start_year,
+                                     const planning::SavingYears& saving = {});
 
 struct RiskSettings {
   std::uint64_t paths = 10000;
@@ -80,6 +83,9 @@ struct RiskSettings {
   // takes the child's default_deposit_window.
   std::optional<int> deposit_from;
   std::optional<int> deposit_to;
+  // Each child's saving years (index 1 to 7), which its default window
+  // keeps within; none: no limit.
+  std::array<planning::SavingYears, kChildSlots> saving_years{};
   // 0: one per core, up to 8. The figures do not depend on it.
   int workers = 0;
   // Up to this many paths the shortfalls and required deposits are kept per
@@ -133,6 +139,10 @@ struct DepositAnswer {
   // Paths that no deposit in the window pays in full (a shortage before
   // it, or beyond the search's limit of 4,294,967,294 a year).
   std::uint64_t unreachable_paths = 0;
+  // The last saving year, when the child's saving years end before the
+  // window's first year: no deposit is made (only paths paid as planned
+  // count).
+  std::optional<int> saving_ended;
 };
 
 struct ChildRisk {
@@ -167,6 +177,9 @@ struct FamilyRisk {
 
 struct RiskReport {
   CalendarDate date;
+  // The plan's scenario the run is of (its name); nothing for the plan as
+  // written.
+  std::optional<std::string> scenario;
   RiskSettings settings;
   RiskAssumptions assumptions;
   std::vector<ChildRisk> children;

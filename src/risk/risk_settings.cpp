@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "planning/family_summary.h"
+#include "planning/scenarios.h"
+
 namespace zor::risk {
 
 namespace {
@@ -58,7 +61,23 @@ RiskSettings risk_settings_of(const PlanRiskSettings& risk, const std::vector<Pl
 RiskSettings risk_settings_of(const PlanDocument& document) {
   std::vector<PlanGlidePath> children;
   for (const PlanDocumentChild& child : document.children) children.push_back(child.risk);
-  return risk_settings_of(document.risk, children);
+  RiskSettings settings = risk_settings_of(document.risk, children);
+  const std::vector<planning::SavingYears> saving = planning::saving_years(document);
+  for (std::size_t k = 0; k < saving.size(); ++k) settings.saving_years[k + 1] = saving[k];
+  return settings;
+}
+
+PlanDocument scenario_document(const PlanDocument& document, const std::string& name) {
+  for (std::size_t s = 0; s < document.scenarios.size(); ++s) {
+    if (document.scenarios[s].name == name) return planning::with_scenario(document, s);
+  }
+  std::string names;
+  const std::size_t n = document.scenarios.size();
+  for (std::size_t s = 0; s < n; ++s) {
+    names += (s == 0 ? "" : s + 1 == n ? " and " : ", ") + ("\"" + document.scenarios[s].name + "\"");
+  }
+  throw UnknownScenario("the plan has no scenario named \"" + name + "\" (" +
+                        (n == 0 ? std::string("it has no scenarios") : "its scenarios: " + names) + ")");
 }
 
 }  // namespace zor::risk

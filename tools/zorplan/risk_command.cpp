@@ -34,6 +34,7 @@ struct Options {
   std::optional<risk::MarketMode> mode;
   std::optional<int> from;
   std::optional<int> to;
+  std::optional<std::string> scenario;
   bool deposits = true;
 };
 
@@ -96,6 +97,8 @@ Options parse_options(const std::vector<std::string>& args) {
       out.from = whole_of<int>(arg, value(), 1, 9999);
     } else if (arg == "--to") {
       out.to = whole_of<int>(arg, value(), 1, 9999);
+    } else if (arg == "--scenario") {
+      out.scenario = value();
     } else if (arg == "--no-deposits") {
       out.deposits = false;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -169,10 +172,27 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
     } catch (const PlanFileError& e) {
       throw std::runtime_error(name + ": " + e.what());
     }
+    // Where the target chance comes from, for the warning below: the
+    // scenario's [scenarios.risk] table when it sets one.
+    std::string target_table = "[risk]";
+    if (options.scenario) {
+      const PlanRiskSettings* own = nullptr;
+      for (const PlanScenario& s : document.scenarios) {
+        if (s.name == *options.scenario) own = &s.risk;
+      }
+      if (own && own->target_chance) target_table = "[scenarios.risk]";
+      try {
+        document = risk::scenario_document(document, *options.scenario);
+      } catch (const PlanFileError& e) {
+        throw std::runtime_error(name + ": " + e.what());
+      } catch (const risk::UnknownScenario& e) {
+        throw std::runtime_error(name + ": " + e.what());
+      }
+    }
     risk::RiskSettings settings = risk::risk_settings_of(document);
     if (document.risk.target_chance && *document.risk.target_chance > 0 && *document.risk.target_chance < 1 &&
         !options.target) {
-      err << "zorplan: " << planning::terminal_text(name) << ": warning: [risk] target_chance "
+      err << "zorplan: " << planning::terminal_text(name) << ": warning: " << target_table << " target_chance "
           << *document.risk.target_chance << " is read as " << *document.risk.target_chance
           << " %; for 90 % write 90\n";
     }
@@ -184,7 +204,8 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
     if (options.from) settings.deposit_from = *options.from;
     if (options.to) settings.deposit_to = *options.to;
     settings.solve_deposits = options.deposits;
-    const risk::RiskReport report = risk::run_risk(resolve_plan(document, date), date, settings);
+    risk::RiskReport report = risk::run_risk(resolve_plan(document, date), date, settings);
+    report.scenario = options.scenario;
     out << (options.format == "json" ? risk::risk_json(report) : shown(risk::risk_text(report, name)));
     out.flush();
     if (!out) {

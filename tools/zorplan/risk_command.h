@@ -2,12 +2,15 @@
 
 // zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json]
 //                   [--date YYYY-MM-DD] [--threads N] [--mode lognormal|historical]
-//                   [--from YEAR] [--to YEAR] [--no-deposits]
+//                   [--from YEAR] [--to YEAR] [--scenario NAME] [--no-deposits]
 //
 // How likely the plan is to pay for school when returns and cost inflation
 // are uncertain: the plan run over market paths with the report's own
 // rules. PLAN is a TOML plan file, a JSON one, or "-" for standard input;
-// its [risk] table gives the defaults the options override.
+// its [risk] table gives the defaults the options override. --scenario
+// runs the plan with that [[scenarios]] table written in: its changes to
+// the plan and its [scenarios.risk] settings over [risk]. The default
+// deposit window keeps within each child's saving years.
 
 #include <iosfwd>
 #include <string>

@@ -24,6 +24,7 @@
 
 #include "base/run_error.h"
 #include "input/input_files.h"
+#include "page_files.h"
 #include "planfile/plan_document.h"
 #include "platform/file_replacement.h"
 #include "platform/plan_file_set.h"
@@ -200,6 +201,7 @@ int serve(const Arguments& args) {
   if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
   options.token = args.token_file ? read_token_file(*args.token_file) : zor::web::new_token();
   options.tools = zor::zorweb::companion_tools();
+  options.files = zor::webpage::page_files();
   if (args.date) options.today = [date = *args.date] { return date; };
 
   // SIGINT and SIGTERM are taken by one thread that stops the server; every
