@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -42,14 +43,41 @@ void model_run(benchmark::State& state, const std::string& name) {
   }
 }
 
+// The microseconds of one deterministic model run of the plan (as
+// model_run), timed over a few hundred runs.
+double model_run_us(const std::string& name) {
+  const zor::PlanFiles files = zorbench::files_of(zorbench::plan(name));
+  auto tables = std::make_unique<zor::ChildPlanTables>();
+  zor::CopyListener quiet;
+  const int runs = 300;
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < runs; ++k) {
+    zor::clear_for_next_copy(*tables);
+    zor::run_model(*tables, files, static_cast<std::int16_t>(zorbench::kRunDate.year), quiet);
+    benchmark::DoNotOptimize(tables->summary.cash_flow_grand_total);
+  }
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+// Side by side in each line: the paths' time, a path's time (us_per_path)
+// and that as deterministic runs of the same plan (model_runs_per_path, the
+// model run timed just before: us_per_model_run).
 void risk_run(benchmark::State& state, const std::string& name, std::uint64_t paths, int workers, bool deposits) {
   const zor::Plan plan = zorbench::plan(name);
   const RiskSettings s = settings(paths, workers, deposits);
+  const double model_us = model_run_us(name);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const RiskReport report = run_risk(plan, zorbench::kRunDate, s);
     benchmark::DoNotOptimize(report.family.chance);
   }
+  const double run_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
+  const double path_us = run_us / static_cast<double>(paths);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths));  // paths per second
+  state.counters["us_per_path"] = path_us;
+  state.counters["us_per_model_run"] = model_us;
+  state.counters["model_runs_per_path"] = path_us / model_us;
 }
 
 void BM_Model_Largest(benchmark::State& state) { model_run(state, "largest"); }

@@ -83,37 +83,35 @@ PathFamily path_family(const ChildPlanTables& loaded, char fall_spring);
 // 1 + i of plan years 1 to k, but the report's own power (1 + i)^k when
 // every year the child uses has the plan's rate, so that a path whose
 // rates are the plan's prices its costs exactly as the report does. 1 for
-// k of 0 and below (plan year 0's cost at present is 0).
+// k of -1 and 0 (plan year 0's cost at present is 0).
 class PathInflationIndex {
  public:
   // Year y's rate of the child at rates[y]; years 1 to last.
   template <class RateOf>
   void set(const RateOf& rate_of, int last, const PathChild& child) {
-    constant_ = &child.constant_index;
     bool same = true;
     double index = 1;
-    product_[0] = 1;
+    product_[0] = 1;  // k = -1
+    product_[1] = 1;  // k = 0
     for (int k = 1; k <= last; ++k) {
       const float rate = rate_of(k);
       same = same && rate == child.inflation_rate;
       index *= 1.0 + static_cast<double>(rate);
-      product_[static_cast<std::size_t>(k)] = index;
+      product_[static_cast<std::size_t>(k + 1)] = index;
     }
-    use_constant_ = same && !always_product;
+    if (same && !always_product) product_ = child.constant_index;
   }
-  double operator()(int k) const {
-    if (use_constant_) return (*constant_)[static_cast<std::size_t>(k + 1)];
-    return k <= 0 ? 1.0 : product_[static_cast<std::size_t>(k)];
-  }
+  // k from -1 to the last year set.
+  double operator()(int k) const { return product_[static_cast<std::size_t>(k + 1)]; }
 
   // Tests: the product even where the rates are the plan's, to measure it
   // against the power.
   bool always_product = false;
 
  private:
-  std::array<double, kPlanYearSlots> product_{};
-  const std::array<double, kPlanYearSlots + 1>* constant_ = nullptr;
-  bool use_constant_ = false;
+  // The index of k at [k + 1], k = -1 to 51: the product's, or the
+  // report's power's.
+  std::array<double, kPlanYearSlots + 1> product_{};
 };
 
 // One child's figures on one path.

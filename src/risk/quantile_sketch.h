@@ -39,40 +39,52 @@ class QuantileSketch {
 
   // Refuses (std::invalid_argument) a value that is not finite, and
   // (std::overflow_error) a value beyond the 2^32 - 1 the counts hold.
+  //
+  // The usual case is a bucket already held: the held buckets run from the
+  // smallest to the largest index of the values counted, all finite, and a
+  // value that is not finite has an index beyond every finite one's (its
+  // magnitude's bits are above theirs), so the held range alone sends it
+  // to add_outside, which refuses it. (An index below first_ gives an
+  // offset beyond the range as well.)
   void add(double value) {
-    const std::int32_t index = index_of(value);
-    const auto offset = static_cast<std::size_t>(index - first_);
-    if (index >= first_ && offset < counts_.size() && count_ < kMaxCount && value - value == 0) {
-      ++counts_[offset];  // the usual case: a bucket already held
+    const auto offset = static_cast<std::size_t>(index_of(value) - first_);
+    if (offset < counts_.size() && count_ < kMaxCount) {
+      ++counts_[offset];
       ++count_;
     } else {
       add_outside(value);
     }
   }
-  // add() for each of n values, in order (the sketch's range and count
-  // kept at hand between them).
+  // add() for each of n values, in order (the sketch's range kept at hand
+  // between them; the count added at the end, or one by one near the
+  // limit of the counts).
   void add(const float* values, std::size_t n) {
+    if (n > kMaxCount - count_) {
+      for (std::size_t k = 0; k < n; ++k) add(static_cast<double>(values[k]));
+      return;
+    }
+    // Kept at hand: the counts (unsigned) may alias bits_ (int) for the
+    // compiler, which would load it again after every count.
+    const int shift = 52 - bits_;
     std::uint32_t* counts = counts_.data();
     std::size_t size = counts_.size();
     std::int32_t first = first_;
-    std::uint32_t count = count_;
+    std::size_t counted = 0;  // values before k already in count_
     for (std::size_t k = 0; k < n; ++k) {
       const double value = values[k];
-      const std::int32_t index = index_of(value);
-      const auto offset = static_cast<std::size_t>(index - first);
-      if (index >= first && offset < size && count < kMaxCount && value - value == 0) {
+      const auto offset = static_cast<std::size_t>(index_of(value, shift) - first);
+      if (offset < size) [[likely]] {
         ++counts[offset];
-        ++count;
       } else {
-        count_ = count;
+        count_ += static_cast<std::uint32_t>(k - counted);
+        counted = k + 1;
         add_outside(value);
         counts = counts_.data();
         size = counts_.size();
         first = first_;
-        count = count_;
       }
     }
-    count_ = count;
+    count_ += static_cast<std::uint32_t>(n - counted);
   }
   // Adds another sketch's counts; refuses (std::invalid_argument) a sketch
   // of other buckets, and (std::overflow_error) a total beyond 2^32 - 1.
@@ -103,8 +115,8 @@ class QuantileSketch {
   // -2, ... the negative ones downwards.
   // Branch-free on the bits (a value's sign is as likely one way as the
   // other in a fan of balances; a branch on it costs more than the rest).
-  std::int32_t index_of(double value) const {
-    const int shift = 52 - bits_;
+  std::int32_t index_of(double value) const { return index_of(value, 52 - bits_); }
+  static std::int32_t index_of(double value, int shift) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t magnitude = bits & 0x7fffffffffffffffu;
     const std::uint64_t zero = std::bit_cast<std::uint64_t>(kZeroBelow);

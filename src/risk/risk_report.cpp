@@ -413,10 +413,15 @@ class RiskRun {
           const PathOutcome& out = runner.outcome(c);
           const int last = family.child[i].last;
           float* row = rows.data() + static_cast<std::size_t>(layout->first[i] - 1) * kBatch + j;
-          for (int y = 1; y <= last; ++y) {
+          for (int y = 1; y < last; ++y) {
             const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
             row[static_cast<std::size_t>(y) * kBatch] = balance;
-            family_balance[static_cast<std::size_t>(y)] += y == last ? out.remaining_fund_ending_balance : balance;
+            family_balance[static_cast<std::size_t>(y)] += balance;
+          }
+          if (last >= 1) {  // the last year: what remains after the rollover
+            const auto y = static_cast<std::size_t>(last);
+            row[y * kBatch] = out.fund_ending_balance[y];
+            family_balance[y] += out.remaining_fund_ending_balance;
           }
           const float shortfall = out.negative_balance_total == 0 ? 0.0f : -out.negative_balance_total;
           family_shortfall += shortfall;

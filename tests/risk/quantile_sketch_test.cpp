@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -102,6 +103,42 @@ TEST(QuantileSketch, EmptySingleAllZeroAndRefusals) {
   QuantileSketch many;
   for (int i = 0; i < 1000000; ++i) many.add(1000 + (i % 1000));
   EXPECT_LE(many.buckets_held(), 130u);
+}
+
+// Many values at once (add of a row of singles) count as each added alone:
+// the same sketch, also where the row widens the range now and then; and
+// a value that is not finite is refused however wide the range already is
+// (from the largest finite doubles down to the zero bucket, both signs),
+// with every value before it counted.
+TEST(QuantileSketch, ARowOfValuesAtOnceCountsAsEachAloneAndRefusesWhatIsNotFinite) {
+  std::mt19937_64 random(9);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::vector<float> row;
+  for (int i = 0; i < 5000; ++i) {
+    const double spread = i % 500 == 0 ? 1e30 : 1e4;  // now and then far beyond the range held
+    row.push_back(static_cast<float>(normal(random) * spread));
+    if (i % 97 == 0) row.push_back(0.0f);
+  }
+  QuantileSketch at_once(6), alone(6);
+  for (std::size_t k = 0; k < row.size(); k += 37) at_once.add(row.data() + k, std::min<std::size_t>(37, row.size() - k));
+  for (const float v : row) alone.add(static_cast<double>(v));
+  EXPECT_EQ(at_once, alone);
+  EXPECT_EQ(at_once.count(), row.size());
+
+  QuantileSketch wide;
+  const double largest = std::numeric_limits<double>::max();
+  for (const double v : {largest, -largest, 0.0, 0x1p-7, -0x1p-7}) wide.add(v);
+  const float wide_floats[] = {3e38f, -3e38f, 1.0f};
+  wide.add(wide_floats, 3);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {inf, -inf, std::nan(""), -std::nan("")}) {
+    EXPECT_THROW(wide.add(bad), std::invalid_argument) << bad;
+    const float row_with_it[] = {5.0f, -7.0f, static_cast<float>(bad), 9.0f};
+    QuantileSketch copy = wide;
+    EXPECT_THROW(copy.add(row_with_it, 4), std::invalid_argument) << bad;
+    EXPECT_EQ(copy.count(), wide.count() + 2) << bad;
+  }
+  EXPECT_EQ(wide.count(), 8u);
 }
 
 }  // namespace
