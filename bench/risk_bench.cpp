@@ -3,12 +3,14 @@
 // draws costs by itself (PCG numbers, normals, exps) and a loop that only
 // writes the constant rates; then 1,000,000 paths through the parallel
 // driver with 1, 2, 4 and 8 workers, with the percentile sketches of a
-// deposit grown per child and year, and the peak memory of the process.
+// deposit grown per child and year, and the peak memory of the process
+// (ZOR_BENCH_QUICK=1, as bench/run-all --quick sets it: 20,000 paths).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "risk/market_paths.h"
@@ -192,7 +194,8 @@ double peak_rss_mib() {
 
 void BM_MillionPaths_Workers(benchmark::State& state) {
   const MarketPaths paths(seven_glide_paths(), MarketSettings{});
-  const std::uint64_t million = 1000000;
+  // bench/run-all --quick: a check that it runs.
+  const std::uint64_t million = std::getenv("ZOR_BENCH_QUICK") ? 20000 : 1000000;
   std::size_t buckets = 0;
   for (auto _ : state) {
     const auto totals = run_paths(paths, million, DriverSettings{static_cast<int>(state.range(0)), 256},

@@ -1,11 +1,22 @@
 // Load on zorweb: concurrent clients on the loopback mixing what a busy
-// workbench page asks for (plan reads, checks, saves, the exact report as
-// page texts, printer bytes and PDF, the model's numbers) against a real
-// server on a fresh workspace. Bounded in time and in count; reports
-// requests per second, p50/p99 per kind, the errors and the server's memory
-// at start and end.
+// workbench page asks for as planners type (the family summary of the plan
+// being typed and of the stored one, the comparison of its scenarios,
+// checks, the risk simulation of 10,000 paths with its deposits, saves,
+// plan reads, the deposit solver, the exact report's pages) against a real
+// server on a fresh workspace. Bounded in
+// time and in count; reports requests per second, p50/p99 per kind beside
+// the goals (summary p99 under 20 ms, risk p99 under 150 ms), the errors,
+// the server's memory at start and end, and the machine's load average
+// (the machine may be shared: read the figures with it).
 //
-//   web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--quick]
+//   web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]
+//            [--quick] [--server-option ARG]...     (given to zorweb, e.g. --risk-threads=4)
+//
+// By default each client sends its next request as soon as it has the
+// answer: the server's capacity, where a kind that is the bottleneck is
+// answered as late as its queue makes it. With --think-ms T each client
+// pauses between requests (a random 0 to 2T ms, T on average), as a page
+// whose planner types does.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,7 +52,17 @@ struct Options {
   int clients = 50;
   double seconds = 30;
   long max_requests = 2'000'000;
+  double think_ms = 0;
+  std::vector<std::string> server_options;
 };
+
+// The machine's load average over the last minute.
+double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0;
+  in >> one;
+  return one;
+}
 
 // The server's resident memory, from /proc (kB): now and at its peak.
 std::pair<long, long> server_memory(pid_t pid) {
@@ -61,7 +82,8 @@ struct Server {
   std::string token = "load-test-token-0123456789";
 };
 
-Server start_server(const std::string& zorweb, const fs::path& folder) {
+Server start_server(const std::string& zorweb, const std::vector<std::string>& more, const fs::path& folder,
+                    std::string* printed_lines) {
   Server server;
   const fs::path token_file = folder / "token";
   std::ofstream(token_file) << server.token << "\n";
@@ -71,10 +93,13 @@ Server start_server(const std::string& zorweb, const fs::path& folder) {
   if (server.pid == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
-    const std::string workspace = (folder / "ws.sqlite").string();
-    const std::string token = token_file.string();
-    ::execl(zorweb.c_str(), zorweb.c_str(), "--workspace", workspace.c_str(), "--token-file", token.c_str(),
-            static_cast<char*>(nullptr));
+    std::vector<std::string> arguments{zorweb, "--workspace", (folder / "ws.sqlite").string(), "--token-file",
+                                       token_file.string(), "--date", "2026-03-05"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
@@ -92,6 +117,7 @@ Server start_server(const std::string& zorweb, const fs::path& folder) {
   if (at == std::string::npos) throw std::runtime_error("zorweb did not start: " + printed);
   server.port = std::stoi(printed.substr(at + 23));
   ::close(out[0]);
+  *printed_lines = printed;
   return server;
 }
 
@@ -105,18 +131,28 @@ Json two_children(int deposit) {
                 {"annual_deposits", std::vector<int>(8, deposit)},
                 {"cost_groups", {{{"present_cost", cost}, {"gifts_grants", 1500}, {"years", 4}}}}};
   };
-  return Json{{"children", {child("Ines", "2031", 24000), child("Oren", "2036", 31000)}}};
+  // Two what-ifs, as a planner keeps them beside the plan.
+  const Json scenarios = {
+      {{"name", "7 % inflation"}, {"inflation_rate", 7}},
+      {{"name", "Private college for Oren"},
+       {"sum_now", 10000},
+       {"children", {{{"child", "Oren"}, {"preset", "private-nonprofit-four-year"}}}}}};
+  return Json{{"children", {child("Ines", "2031", 24000), child("Oren", "2036", 31000)}}, {"scenarios", scenarios}};
 }
 
-enum Kind { plan_get, check, save, report_pages, report_printer, report_pdf, numbers, kKinds };
-constexpr const char* kKindNames[] = {"plan get",       "check", "save",   "report pages",
-                                      "report printer", "pdf",   "numbers"};
-// Of every 20 requests: 7 plan reads, 4 checks (the page checks as the
-// planner types), 3 saves, 2 page reports, 2 printer reports, a PDF and the
-// numbers as CSV.
-constexpr Kind kMix[20] = {plan_get, plan_get, plan_get, plan_get, plan_get, plan_get, plan_get,
-                           check,    check,    check,    check,    save,     save,     save,
-                           report_pages, report_pages, report_printer, report_printer, report_pdf, numbers};
+enum Kind { summary, compare, check, risk, save, plan_get, solve, report_pages, kKinds };
+constexpr const char* kKindNames[] = {"summary", "compare", "check",  "risk",
+                                      "save",    "plan get", "solve", "report pages"};
+// The goals: p99 in milliseconds (0: none).
+constexpr double kGoalP99[] = {20, 0, 0, 150, 0, 0, 0, 0};
+// Of every 20 requests, what a page asks as its planner types: the summary
+// of the plan typed (in the body, nothing stored) and of the stored one, 5;
+// the comparison of its two scenarios, typed and stored, 2; checks, 3; the
+// risk simulation, typed and stored, 2; saves, 3; plan reads, 3; the solver
+// and the report's pages, 1 each.
+constexpr Kind kMix[20] = {summary, summary, summary,  summary,  summary,  compare, compare, check, check, check,
+                           risk,    risk,    save,     save,     save,     plan_get, plan_get, plan_get, solve,
+                           report_pages};
 
 struct Tally {
   std::vector<double> milliseconds[kKinds];
@@ -153,11 +189,16 @@ int main(int argc, char** argv) {
       options.seconds = std::min(300.0, std::max(0.1, std::atof(value().c_str())));
     } else if (arg == "--max-requests") {
       options.max_requests = std::max(1L, std::atol(value().c_str()));
+    } else if (arg == "--think-ms") {
+      options.think_ms = std::min(10000.0, std::max(0.0, std::atof(value().c_str())));
+    } else if (arg == "--server-option") {
+      options.server_options.push_back(value());
     } else if (arg == "--quick") {
       options.clients = 8;
       options.seconds = 2;
     } else {
-      std::cerr << "usage: web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--quick]\n";
+      std::cerr << "usage: web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]\n"
+                   "                [--quick] [--server-option ARG]...\n";
       return 2;
     }
   }
@@ -166,8 +207,9 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(pattern)) return 1;
   const fs::path folder = pattern;
   Server server;
+  std::string printed;
   try {
-    server = start_server(options.zorweb, folder);
+    server = start_server(options.zorweb, options.server_options, folder, &printed);
   } catch (const std::exception& e) {
     std::cerr << "web_load: " << e.what() << "\n";
     fs::remove_all(folder);
@@ -195,6 +237,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto [rss_start, peak_start] = server_memory(server.pid);
+  const double load_start = load_average();
 
   std::atomic<long> issued{0};
   std::mutex lock;
@@ -212,26 +255,35 @@ int main(int argc, char** argv) {
       const std::string path = "/api/families/" + std::to_string(families[static_cast<std::size_t>(c)]);
       std::int64_t revision = 1;
       std::mt19937 random(static_cast<unsigned>(c) * 7919u + 1u);
+      // The plan as the planner types it: the deposits change.
+      const auto typed_plan = [&] { return two_children(4000 + static_cast<int>(random() % 3000)); };
       Tally mine;
       while (Clock::now() < end && issued.fetch_add(1) < options.max_requests) {
         const Kind kind = kMix[random() % 20];
         const auto before = Clock::now();
+        // Every other request of a kind is of the plan being typed (in the
+        // body, not stored), the others of the stored family.
+        const bool typed = random() % 2 == 0;
         auto request = [&]() -> httplib::Result {
           switch (kind) {
-            case plan_get: return client.Get(path + "/plan");
-            case save:
-              return client.Put(path + "/plan",
-                                Json{{"base_revision", revision},
-                                     {"plan", two_children(4000 + static_cast<int>(random() % 3000))}}
-                                    .dump(),
-                                "application/json");
+            case summary:
+              return typed ? client.Post("/api/summary?date=2026-03-05", typed_plan().dump(), "application/json")
+                           : client.Get(path + "/summary?date=2026-03-05");
+            case compare:
+              return typed ? client.Post("/api/compare?date=2026-03-05", typed_plan().dump(), "application/json")
+                           : client.Get(path + "/compare?date=2026-03-05");
             case check:
-              return client.Post("/api/check?date=2026-03-05",
-                                 two_children(4000 + static_cast<int>(random() % 3000)).dump(), "application/json");
-            case report_pages: return client.Get(path + "/report/pages?date=2026-03-05");
-            case report_pdf: return client.Get(path + "/report/pdf?date=2026-03-05");
-            case numbers: return client.Get(path + "/export/numbers.csv?date=2026-03-05");
-            default: return client.Get(path + "/report/printer?date=2026-03-05");
+              return client.Post("/api/check?date=2026-03-05", typed_plan().dump(), "application/json");
+            case risk:
+              return typed ? client.Post("/api/risk?date=2026-03-05&paths=10000", typed_plan().dump(),
+                                         "application/json")
+                           : client.Get(path + "/risk?date=2026-03-05&paths=10000");
+            case save:
+              return client.Put(path + "/plan", Json{{"base_revision", revision}, {"plan", typed_plan()}}.dump(),
+                                "application/json");
+            case plan_get: return client.Get(path + "/plan");
+            case solve: return client.Get(path + "/solve?date=2026-03-05");
+            default: return client.Get(path + "/report/pages?date=2026-03-05");
           }
         };
         const httplib::Result r = request();
@@ -246,6 +298,12 @@ int main(int argc, char** argv) {
         }
         if (kind == save) revision = Json::parse(r->body)["revision"];
         mine.milliseconds[kind].push_back(ms);
+        if (options.think_ms > 0) {
+          std::uniform_real_distribution<double> pause(0, 2 * options.think_ms);
+          const auto until = std::min(end, Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                               std::chrono::duration<double, std::milli>(pause(random))));
+          std::this_thread::sleep_until(until);
+        }
       }
       std::lock_guard guard(lock);
       for (int k = 0; k < kKinds; ++k) {
@@ -259,6 +317,7 @@ int main(int argc, char** argv) {
   for (auto& t : clients) t.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const auto [rss_end, peak_end] = server_memory(server.pid);
+  const double load_end = load_average();
   ::kill(server.pid, SIGTERM);
   int status = 0;
   ::waitpid(server.pid, &status, 0);
@@ -271,13 +330,32 @@ int main(int argc, char** argv) {
   }
   std::printf("zorweb load: %d clients, %.1f s, %ld requests, %.0f requests/s, %ld errors\n", options.clients,
               elapsed, requests, static_cast<double>(requests) / elapsed, errors);
-  std::printf("%-16s %9s %9s %9s %9s %7s\n", "kind", "requests", "p50 ms", "p99 ms", "max ms", "errors");
+  if (options.think_ms > 0) {
+    std::printf("each client pauses %.0f ms on average between requests\n", options.think_ms);
+  } else {
+    std::printf("each client asks again as soon as it has its answer\n");
+  }
+  const auto risk_line = printed.find("zorweb: risk simulations: ");
+  if (risk_line != std::string::npos) {
+    std::printf("%s\n", printed.substr(risk_line, printed.find('\n', risk_line) - risk_line).c_str());
+  }
+  std::printf("machine: %u cores, load average %.1f at start, %.1f at end\n", std::thread::hardware_concurrency(),
+              load_start, load_end);
+  std::printf("%-14s %9s %9s %9s %9s %7s  %s\n", "kind", "requests", "p50 ms", "p99 ms", "max ms", "errors",
+              "goal (p99)");
   for (int k = 0; k < kKinds; ++k) {
     auto& v = total.milliseconds[k];
     const double max = v.empty() ? 0 : *std::max_element(v.begin(), v.end());
     const std::size_t n = v.size();
     const double p50 = percentile(v, 0.50), p99 = percentile(v, 0.99);
-    std::printf("%-16s %9zu %9.2f %9.2f %9.2f %7ld\n", kKindNames[k], n, p50, p99, max, total.errors[k]);
+    std::string goal;
+    if (kGoalP99[k] > 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, "under %.0f ms: %s", kGoalP99[k], n > 0 && p99 < kGoalP99[k] ? "met" : "missed");
+      goal = text;
+    }
+    std::printf("%-14s %9zu %9.2f %9.2f %9.2f %7ld  %s\n", kKindNames[k], n, p50, p99, max, total.errors[k],
+                goal.c_str());
   }
   std::printf("server memory: %ld kB at start, %ld kB at end (peak %ld kB)\n", rss_start, rss_end,
               std::max(peak_start, peak_end));

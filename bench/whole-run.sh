@@ -27,19 +27,10 @@
 # works (CI); its figures mean nothing.
 set -euo pipefail
 
-quick=0
-if [ "${1:-}" = "--quick" ]; then
-  quick=1
-  shift
-fi
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-zorrep="$build/zorrep"
-zorplan="$build/tools/zorplan"
+source "$(dirname "$0")/script-start.sh" whole-run "$@"
+shift "$script_shift"
 date="2026-03-05"
-for program in "$zorrep" "$zorplan"; do
-  [ -x "$program" ] || { echo "whole-run: $program is not built (make build)" >&2; exit 1; }
-done
+need_programs "$zorrep" "$zorplan"
 command -v hyperfine >/dev/null || { echo "whole-run: hyperfine is missing (scripts/install-deps)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "whole-run: /usr/bin/time is missing (scripts/install-deps)" >&2; exit 1; }
 

@@ -11,19 +11,9 @@
 # to check that the script works (CI); its figures mean little.
 set -euo pipefail
 
-quick=0
-if [ "${1:-}" = "--quick" ]; then
-  quick=1
-  shift
-fi
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-zorrep="$build/zorrep"
-zorplan="$build/tools/zorplan"
-zorprint="$build/tools/zorprint"
-for program in "$zorrep" "$zorplan" "$zorprint"; do
-  [ -x "$program" ] || { echo "zorprint-stream: $program is not built (make build)" >&2; exit 1; }
-done
+source "$(dirname "$0")/script-start.sh" zorprint-stream "$@"
+shift "$script_shift"
+need_programs "$zorrep" "$zorplan" "$zorprint"
 [ -x /usr/bin/time ] || { echo "zorprint-stream: /usr/bin/time is missing (scripts/install-deps)" >&2; exit 1; }
 
 if [ "$quick" = 1 ]; then

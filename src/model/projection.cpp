@@ -1,7 +1,6 @@
 #include "model/projection.h"
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "base/stored_numbers.h"
 #include "base/run_error.h"
 #include "model/choices.h"
+#include "model/future_costs.h"
 #include "model/model_errors.h"
 
 namespace zor {
@@ -102,7 +102,7 @@ std::array<CostGroup, kCostGroups + 1> decode_child(ChildPlan& child, const Fund
 void project_costs(ChildPlan& child, const FundingRecord& funding, std::array<CostGroup, kCostGroups + 1>& groups,
                    const ProjectionContext& context) {
   const bool split = splits_school_years(context.fall_spring);
-  const double growth = 1.0 + static_cast<double>(child.inflation_rate);
+  const ConstantInflationIndex index{1.0 + static_cast<double>(child.inflation_rate)};
   int y = child.first_school_year;
   std::int64_t school_years = 0;
   for (int k = 1; k <= kCostGroups; ++k) {
@@ -116,15 +116,8 @@ void project_costs(ChildPlan& child, const FundingRecord& funding, std::array<Co
       storing("the costs", y, [&] {
         child.cost_at_present[y] = group.present_cost;
         add_to(child.total_cost_at_present, child.cost_at_present[y]);
-        if (y == 1 && child.already_in_school == 1) {
-          child.future_costs[y] = child.cost_at_present[1];
-        } else if (!split) {
-          child.future_costs[y] = store_single(static_cast<double>(child.cost_at_present[y]) * std::pow(growth, y));
-        } else {
-          child.future_costs[y] = store_single(
-              static_cast<double>(child.cost_at_present[y - 1]) * std::pow(growth, y - 2) / 2 +
-              static_cast<double>(child.cost_at_present[y]) * std::pow(growth, y - 1) / 2);
-        }
+        child.future_costs[y] = store_single(
+            school_year_cost(child.cost_at_present, y, y == 1 && child.already_in_school == 1, split, index));
         add_to(child.total_future_costs, child.future_costs[y]);
         child.gifts_grants[y] = group.gifts_grants;
         add_to(child.total_gifts_grants, child.gifts_grants[y]);
@@ -137,10 +130,7 @@ void project_costs(ChildPlan& child, const FundingRecord& funding, std::array<Co
 
   // The half-year tail: the second half of the last school year.
   storing("the costs", y, [&] {
-    if (split) {
-      child.future_costs[y] =
-          store_single(static_cast<double>(child.cost_at_present[y - 1]) * std::pow(growth, y - 2) / 2);
-    }
+    if (split) child.future_costs[y] = store_single(half_year_tail_cost(child.cost_at_present, y, index));
     child.school_years = store_int16(static_cast<double>(school_years));
     add_to(child.total_future_costs, child.future_costs[y]);
     for (int j = 1; j <= child.school_years + child.first_school_year + 1; ++j) {
@@ -254,6 +244,16 @@ void take_off_years_until_school(ChildPlanTables& tables, int c) {
   check_child_index(c);
   ChildPlan& child = tables.child[c];
   child.school_years = store_int16(static_cast<double>(child.school_years) - child.years_until_school);
+}
+
+PricedYears priced_years(const ChildPlan& child, char fall_spring) {
+  PricedYears years;
+  years.first_school_year = child.first_school_year;
+  const int school_years = child.school_years - child.years_until_school;
+  years.last_school_year = child.first_school_year + school_years - 1;
+  if (splits_school_years(fall_spring)) years.tail = child.first_school_year + school_years;
+  years.whole_first_year = child.first_school_year == 1 && child.already_in_school == 1;
+  return years;
 }
 
 }  // namespace zor

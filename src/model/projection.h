@@ -5,6 +5,7 @@
 
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
+#include "model/future_costs.h"
 
 namespace zor {
 
@@ -35,6 +36,12 @@ inline double trust_yield_of(const ChildPlan& child) {
 // of children 1 to tables.number_of_children.
 // (The caller sets the page number to 1 and the current child to 1.)
 void prepare_report(ChildPlanTables& tables);
+
+// The plan years whose future costs the projection priced for a child, as
+// the projection and the report preparation leave its entries (before the
+// report-pass adjustments, which lower the first school year under
+// Fall/Spring "N" and take the years until school off the school years).
+PricedYears priced_years(const ChildPlan& child, char fall_spring);
 
 // The two report-pass adjustments, made at the start of child c's report
 // (before its cost projection table's pre-school rows and school rows

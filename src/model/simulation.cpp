@@ -24,61 +24,83 @@ void undo_transfer(PendingTransfer& pending, int c, YearTable& deposits) {
 // One transfer step of the rollover: the undo of what child c received of
 // this kind, the listener's page test, then, when the next child takes it,
 // the balance added to the next child's deposits of the last simulated year.
-void transfer_step(ChildPlanTables& tables, int c, TransferKind kind, float balance, YearTable ChildPlan::*deposits,
-                   PendingTransfer& pending, bool to_next, SimulationListener& listener, StoreSite& site) {
-  SimulationState& state = tables.simulation;
+void transfer_step(SimulationState& state, int c, TransferKind kind, float balance, YearTable* own_deposits,
+                   YearTable* next_deposits, PendingTransfer& pending, std::int16_t calendar_year,
+                   SimulationListener& listener, StoreSite& site) {
   const std::int16_t last = state.plan_year;
-  ChildPlan& child = tables.child[c];
   site.field = kind == TransferKind::parental ? "the undo of the parental transfer received"
                                               : "the undo of the student transfer received";
-  undo_transfer(pending, c, child.*deposits);
+  undo_transfer(pending, c, *own_deposits);
   site.field = nullptr;
   listener.before_transfer(c, kind);
-  if (!to_next || !(balance > 0)) return;
-  YearTable& next_deposits = tables.child[c + 1].*deposits;
+  if (!next_deposits || !(balance > 0)) return;
   site.field = kind == TransferKind::parental ? "the parental transfer" : "the student transfer";
-  add_to(next_deposits[last], balance);
-  pending = PendingTransfer{static_cast<std::int16_t>(c + 1), last, balance};
+  const PendingTransfer made{static_cast<std::int16_t>(c + 1), last, balance};
+  receive_transfer(made, *next_deposits);
+  pending = made;
   take_from(state.remaining_fund_ending_balance, balance);
   site.field = nullptr;
-  listener.transfer(TransferLine{kind, child.calendar_year[last], c + 1, balance, state.remaining_fund_ending_balance});
+  listener.transfer(TransferLine{kind, calendar_year, c + 1, balance, state.remaining_fund_ending_balance});
 }
+
+// The report's side of a child's years: every figure into the child's
+// tables, the planned parental contributions, the year's row to the
+// listener, and the yearly accumulation of the alternatives.
+class ReportYears : public FundingYearHooks {
+ public:
+  ReportYears(ChildPlanTables& tables, int c, SimulationListener& listener)
+      : tables_(tables), child_(tables.child[c]), c_(c), listener_(listener) {}
+
+  void year_starts(std::int16_t y) { tables_.simulation.plan_year = y; }
+  void year_grown(std::int16_t y, const YearInputs&, const AccountYear& year, StoreSite& site) {
+    child_.parental_net_growth[y] = year.parental_net_growth;
+    child_.student_net_growth[y] = year.student_net_growth;
+    site.field = "the total net growth";
+    add_to(child_.total_net_growth, year.parental_net_growth);
+    add_to(child_.total_net_growth, year.student_net_growth);
+    // The planned parental contributions include a transfer received from
+    // the previous child; it is taken out of the deposits only after this
+    // child's simulation.
+    if (counts_moved_deposits(child_.deposits_to_student)) {
+      planned_contributions += child_.deposit_to_student_account[y];
+    } else if (counts_annual_deposits(child_.deposits_to_student)) {
+      planned_contributions += child_.annual_deposit[y];
+    }
+    child_.fund_ending_balance[y] = year.fund_ending_balance;
+  }
+  void year_short(std::int16_t y, float shortage) { child_.yearly_shortage[y] = shortage; }
+  void year_computed(std::int16_t y, const FundingAccounts& start, const YearInputs& in, const AccountYear& year) {
+    YearRow row;
+    row.child = c_;
+    row.plan_year = y;
+    row.calendar_year = child_.calendar_year[y];
+    row.parental_start = start.parental;
+    row.parental_net_growth = year.parental_net_growth;
+    row.annual_deposit = in.annual_deposit;
+    row.student_start = start.student;
+    row.student_net_growth = year.student_net_growth;
+    row.student_account_deposits = in.student_account_deposits;
+    row.withdrawal = in.cost;
+    row.fund_ending_balance = year.fund_ending_balance;
+    listener_.year_row(row);
+  }
+  void year_ends(std::int16_t y, const FundingAccounts&, StoreSite& site) {
+    site.field = "the discounted shortage";
+    accumulate_alternatives(tables_, c_, y);
+    site.field = nullptr;
+    listener_.year_end(c_, y);
+  }
+
+  double planned_contributions = 0;
+
+ private:
+  ChildPlanTables& tables_;
+  ChildPlan& child_;
+  int c_;
+  SimulationListener& listener_;
+};
 
 }  // namespace
-
-AccountYear account_year(FundingAccounts& accounts, float parental_rate, float student_rate, float annual_deposit,
-                         float student_account_deposits, float cost, StoreSite& site) {
-  AccountYear year;
-  const float parental_start = accounts.parental;
-  const float student_start = accounts.student;
-  site.field = "the parental net growth";
-  year.parental_net_growth = store_single(static_cast<double>(parental_rate) * parental_start / 100);
-  site.field = "the parental account balance";
-  accounts.parental =
-      store_single(static_cast<double>(annual_deposit) + parental_start + year.parental_net_growth);
-  site.field = "the student net growth";
-  year.student_net_growth = store_single(static_cast<double>(student_rate) * student_start / 100);
-  site.field = "the student account balance";
-  accounts.student =
-      store_single(static_cast<double>(student_account_deposits) + student_start + year.student_net_growth);
-  site.field = "the fund ending balance";
-  year.fund_ending_balance = store_single(static_cast<double>(accounts.student) - cost + accounts.parental);
-  return year;
-}
-
-void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site) {
-  float& first = student_first ? accounts.student : accounts.parental;
-  float& other = student_first ? accounts.parental : accounts.student;
-  site.field = "the withdrawal";
-  const float t = store_single(static_cast<double>(first) - cost);
-  if (t >= 0) {
-    first = t;
-  } else {
-    first = 0;
-    add_to(other, t);
-  }
-  if (other < 0) other = 0;
-}
 
 std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char fall_spring) {
   check_child_index(c);
@@ -93,72 +115,48 @@ void simulate_child(ChildPlanTables& tables, int c, char fall_spring, Simulation
   ChildPlan& child = tables.child[c];
   SimulationState& state = tables.simulation;
   FundingAccounts accounts{0, child.student_starting_balance};
-  double planned_contributions = 0;
   child.total_net_growth = 0;
   const bool student_first = student_account_pays_first(child.first_withdrawal_account);
 
+  // The report's constant rates and its tables.
+  const auto inputs_of = [&child](std::int16_t y) {
+    return YearInputs{child.parental_growth_rate, child.student_growth_rate, child.annual_deposit[y],
+                      child.student_account_deposits[y], child.future_costs[y]};
+  };
+  ReportYears hooks(tables, c, listener);
   StoreSite site;
-  std::int16_t y = 1;
   try {
-    for (; y <= last; ++y) {
-      state.plan_year = y;
-      const FundingAccounts start = accounts;
-      const AccountYear year = account_year(accounts, child.parental_growth_rate, child.student_growth_rate,
-                                            child.annual_deposit[y], child.student_account_deposits[y],
-                                            child.future_costs[y], site);
-      child.parental_net_growth[y] = year.parental_net_growth;
-      child.student_net_growth[y] = year.student_net_growth;
-      site.field = "the total net growth";
-      add_to(child.total_net_growth, year.parental_net_growth);
-      add_to(child.total_net_growth, year.student_net_growth);
-      // The planned parental contributions include a transfer received from
-      // the previous child; it is taken out of the deposits only after this
-      // child's simulation.
-      if (counts_moved_deposits(child.deposits_to_student)) {
-        planned_contributions += child.deposit_to_student_account[y];
-      } else if (counts_annual_deposits(child.deposits_to_student)) {
-        planned_contributions += child.annual_deposit[y];
-      }
-      child.fund_ending_balance[y] = year.fund_ending_balance;
-      if (year.fund_ending_balance < 0) {
-        child.yearly_shortage[y] = year.fund_ending_balance;
-        site.field = "the negative balance total";
-        add_to(child.negative_balance_total, child.yearly_shortage[y]);
-      }
-      site.field = nullptr;
-
-      YearRow row;
-      row.child = c;
-      row.plan_year = y;
-      row.calendar_year = child.calendar_year[y];
-      row.parental_start = start.parental;
-      row.parental_net_growth = year.parental_net_growth;
-      row.annual_deposit = child.annual_deposit[y];
-      row.student_start = start.student;
-      row.student_net_growth = year.student_net_growth;
-      row.student_account_deposits = child.student_account_deposits[y];
-      row.withdrawal = child.future_costs[y];
-      row.fund_ending_balance = year.fund_ending_balance;
-      listener.year_row(row);
-
-      withdraw(accounts, student_first, child.future_costs[y], site);
-      site.field = "the discounted shortage";
-      accumulate_alternatives(tables, c, y);
-      site.field = nullptr;
-      listener.year_end(c, y);
-    }
+    run_funding_years(accounts, last, student_first, child.negative_balance_total, inputs_of, hooks, site);
   } catch (const RunError& error) {
-    if (site.field) refuse_child(error, c, child.child_name, field_of_year(site.field, y));
+    if (site.field) refuse_child(error, c, child.child_name, field_of_year(site.field, state.plan_year));
     throw;
   }
   state.plan_year = last;
   state.parental_balance = accounts.parental;
   state.student_balance = accounts.student;
-  state.planned_parental_contributions = planned_contributions;
+  state.planned_parental_contributions = hooks.planned_contributions;
   child.last_simulated_plan_year = last;
   child.final_parental_balance = accounts.parental;
   child.final_student_balance = accounts.student;
-  child.planned_parental_contributions = planned_contributions;
+  child.planned_parental_contributions = hooks.planned_contributions;
+}
+
+bool hands_on_to_next(const ChildPlanTables& tables, int c) {
+  return c < tables.number_of_children && takes_rollover(tables.child[c + 1].rollover_choice);
+}
+
+void receive_transfer(const PendingTransfer& pending, YearTable& deposits) {
+  add_to(deposits[pending.plan_year], pending.amount);
+}
+
+void rollover_transfers(SimulationState& state, int c, float last_fund_ending_balance, TransferTables own,
+                        TransferTables next, std::int16_t calendar_year, SimulationListener& listener,
+                        StoreSite& site) {
+  state.remaining_fund_ending_balance = last_fund_ending_balance;
+  transfer_step(state, c, TransferKind::parental, state.parental_balance, own.annual_deposit, next.annual_deposit,
+                state.pending_parental, calendar_year, listener, site);
+  transfer_step(state, c, TransferKind::student, state.student_balance, own.student_account_deposits,
+                next.student_account_deposits, state.pending_student, calendar_year, listener, site);
 }
 
 void rollover(ChildPlanTables& tables, int c, SimulationListener& listener) {
@@ -167,7 +165,6 @@ void rollover(ChildPlanTables& tables, int c, SimulationListener& listener) {
   SimulationState& state = tables.simulation;
   const std::int16_t last = state.plan_year;
   ChildPlan& child = tables.child[c];
-  state.remaining_fund_ending_balance = child.fund_ending_balance[last];
 
   // Only a next child whose rollover choice asks for it receives what is
   // left; the last child never transfers. The transfer goes into the giving
@@ -175,14 +172,14 @@ void rollover(ChildPlanTables& tables, int c, SimulationListener& listener) {
   // with no school years and no half-year tail) or a year beyond the next
   // child's own plan: it is undone after the next child's simulation either
   // way, so the tables come out unchanged.
-  const bool to_next = c < tables.number_of_children && takes_rollover(tables.child[c + 1].rollover_choice);
-
+  TransferTables next;
+  if (hands_on_to_next(tables, c)) {
+    next = {&tables.child[c + 1].annual_deposit, &tables.child[c + 1].student_account_deposits};
+  }
   StoreSite site;
   try {
-    transfer_step(tables, c, TransferKind::parental, state.parental_balance, &ChildPlan::annual_deposit,
-                  state.pending_parental, to_next, listener, site);
-    transfer_step(tables, c, TransferKind::student, state.student_balance, &ChildPlan::student_account_deposits,
-                  state.pending_student, to_next, listener, site);
+    rollover_transfers(state, c, child.fund_ending_balance[last], {&child.annual_deposit, &child.student_account_deposits},
+                       next, child.calendar_year[last], listener, site);
   } catch (const RunError& error) {
     if (site.field) refuse_child(error, c, child.child_name, field_of_year(site.field, last));
     throw;

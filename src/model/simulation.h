@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/stored_numbers.h"
 #include "model/child_plan_tables.h"
 
 namespace zor {
@@ -80,18 +81,173 @@ struct StoreSite {
   const char* field = nullptr;
 };
 
+// How the funding account years store their singles. The report's stores
+// are checked: a value beyond the single range ends the run with
+// "Overflow", and the site names what was being stored. A market path's
+// may be unchecked where nothing can overflow (every input and balance of
+// the year far inside the single range; see path_run.h): the same
+// roundings, without the checks.
+struct CheckedStores {
+  static float single(double value) { return store_single(value); }
+  static void name(StoreSite& site, const char* field) { site.field = field; }
+};
+struct UncheckedStores {
+  static float single(double value) { return static_cast<float>(value); }
+  static void name(StoreSite&, const char*) {}
+};
+
 // One plan year of the two funding accounts at the year's rates (percent):
 // growth credited on the starting balances only, then the year's deposits,
 // which earn nothing in their own year; the fund ending balance is what both
 // accounts hold after the year's cost. Leaves the balances after the
 // deposits, before the withdrawal.
+template <class Stores = CheckedStores>
 AccountYear account_year(FundingAccounts& accounts, float parental_rate, float student_rate, float annual_deposit,
-                         float student_account_deposits, float cost, StoreSite& site);
+                         float student_account_deposits, float cost, StoreSite& site) {
+  AccountYear year;
+  const float parental_start = accounts.parental;
+  const float student_start = accounts.student;
+  Stores::name(site, "the parental net growth");
+  year.parental_net_growth = Stores::single(static_cast<double>(parental_rate) * parental_start / 100);
+  Stores::name(site, "the parental account balance");
+  accounts.parental =
+      Stores::single(static_cast<double>(annual_deposit) + parental_start + year.parental_net_growth);
+  Stores::name(site, "the student net growth");
+  year.student_net_growth = Stores::single(static_cast<double>(student_rate) * student_start / 100);
+  Stores::name(site, "the student account balance");
+  accounts.student =
+      Stores::single(static_cast<double>(student_account_deposits) + student_start + year.student_net_growth);
+  Stores::name(site, "the fund ending balance");
+  year.fund_ending_balance = Stores::single(static_cast<double>(accounts.student) - cost + accounts.parental);
+  return year;
+}
 
 // The ordered withdrawal of the year's cost: the first account pays what it
 // can, the other the rest; neither stays below 0. What neither can pay is
 // no debt: it shows only as the year's shortage.
-void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site);
+template <class Stores = CheckedStores>
+void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site) {
+  float& first = student_first ? accounts.student : accounts.parental;
+  float& other = student_first ? accounts.parental : accounts.student;
+  Stores::name(site, "the withdrawal");
+  const float t = Stores::single(static_cast<double>(first) - cost);
+  if (t >= 0) {
+    first = t;
+  } else {
+    first = 0;
+    other = Stores::single(static_cast<double>(other) + t);
+  }
+  if (other < 0) other = 0;
+}
+
+// What one plan year of a child's funding accounts takes besides the
+// balances: the year's growth rates (percent), its deposits to each account
+// and its cost, which is the year's withdrawal. The report takes the child's
+// constant rates and its tables; a market path that year's rates, its own
+// costs and its own deposits.
+struct YearInputs {
+  float parental_rate = 0;
+  float student_rate = 0;
+  float annual_deposit = 0;
+  float student_account_deposits = 0;
+  float cost = 0;
+};
+
+// What a run of a child's years tells besides the balances; each call does
+// nothing unless a run's hooks say otherwise (the report's fill the tables
+// and hear the year's row; a market path's keep what its figures need).
+struct FundingYearHooks {
+  void year_starts(std::int16_t y) { static_cast<void>(y); }
+  // After the year's growth and deposits; the site names what is stored.
+  void year_grown(std::int16_t y, const YearInputs& in, const AccountYear& year, StoreSite& site) {
+    static_cast<void>(y);
+    static_cast<void>(in);
+    static_cast<void>(year);
+    static_cast<void>(site);
+  }
+  // A year whose fund ending balance is below 0: the shortage.
+  void year_short(std::int16_t y, float shortage) {
+    static_cast<void>(y);
+    static_cast<void>(shortage);
+  }
+  // The year's row is complete (its balances at the start, before the
+  // withdrawal).
+  void year_computed(std::int16_t y, const FundingAccounts& start, const YearInputs& in, const AccountYear& year) {
+    static_cast<void>(y);
+    static_cast<void>(start);
+    static_cast<void>(in);
+    static_cast<void>(year);
+  }
+  // After the year's withdrawal, with the balances it left.
+  void year_ends(std::int16_t y, const FundingAccounts& after, StoreSite& site) {
+    static_cast<void>(y);
+    static_cast<void>(after);
+    static_cast<void>(site);
+  }
+};
+
+// The funding account years 1 to `last` of one child, in this order each
+// year: growth on the starting balances and the deposits (account_year), a
+// fund ending balance below 0 counted as the year's shortage into the
+// negative balance total, the withdrawal of the year's cost; the next year
+// starts from the balances the withdrawal left. The one statement of the
+// years' rules, for the report's constant rates and for every market path.
+//
+// It runs `Lanes` children of the same plan at once, each with its own
+// accounts, negative balance total and inputs (the same child on as many
+// market paths): the lanes' steps of a year follow one another, so that a
+// processor can work on one lane while another waits. `inputs_of(y, k)`
+// gives year y's YearInputs of lane k; the hooks are told the lane.
+template <class Stores, int Lanes, class InputsOf, class Hooks>
+void run_funding_lanes(FundingAccounts* accounts, std::int16_t last, bool student_first, float* negative_balance_total,
+                       const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
+  for (std::int16_t y = 1; y <= last; ++y) {
+    hooks.year_starts(y);
+    YearInputs in[Lanes];
+    FundingAccounts start[Lanes];
+    AccountYear year[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+      in[k] = inputs_of(y, k);
+      start[k] = accounts[k];
+      year[k] = account_year<Stores>(accounts[k], in[k].parental_rate, in[k].student_rate, in[k].annual_deposit,
+                                     in[k].student_account_deposits, in[k].cost, site);
+    }
+    for (int k = 0; k < Lanes; ++k) hooks.year_grown(y, k, in[k], year[k], site);
+    for (int k = 0; k < Lanes; ++k) {
+      if (year[k].fund_ending_balance < 0) {
+        hooks.year_short(y, k, year[k].fund_ending_balance);
+        Stores::name(site, "the negative balance total");
+        negative_balance_total[k] =
+            Stores::single(static_cast<double>(negative_balance_total[k]) + year[k].fund_ending_balance);
+      }
+    }
+    Stores::name(site, nullptr);
+    for (int k = 0; k < Lanes; ++k) hooks.year_computed(y, k, start[k], in[k], year[k]);
+    for (int k = 0; k < Lanes; ++k) withdraw<Stores>(accounts[k], student_first, in[k].cost, site);
+    for (int k = 0; k < Lanes; ++k) hooks.year_ends(y, k, accounts[k], site);
+  }
+}
+
+// One child's years (one lane); `inputs_of(y)` gives year y's inputs and
+// the hooks (FundingYearHooks) are told no lane.
+template <class Stores = CheckedStores, class InputsOf, class Hooks>
+void run_funding_years(FundingAccounts& accounts, std::int16_t last, bool student_first,
+                       float& negative_balance_total, const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
+  struct OneLane {
+    Hooks& hooks;
+    void year_starts(std::int16_t y) { hooks.year_starts(y); }
+    void year_grown(std::int16_t y, int, const YearInputs& in, const AccountYear& year, StoreSite& s) {
+      hooks.year_grown(y, in, year, s);
+    }
+    void year_short(std::int16_t y, int, float shortage) { hooks.year_short(y, shortage); }
+    void year_computed(std::int16_t y, int, const FundingAccounts& start, const YearInputs& in, const AccountYear& year) {
+      hooks.year_computed(y, start, in, year);
+    }
+    void year_ends(std::int16_t y, int, const FundingAccounts& after, StoreSite& s) { hooks.year_ends(y, after, s); }
+  } lane{hooks};
+  run_funding_lanes<Stores, 1>(&accounts, last, student_first, &negative_balance_total,
+                               [&inputs_of](std::int16_t y, int) { return inputs_of(y); }, lane, site);
+}
 
 // The last plan year child c's simulation covers: first school year +
 // school years (which includes the half-year tail), one less with the
@@ -107,6 +263,34 @@ std::int16_t last_simulated_plan_year(const ChildPlanTables& tables, int c, char
 // after the report-pass adjustments. An overflow names the child and what
 // was being stored.
 void simulate_child(ChildPlanTables& tables, int c, char fall_spring, SimulationListener& listener);
+
+// Whether child c's rollover hands its balances on: c is not the last child
+// and the next child's rollover choice takes them.
+bool hands_on_to_next(const ChildPlanTables& tables, int c);
+
+// The two deposit tables of a child that a rollover transfer goes into (and
+// is taken out of again after the child's simulation).
+struct TransferTables {
+  YearTable* annual_deposit = nullptr;
+  YearTable* student_account_deposits = nullptr;
+};
+
+// Puts a pending transfer into the deposit table of the child it went to,
+// in its plan year: what a transfer adds to the receiving child's deposits.
+void receive_transfer(const PendingTransfer& pending, YearTable& deposits);
+
+// The rollover's steps for child c, whose simulation left its final
+// balances and last simulated plan year in `state`: the remaining fund
+// ending balance starts as `last_fund_ending_balance`; then the undo of the
+// parental transfer child c received (out of `own`), the parental transfer
+// into `next` (when it is given: the next child takes the rollover) of a
+// parental balance above 0, the same two steps for the student account.
+// `calendar_year` is that of the last simulated plan year, for the transfer
+// lines. The one statement of the rollover, for the report and for every
+// market path.
+void rollover_transfers(SimulationState& state, int c, float last_fund_ending_balance, TransferTables own,
+                        TransferTables next, std::int16_t calendar_year, SimulationListener& listener,
+                        StoreSite& site);
 
 // The rollover of child c to child c + 1, right after child c's simulation:
 // the undo of the parental transfer child c received, the parental transfer,

@@ -82,14 +82,45 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 // this table when it is a misspelling.
 std::string unknown_key_reason(TableKind here, std::string_view key) {
   std::vector<TableKind> homes;
-  for (TableKind table :
-       {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::settings, TableKind::top}) {
-    if (table != here && has_key(table, key)) homes.push_back(table);
+  const bool scenario_risk = here == TableKind::scenario_risk || here == TableKind::scenario_child_risk;
+  // A scenario's risk tables: a key of the scenario's own tables belongs
+  // there first.
+  if (scenario_risk) {
+    for (TableKind table : {TableKind::scenario, TableKind::scenario_child, TableKind::scenario_risk,
+                            TableKind::scenario_child_risk}) {
+      if (table != here && has_key(table, key)) homes.push_back(table);
+    }
+  }
+  if (homes.empty()) {
+    for (TableKind table : {TableKind::family, TableKind::child, TableKind::cost_group, TableKind::risk,
+                            TableKind::child_risk, TableKind::settings, TableKind::top}) {
+      if (table != here && has_key(table, key)) homes.push_back(table);
+    }
+  }
+  // In a scenario, the risk keys' places are the scenario's risk tables.
+  if (scenario_risk || here == TableKind::scenario || here == TableKind::scenario_child ||
+      here == TableKind::scenario_cost_group) {
+    for (TableKind& table : homes) {
+      if (table == TableKind::risk) table = TableKind::scenario_risk;
+      if (table == TableKind::child_risk) table = TableKind::scenario_child_risk;
+    }
+    std::erase(homes, here);
   }
   const auto listed = [&](TableKind t) { return std::find(homes.begin(), homes.end(), t) != homes.end(); };
   // Fall/Spring's place is [family]; the settings still read it.
   if (listed(TableKind::family) && listed(TableKind::settings)) {
     homes.erase(std::find(homes.begin(), homes.end(), TableKind::settings));
+  }
+  // A key that only a scenario or the client table has.
+  if (homes.empty()) {
+    for (TableKind table : {TableKind::client, TableKind::scenario, TableKind::scenario_child,
+                            TableKind::scenario_cost_group}) {
+      if (table != here && has_key(table, key)) homes.push_back(table);
+    }
+    if (here == TableKind::scenario || here == TableKind::scenario_child || here == TableKind::scenario_cost_group ||
+        scenario_risk) {
+      homes.clear();  // a scenario's own tables: the nearest key of this one
+    }
   }
   if (homes.empty()) {
     std::string nearest;
@@ -107,6 +138,12 @@ std::string unknown_key_reason(TableKind here, std::string_view key) {
   if (listed(TableKind::family) && listed(TableKind::child)) {
     reason += std::string(table_label(TableKind::family)) + " (for every child) or in " +
               table_label(TableKind::child) + " (for one child)";
+  } else if (listed(TableKind::risk) && listed(TableKind::child_risk)) {
+    reason += std::string(table_label(TableKind::risk)) + " (for every child) or in " +
+              table_label(TableKind::child_risk) + " (for one child)";
+  } else if (listed(TableKind::scenario_risk) && listed(TableKind::scenario_child_risk)) {
+    reason += std::string(table_label(TableKind::scenario_risk)) + " (for every child) or in " +
+              table_label(TableKind::scenario_child_risk) + " (for one child)";
   } else {
     for (std::size_t i = 0; i < homes.size(); ++i) {
       if (i > 0) reason += " or in ";
@@ -179,6 +216,16 @@ class Walker {
         read_fields(*table, family_fields(), document_.family, TableKind::family, std::string(kFamilyKey) + ".");
       } else if (e.key == kChildrenKey) {
         read_children(*e.node);
+      } else if (e.key == kRiskKey) {
+        const auto* table = e.node->as_table();
+        if (!table) fail(*e.node, e.key, "expected a [risk] table, found " + type_name(*e.node));
+        read_risk(*table, document_.risk, TableKind::risk, std::string(kRiskKey) + ".");
+      } else if (e.key == kClientKey) {
+        const auto* table = e.node->as_table();
+        if (!table) fail(*e.node, e.key, "expected a [client] table, found " + type_name(*e.node));
+        read_fields(*table, client_fields(), document_.client, TableKind::client, std::string(kClientKey) + ".");
+      } else if (e.key == kScenariosKey) {
+        read_scenarios(*e.node);
       } else if (e.key == kSettingsKey) {
         const auto* table = e.node->as_table();
         if (!table) fail(*e.node, e.key, "expected a [settings] table, found " + type_name(*e.node));
@@ -241,6 +288,13 @@ class Walker {
     return *bytes;
   }
 
+  // Text kept as it is written (toml++ and the JSON reader give UTF-8).
+  std::string utf8_text(const toml::node& node, const std::string& path) {
+    auto s = node.as_string();
+    if (!s) fail(node, path, "expected text in double quotes, found " + type_name(node));
+    return s->get();
+  }
+
   char choice(const toml::node& node, const std::string& path, bool yes_no) {
     if (yes_no) {
       if (auto b = node.as_boolean()) return b->get() ? 'Y' : 'N';
@@ -272,6 +326,42 @@ class Walker {
     return *parsed;
   }
 
+  // An account's mix: a table of stocks, bonds and cash in percent, each
+  // 0 to 100, together 100.
+  PlanMix mix(const toml::node& node, const std::string& path) {
+    const auto* table = node.as_table();
+    if (!table) {
+      fail(node, path, "expected a mix such as { stocks = 60, bonds = 30, cash = 10 }, found " + type_name(node));
+    }
+    PlanMix mix;
+    for (const Entry& e : entries_of(*table)) {
+      const std::string key_path = path + "." + e.key;
+      double* share = e.key == kMixKeys[0] ? &mix.stocks : e.key == kMixKeys[1] ? &mix.bonds
+                                                       : e.key == kMixKeys[2] ? &mix.cash
+                                                                               : nullptr;
+      if (!share) fail(e.key_place, key_path, "unknown field; a mix has stocks, bonds and cash, in percent");
+      *share = number(*e.node, key_path);
+      if (!(*share >= 0 && *share <= 100)) fail(*e.node, key_path, "expected a share from 0 to 100 percent");
+    }
+    const double total = mix.stocks + mix.bonds + mix.cash;
+    if (!(std::fabs(total - 100) <= 1e-9)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.10g", total);
+      fail(node, path, std::string("the shares of stocks, bonds and cash add up to ") + text + ", not 100");
+    }
+    return mix;
+  }
+
+  std::string word(const toml::node& node, const std::string& path, std::span<const char* const> words) {
+    const std::string given = text(node, path, 0);
+    std::string listed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (given == words[i]) return given;
+      listed += (i == 0 ? "\"" : i + 1 == words.size() ? " or \"" : ", \"") + std::string(words[i]) + "\"";
+    }
+    fail(node, path, "expected " + listed + ", not \"" + utf8_of_bytes(given) + "\"");
+  }
+
   template <class Record>
   void read_value(const Field<Record>& field, const toml::node& node, Record& record, const std::string& path) {
     std::visit(
@@ -281,12 +371,25 @@ class Walker {
           T value{};
           if constexpr (std::is_same_v<T, int>) {
             value = field.kind == FieldKind::age ? age(node, path) : whole(node, path);
+            if (field.lowest != 0 || field.highest != 0) {
+              if (value < field.lowest || value > field.highest) {
+                fail(node, path,
+                     "expected a whole number from " + std::to_string(field.lowest) + " to " +
+                         std::to_string(field.highest));
+              }
+            }
+          } else if constexpr (std::is_same_v<T, PlanMix>) {
+            value = mix(node, path);
           } else if constexpr (std::is_same_v<T, double>) {
             value = number(node, path);
           } else if constexpr (std::is_same_v<T, char>) {
             value = choice(node, path, field.kind == FieldKind::yes_no);
           } else if constexpr (std::is_same_v<T, CalendarDate>) {
             value = date(node, path);
+          } else if (field.kind == FieldKind::word) {
+            value = word(node, path, field.words);
+          } else if (field.kind == FieldKind::utf8) {
+            value = utf8_text(node, path);
           } else {
             value = field.kind == FieldKind::start_year ? start_year(node, path) : text(node, path, field.exact_bytes);
           }
@@ -318,6 +421,17 @@ class Walker {
     }
   }
 
+  // [risk] (and a scenario's [scenarios.risk]): its own keys and the glide
+  // path keys for every child.
+  void read_risk(const toml::table& table, PlanRiskSettings& risk, TableKind kind, const std::string& prefix) {
+    for (const Entry& e : entries_of(table)) {
+      const std::string path = prefix + e.key;
+      if (!read_key(e, risk_fields(), risk, path) && !read_key(e, glide_fields(), risk.glide, path)) {
+        fail(e.key_place, path, unknown_key_reason(kind, e.key));
+      }
+    }
+  }
+
   void read_children(const toml::node& node) {
     const auto* children = node.as_array();
     if (!children || (!children->empty() && !children->is_array_of_tables())) {
@@ -342,6 +456,11 @@ class Walker {
       } else if (e.key == kCostGroupsKey) {
         remember(path, e.key_place);
         read_cost_groups(*e.node, child, path);
+      } else if (e.key == kRiskKey) {
+        remember(path, e.key_place);
+        const auto* risk = e.node->as_table();
+        if (!risk) fail(*e.node, path, "expected a [children.risk] table, found " + type_name(*e.node));
+        read_fields(*risk, glide_fields(), child.risk, TableKind::child_risk, path + ".");
       } else if (!read_key(e, child_fields(), child, path)) {
         fail(e.key_place, path, unknown_key_reason(TableKind::child, e.key));
       }
@@ -416,6 +535,110 @@ class Walker {
     }
   }
 
+  // [[scenarios]]: each a name and what it sets, for every child and in
+  // [[scenarios.children]] tables for one child each.
+  void read_scenarios(const toml::node& node) {
+    const auto* scenarios = node.as_array();
+    if (!scenarios || (!scenarios->empty() && !scenarios->is_array_of_tables())) {
+      fail(node, kScenariosKey,
+           "expected [[scenarios]] tables: each scenario starts with a [[scenarios]] line, with two brackets on "
+           "each side");
+    }
+    for (std::size_t s = 0; s < scenarios->size(); ++s) {
+      const toml::table& table = *scenarios->get(s)->as_table();
+      const std::string path = item_path(kScenariosKey, s);
+      remember(path, place_of_region(table.source()));
+      PlanScenario scenario;
+      bool named = false;
+      for (const Entry& e : entries_of(table)) {
+        const std::string key_path = path + "." + e.key;
+        if (e.key == kScenarioNameKey) {
+          remember(key_path, e.key_place);
+          scenario.name = utf8_text(*e.node, key_path);
+          if (scenario.name.find_first_not_of(" \t") == std::string::npos) {
+            fail(*e.node, key_path, "a scenario's name cannot be empty");
+          }
+          for (const PlanScenario& other : document_.scenarios) {
+            if (other.name == scenario.name) fail(*e.node, key_path, "two scenarios are named \"" + scenario.name + "\"");
+          }
+          named = true;
+        } else if (e.key == kChildrenKey) {
+          remember(key_path, e.key_place);
+          read_scenario_children(*e.node, scenario, key_path);
+        } else if (e.key == kRiskKey) {
+          remember(key_path, e.key_place);
+          const auto* risk = e.node->as_table();
+          if (!risk) fail(*e.node, key_path, "expected a [scenarios.risk] table, found " + type_name(*e.node));
+          read_risk(*risk, scenario.risk, TableKind::scenario_risk, key_path + ".");
+        } else if (!read_key(e, scenario_value_fields(), scenario.values, key_path)) {
+          fail(e.key_place, key_path, unknown_key_reason(TableKind::scenario, e.key));
+        }
+      }
+      if (!named) fail(place_of_region(table.source()), path, "a scenario needs a name (name = \"...\")");
+      document_.scenarios.push_back(std::move(scenario));
+    }
+  }
+
+  void read_scenario_children(const toml::node& node, PlanScenario& scenario, const std::string& path) {
+    const auto* children = node.as_array();
+    if (!children || (!children->empty() && !children->is_array_of_tables())) {
+      fail(node, path, "expected [[scenarios.children]] tables, found " + type_name(node));
+    }
+    for (std::size_t c = 0; c < children->size(); ++c) {
+      const toml::table& table = *children->get(c)->as_table();
+      const std::string child_path = item_path(path, c);
+      remember(child_path, place_of_region(table.source()));
+      ScenarioChild child;
+      for (const Entry& e : entries_of(table)) {
+        const std::string key_path = child_path + "." + e.key;
+        if (e.key == kScenarioChildKey) {
+          remember(key_path, e.key_place);
+          if (e.node->is_integer()) {
+            child.number = whole(*e.node, key_path);
+          } else if (e.node->is_string()) {
+            child.name = text(*e.node, key_path, 0);
+          } else {
+            fail(*e.node, key_path,
+                 "expected the child's number in the plan (1 for the first) or its name in quotes, found " +
+                     type_name(*e.node));
+          }
+        } else if (e.key == kCostGroupsKey) {
+          remember(key_path, e.key_place);
+          const auto* groups = e.node->as_array();
+          if (!groups || (!groups->empty() && !groups->is_array_of_tables())) {
+            fail(*e.node, key_path, "expected [[scenarios.children.cost_groups]] tables, found " + type_name(*e.node));
+          }
+          for (std::size_t k = 0; k < groups->size(); ++k) {
+            const std::string group_path = item_path(key_path, k);
+            remember(group_path, place_of_region(groups->get(k)->source()));
+            // Read in its place in the list (GCC's bounds warning sees every
+            // member kind of the fields as possible on a small local).
+            ScenarioCostGroup& group = child.cost_groups.emplace_back();
+            read_fields(*groups->get(k)->as_table(), scenario_cost_group_fields(), group,
+                        TableKind::scenario_cost_group, group_path + ".");
+            if (!document_.places.count(group_path + ".group")) {
+              fail(place_of_region(groups->get(k)->source()), group_path,
+                   "a scenario's cost group needs its number (group = 1 for the first)");
+            }
+          }
+        } else if (e.key == kRiskKey) {
+          remember(key_path, e.key_place);
+          const auto* risk = e.node->as_table();
+          if (!risk) fail(*e.node, key_path, "expected a [scenarios.children.risk] table, found " + type_name(*e.node));
+          read_fields(*risk, glide_fields(), child.risk, TableKind::scenario_child_risk, key_path + ".");
+        } else if (!read_key(e, scenario_child_fields(), child, key_path) &&
+                   !read_key(e, scenario_value_fields(), child.values, key_path)) {
+          fail(e.key_place, key_path, unknown_key_reason(TableKind::scenario_child, e.key));
+        }
+      }
+      if (!child.number && !child.name) {
+        fail(place_of_region(table.source()), child_path,
+             "a scenario's child table needs the child: child = 2 (its number in the plan) or child = \"Name\"");
+      }
+      scenario.children.push_back(std::move(child));
+    }
+  }
+
   void check_fall_spring() {
     const std::string in_settings = std::string(kSettingsKey) + ".fall_spring";
     const std::string in_family = std::string(kFamilyKey) + ".fall_spring";
@@ -452,6 +675,40 @@ PlanDocument read_tree(const toml::table& root, std::string_view source) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class T>
+void take_over(std::optional<T>& value, const std::optional<T>& over) {
+  if (over) value = over;
+}
+
+}  // namespace
+
+PlanGlidePath overlaid(const PlanGlidePath& base, const PlanGlidePath& over) {
+  PlanGlidePath out = base;
+  take_over(out.start_mix, over.start_mix);
+  take_over(out.final_mix, over.final_mix);
+  take_over(out.glide_years, over.glide_years);
+  take_over(out.student_start_mix, over.student_start_mix);
+  take_over(out.student_final_mix, over.student_final_mix);
+  take_over(out.student_glide_years, over.student_glide_years);
+  return out;
+}
+
+PlanRiskSettings overlaid(const PlanRiskSettings& base, const PlanRiskSettings& over) {
+  PlanRiskSettings out = base;
+  take_over(out.mode, over.mode);
+  take_over(out.mean, over.mean);
+  take_over(out.capital_markets, over.capital_markets);
+  take_over(out.block_years, over.block_years);
+  take_over(out.cost_inflation_volatility, over.cost_inflation_volatility);
+  take_over(out.paths, over.paths);
+  take_over(out.seed, over.seed);
+  take_over(out.target_chance, over.target_chance);
+  out.glide = overlaid(base.glide, over.glide);
+  return out;
+}
 
 PlanDocument read_plan_document(std::string_view toml_text) {
   toml::table root;
@@ -505,8 +762,11 @@ PlanDocument document_of(const Plan& plan) {
 }
 
 bool needs_date(const PlanDocument& document) {
-  return std::any_of(document.children.begin(), document.children.end(),
-                     [](const PlanDocumentChild& c) { return c.age && !c.school_start_year; });
+  const bool saving = document.family.saving_from || document.family.saving_to ||
+                      std::any_of(document.children.begin(), document.children.end(),
+                                  [](const PlanDocumentChild& c) { return c.saving_from || c.saving_to; });
+  return saving || std::any_of(document.children.begin(), document.children.end(),
+                               [](const PlanDocumentChild& c) { return c.age && !c.school_start_year; });
 }
 
 Plan resolve_plan(const PlanDocument& document, const CalendarDate& today) {
@@ -537,6 +797,13 @@ Plan resolve_plan(const PlanDocument& document, const CalendarDate& today) {
     child.parental_growth_rate = c.parental_growth_rate.value_or(family.parental_growth_rate.value_or(0));
     child.first_withdrawal_account = c.first_withdrawal_account;
     child.inflation_rate = c.inflation_rate.value_or(family.inflation_rate.value_or(0));
+    // The saving years: deposits outside them count as 0.
+    const std::optional<int> from = c.saving_from ? c.saving_from : family.saving_from;
+    const std::optional<int> to = c.saving_to ? c.saving_to : family.saving_to;
+    for (std::size_t j = 0; j < child.annual_deposits.size(); ++j) {
+      const int year = today.year + static_cast<int>(j);
+      if ((from && year < *from) || (to && year > *to)) child.annual_deposits[j] = 0;
+    }
     plan.children.push_back(std::move(child));
   }
   return plan;

@@ -73,7 +73,65 @@ struct FamilyDefaults {
   std::optional<double> parental_growth_rate;  // percent a year
   std::optional<char> fall_spring;
   std::optional<int> school_start_age;  // for children given by age or birth date
+  // The first and last calendar year of saving (both included), for every
+  // child that sets none: see PlanDocumentChild.
+  std::optional<int> saving_from;
+  std::optional<int> saving_to;
 };
+
+// The mix of an account for the risk simulation, in percent of stocks,
+// bonds and cash (each 0 to 100, together 100; a share left out is 0).
+struct PlanMix {
+  double stocks = 0;
+  double bonds = 0;
+  double cash = 0;
+
+  bool operator==(const PlanMix&) const = default;
+};
+
+// A child's glide path for the risk simulation: each account's mix is
+// `start_mix` until `glide_years` before school, then moves evenly to
+// `final_mix`, which it reaches in the first school year. The student
+// account's own keys, when left out, take the parental account's. A value
+// left out comes from the [risk] table, else from the default glide path.
+struct PlanGlidePath {
+  std::optional<PlanMix> start_mix;
+  std::optional<PlanMix> final_mix;
+  std::optional<int> glide_years;
+  std::optional<PlanMix> student_start_mix;
+  std::optional<PlanMix> student_final_mix;
+  std::optional<int> student_glide_years;
+
+  bool operator==(const PlanGlidePath&) const = default;
+};
+
+// The [risk] table: how `zorplan risk` (and the workbench) runs the plan
+// over market paths. Every value is optional, so that a scenario's own risk
+// settings can give only what differs (overlaid).
+struct PlanRiskSettings {
+  std::optional<std::string> mode;             // "lognormal" or "historical"
+  std::optional<std::string> mean;             // "plan" or "capital_markets"
+  std::optional<std::string> capital_markets;  // "outlook" or "history"
+  std::optional<int> block_years;              // historical mode
+  std::optional<double> cost_inflation_volatility;  // percent a year
+  std::optional<int> paths;
+  std::optional<int> seed;
+  std::optional<double> target_chance;         // percent, e.g. 90
+  PlanGlidePath glide;                         // for every child that sets none
+
+  bool operator==(const PlanRiskSettings&) const = default;
+};
+
+// The risk settings of `over` where it gives them, else those of `base`
+// (glide path keys one by one): a scenario's risk settings over the plan's.
+PlanRiskSettings overlaid(const PlanRiskSettings& base, const PlanRiskSettings& over);
+// The same for a child's glide path over the [risk] table's.
+PlanGlidePath overlaid(const PlanGlidePath& base, const PlanGlidePath& over);
+
+// The words the text fields of [risk] take.
+inline constexpr const char* kRiskModes[] = {"lognormal", "historical"};
+inline constexpr const char* kRiskMeans[] = {"plan", "capital_markets"};
+inline constexpr const char* kRiskCapitalMarkets[] = {"outlook", "history"};
 
 // One [[children]] table. A value left out (nullopt) takes the family
 // default, then the value a new plan has.
@@ -97,6 +155,78 @@ struct PlanDocumentChild {
   char rollover_choice = 'N';
   std::vector<double> annual_deposits;  // plan years 1, 2, ...
   std::array<PlanCostGroup, 4> cost_groups{};
+  // [children.risk]: the child's glide path for the risk simulation.
+  PlanGlidePath risk;
+  // The first and last calendar year of saving (both included; left out:
+  // the [family] value, else no limit). The plan's own deposits of the
+  // years before saving_from and after saving_to count as 0 (those of the
+  // years in between stay as written; none is moved), and the deposit that
+  // closes a shortfall is sought in these years only.
+  std::optional<int> saving_from;
+  std::optional<int> saving_to;
+};
+
+// [client]: whom the plan is for and who prepared it, for the cover of the
+// client report. UTF-8 text (it never reaches the record files).
+struct PlanClient {
+  std::optional<std::string> family_name;
+  std::optional<std::string> planner;
+  std::optional<std::string> firm;
+
+  bool operator==(const PlanClient&) const = default;
+};
+
+// What a scenario sets: in a [[scenarios]] table for every child, in a
+// [[scenarios.children]] table for one. Each value left out leaves the
+// plan's as it is. (planning/scenarios.h writes them into the plan.)
+struct ScenarioValues {
+  std::optional<double> inflation_rate;        // percent a year
+  std::optional<double> student_growth_rate;   // percent a year
+  std::optional<double> parental_growth_rate;  // percent a year
+  std::optional<std::string> preset;           // a school-type preset's name
+  std::optional<int> saving_from;              // calendar years
+  std::optional<int> saving_to;
+  std::optional<double> sum_now;               // an extra deposit in the current year
+  std::optional<char> rollover_choice;
+
+  bool operator==(const ScenarioValues&) const = default;
+};
+
+// One cost group's present cost in a scenario (group from 1).
+struct ScenarioCostGroup {
+  int group = 0;
+  std::optional<double> present_cost;
+
+  bool operator==(const ScenarioCostGroup&) const = default;
+};
+
+// A [[scenarios.children]] table: the child, by its number in the plan
+// (from 1) or by its name as the plan writes it, and what changes for it.
+struct ScenarioChild {
+  std::optional<int> number;
+  std::optional<std::string> name;  // bytes, as a child's name
+  ScenarioValues values;
+  std::optional<std::string> school_start_year;
+  std::vector<ScenarioCostGroup> cost_groups;
+  // [scenarios.children.risk]: the child's glide path keys, each over the
+  // child's own [children.risk] key.
+  PlanGlidePath risk;
+
+  bool operator==(const ScenarioChild&) const = default;
+};
+
+// A [[scenarios]] table: a named what-if on the plan. Its values are
+// written into the plan in memory (never into the record files): first
+// those for every child, then each child's. Its [scenarios.risk] table
+// gives the risk simulation's settings that differ from the plan's [risk]
+// table, key by key (the same keys).
+struct PlanScenario {
+  std::string name;  // UTF-8, unique in the plan
+  ScenarioValues values;
+  std::vector<ScenarioChild> children;
+  PlanRiskSettings risk;
+
+  bool operator==(const PlanScenario&) const = default;
 };
 
 // A warning found while reading, about a value that the text gives in a
@@ -114,6 +244,11 @@ struct PlanDocument {
   // The printer and screen settings. settings.fall_spring counts only when
   // family.fall_spring is not given.
   PlanSettings settings;
+  // [risk]: the risk simulation's settings.
+  PlanRiskSettings risk;
+  // [client] and the [[scenarios]] tables.
+  PlanClient client;
+  std::vector<PlanScenario> scenarios;
   // Where every key that was read stands, by field path (TOML only).
   std::map<std::string, SourcePlace> places;
   std::vector<ReadingNote> notes;
@@ -151,8 +286,11 @@ PlanDocument document_of(const Plan& plan);
 // (school_start_age, else the family's, else 18). With age A on `today`,
 // that is today.year + school_start_age - A; with a birth date, its year +
 // school_start_age. Fall/Spring from the family, else from the settings.
+// The deposits of the years outside a child's saving years (its own, else
+// the family's) are 0 in the plan.
 Plan resolve_plan(const PlanDocument& document, const CalendarDate& today);
-// Whether resolving needs the date (a child gives its age).
+// Whether resolving needs the date (a child gives its age, or the plan
+// gives saving years).
 bool needs_date(const PlanDocument& document);
 
 // The sample plan of `zorplan new`: a made-up family of two children.

@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -39,12 +40,13 @@ std::string number_text(double v) {
   return text;
 }
 
-std::string string_text(const std::string& bytes) {
+std::string utf8_string_text(const std::string& utf8) {
   std::ostringstream out;
-  out << toml::toml_formatter{toml::value<std::string>{utf8_of_bytes(bytes)},
-                              toml::format_flags::allow_unicode_strings};
+  out << toml::toml_formatter{toml::value<std::string>{utf8}, toml::format_flags::allow_unicode_strings};
   return out.str();
 }
+
+std::string string_text(const std::string& bytes) { return utf8_string_text(utf8_of_bytes(bytes)); }
 
 // A school start year that is a plain four-digit year is written as a
 // number (it reads back as the same text); any other text in quotes.
@@ -87,6 +89,9 @@ std::optional<std::string> value_text(const Field<Record>& field, const Record& 
         }
         if constexpr (std::is_same_v<T, int>) {
           return std::to_string(*value);
+        } else if constexpr (std::is_same_v<T, PlanMix>) {
+          return "{ stocks = " + number_text(value->stocks) + ", bonds = " + number_text(value->bonds) +
+                 ", cash = " + number_text(value->cash) + " }";
         } else if constexpr (std::is_same_v<T, double>) {
           return number_text(*value);
         } else if constexpr (std::is_same_v<T, char>) {
@@ -95,6 +100,7 @@ std::optional<std::string> value_text(const Field<Record>& field, const Record& 
           return date_text(*value);
         } else {
           if (field.kind == FieldKind::start_year && is_plain_year(*value)) return *value;
+          if (field.kind == FieldKind::utf8) return utf8_string_text(*value);
           return string_text(*value);
         }
       },
@@ -186,6 +192,56 @@ std::string family_or(const std::optional<double>& family, const char* example) 
   return family ? number_text(*family) : example;
 }
 
+// The [[scenarios]] tables: each scenario's name and values, its
+// [scenarios.risk] table, then its children's tables (each with its cost
+// groups and its [scenarios.children.risk] table).
+void write_scenarios(std::string& out, const std::vector<PlanScenario>& scenarios) {
+  if (scenarios.empty()) return;
+  out +=
+      "# What-if scenarios: each one is the plan with the values below written in\n"
+      "# (in memory; the record files keep the plan). `zorplan compare` puts them side\n"
+      "# by side. A [[scenarios]] table's values are for every child; a\n"
+      "# [[scenarios.children]] table names one child (child = 2, or its name).\n";
+  const bool any_risk = std::any_of(scenarios.begin(), scenarios.end(), [](const PlanScenario& s) {
+    return s.risk != PlanRiskSettings{} || std::any_of(s.children.begin(), s.children.end(), [](const ScenarioChild& c) {
+             return c.risk != PlanGlidePath{};
+           });
+  });
+  if (any_risk) {
+    out +=
+        "# A [scenarios.risk] table sets what differs from [risk] when the risk\n"
+        "# simulation runs the scenario (`zorplan risk --scenario NAME`); a\n"
+        "# [scenarios.children.risk] table, what differs from a child's own glide path.\n";
+  }
+  out += "\n";
+  for (const PlanScenario& scenario : scenarios) {
+    out += "[[scenarios]]\n";
+    out += std::string(kScenarioNameKey) + " = " + utf8_string_text(scenario.name) + "\n";
+    write_fields(out, scenario_value_fields(), scenario.values, false);
+    if (scenario.risk != PlanRiskSettings{}) {
+      out += "\n[scenarios.risk]\n";
+      write_fields(out, risk_fields(), scenario.risk, false);
+      write_fields(out, glide_fields(), scenario.risk.glide, false);
+    }
+    for (const ScenarioChild& child : scenario.children) {
+      out += "\n[[scenarios.children]]\n";
+      out += std::string(kScenarioChildKey) + " = " +
+             (child.number ? std::to_string(*child.number) : string_text(child.name.value_or(""))) + "\n";
+      write_fields(out, scenario_child_fields(), child, false);
+      write_fields(out, scenario_value_fields(), child.values, false);
+      for (const ScenarioCostGroup& group : child.cost_groups) {
+        out += "\n[[scenarios.children.cost_groups]]\n";
+        write_fields(out, scenario_cost_group_fields(), group, false);
+      }
+      if (child.risk != PlanGlidePath{}) {
+        out += "\n[scenarios.children.risk]\n";
+        write_fields(out, glide_fields(), child.risk, false);
+      }
+    }
+    out += "\n";
+  }
+}
+
 }  // namespace
 
 std::string write_plan_document(const PlanDocument& document) {
@@ -201,6 +257,13 @@ std::string write_plan_document(const PlanDocument& document) {
       "# a new plan has. Text fields hold bytes, one per character: code page 437\n"
       "# characters, and control bytes as \\u00XX escapes (\"\\u001B\" is the escape\n"
       "# byte).\n\n";
+
+  if (document.client != PlanClient{}) {
+    out += "# Whom the plan is for and who prepared it (the client report's cover).\n";
+    out += "[client]\n";
+    write_fields(out, client_fields(), document.client, false);
+    out += "\n";
+  }
 
   out += "# Defaults for every child: a child takes these unless it sets its own.\n";
   out += "[family]\n\n";
@@ -257,7 +320,23 @@ std::string write_plan_document(const PlanDocument& document) {
       write_fields(out, cost_group_fields(), child.cost_groups[k], first && k == 0);
       if (!(first && k == 0)) out += '\n';
     }
+    if (child.risk != PlanGlidePath{}) {
+      out += "# This child's glide path for `zorplan risk` (see [risk]).\n[children.risk]\n";
+      write_fields(out, glide_fields(), child.risk, false);
+      out += '\n';
+    }
   }
+
+  if (document.risk != PlanRiskSettings{}) {
+    out +=
+        "# How `zorplan risk` runs the plan over market paths: uncertain returns and\n"
+        "# cost inflation. A child's own [children.risk] table may set its glide path.\n"
+        "[risk]\n\n";
+    write_fields(out, risk_fields(), document.risk, true);
+    write_fields(out, glide_fields(), document.risk.glide, true);
+  }
+
+  write_scenarios(out, document.scenarios);
 
   out +=
       "# ---------------------------------------------------------------------------\n"
@@ -275,6 +354,8 @@ std::string write_plan_document(const PlanDocument& document) {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+Json number_json(double v) { return is_whole(v) ? Json(static_cast<std::int64_t>(v)) : Json(v); }
 
 template <class Record>
 void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Record& record,
@@ -294,6 +375,10 @@ void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Re
           }
           if constexpr (std::is_same_v<T, int>) {
             object[field.key] = *value;
+          } else if constexpr (std::is_same_v<T, PlanMix>) {
+            object[field.key] = Json{{kMixKeys[0], number_json(value->stocks)},
+                                     {kMixKeys[1], number_json(value->bonds)},
+                                     {kMixKeys[2], number_json(value->cash)}};
           } else if constexpr (std::is_same_v<T, double>) {
             if (is_whole(*value)) {
               object[field.key] = static_cast<std::int64_t>(*value);
@@ -307,6 +392,8 @@ void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Re
           } else {
             if (field.kind == FieldKind::start_year && is_plain_year(*value)) {
               object[field.key] = std::stoi(*value);
+            } else if (field.kind == FieldKind::utf8) {
+              object[field.key] = *value;
             } else {
               object[field.key] = utf8_of_bytes(*value);
             }
@@ -316,12 +403,15 @@ void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Re
   }
 }
 
-Json number_json(double v) { return is_whole(v) ? Json(static_cast<std::int64_t>(v)) : Json(v); }
-
 }  // namespace
 
 std::string write_plan_document_json(const PlanDocument& document) {
   Json root = Json::object();
+  if (document.client != PlanClient{}) {
+    Json client = Json::object();
+    put_fields(client, client_fields(), document.client);
+    root[kClientKey] = client;
+  }
   Json family = Json::object();
   put_fields(family, family_fields(), document.family);
   root[kFamilyKey] = family;
@@ -339,9 +429,61 @@ std::string write_plan_document_json(const PlanDocument& document) {
       groups.push_back(g);
     }
     c[kCostGroupsKey] = groups;
+    if (child.risk != PlanGlidePath{}) {
+      Json risk = Json::object();
+      put_fields(risk, glide_fields(), child.risk);
+      c[kRiskKey] = risk;
+    }
     children.push_back(c);
   }
   root[kChildrenKey] = children;
+  if (document.risk != PlanRiskSettings{}) {
+    Json risk = Json::object();
+    put_fields(risk, risk_fields(), document.risk);
+    put_fields(risk, glide_fields(), document.risk.glide);
+    root[kRiskKey] = risk;
+  }
+  if (!document.scenarios.empty()) {
+    Json scenarios = Json::array();
+    for (const PlanScenario& scenario : document.scenarios) {
+      Json s = Json::object();
+      s[kScenarioNameKey] = scenario.name;
+      put_fields(s, scenario_value_fields(), scenario.values);
+      if (scenario.risk != PlanRiskSettings{}) {
+        Json risk = Json::object();
+        put_fields(risk, risk_fields(), scenario.risk);
+        put_fields(risk, glide_fields(), scenario.risk.glide);
+        s[kRiskKey] = risk;
+      }
+      if (!scenario.children.empty()) {
+        Json scenario_children = Json::array();
+        for (const ScenarioChild& child : scenario.children) {
+          Json c = Json::object();
+          c[kScenarioChildKey] = child.number ? Json(*child.number) : Json(utf8_of_bytes(child.name.value_or("")));
+          put_fields(c, scenario_child_fields(), child);
+          put_fields(c, scenario_value_fields(), child.values);
+          if (!child.cost_groups.empty()) {
+            Json groups = Json::array();
+            for (const ScenarioCostGroup& group : child.cost_groups) {
+              Json g = Json::object();
+              put_fields(g, scenario_cost_group_fields(), group);
+              groups.push_back(g);
+            }
+            c[kCostGroupsKey] = groups;
+          }
+          if (child.risk != PlanGlidePath{}) {
+            Json risk = Json::object();
+            put_fields(risk, glide_fields(), child.risk);
+            c[kRiskKey] = risk;
+          }
+          scenario_children.push_back(c);
+        }
+        s[kChildrenKey] = scenario_children;
+      }
+      scenarios.push_back(s);
+    }
+    root[kScenariosKey] = scenarios;
+  }
   Json settings = Json::object();
   put_fields(settings, settings_fields(), document.settings,
              document.family.fall_spring ? std::vector<std::string>{"fall_spring"} : std::vector<std::string>{});

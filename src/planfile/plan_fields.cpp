@@ -52,6 +52,12 @@ const std::vector<Field<FamilyDefaults>>& family_fields() {
       {"school_start_age", FieldKind::age, &F::school_start_age,
        "The age at which school starts, for a child given by age or birth_date\n"
        "(18 when left out)."},
+      {"saving_from", FieldKind::whole, &F::saving_from,
+       "The first calendar year of saving, for every child that sets none: the\n"
+       "deposits of the years before it count as 0."},
+      {"saving_to", FieldKind::whole, &F::saving_to,
+       "The last calendar year of saving, for every child that sets none: the\n"
+       "deposits of the years after it count as 0."},
   };
   return fields;
 }
@@ -101,6 +107,13 @@ const std::vector<Field<PlanDocumentChild>>& child_fields() {
       {"rollover_choice", FieldKind::choice, &C::rollover_choice,
        "\"P\" or \"B\" (\"Y\" counts as \"B\"): this child receives what is left in the\n"
        "previous child's two accounts; any other character: no rollover."},
+      {"saving_from", FieldKind::whole, &C::saving_from,
+       "The first calendar year of saving for this child: the deposits of the years\n"
+       "before it count as 0, and the deposit that closes a shortfall starts in it;\n"
+       "left out: the [family] value."},
+      {"saving_to", FieldKind::whole, &C::saving_to,
+       "The last calendar year of saving for this child: the deposits of the years\n"
+       "after it count as 0; left out: the [family] value."},
   };
   return fields;
 }
@@ -119,6 +132,111 @@ const std::vector<Field<PlanCostGroup>>& cost_group_fields() {
   return fields;
 }
 
+const std::vector<Field<PlanRiskSettings>>& risk_fields() {
+  using R = PlanRiskSettings;
+  static const std::vector<Field<R>> fields = {
+      {"paths", FieldKind::whole, &R::paths,
+       "Number of market paths `zorplan risk` runs (10000 unless set).", 0, {}, 1, 100000000},
+      {"seed", FieldKind::whole, &R::seed,
+       "Seed of the market paths: the same seed gives the same figures, on any\n"
+       "machine (1 unless set).",
+       0, {}, 0, 2147483647},
+      {"target_chance", FieldKind::number, &R::target_chance,
+       "The chance, percent, that every school year is paid, which the yearly\n"
+       "deposit for the target reaches (90 unless set)."},
+      {"mode", FieldKind::word, &R::mode,
+       "\"lognormal\": each year's returns drawn from the accounts' mixes of stocks,\n"
+       "bonds and cash; \"historical\": whole years of the 1928-2025 history in\n"
+       "blocks.",
+       0, kRiskModes},
+      {"mean", FieldKind::word, &R::mean,
+       "Lognormal mode: \"plan\" takes each account's growth rate as its mean return;\n"
+       "\"capital_markets\" the expected returns of its mix.",
+       0, kRiskMeans},
+      {"capital_markets", FieldKind::word, &R::capital_markets,
+       "Lognormal mode: the volatilities (and expected returns) of the asset classes,\n"
+       "\"outlook\" (a 10-year outlook) or \"history\" (1928-2025).",
+       0, kRiskCapitalMarkets},
+      {"block_years", FieldKind::whole, &R::block_years,
+       "Historical mode: the years of history taken together (5 unless set).", 0, {}, 1, 51},
+      {"cost_inflation_volatility", FieldKind::number, &R::cost_inflation_volatility,
+       "Lognormal mode: the yearly volatility of cost inflation around the plan's\n"
+       "rate, percent (2 unless set)."},
+  };
+  return fields;
+}
+
+const std::vector<Field<PlanClient>>& client_fields() {
+  using P = PlanClient;
+  static const std::vector<Field<P>> fields = {
+      {"family_name", FieldKind::utf8, &P::family_name, "The family's name, as the client report's cover shows it."},
+      {"planner", FieldKind::utf8, &P::planner, "The planner who prepared the report."},
+      {"firm", FieldKind::utf8, &P::firm, "The planner's firm."},
+  };
+  return fields;
+}
+
+const std::vector<Field<PlanGlidePath>>& glide_fields() {
+  using G = PlanGlidePath;
+  static const std::vector<Field<G>> fields = {
+      {"start_mix", FieldKind::mix, &G::start_mix,
+       "The parental account's mix until glide_years before school, percent:\n"
+       "{ stocks = 80, bonds = 20, cash = 0 } unless set."},
+      {"final_mix", FieldKind::mix, &G::final_mix,
+       "The mix the account reaches, evenly, in the first school year and keeps:\n"
+       "{ stocks = 20, bonds = 60, cash = 20 } unless set."},
+      {"glide_years", FieldKind::whole, &G::glide_years,
+       "The years before school over which the mix moves (15 unless set; 0 steps\n"
+       "at school).",
+       0, {}, 0, 51},
+      {"student_start_mix", FieldKind::mix, &G::student_start_mix,
+       "The student account's starting mix (the parental account's unless set)."},
+      {"student_final_mix", FieldKind::mix, &G::student_final_mix, "The student account's final mix."},
+      {"student_glide_years", FieldKind::whole, &G::student_glide_years, "The student account's glide years.", 0,
+       {}, 0, 51},
+  };
+  return fields;
+}
+
+const std::vector<Field<ScenarioValues>>& scenario_value_fields() {
+  using V = ScenarioValues;
+  static const std::vector<Field<V>> fields = {
+      {"inflation_rate", FieldKind::number, &V::inflation_rate, "Educational cost inflation, percent a year."},
+      {"student_growth_rate", FieldKind::number, &V::student_growth_rate,
+       "Student account after-tax growth rate, percent a year."},
+      {"parental_growth_rate", FieldKind::number, &V::parental_growth_rate,
+       "Parental account after-tax growth rate, percent a year."},
+      {"preset", FieldKind::text, &V::preset,
+       "A school-type preset (zorplan presets lists them): its yearly cost and years\n"
+       "fill the cost groups."},
+      {"saving_from", FieldKind::whole, &V::saving_from, "The first calendar year of saving."},
+      {"saving_to", FieldKind::whole, &V::saving_to, "The last calendar year of saving."},
+      {"sum_now", FieldKind::number, &V::sum_now,
+       "An extra deposit in the current year (for the family: into the first child's)."},
+      {"rollover_choice", FieldKind::choice, &V::rollover_choice,
+       "The rollover choice (for the family: of every child after the first)."},
+  };
+  return fields;
+}
+
+const std::vector<Field<ScenarioChild>>& scenario_child_fields() {
+  using C = ScenarioChild;
+  static const std::vector<Field<C>> fields = {
+      {"school_start_year", FieldKind::start_year, &C::school_start_year,
+       "The child's school start year (instead of its age or birth date)."},
+  };
+  return fields;
+}
+
+const std::vector<Field<ScenarioCostGroup>>& scenario_cost_group_fields() {
+  using G = ScenarioCostGroup;
+  static const std::vector<Field<G>> fields = {
+      {"group", FieldKind::whole, &G::group, "The cost group, from 1."},
+      {"present_cost", FieldKind::number, &G::present_cost, "Its cost of one school year in today's dollars."},
+  };
+  return fields;
+}
+
 namespace {
 
 template <class Record>
@@ -132,16 +250,42 @@ std::vector<std::string> keys(const std::vector<Field<Record>>& fields) {
 
 std::vector<std::string> keys_of(TableKind table) {
   switch (table) {
-    case TableKind::top: return {kFamilyKey, kChildrenKey, kSettingsKey};
+    case TableKind::top: return {kClientKey, kFamilyKey, kChildrenKey, kRiskKey, kScenariosKey, kSettingsKey};
     case TableKind::settings: return keys(settings_fields());
     case TableKind::family: return keys(family_fields());
     case TableKind::child: {
       std::vector<std::string> out = keys(child_fields());
       out.emplace_back(kDepositsKey);
       out.emplace_back(kCostGroupsKey);
+      out.emplace_back(kRiskKey);
       return out;
     }
     case TableKind::cost_group: return keys(cost_group_fields());
+    case TableKind::risk: {
+      std::vector<std::string> out = keys(risk_fields());
+      for (const std::string& key : keys(glide_fields())) out.push_back(key);
+      return out;
+    }
+    case TableKind::child_risk: return keys(glide_fields());
+    case TableKind::client: return keys(client_fields());
+    case TableKind::scenario: {
+      std::vector<std::string> out = {kScenarioNameKey};
+      for (const std::string& key : keys(scenario_value_fields())) out.push_back(key);
+      out.emplace_back(kRiskKey);
+      out.emplace_back(kChildrenKey);
+      return out;
+    }
+    case TableKind::scenario_child: {
+      std::vector<std::string> out = {kScenarioChildKey};
+      for (const std::string& key : keys(scenario_child_fields())) out.push_back(key);
+      for (const std::string& key : keys(scenario_value_fields())) out.push_back(key);
+      out.emplace_back(kCostGroupsKey);
+      out.emplace_back(kRiskKey);
+      return out;
+    }
+    case TableKind::scenario_cost_group: return keys(scenario_cost_group_fields());
+    case TableKind::scenario_risk: return keys_of(TableKind::risk);
+    case TableKind::scenario_child_risk: return keys_of(TableKind::child_risk);
   }
   return {};
 }
@@ -160,6 +304,14 @@ const char* table_label(TableKind table) {
     case TableKind::family: return "the [family] table";
     case TableKind::child: return "a [[children]] table";
     case TableKind::cost_group: return "a [[children.cost_groups]] table";
+    case TableKind::risk: return "the [risk] table";
+    case TableKind::child_risk: return "a [children.risk] table";
+    case TableKind::client: return "the [client] table";
+    case TableKind::scenario: return "a [[scenarios]] table";
+    case TableKind::scenario_child: return "a [[scenarios.children]] table";
+    case TableKind::scenario_cost_group: return "a [[scenarios.children.cost_groups]] table";
+    case TableKind::scenario_risk: return "a [scenarios.risk] table";
+    case TableKind::scenario_child_risk: return "a [scenarios.children.risk] table";
   }
   return "";
 }

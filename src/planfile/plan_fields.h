@@ -6,6 +6,7 @@
 // lists, so a field is described once.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,13 +25,16 @@ enum class FieldKind {
   yes_no,      // one character, or true ("Y") / false ("N")
   start_year,  // a whole number (written as its digits) or text
   date,        // a date YYYY-MM-DD, as a TOML date or as text
+  mix,         // an account's mix: a table of stocks, bonds and cash in percent
+  word,        // text that is one of `words`
+  utf8,        // text kept as UTF-8 (it never reaches the record files)
 };
 
 template <class Record>
 using Member =
     std::variant<int Record::*, double Record::*, std::string Record::*, char Record::*, std::optional<int> Record::*,
                  std::optional<double> Record::*, std::optional<std::string> Record::*, std::optional<char> Record::*,
-                 std::optional<CalendarDate> Record::*>;
+                 std::optional<CalendarDate> Record::*, std::optional<PlanMix> Record::*>;
 
 template <class Record>
 struct Field {
@@ -39,12 +43,28 @@ struct Field {
   Member<Record> member;
   const char* comment;
   std::size_t exact_bytes = 0;
+  // word: the words it takes; whole: the range it takes (when not both 0).
+  std::span<const char* const> words{};
+  int lowest = 0;
+  int highest = 0;
 };
 
 const std::vector<Field<PlanSettings>>& settings_fields();
 const std::vector<Field<FamilyDefaults>>& family_fields();
 const std::vector<Field<PlanDocumentChild>>& child_fields();
 const std::vector<Field<PlanCostGroup>>& cost_group_fields();
+// [risk] without its glide path keys, and the glide path keys (of [risk]
+// and of [children.risk]).
+const std::vector<Field<PlanRiskSettings>>& risk_fields();
+const std::vector<Field<PlanGlidePath>>& glide_fields();
+// The keys of a mix table.
+inline constexpr const char* kMixKeys[] = {"stocks", "bonds", "cash"};
+const std::vector<Field<PlanClient>>& client_fields();
+// A scenario's values ([[scenarios]] and [[scenarios.children]]), and the
+// keys only a scenario's child has besides `child` and its cost groups.
+const std::vector<Field<ScenarioValues>>& scenario_value_fields();
+const std::vector<Field<ScenarioChild>>& scenario_child_fields();
+const std::vector<Field<ScenarioCostGroup>>& scenario_cost_group_fields();
 
 // The keys of a child that are not in child_fields(): lists.
 inline constexpr const char* kDepositsKey = "annual_deposits";
@@ -53,9 +73,19 @@ inline constexpr const char* kCostGroupsKey = "cost_groups";
 inline constexpr const char* kSettingsKey = "settings";
 inline constexpr const char* kFamilyKey = "family";
 inline constexpr const char* kChildrenKey = "children";
+// [risk] at the top, and a child's [children.risk].
+inline constexpr const char* kRiskKey = "risk";
+inline constexpr const char* kClientKey = "client";
+inline constexpr const char* kScenariosKey = "scenarios";
+// A scenario's name, and how a scenario's child table names its child.
+inline constexpr const char* kScenarioNameKey = "name";
+inline constexpr const char* kScenarioChildKey = "child";
 
 // The tables of a plan, for messages about a key in the wrong one.
-enum class TableKind { top, settings, family, child, cost_group };
+enum class TableKind {
+  top, settings, family, child, cost_group, risk, child_risk, client, scenario, scenario_child, scenario_cost_group,
+  scenario_risk, scenario_child_risk
+};
 
 // Whether the table has this key.
 bool has_key(TableKind table, std::string_view key);

@@ -11,6 +11,7 @@ Plan read_plan_toml(std::string_view text, std::optional<CalendarDate> today) {
         throw PlanFileError(path, document.place_of(path), "an age needs the plan's date");
       }
     }
+    throw PlanFileError("", {}, "saving years need the plan's date (its year is plan year 1)");
   }
   return resolve_plan(document, today.value_or(CalendarDate{}));
 }

@@ -21,12 +21,36 @@ bool FamilySolution::complete() const {
   return std::all_of(children.begin(), children.end(), [](const SolvedDeposit& s) { return s.yearly.has_value(); });
 }
 
-DepositWindow default_window(const ChildResult& child, int current_year) {
-  const int before_school = current_year + child.school_start_plan_year - 2;
-  return {current_year, std::max(current_year, before_school)};
+namespace {
+
+// A window within the saving years: not before the first, not after the
+// last, and at least its first year.
+DepositWindow within(DepositWindow window, const SavingYears& saving) {
+  if (saving.from_year) window.from_year = std::max(window.from_year, *saving.from_year);
+  if (saving.to_year) window.to_year = std::min(window.to_year, *saving.to_year);
+  window.to_year = std::max(window.to_year, window.from_year);
+  return window;
 }
 
-DepositWindow one_sum_now(int current_year) { return {current_year, current_year}; }
+}  // namespace
+
+DepositWindow default_window(const ChildResult& child, int current_year, const SavingYears& saving) {
+  return default_window(current_year, current_year + child.school_start_plan_year - 1, saving);
+}
+
+DepositWindow default_window(int current_year, int school_start_year, const SavingYears& saving) {
+  return within({current_year, std::max(current_year, school_start_year - 1)}, saving);
+}
+
+DepositWindow one_sum_now(int current_year, const SavingYears& saving) {
+  DepositWindow window = within({current_year, current_year}, saving);
+  window.to_year = window.from_year;
+  return window;
+}
+
+bool saving_ended_before(const DepositWindow& window, const SavingYears& saving) {
+  return saving.to_year && *saving.to_year < window.from_year;
+}
 
 Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double yearly, int current_year) {
   std::vector<double>& deposits = plan.children.at(static_cast<std::size_t>(c - 1)).annual_deposits;
@@ -39,6 +63,10 @@ Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double ye
 namespace {
 
 constexpr int kLastPlanYear = 51;
+// The largest deposit a 5-character field holds in plain digits, and the
+// largest round amount the solver tries (999E6).
+constexpr double kLargestPlain = 99999;
+constexpr double kLargestRound = 999e6;
 
 // How a message names a child: "child 2 (Oskar)".
 std::string child_label(const Plan& plan, int c) {
@@ -217,6 +245,80 @@ class Solver {
 
   bool fits(double deposit) const { return files_with(deposit).has_value(); }
 
+  // The plan's own deposit of each window year.
+  std::vector<double> own_deposits() const {
+    const std::vector<double>& deposits = plan_.children[static_cast<std::size_t>(c_ - 1)].annual_deposits;
+    std::vector<double> out;
+    for (int y = window_.from_year - current_year_ + 1; y <= window_.to_year - current_year_ + 1; ++y) {
+      out.push_back(static_cast<std::size_t>(y - 1) < deposits.size() ? deposits[static_cast<std::size_t>(y - 1)] : 0);
+    }
+    return out;
+  }
+
+  // The largest whole level deposit with every window year's deposit in
+  // plain digits (99,999 at most); below 0 when there is none.
+  double plain_cap() const {
+    const std::vector<double> own = own_deposits();
+    const double cap = std::floor(kLargestPlain - *std::max_element(own.begin(), own.end()));
+    if (cap < 0) return -1;
+    if (fits(cap)) return cap;
+    return largest_fitting(0, cap);  // own deposits that are no whole numbers
+  }
+
+  // The smallest level deposit of at least `target`, above the plain cap,
+  // that makes every window year's deposit a round amount the files hold;
+  // nothing when none is (up to the largest).
+  std::optional<double> round_deposit_from(double target) const {
+    const std::vector<double> own = own_deposits();
+    const double first_own = own.front();
+    for (double total : round_totals_from(std::max(first_own + target, kLargestPlain + 1))) {
+      const double deposit = total - first_own;
+      if (deposit <= plain_cap_ || deposit < target) continue;
+      const bool every_year = std::all_of(own.begin(), own.end(), [&](double d) { return is_round_total(d + deposit); });
+      if (every_year && fits(deposit)) return deposit;
+    }
+    return std::nullopt;
+  }
+  std::optional<double> largest_round_deposit() const {
+    const std::vector<double> own = own_deposits();
+    std::optional<double> largest;
+    for (double total : round_totals_from(kLargestPlain + 1)) {
+      const double deposit = total - own.front();
+      if (deposit > plain_cap_ &&
+          std::all_of(own.begin(), own.end(), [&](double d) { return is_round_total(d + deposit); })) {
+        largest = deposit;
+      }
+    }
+    while (largest && !fits(*largest)) largest = std::nullopt;
+    return largest;
+  }
+
+  // The round amounts the deposit fields hold above 99,999, from `from`
+  // on, ascending: three significant digits, 100,000 to 999,000,000.
+  static std::vector<double> round_totals_from(double from) {
+    std::vector<double> out;
+    for (double unit = 1000; unit <= 1e6; unit *= 10) {
+      for (int m = 100; m <= 999; ++m) {
+        const double total = m * unit;
+        if (total >= from) out.push_back(total);
+      }
+    }
+    return out;
+  }
+  static bool is_round_total(double total) {
+    if (total != std::floor(total)) return false;
+    if (std::fabs(total) <= kLargestPlain) return true;
+    if (total < 0 || total > kLargestRound) return false;
+    double m = total;
+    while (std::fmod(m, 10) == 0 && m >= 1000) m /= 10;
+    return m <= 999;
+  }
+  static double step_at(double total) {
+    double step = 1000;
+    while (total >= step * 1000) step *= 10;
+    return step;
+  }
+
   // The largest whole deposit from `low` (which fits) below `high` (which
   // does not) whose yearly deposits all fit their fields.
   double largest_fitting(double low, double high) const {
@@ -231,10 +333,11 @@ class Solver {
   // does not: the chord of the worst years gives the next one to try, or
   // the middle when the chords only creep up from below.
   void search(const Probe& none, SolvedDeposit& out) {
+    plain_cap_ = plain_cap();
     Probe low = none;
     std::optional<Probe> previous_low;
     std::optional<Probe> high;
-    double cap = std::numeric_limits<double>::infinity();
+    double cap = std::max(plain_cap_, 0.0);
     double guess = std::max(1.0, std::ceil(out.unpaid_before / window_.deposits()));
     int lows_in_a_row = 0;
     for (;;) {
@@ -266,15 +369,68 @@ class Solver {
       }
     }
     if (!high) {
-      // Even the most the fields hold leaves a shortage.
-      out.fields_hold = low.deposit;
-      out.worst_year = low.worst;
+      // Even the most the fields hold in plain digits leaves a shortage:
+      // the round amounts above.
+      search_round(low, previous_low, out);
       return;
     }
     out.yearly = high->deposit;
     out.unrounded = zero_of_lines(low, *high);
     out.worst_year = high->worst;
     out.worst_year_one_less = low.worst;
+    out.one_less = low.deposit;
+  }
+
+  // The same search among the round amounts above the plain digits, from
+  // `low` (the plain cap, short); the chord or the middle gives the next
+  // round deposit to try, until none lies between the short one and the
+  // one without a shortage.
+  void search_round(Probe low, std::optional<Probe> previous_low, SolvedDeposit& out) {
+    std::optional<Probe> high;
+    int lows_in_a_row = 0;
+    for (;;) {
+      std::optional<double> x;
+      if (high) {
+        const double target = lows_in_a_row >= 2 ? (low.deposit + high->deposit) / 2 : zero_of_lines(low, *high);
+        x = round_deposit_from(target);
+        if (!x || *x >= high->deposit) x = round_deposit_from((low.deposit + high->deposit) / 2);
+        if (!x || *x >= high->deposit) x = round_deposit_from(low.deposit + 1);
+        if (!x || *x >= high->deposit) break;  // high is the next one after low
+      } else {
+        const double ahead = previous_low ? zero_of_lines(*previous_low, low) : low.deposit * 2;
+        const double target = std::isfinite(ahead) && ahead > low.deposit ? ahead : std::max(low.deposit * 2, 1.0);
+        x = round_deposit_from(target);
+        if (!x) x = largest_round_deposit();
+        if (!x || *x <= low.deposit) break;  // nothing larger fits
+      }
+      std::optional<Probe> p = run_with(*x);
+      if (!p) break;  // the encoder refuses what the steps allow: taken as the end of the fields
+      if (p->short_of_money()) {
+        previous_low = low;
+        low = *p;
+        ++lows_in_a_row;
+      } else {
+        high = *p;
+        lows_in_a_row = 0;
+      }
+    }
+    if (!high) {
+      out.fields_hold = low.deposit;
+      out.worst_year = low.worst;
+      // The largest of all (999E6 in the year of the window's first own
+      // deposit), or less: the own deposits stop the round amounts sooner.
+      const std::optional<double> largest = largest_round_deposit();
+      out.limit = largest && *largest + own_deposits().front() >= kLargestRound
+                      ? SolvedDeposit::Limit::largest
+                      : SolvedDeposit::Limit::uneven_own_deposits;
+      return;
+    }
+    out.yearly = high->deposit;
+    out.step = step_at(high->deposit + own_deposits().front());
+    out.unrounded = zero_of_lines(low, *high);
+    out.worst_year = high->worst;
+    out.worst_year_one_less = low.worst;
+    out.one_less = low.deposit;
   }
 
   const Plan& plan_;
@@ -282,6 +438,7 @@ class Solver {
   const int c_;
   PlanFiles files_;  // of the plan as given
   DepositWindow window_;
+  double plain_cap_ = 0;
   int runs_ = 0;
 };
 

@@ -11,10 +11,17 @@
 //
 // It is found with the real model: every candidate is written into the
 // plan, encoded through the one encoder and run (results_of). The record
-// files hold a deposit in a 5-character field, so a deposit is a whole
-// number of units (up to 100,000 a year: 99999, or 1E5, less what the plan
-// already deposits in that year); the answer is the smallest whole-unit level deposit with
-// no shortage. Between whole units each year's balance is linear in the
+// files hold a deposit in a 5-character field: in plain digits a whole
+// number of units up to 99,999 a year (the plan's own deposit of the year
+// included), and above that only round amounts in the exponent form the
+// report program reads: three significant digits, "123E3" = 123,000, up to
+// "999E6" = 999,000,000 (1E5 = 100,000, 1.01E5 = 101E3 = 101,000, ...; so
+// steps of 1,000 from 100,000, of 10,000 from 1,000,000, and so on). The
+// answer is the smallest level deposit with no shortage that the files
+// hold in every year of the window: a whole number of units while every
+// year's deposit fits in plain digits, else the smallest round amount that
+// does (the plan's own deposits of the window's years then have to line up
+// with the steps, which one deposit always does). Between whole units each year's balance is linear in the
 // deposit until an account runs empty (the withdrawal's floor at zero makes
 // it piecewise linear, and steeper as the deposit grows), so the search
 // steps along the chords of the worst years and bisects where a chord does
@@ -22,8 +29,9 @@
 // the last two whole units crosses zero.
 //
 // With the answer n, the model run on the plan with n a year has no year
-// below zero, and n - 1 a year leaves a shortage; so the surplus left in the
-// worst year is below what one unit a year grows to by then.
+// below zero, and the next smaller deposit the files hold (n - 1 for a
+// whole-unit answer) leaves a shortage; so the surplus left in the worst
+// year is below what one step a year grows to by then.
 
 #include <optional>
 #include <stdexcept>
@@ -75,12 +83,23 @@ struct SolvedDeposit {
   std::optional<double> yearly;
   std::optional<double> unrounded;
   double fields_hold = 0;
+  // The steps of `yearly`: 1 for whole units; for a round amount above
+  // 99,999 a year the step of the record files there (1,000 from 100,000,
+  // 10,000 from 1,000,000, ...).
+  double step = 1;
+  // Why there is no `yearly`: even the largest deposit the fields hold
+  // leaves a shortage, or above 99,999 a year the plan's own deposits of
+  // the window's years do not line up with the round amounts the files
+  // hold, so no level deposit fits every year.
+  enum class Limit { none, largest, uneven_own_deposits };
+  Limit limit = Limit::none;
 
   // The model run again on the plan with the deposit: the worst year, and
   // with one unit less a year (when the deposit is above 0) the worst year
   // then, which is below 0.
   YearBalance worst_year;
   std::optional<YearBalance> worst_year_one_less;
+  double one_less = 0;  // the deposit of that run: the next smaller one the files hold
 
   int model_runs = 0;               // how many times the model ran
 
@@ -89,13 +108,40 @@ struct SolvedDeposit {
   std::optional<double> monthly() const;
 };
 
+// A child's saving years (the plan document's saving_from and saving_to,
+// its own or the family's): calendar years, both included; nothing for no
+// limit.
+struct SavingYears {
+  std::optional<int> from_year;
+  std::optional<int> to_year;
+
+  bool operator==(const SavingYears&) const = default;
+};
+
 // The window when none is given: from the current year (plan year 1) to
 // the year before the child's school start year, but not before the
 // current year (a child in school or starting this year gets one deposit
 // this year: one sum now).
-DepositWindow default_window(const ChildResult& child, int current_year);
-// One sum now: a single deposit in the current year.
-DepositWindow one_sum_now(int current_year);
+//
+// Within saving years: from the first saving year (the current year, or
+// saving_from when later) to the year before school, but not after
+// saving_to; a child whose saving starts only in school or later gets one
+// deposit, in the first saving year. When the saving years end before that
+// first year, no year of the window is a saving year (saving_ended_before
+// says so) and no deposit there can count.
+//
+// One rule for every deposit the planning layer seeks: the family
+// summary's and the comparison's, and the risk simulation's deposit for a
+// target chance.
+DepositWindow default_window(const ChildResult& child, int current_year, const SavingYears& saving = {});
+// The same for a child whose school starts in the calendar year
+// `school_start_year`.
+DepositWindow default_window(int current_year, int school_start_year, const SavingYears& saving = {});
+// One sum now: a single deposit in the current year; within saving years,
+// in the first saving year.
+DepositWindow one_sum_now(int current_year, const SavingYears& saving = {});
+// Whether the saving years end before the window's first year.
+bool saving_ended_before(const DepositWindow& window, const SavingYears& saving);
 
 // The plan with `yearly` added to the deposits of child c (from 1) in the
 // window's years.

@@ -18,7 +18,44 @@ ClosingDeposit closing_deposit(const SolvedDeposit& solved) {
   out.yearly = solved.yearly;
   out.unrounded = solved.unrounded;
   out.more_than = solved.yearly ? 0 : solved.fields_hold;
+  out.step = solved.step;
+  out.limit = solved.limit;
   out.to_student_account = solved.to_student_account;
+  return out;
+}
+
+// Every child in file order, each in its window, with the deposits found
+// for the children before it written into the plan (as solve_family does);
+// a child whose window cannot help gets no deposit and says why.
+std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const Results& results,
+                                             const std::vector<SavingYears>& saving, bool one_sum) {
+  std::vector<ClosingDeposit> out;
+  Plan so_far = plan;
+  for (const ChildResult& child : results.children) {
+    const SavingYears years = static_cast<std::size_t>(child.child - 1) < saving.size()
+                                  ? saving[static_cast<std::size_t>(child.child - 1)]
+                                  : SavingYears{};
+    // The level deposit's window, or the one sum's (the first saving year
+    // alone), within the child's saving years.
+    const DepositWindow window = one_sum ? one_sum_now(year, years) : default_window(child, year, years);
+    ClosingDeposit deposit;
+    deposit.window = window;
+    deposit.to_student_account = child.deposits_to_student != 'N';
+    if (saving_ended_before(window, years)) {
+      deposit.impossible = "the saving years end in " + std::to_string(*years.to_year) + ", before " +
+                           std::to_string(window.from_year);
+    } else {
+      try {
+        const SolvedDeposit solved = solve_deposit(so_far, year, child.child, window);
+        deposit = closing_deposit(solved);
+        const double written = solved.yearly ? *solved.yearly : solved.fields_hold;
+        if (written > 0) so_far = with_level_deposit(so_far, child.child, solved.window, written, year);
+      } catch (const SolveError& e) {
+        deposit.impossible = e.what();
+      }
+    }
+    out.push_back(std::move(deposit));
+  }
   return out;
 }
 
@@ -66,7 +103,11 @@ ClosingDeposit family_deposit(const std::vector<ChildSummary>& children, Closing
     out.window = child.child == 1 ? d.window
                                   : DepositWindow{std::min(out.window.from_year, d.window.from_year),
                                                   std::max(out.window.to_year, d.window.to_year)};
-    if (d.yearly) {
+    out.step = std::max(out.step, d.step);
+    if (d.impossible) {
+      complete = false;
+      if (!out.impossible) out.impossible = "child " + std::to_string(child.child) + ": " + *d.impossible;
+    } else if (d.yearly) {
       yearly += *d.yearly;
       unrounded += d.unrounded.value_or(*d.yearly);
       more_than += *d.yearly;
@@ -78,7 +119,7 @@ ClosingDeposit family_deposit(const std::vector<ChildSummary>& children, Closing
   if (complete) {
     out.yearly = yearly;
     out.unrounded = unrounded;
-  } else {
+  } else if (!out.impossible) {
     out.more_than = more_than;
   }
   const auto to_student = [&](const ChildSummary& c) { return (c.figures.*which).to_student_account; };
@@ -89,14 +130,25 @@ ClosingDeposit family_deposit(const std::vector<ChildSummary>& children, Closing
 
 }  // namespace
 
-FamilySummary summarize(const Plan& plan, const CalendarDate& date) {
+std::vector<SavingYears> saving_years(const PlanDocument& document) {
+  std::vector<SavingYears> out;
+  for (const PlanDocumentChild& child : document.children) {
+    out.push_back({child.saving_from ? child.saving_from : document.family.saving_from,
+                   child.saving_to ? child.saving_to : document.family.saving_to});
+  }
+  return out;
+}
+
+FamilySummary summarize(const Plan& plan, const CalendarDate& date) { return summarize(plan, date, {}); }
+
+FamilySummary summarize(const Plan& plan, const CalendarDate& date, const std::vector<SavingYears>& saving) {
   FamilySummary out;
   out.date = date;
   out.current_year = date.year;
   const Results results = results_of(plan, date.year);
   out.fall_spring = results.fall_spring;
-  const FamilySolution now = solve_family_one_sum_now(plan, date.year);
-  const FamilySolution level = solve_family(plan, date.year);
+  const std::vector<ClosingDeposit> now = solve_in_windows(plan, date.year, results, saving, true);
+  const std::vector<ClosingDeposit> level = solve_in_windows(plan, date.year, results, saving, false);
 
   SummaryFigures& family = out.family;
   for (const ChildResult& child : results.children) {
@@ -105,8 +157,8 @@ FamilySummary summarize(const Plan& plan, const CalendarDate& date) {
     summary.name = plan.children[static_cast<std::size_t>(child.child - 1)].name;
     summary.assumptions = assumptions_of(child);
     summary.figures = figures_of(child);
-    summary.figures.one_sum_now = closing_deposit(now.children[static_cast<std::size_t>(child.child - 1)]);
-    summary.figures.level = closing_deposit(level.children[static_cast<std::size_t>(child.child - 1)]);
+    summary.figures.one_sum_now = now[static_cast<std::size_t>(child.child - 1)];
+    summary.figures.level = level[static_cast<std::size_t>(child.child - 1)];
     family.cost_today += summary.figures.cost_today;
     family.cost_when_paid += summary.figures.cost_when_paid;
     family.unpaid_costs += summary.figures.unpaid_costs;

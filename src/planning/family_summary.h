@@ -41,6 +41,7 @@
 
 #include "base/calendar_date.h"
 #include "input/plan.h"
+#include "planfile/plan_document.h"
 #include "planning/deposit_solver.h"
 #include "planning/results.h"
 
@@ -54,6 +55,12 @@ struct ClosingDeposit {
   std::optional<double> yearly;
   std::optional<double> unrounded;
   double more_than = 0;            // without `yearly`: the most the fields hold, which is too little
+  double step = 1;                 // the steps of `yearly` (1, or above 99,999 a year 1,000, ...)
+  SolvedDeposit::Limit limit = SolvedDeposit::Limit::none;
+  // Without `yearly` and `more_than`: why no deposit in the window can
+  // close the shortfall (the saving years leave none that helps), in plain
+  // words.
+  std::optional<std::string> impossible;
   bool to_student_account = false;
   bool both_accounts = false;      // the family's: some children's go to each account
 
@@ -111,9 +118,22 @@ struct FamilySummary {
   std::vector<FamilyYear> level_schedule;  // the level deposits of all children, by calendar year
 };
 
+// Each child's saving years (SavingYears, deposit_solver.h: saving_from
+// and saving_to, its own or the family's), in file order.
+std::vector<SavingYears> saving_years(const PlanDocument& document);
+
 // The summary of the plan on `date` (its year is the current year; the plan
 // is resolved already). Throws PlanError or RunError when the plan does not
 // fit the record files or the model refuses it.
+//
+// With saving years, a child's deposits are sought within them: one sum in
+// the first saving year (the current year, or saving_from when later), and
+// the level deposit from then to the year before school, but not after
+// saving_to (a child whose saving starts only in school or later gets one
+// deposit, in the first saving year). A window that cannot help (it starts
+// after the last school cost, or a shortage comes before it) gives no
+// figure but `impossible`.
 FamilySummary summarize(const Plan& plan, const CalendarDate& date);
+FamilySummary summarize(const Plan& plan, const CalendarDate& date, const std::vector<SavingYears>& saving);
 
 }  // namespace zor::planning

@@ -10,6 +10,7 @@
 #include "input/record_layout.h"
 #include "planning/number_forms.h"
 #include "planning/report_run.h"
+#include "planning/scenarios.h"
 #include "planning/results.h"
 
 namespace zor::planning {
@@ -74,6 +75,8 @@ class Checker {
 
   CheckedPlan run() {
     errors();
+    saving_years_errors();
+    scenario_errors();
     reading_notes();
     family_rates();
     const char fall_spring = plan_.settings.fall_spring;
@@ -187,6 +190,30 @@ class Checker {
     } catch (const RunError&) {
       // The report ran through on these files, so its model does too; the
       // warnings that need the years are left out otherwise.
+    }
+  }
+
+  // A child's saving years that end before they start.
+  void saving_years_errors() {
+    for (std::size_t c = 0; c < document_.children.size(); ++c) {
+      const PlanDocumentChild& child = document_.children[c];
+      const std::optional<int> from = child.saving_from ? child.saving_from : document_.family.saving_from;
+      const std::optional<int> to = child.saving_to ? child.saving_to : document_.family.saving_to;
+      if (!from || !to || *from <= *to) continue;
+      const std::string path = child.saving_to ? child_path(c, "saving_to") : "family.saving_to";
+      add(CheckLevel::error, "saving-years", static_cast<int>(c + 1), path,
+          child_label(c) + ": the saving years end in " + std::to_string(*to) + ", before they start in " +
+              std::to_string(*from));
+    }
+  }
+
+  // A scenario that names a child, a cost group or a preset that is not
+  // there (planning/scenarios.h).
+  void scenario_errors() {
+    try {
+      check_scenarios(document_);
+    } catch (const PlanFileError& e) {
+      add(CheckLevel::error, "scenario", 0, e.path(), e.reason());
     }
   }
 

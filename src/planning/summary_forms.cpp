@@ -21,18 +21,6 @@ std::string name_of(const std::string& bytes, int child) {
 // "5 %", "6.5 %".
 std::string percent(double value) { return number_text(value) + " %"; }
 
-// The funded share, never rounded up to a whole plan: 99.96 shows 99.9 %.
-std::string share_text(double share) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", std::floor(share * 10) / 10);
-  std::string text = buffer;
-  if (text.ends_with(".0")) text.resize(text.size() - 2);
-  return text + " %";
-}
-
-// A monthly amount for budgeting: rounded up, so that twelve of them cover
-// the year's deposit.
-std::string monthly_text(double yearly) { return whole_units(std::ceil(yearly / 12 - 1e-9)); }
 
 std::string account_of(bool to_student) { return to_student ? "student" : "parental"; }
 
@@ -45,8 +33,19 @@ std::string years_text(const DepositWindow& window) {
 const char* kIndent = "               ";
 
 // Why a deposit can be "more than the record files hold", on two lines.
-std::string fields_hold(const std::string& indent) {
-  return indent + "(a deposit field holds at most 100,000 a year,\n" + indent + "the plan's own deposits included)\n";
+std::string fields_hold(const std::string& indent, SolvedDeposit::Limit limit = SolvedDeposit::Limit::largest) {
+  if (limit == SolvedDeposit::Limit::uneven_own_deposits) {
+    return indent + "(above 99,999 a year a deposit field holds only round amounts,\n" + indent +
+           "and the plan's own deposits of these years do not line up with them)\n";
+  }
+  return indent + "(a deposit field holds at most 999,000,000 a year,\n" + indent + "the plan's own deposits included)\n";
+}
+
+// A round amount's steps, said after it: " (in steps of 1,000: the record
+// files hold round amounts above 99,999)".
+std::string step_note(double step) {
+  if (step <= 1) return "";
+  return " (in steps of " + whole_units(step) + ": above 99,999 the record files hold round amounts)";
 }
 
 // "  Label        text", the label padded to the text's column.
@@ -70,28 +69,37 @@ std::string plan_line(const SummaryFigures& f, const std::string& surplus_note) 
   return line("Plan", "pays all of them; " + whole_units(f.balance) + " is left at the end" + surplus_note);
 }
 
-std::string closing_lines(const SummaryFigures& f) {
+std::string closing_lines(const SummaryFigures& f, int current_year) {
   if (!f.shortfall()) return line("To close it", "nothing: there is no shortfall");
   std::string out;
   const ClosingDeposit& now = f.one_sum_now;
-  if (now.yearly) {
-    out += line("To close it", "one sum of " + whole_units(*now.yearly) + " now, in " +
-                                   std::to_string(now.window.from_year) + ", into the " +
-                                   account_of(now.to_student_account) + " account");
+  const std::string when = now.window.from_year == current_year ? " now, in " : " in ";
+  if (now.impossible) {
+    out += line("To close it", "no one sum in " + std::to_string(now.window.from_year) + " can: " + *now.impossible);
+  } else if (now.yearly) {
+    out += line("To close it", "one sum of " + whole_units(*now.yearly) + when + std::to_string(now.window.from_year) +
+                                   ", into the " + account_of(now.to_student_account) + " account");
+    if (now.step > 1) out += kIndent + ("(in steps of " + whole_units(now.step) + ": above 99,999 the record files hold round amounts)\n");
   } else {
-    out += line("To close it", "one sum now: more than " + whole_units(now.more_than) +
-                                   ", more than the record files hold");
-    out += fields_hold(kIndent);
+    out += line("To close it", "one sum" + when + std::to_string(now.window.from_year) + ": more than " +
+                                   whole_units(now.more_than) + ", more than the record files hold");
+    out += fields_hold(kIndent, now.limit);
   }
   const ClosingDeposit& level = f.level;
-  if (level.window == now.window && level.yearly == now.yearly) {
-    out += kIndent + std::string("(school starts this year or has started: no years to save first)\n");
+  if (level.window == now.window && level.yearly == now.yearly && !level.impossible) {
+    out += kIndent + std::string(now.window.from_year == current_year
+                                     ? "(school starts this year or has started: no years to save first)\n"
+                                     : "(no years to save in before school: one deposit)\n");
+  } else if (level.impossible) {
+    out += kIndent + ("no deposit a year " + years_text(level.window) + " can: " + *level.impossible + "\n");
   } else if (level.yearly) {
     out += kIndent + ("or " + whole_units(*level.yearly) + " a year " + years_text(level.window)) + ",\n";
     out += kIndent + (monthly_text(*level.yearly) + " a month to budget (the model is yearly)\n");
+    if (level.step > 1) out += kIndent + ("(in steps of " + whole_units(level.step) + ": above 99,999 the record files hold round amounts)\n");
   } else {
     out += kIndent + ("or more than " + whole_units(level.more_than) + " a year " + years_text(level.window) + ",\n");
     out += kIndent + std::string("more than the record files hold\n");
+    out += fields_hold(kIndent, level.limit);
   }
   return out;
 }
@@ -103,6 +111,18 @@ std::string fall_spring_text(char fall_spring) {
 }
 
 }  // namespace
+
+// The funded share, never rounded up to a whole plan: 99.96 shows 99.9 %.
+std::string share_text(double share) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", std::floor(share * 10) / 10);
+  std::string text = buffer;
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text + " %";
+}
+
+// Rounded up, so that twelve of them cover the year's deposit.
+std::string monthly_text(double yearly) { return whole_units(std::ceil(yearly / 12 - 1e-9)); }
 
 std::string date_text(const CalendarDate& date) {
   char buffer[16];
@@ -136,7 +156,7 @@ std::string summary_text(const FamilySummary& summary) {
     if (a.rollover_received > 0) {
       out += line("Rollover", "takes " + whole_units(a.rollover_received) + " from the previous child's accounts");
     }
-    out += closing_lines(f);
+    out += closing_lines(f, summary.current_year);
     out += line("Rests on", "costs rising " + percent(a.inflation_rate) + " a year; growth " +
                                 percent(a.parental_growth_rate) + " a year (parental account),");
     out += kIndent + (percent(a.student_growth_rate) + " (student account); deposits go to the " +
@@ -152,11 +172,14 @@ std::string summary_text(const FamilySummary& summary) {
                        : line("Plan", "pays all of them; " + whole_units(f.left_over) + " is left at the end");
   if (f.shortfall()) {
     const ClosingDeposit& now = f.one_sum_now;
-    out += now.yearly ? line("To close it", "one sum of " + whole_units(*now.yearly) + " now, in " +
-                                                std::to_string(now.window.from_year) + " (the children's added)")
-                      : line("To close it", "one sum now: more than " + whole_units(now.more_than) +
-                                                ", more than the record files hold");
-    if (!f.level.yearly) {
+    out += now.impossible ? line("To close it", "no one sum for every child: " + *now.impossible)
+           : now.yearly   ? line("To close it", "one sum of " + whole_units(*now.yearly) + " now, in " +
+                                                    std::to_string(now.window.from_year) + " (the children's added)")
+                          : line("To close it", "one sum now: more than " + whole_units(now.more_than) +
+                                                    ", more than the record files hold");
+    if (f.level.impossible) {
+      out += kIndent + ("no level deposit for every child: " + *f.level.impossible + "\n");
+    } else if (!f.level.yearly) {
       out += kIndent + ("or more than " + whole_units(f.level.more_than) + " a year, more than the deposit fields hold\n");
     }
     // The family's level deposits year by year: a line for each stretch of
@@ -195,8 +218,10 @@ Json deposit_json(const ClosingDeposit& deposit) {
   out["yearly"] = amount(deposit.yearly);
   out["monthly"] = amount(deposit.monthly());
   out["unrounded"] = amount(deposit.unrounded);
-  out["more_than"] = deposit.yearly ? Json(nullptr) : amount(deposit.more_than);
+  out["more_than"] = deposit.yearly || deposit.impossible ? Json(nullptr) : amount(deposit.more_than);
   out["account"] = deposit.both_accounts ? "both" : account_of(deposit.to_student_account);
+  out["step"] = amount(deposit.step);
+  out["impossible"] = deposit.impossible ? Json(*deposit.impossible) : Json(nullptr);
   return out;
 }
 
@@ -215,6 +240,12 @@ Json figures_json(const SummaryFigures& f) {
   out["level_deposit"] = deposit_json(f.level);
   return out;
 }
+
+}  // namespace
+
+Json figures_json_value(const SummaryFigures& f) { return figures_json(f); }
+
+namespace {
 
 std::string choice(char c) { return std::string(1, c); }
 
@@ -247,7 +278,9 @@ void add_deposit_columns(std::vector<FigureColumn>& columns, const char* prefix,
       {base, [](const ClosingDeposit& d) { return amount(d.yearly); }},
       {base + "_monthly", [](const ClosingDeposit& d) { return amount(d.monthly()); }},
       {base + "_unrounded", [](const ClosingDeposit& d) { return amount(d.unrounded); }},
-      {base + "_more_than", [](const ClosingDeposit& d) { return d.yearly ? Json(nullptr) : amount(d.more_than); }},
+      {base + "_more_than",
+       [](const ClosingDeposit& d) { return d.yearly || d.impossible ? Json(nullptr) : amount(d.more_than); }},
+      {base + "_step", [](const ClosingDeposit& d) { return amount(d.step); }},
   };
   for (const auto& [name, value] : parts) {
     columns.push_back({name, [which, value](const SummaryFigures& f) { return value(f.*which); }});
@@ -366,7 +399,7 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family) {
     if (!s.yearly) {
       complete = false;
       out += who + ": more than " + whole_units(s.fields_hold) + " a year " + years_text(s.window) + ",\n";
-      out += "  more than the record files hold\n" + fields_hold("  ");
+      out += "  more than the record files hold\n" + fields_hold("  ", s.limit);
       out += "  with " + whole_units(s.fields_hold) + " a year, " + std::to_string(s.worst_year.calendar_year) +
              " still ends at " + balance_text(s.worst_year.fund_ending_balance) + "\n";
       continue;
@@ -381,14 +414,14 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family) {
       out += "\n";
       continue;
     }
-    out += who + ": " + whole_units(*s.yearly) + " a year " + years_text(s.window) + "\n";
+    out += who + ": " + whole_units(*s.yearly) + " a year " + years_text(s.window) + step_note(s.step) + "\n";
     out += "  " + account + " closes the shortfall of " + whole_units(s.unpaid_before) + ";\n";
     out += "  unrounded " + amount_with_decimals(s.unrounded.value_or(*s.yearly), 2) + " a year; " +
            monthly_text(*s.yearly) + " a month to budget\n";
     out += "  with it the worst year, " + std::to_string(s.worst_year.calendar_year) + ", ends at " +
            balance_text(s.worst_year.fund_ending_balance);
     if (s.worst_year_one_less) {
-      out += ";\n  with " + whole_units(*s.yearly - 1) + " a year, " +
+      out += ";\n  with " + whole_units(s.one_less) + " a year, " +
              std::to_string(s.worst_year_one_less->calendar_year) + " ends at " +
              balance_text(s.worst_year_one_less->fund_ending_balance) + " (a shortage)";
     }
@@ -423,8 +456,10 @@ Json solve_json_value(const std::vector<SolvedDeposit>& solved, const CalendarDa
     c["monthly"] = amount(s.monthly());
     c["unrounded"] = amount(s.unrounded);
     c["more_than"] = s.yearly ? Json(nullptr) : amount(s.fields_hold);
+    c["step"] = amount(s.step);
     c["worst_year"] = year_json(s.worst_year);
     c["worst_year_one_less"] = s.worst_year_one_less ? year_json(*s.worst_year_one_less) : Json(nullptr);
+    c["one_less"] = s.worst_year_one_less ? amount(s.one_less) : Json(nullptr);
     c["model_runs"] = s.model_runs;
     out["children"].push_back(c);
     if (s.yearly) {

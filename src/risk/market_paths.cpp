@@ -122,6 +122,31 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
       child_slots_[c].inflation[y] = static_cast<std::uint8_t>(add_slot(y, slot));
     }
   }
+  // The bound of the rates: of a lognormal slot m + (one + m)(e - 1) with
+  // e = exp(x), |x| <= 15 sum |a_j| + half variance; of a historical one the
+  // largest magnitude of the history's returns, or the plan's cost inflation
+  // and the largest deviation of the history's.
+  double history_largest = 0;
+  double deviation_largest = 0;
+  for (const HistoricalYear& year : data_.history) {
+    history_largest = std::max({history_largest, std::fabs(year.stocks), std::fabs(year.bonds), std::fabs(year.bills)});
+    deviation_largest = std::max(deviation_largest, std::fabs(year.inflation - history_inflation_mean_) / 100);
+  }
+  for (int y = 1; y <= years_; ++y) {
+    for (const Slot& slot : slots_[y]) {
+      double bound = 0;
+      if (settings_.mode == MarketMode::lognormal) {
+        const Channel& channel = channels_[y][static_cast<std::size_t>(slot.channel)];
+        double x = channel.half_variance;
+        for (const double a : channel.a) x += 15 * std::fabs(a);
+        const double one = slot.inflation ? 1.0 : 100.0;
+        bound = std::fabs(slot.mean) + std::fabs(one + slot.mean) * std::max(1.0, std::exp(x));
+      } else {
+        bound = slot.inflation ? std::fabs(slot.mean) + deviation_largest : history_largest;
+      }
+      largest_rate_ = std::max(largest_rate_, bound);
+    }
+  }
   if (settings_.mode != MarketMode::lognormal) return;
   std::vector<int> first_exp(kPlanYearSlots, 0);
   for (int y = 1; y <= years_; ++y) {
@@ -179,13 +204,17 @@ ReturnLaw MarketPaths::cost_inflation_law(int c) const {
   return inflation_laws_[c];
 }
 
-void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
-  SlotValues values;
+void MarketPaths::draw(std::uint64_t path, SlotValues& values) const {
   if (settings_.mode == MarketMode::lognormal) {
     draw_lognormal(path, values);
   } else {
     draw_historical(path, values);
   }
+}
+
+void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
+  SlotValues values;
+  draw(path, values);
   for (int c = 1; c <= plan_.number_of_children; ++c) {
     ChildRates& rates = schedule.child[c];
     const ChildRates& constant = plan_rates_.child[c];
@@ -220,11 +249,17 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
     for (double& n : normals[y]) n = stream.normal();
   }
   std::array<double, kPlanYearSlots * kMaxSlots> e;
-  for (std::size_t k = 0; k < flat_channels_.size(); ++k) {
-    const FlatChannel& ch = flat_channels_[k];
+  const auto exponent = [&](const FlatChannel& ch) {
     const auto& n = normals[ch.year];
-    e[k] = portable_exp(ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance);
+    return ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance;
+  };
+  // Two at a time (the same bits as one by one).
+  const std::size_t channels = flat_channels_.size();
+  std::size_t k = 0;
+  for (; k + 1 < channels; k += 2) {
+    portable_exp_pair(exponent(flat_channels_[k]), exponent(flat_channels_[k + 1]), e[k], e[k + 1]);
   }
+  if (k < channels) e[k] = portable_exp(exponent(flat_channels_[k]));
   for (const FlatSlot& slot : flat_slots_) {
     // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
     const double e_of_slot = e[static_cast<std::size_t>(slot.exp)];

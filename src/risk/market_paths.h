@@ -96,10 +96,32 @@ class MarketPaths {
   // The plan's own constant rates, as fill gives them with no volatility.
   const RateSchedule& plan_rates() const { return plan_rates_; }
 
+  // The distinct rates of each drawn plan year, as `draw` gives them: year
+  // y's k-th at y * kMaxSlots + k (the widest year: 7 children x 3 rates).
+  static constexpr int kMaxSlots = 3 * (kChildSlots - 1);
+  using SlotValues = std::array<float, kPlanYearSlots * kMaxSlots>;
+  // Which of its year's rates each of child c's rates is, per plan year.
+  struct ChildSlots {
+    std::array<std::uint8_t, kPlanYearSlots> parental{};
+    std::array<std::uint8_t, kPlanYearSlots> student{};
+    std::array<std::uint8_t, kPlanYearSlots> inflation{};
+  };
+  // The rates of path `path` without the copy into a whole schedule: the
+  // values of plan years 1 to years() that some child uses (others are not
+  // written). fill(path, s) gives child c's parental rate of year y as
+  // values[y * kMaxSlots + slots(c).parental[y]], and so on.
+  void draw(std::uint64_t path, SlotValues& values) const;
+  const ChildSlots& slots(int c) const { return child_slots_[static_cast<std::size_t>(c)]; }
+
   // The law of child c's account in plan year y (lognormal mode).
   ReturnLaw law(int c, int y, Account account) const;
   // The law of child c's 1 + cost inflation (lognormal mode).
   ReturnLaw cost_inflation_law(int c) const;
+
+  // A bound of the magnitude of every rate that any path can draw (in
+  // percent for the accounts, as a fraction for cost inflation): the
+  // ziggurat's normals lie within 15 of 0 (its tail ends below 14.4).
+  double largest_rate() const { return largest_rate_; }
 
   const MarketSettings& settings() const { return settings_; }
   const FamilyMarketPlan& plan() const { return plan_; }
@@ -127,17 +149,6 @@ class MarketPaths {
     std::array<double, kAssetClasses> shares{};  // historical account
     bool operator==(const Slot&) const = default;
   };
-  // The widest year: 7 children x 3 rates.
-  static constexpr int kMaxSlots = 3 * (kChildSlots - 1);
-  // Where child c's rates of a plan year come from: slot indexes.
-  struct ChildSlots {
-    std::array<std::uint8_t, kPlanYearSlots> parental{};
-    std::array<std::uint8_t, kPlanYearSlots> student{};
-    std::array<std::uint8_t, kPlanYearSlots> inflation{};
-  };
-  // The year's slot values, year y's slot s at y * kMaxSlots + s.
-  using SlotValues = std::array<float, kPlanYearSlots * kMaxSlots>;
-
   void draw_lognormal(std::uint64_t path, SlotValues& values) const;
   void draw_historical(std::uint64_t path, SlotValues& values) const;
   int add_channel(int y, const Channel& channel);
@@ -170,6 +181,7 @@ class MarketPaths {
   std::vector<ReturnLaw> inflation_laws_;                   // [c]
   std::vector<std::vector<std::array<ReturnLaw, 2>>> laws_;  // [c][y]
   double history_inflation_mean_ = 0;
+  double largest_rate_ = 0;
 };
 
 }  // namespace zor::risk

@@ -54,10 +54,13 @@ struct PathTotals {
   Ordered ordered;
 };
 
+// The driver itself, for path functions that draw their own rates:
+// path_function(path_index, exact, ordered); or, for a function type with
+// a member type WholeChunks, path_function(first, end, exact, ordered)
+// once per chunk for its paths first to end - 1, which it runs in order.
 template <class Exact, class Ordered, class PathFunction>
-PathTotals<Exact, Ordered> run_paths(const MarketPaths& market, std::uint64_t paths, const DriverSettings& settings,
-                                     const Exact& exact_zero, const Ordered& ordered_zero,
-                                     const PathFunction& path_function) {
+PathTotals<Exact, Ordered> run_path_chunks(std::uint64_t paths, const DriverSettings& settings, const Exact& exact_zero,
+                                           const Ordered& ordered_zero, const PathFunction& path_function) {
   const std::uint64_t chunk_paths = std::max<std::uint64_t>(settings.chunk_paths, 1);
   const std::uint64_t chunks = paths / chunk_paths + (paths % chunk_paths != 0 ? 1 : 0);
   const int workers = worker_count(settings, chunks);
@@ -80,7 +83,6 @@ PathTotals<Exact, Ordered> run_paths(const MarketPaths& market, std::uint64_t pa
 
   auto work = [&](int w) {
     PathFunction function = path_function;
-    RateSchedule rates;
     Exact& mine = exact[static_cast<std::size_t>(w)].exact;
     for (;;) {
       std::uint64_t k;
@@ -94,9 +96,10 @@ PathTotals<Exact, Ordered> run_paths(const MarketPaths& market, std::uint64_t pa
       std::exception_ptr error;
       try {
         const std::uint64_t end = std::min(paths, (k + 1) * chunk_paths);
-        for (std::uint64_t path = k * chunk_paths; path < end; ++path) {
-          market.fill(path, rates);
-          function(path, static_cast<const RateSchedule&>(rates), mine, part);
+        if constexpr (requires { typename PathFunction::WholeChunks; }) {
+          function(k * chunk_paths, end, mine, part);
+        } else {
+          for (std::uint64_t path = k * chunk_paths; path < end; ++path) function(path, mine, part);
         }
       } catch (...) {
         error = std::current_exception();
@@ -140,6 +143,24 @@ PathTotals<Exact, Ordered> run_paths(const MarketPaths& market, std::uint64_t pa
     totals.exact.merge(done);
   }
   return totals;
+}
+
+// The driver with each path's rates: path_function(path_index, rates,
+// exact, ordered), the rates filled by market.fill.
+template <class Exact, class Ordered, class PathFunction>
+PathTotals<Exact, Ordered> run_paths(const MarketPaths& market, std::uint64_t paths, const DriverSettings& settings,
+                                     const Exact& exact_zero, const Ordered& ordered_zero,
+                                     const PathFunction& path_function) {
+  struct WithRates {
+    const MarketPaths* market;
+    PathFunction function;
+    RateSchedule rates;
+    void operator()(std::uint64_t path, Exact& exact, Ordered& ordered) {
+      market->fill(path, rates);
+      function(path, static_cast<const RateSchedule&>(rates), exact, ordered);
+    }
+  };
+  return run_path_chunks(paths, settings, exact_zero, ordered_zero, WithRates{&market, path_function, {}});
 }
 
 }  // namespace zor::risk

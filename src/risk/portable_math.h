@@ -119,6 +119,40 @@ inline double portable_exp(double x) {
   return y * power_of_two(half) * power_of_two(m - half);
 }
 
+// portable_exp of two arguments at once, with the same bits: the same
+// operations in the two lanes of a vector (each lane's sums and products
+// rounded as the scalar ones), the table entries and the powers of two
+// taken per lane. Arguments of magnitude 700 or more (where the scalar
+// exp's ranges begin to matter) go through portable_exp itself.
+inline void portable_exp_pair(double x0, double x1, double& e0, double& e1) {
+  if (!(x0 > -700 && x0 < 700 && x1 > -700 && x1 < 700)) {
+    e0 = portable_exp(x0);
+    e1 = portable_exp(x1);
+    return;
+  }
+  using Pair = double __attribute__((vector_size(16)));
+  constexpr double kSixtyFourOverLn2 = 0x1.71547652b82fep+6;
+  constexpr double kLn2Hi = 0x1.62e42fee00000p-7;
+  constexpr double kLn2Lo = 0x1.a39ef35793c76p-39;
+  constexpr double kRoundingShift = 0x1.8p52;
+  const Pair x = {x0, x1};
+  const Pair kd = (x * kSixtyFourOverLn2 + kRoundingShift) - kRoundingShift;
+  const auto k0 = static_cast<std::int64_t>(kd[0]);
+  const auto k1 = static_cast<std::int64_t>(kd[1]);
+  const Pair r = (x - kd * kLn2Hi) - kd * kLn2Lo;
+  const Pair p = r + r * r * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+  const ExpTableEntry& t0 = kExpTable[k0 & 63];
+  const ExpTableEntry& t1 = kExpTable[k1 & 63];
+  const Pair hi = {t0.hi, t1.hi};
+  const Pair lo = {t0.lo, t1.lo};
+  const Pair y = hi + (hi * p + lo);
+  auto power_of_two = [](std::int64_t e) { return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52); };
+  const Pair scale = {power_of_two(k0 >> 6), power_of_two(k1 >> 6)};
+  const Pair e = y * scale;
+  e0 = e[0];
+  e1 = e[1];
+}
+
 // The natural logarithm, within one ulp; -infinity at 0, NaN below 0.
 inline double portable_log(double x) {
   constexpr double kLn2Hi = 6.93147180369123816490e-01;

@@ -75,12 +75,50 @@ double QuantileSketch::percentile(double q) const {
   std::uint64_t rank = static_cast<std::uint64_t>(std::ceil(exact));
   if (rank < 1) rank = 1;
   if (rank > count_) rank = count_;
+  return at_rank(rank);
+}
+
+void QuantileSketch::percentiles(const double* q, std::size_t n, double* out) const {
+  std::size_t k = 0;
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < counts_.size() && k < n; ++i) {
+    seen += counts_[i];
+    while (k < n) {
+      if (!(q[k] >= 0 && q[k] <= 100) || (k > 0 && q[k] < q[k - 1])) {
+        throw std::invalid_argument("percentiles lie in 0 to 100, in increasing order");
+      }
+      const auto rank = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(q[k] * static_cast<double>(count_) / 100)), 1, count_);
+      if (seen < rank) break;
+      out[k++] = value_of(first_ + static_cast<std::int32_t>(i));
+    }
+  }
+  for (; k < n; ++k) out[k] = 0;  // an empty sketch
+}
+
+std::int32_t QuantileSketch::index_at_rank(std::uint64_t rank) const {
+  if (rank < 1 || rank > count_) throw std::invalid_argument("a rank lies in 1 to the number of values");
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < counts_.size(); ++i) {
     seen += counts_[i];
-    if (seen >= rank) return value_of(first_ + static_cast<std::int32_t>(i));
+    if (seen >= rank) return first_ + static_cast<std::int32_t>(i);
   }
-  return value_of(first_ + static_cast<std::int32_t>(counts_.size()) - 1);
+  return first_ + static_cast<std::int32_t>(counts_.size()) - 1;
+}
+
+double QuantileSketch::at_rank(std::uint64_t rank) const { return value_of(index_at_rank(rank)); }
+
+double QuantileSketch::upper_edge_at_rank(std::uint64_t rank) const {
+  const std::int32_t index = index_at_rank(rank);
+  if (index == 0) return kZeroBelow;
+  if (index < 0) {
+    // A negative bucket's upper boundary is its magnitude's lower one.
+    const int shift = 52 - bits_;
+    const std::uint64_t key = (std::bit_cast<std::uint64_t>(kZeroBelow) >> shift) + static_cast<std::uint64_t>(-index) - 1;
+    return -std::bit_cast<double>(key << shift);
+  }
+  const int shift = 52 - bits_;
+  const std::uint64_t key = (std::bit_cast<std::uint64_t>(kZeroBelow) >> shift) + static_cast<std::uint64_t>(index) - 1;
+  return std::bit_cast<double>((key + 1) << shift);
 }
 
 }  // namespace zor::risk

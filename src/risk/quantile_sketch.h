@@ -49,6 +49,31 @@ class QuantileSketch {
       add_outside(value);
     }
   }
+  // add() for each of n values, in order (the sketch's range and count
+  // kept at hand between them).
+  void add(const float* values, std::size_t n) {
+    std::uint32_t* counts = counts_.data();
+    std::size_t size = counts_.size();
+    std::int32_t first = first_;
+    std::uint32_t count = count_;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double value = values[k];
+      const std::int32_t index = index_of(value);
+      const auto offset = static_cast<std::size_t>(index - first);
+      if (index >= first && offset < size && count < kMaxCount && value - value == 0) {
+        ++counts[offset];
+        ++count;
+      } else {
+        count_ = count;
+        add_outside(value);
+        counts = counts_.data();
+        size = counts_.size();
+        first = first_;
+        count = count_;
+      }
+    }
+    count_ = count;
+  }
   // Adds another sketch's counts; refuses (std::invalid_argument) a sketch
   // of other buckets, and (std::overflow_error) a total beyond 2^32 - 1.
   void merge(const QuantileSketch& other);
@@ -60,6 +85,13 @@ class QuantileSketch {
   std::uint32_t count() const { return count_; }
   // The percentile q, 0 to 100; 0 for an empty sketch.
   double percentile(double q) const;
+  // The percentiles q[0] <= q[1] <= ... of n, in one pass over the counts.
+  void percentiles(const double* q, std::size_t n, double* out) const;
+  // The value standing for the value of rank `rank` (1 to count()) in
+  // increasing order, and the upper boundary of its bucket: every value of
+  // that rank or below is below it (2^-7 for the zero bucket).
+  double at_rank(std::uint64_t rank) const;
+  double upper_edge_at_rank(std::uint64_t rank) const;
   // The number of counts held (for measuring memory).
   std::size_t buckets_held() const { return counts_.capacity(); }
 
@@ -82,6 +114,8 @@ class QuantileSketch {
     return (above ^ -negative) + negative;  // -above when negative
   }
   double value_of(std::int32_t index) const;
+  // The index of the bucket holding the value of that rank.
+  std::int32_t index_at_rank(std::uint64_t rank) const;
   // add() where the value's bucket is not held yet, or the value is refused.
   void add_outside(double value);
   // Makes counts_ hold the indexes first to end - 1 (a range that holds the

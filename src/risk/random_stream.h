@@ -49,18 +49,14 @@ class PathStream {
   // draw whose top 53 bits give the uniform). One draw in about 99 % of the
   // calls; the wedges and the tail beyond 3.44 draw again, using exp and log
   // of their own.
+  // The usual case inline (one draw, inside its block's rectangle); the
+  // wedges, the tail and the draws again out of line.
   double normal() {
-    for (;;) {
-      const std::uint64_t bits = next();
-      const double u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;  // (-1, 1), exact
-      const unsigned i = static_cast<unsigned>(bits & 127);
-      if (std::fabs(u) < ziggurat_->ratio[i]) return u * ziggurat_->x[i];
-      if (i == 0) return normal_tail(u < 0);
-      const double x = u * ziggurat_->x[i];
-      const double f0 = portable_exp(-0.5 * (ziggurat_->x[i] * ziggurat_->x[i] - x * x));
-      const double f1 = portable_exp(-0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x));
-      if (f1 + uniform() * (f0 - f1) < 1.0) return x;
-    }
+    const std::uint64_t bits = next();
+    const double u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;  // (-1, 1), exact
+    const unsigned i = static_cast<unsigned>(bits & 127);
+    if (std::fabs(u) < ziggurat_->ratio[i]) [[likely]] return u * ziggurat_->x[i];
+    return normal_outside(u, i);
   }
 
   // The splitmix64 finalizer: a fixed bijective mix of 64 bits.
@@ -79,6 +75,22 @@ class PathStream {
     double ratio[128];
   };
   static const Ziggurat& ziggurat_table();
+
+  // The draw u of block i fell outside its rectangle: the tail, a wedge,
+  // or a draw again.
+  [[gnu::noinline]] double normal_outside(double u, unsigned i) {
+    for (;;) {
+      if (i == 0) return normal_tail(u < 0);
+      const double x = u * ziggurat_->x[i];
+      const double f0 = portable_exp(-0.5 * (ziggurat_->x[i] * ziggurat_->x[i] - x * x));
+      const double f1 = portable_exp(-0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x));
+      if (f1 + uniform() * (f0 - f1) < 1.0) return x;
+      const std::uint64_t bits = next();
+      u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;
+      i = static_cast<unsigned>(bits & 127);
+      if (std::fabs(u) < ziggurat_->ratio[i]) return u * ziggurat_->x[i];
+    }
+  }
 
   // A normal beyond the tail start, by Marsaglia's tail method.
   double normal_tail(bool negative) {

@@ -52,20 +52,41 @@ PlanJson checks_json(const std::vector<planning::PlanCheck>& checks) {
   return PlanJson{{"errors", errors}, {"warnings", warnings}};
 }
 
-CheckedDocument checked_document(const PlanJson& plan, CalendarDate date, const std::string& prefix, int status) {
+namespace {
+
+// The document checked as of the date; the first error (errors come first)
+// refuses it.
+CheckedDocument checked(PlanDocument document, CalendarDate date, const std::string& prefix, int status) {
   CheckedDocument out;
-  try {
-    out.document = read_plan_document_json(plan.dump());
-  } catch (const PlanFileError& e) {
-    throw ApiError(status, field_of(prefix, e.path()), e.reason(), checks_json({reading_error(e)}));
-  }
+  out.document = std::move(document);
   out.checked = planning::check_plan(out.document, date);
   for (const planning::PlanCheck& check : out.checked.checks) {
     if (check.level != planning::CheckLevel::error) continue;
-    // Errors come first: this is the first one.
     throw ApiError(status, field_of(prefix, check.path), check.message, checks_json(out.checked.checks));
   }
   return out;
+}
+
+}  // namespace
+
+CheckedDocument checked_document(const PlanJson& plan, CalendarDate date, const std::string& prefix, int status) {
+  PlanDocument document;
+  try {
+    document = read_plan_document_json(plan.dump());
+  } catch (const PlanFileError& e) {
+    throw ApiError(status, field_of(prefix, e.path()), e.reason(), checks_json({reading_error(e)}));
+  }
+  return checked(std::move(document), date, prefix, status);
+}
+
+CheckedDocument checked_text(std::string_view text, CalendarDate date, int status) {
+  PlanDocument document;
+  try {
+    document = read_plan_document_any(text);
+  } catch (const PlanFileError& e) {
+    throw ApiError(status, e.path(), place_text({e.line(), e.column()}) + e.reason(), checks_json({reading_error(e)}));
+  }
+  return checked(std::move(document), date, "", status);
 }
 
 std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarDate date) {

@@ -52,6 +52,11 @@ struct CheckedDocument {
 CheckedDocument checked_document(const PlanJson& plan, CalendarDate date, const std::string& prefix = "plan",
                                  int status = 400);
 
+// The same for a plan text, TOML or JSON (by its first character, as
+// `zorplan check` reads a file): the fields are the document's paths (the
+// text is the plan), and a TOML reading error says its line and column.
+CheckedDocument checked_text(std::string_view text, CalendarDate date, int status);
+
 // The planning layer's checks of a plan text, TOML or JSON (by its first
 // character, as `zorplan check` reads a file), as of `date`: a text the
 // reader refuses gives that one error.

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "base/run_error.h"
 #include "base/terminal_text.h"
@@ -17,7 +18,9 @@
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
+#include "web/planning_answers.h"
 #include "web/report_run.h"
+#include "web/risk_gate.h"
 
 namespace zor::web {
 
@@ -31,9 +34,11 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
-// Enough workers that every client of a busy page (and of the load test)
-// keeps its connection; an idle connection is closed after two seconds.
-constexpr std::size_t kWorkers = 64;
+// A connection keeps its worker thread while it is open (an idle one is
+// closed after two seconds): enough workers for many pages' connections (a
+// browser opens up to six), and for the load test's clients. A risk request
+// waiting for its turn waits on its own connection's thread.
+constexpr std::size_t kWorkers = 128;
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
@@ -205,6 +210,24 @@ Json with_warnings(Json answer, const std::vector<planning::PlanCheck>& checks) 
   return answer;
 }
 
+// The parameters of the request's URL alone. (The library also reads a
+// body sent as a form into the request's parameters: a plan text sent with
+// curl's default content type would be taken for parameters.)
+QueryParameters query_of(const httplib::Request& req) {
+  QueryParameters parameters;
+  const auto mark = req.target.find('?');
+  if (mark != std::string::npos) httplib::detail::parse_query_text(req.target.substr(mark + 1), parameters);
+  return parameters;
+}
+
+std::optional<CalendarDate> date_of(const QueryParameters& parameters) {
+  const auto it = parameters.find("date");
+  if (it == parameters.end()) return std::nullopt;
+  const auto date = parse_date(it->second);
+  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
+  return date;
+}
+
 std::optional<CalendarDate> date_param(const httplib::Request& req) {
   if (!req.has_param("date")) return std::nullopt;
   const auto date = parse_date(req.get_param_value("date"));
@@ -216,6 +239,37 @@ bool same_name(std::string a, std::string b) {
   std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::transform(b.begin(), b.end(), b.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return a == b;
+}
+
+// A refusal of the plan on a date: the answer says which date.
+ApiError with_date(const ApiError& e, CalendarDate date) {
+  Json extra = e.extra();
+  extra["date"] = date_text(date);
+  return ApiError(e.status(), e.field(), e.reason(), extra);
+}
+
+// The risk options with the defaults of this machine filled in.
+RiskGateLimits risk_gate_limits_of(const RiskOptions& options) {
+  RiskGateLimits limits = risk_gate_limits_for(std::thread::hardware_concurrency());
+  if (options.threads > 0) {
+    limits.threads = options.threads;
+    limits.threads_per_run = std::min(limits.threads_per_run, options.threads);
+  }
+  if (options.threads_per_run > 0) limits.threads_per_run = options.threads_per_run;
+  limits.waiting = options.waiting;
+  limits.longest_wait = options.longest_wait;
+  return limits;
+}
+
+RiskBounds risk_bounds_of(const RiskOptions& options) {
+  RiskBounds bounds;
+  bounds.max_paths = std::max<std::uint64_t>(1, options.max_paths);
+  return bounds;
+}
+
+void answer_planning_json(httplib::Response& res, const std::string& json) {
+  res.status = 200;
+  res.set_content(json, "application/json");
 }
 
 // The library listens with a backlog of 5 (a constant of its build): a
@@ -235,7 +289,11 @@ class Listener : public httplib::Server {
 class WebServer::Impl {
  public:
   Impl(Workspace& workspace, ServerOptions options)
-      : workspace_(workspace), options_(std::move(options)), policy_(options_.host, 0, options_.token) {
+      : workspace_(workspace),
+        options_(std::move(options)),
+        policy_(options_.host, 0, options_.token),
+        risk_bounds_(risk_bounds_of(options_.risk)),
+        risk_gate_(risk_gate_limits_of(options_.risk)) {
     const CompanionTools& tools = options_.tools;
     if (!tools.pdf_pages || !tools.exported_numbers || !tools.readable_plan) {
       throw std::invalid_argument("the server needs the companion tools' functions");
@@ -293,6 +351,14 @@ class WebServer::Impl {
   void run() { server_.listen_after_bind(); }
   void stop() { server_.stop(); }
   const ServerOptions& options() const { return options_; }
+  RiskOptions risk_options() const {
+    RiskOptions risk = options_.risk;
+    risk.max_paths = risk_bounds_.max_paths;
+    risk.threads = risk_gate_.limits().threads;
+    risk.threads_per_run = risk_gate_.limits().threads_per_run;
+    risk.waiting = risk_gate_.limits().waiting;
+    return risk;
+  }
 
  private:
   CalendarDate today() const {
@@ -335,6 +401,15 @@ class WebServer::Impl {
     server_.Get(family + "/report/pdf", handle(&Impl::report_pdf));
     server_.Post("/api/check", handle(&Impl::check_text));
     server_.Get(family + "/check", handle(&Impl::check_revision));
+    server_.Get(family + "/summary", handle(&Impl::family_summary));
+    server_.Get(family + "/solve", handle(&Impl::family_solve));
+    server_.Get(family + "/risk", handle(&Impl::family_risk));
+    server_.Post("/api/summary", handle(&Impl::plan_summary));
+    server_.Post("/api/solve", handle(&Impl::plan_solve));
+    server_.Post("/api/risk", handle(&Impl::plan_risk));
+    server_.Get(family + "/compare", handle(&Impl::family_compare));
+    server_.Post("/api/compare", handle(&Impl::plan_compare));
+    server_.Get("/api/presets", handle(&Impl::presets));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
         res.set_content(file.bytes, file.content_type);
@@ -532,9 +607,27 @@ class WebServer::Impl {
     return out;
   }
 
-  // The plan of the revision asked for, checked as of the date and encoded
-  // through the one encoder, keeping the unused bytes of the files it was
-  // imported from. A plan with errors on that date is 422.
+  // The plan of the revision asked for, checked as of the date. A plan with
+  // errors on that date is 422.
+  struct CheckedRevision {
+    Revision revision;
+    CalendarDate date;
+    CheckedDocument plan;
+  };
+
+  CheckedRevision checked_revision(const httplib::Request& req) const {
+    const RevisionAsked asked = revision_asked(req);
+    CheckedRevision out{asked.revision, asked.date, {}};
+    try {
+      out.plan = checked_document(PlanJson::parse(out.revision.document), out.date, "plan", 422);
+    } catch (const ApiError& e) {
+      throw with_date(e, out.date);
+    }
+    return out;
+  }
+
+  // That plan encoded through the one encoder, keeping the unused bytes of
+  // the files it was imported from.
   struct EncodedRevision {
     Revision revision;
     CalendarDate date;
@@ -544,15 +637,8 @@ class WebServer::Impl {
 
   EncodedRevision encoded_revision(const httplib::Request& req) const {
     const std::int64_t id = path_number(req, 1);
-    const RevisionAsked asked = revision_asked(req);
-    EncodedRevision out{asked.revision, asked.date, {}, {}};
-    try {
-      out.plan = checked_document(PlanJson::parse(out.revision.document), out.date, "plan", 422);
-    } catch (const ApiError& e) {
-      Json extra = e.extra();
-      extra["date"] = date_text(out.date);
-      throw ApiError(e.status(), e.field(), e.reason(), extra);
-    }
+    CheckedRevision checked = checked_revision(req);
+    EncodedRevision out{std::move(checked.revision), checked.date, std::move(checked.plan), {}};
     const auto record_files = workspace_.record_files(id);
     const PlanFiles existing =
         record_files ? PlanFiles{record_files->master, record_files->children, record_files->funding} : PlanFiles{};
@@ -659,9 +745,126 @@ class WebServer::Impl {
     answer_json(res, 200, answer);
   }
 
+  // --- the planning layer's answers -------------------------------------------
+  //
+  // Each for a stored family (its current revision or ?revision=N) and for
+  // a plan document in the body (TOML or JSON, nothing stored: the page
+  // asks while the planner types), on ?date=. The answers are the JSON of
+  // `zorplan summary`, `compare`, `solve` and `risk` with `--format json`.
+
+  // The plan in the body, checked as of ?date=; with errors, 422.
+  struct CheckedBody {
+    CalendarDate date;
+    CheckedDocument plan;
+  };
+
+  CheckedBody checked_body(const httplib::Request& req, const QueryParameters& parameters) const {
+    const CalendarDate date = date_of(parameters).value_or(today());
+    try {
+      return {date, checked_text(req.body, date, 422)};
+    } catch (const ApiError& e) {
+      throw with_date(e, date);
+    }
+  }
+
+  void family_summary(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {"revision", "date"});
+    const CheckedRevision checked = checked_revision(req);
+    name_revision(res, checked.revision);
+    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
+  }
+
+  void plan_summary(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    const CheckedBody checked = checked_body(req, parameters);
+    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
+  }
+
+  void family_compare(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {"revision", "date"});
+    const CheckedRevision checked = checked_revision(req);
+    name_revision(res, checked.revision);
+    try {
+      answer_planning_json(res, compare_answer(checked.plan, checked.date, "plan"));
+    } catch (const ApiError& e) {
+      throw with_date(e, checked.date);
+    }
+  }
+
+  void plan_compare(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    const CheckedBody checked = checked_body(req, parameters);
+    try {
+      answer_planning_json(res, compare_answer(checked.plan, checked.date, ""));
+    } catch (const ApiError& e) {
+      throw with_date(e, checked.date);
+    }
+  }
+
+  // The school-type presets a child's costs may come from.
+  void presets(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {});
+    answer_planning_json(res, presets_answer());
+  }
+
+  void family_solve(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date", "child", "from", "to"});
+    const SolveAsked asked = solve_asked(parameters);
+    const CheckedRevision checked = checked_revision(req);
+    name_revision(res, checked.revision);
+    answer_planning_json(res, solve_answer(checked.plan.checked.plan, checked.date, asked));
+  }
+
+  void plan_solve(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
+    const SolveAsked asked = solve_asked(parameters);
+    const CheckedBody checked = checked_body(req, parameters);
+    answer_planning_json(res, solve_answer(checked.plan.checked.plan, checked.date, asked));
+  }
+
+  void family_risk(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters,
+                              {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
+    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const CheckedRevision checked = checked_revision(req);
+    name_revision(res, checked.revision);
+    answer_risk(res, checked.plan, checked.date, asked);
+  }
+
+  void plan_risk(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters,
+                              {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
+    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const CheckedBody checked = checked_body(req, parameters);
+    answer_risk(res, checked.plan, checked.date, asked);
+  }
+
+  // The run waits at the gate for its turn and its threads: risk runs
+  // together take a bounded share of the cores, and a bounded number wait.
+  void answer_risk(httplib::Response& res, const CheckedDocument& plan, CalendarDate date, const RiskAsked& asked) {
+    RiskRun run = risk_run(plan.document, plan.checked.plan, date, asked, risk_bounds_);
+    if (run.paths_capped) res.set_header("X-Zorweb-Paths-Capped", std::to_string(*run.paths_capped));
+    std::optional<RiskGate::Pass> pass;
+    try {
+      pass.emplace(risk_gate_.enter());
+    } catch (const RiskGate::Full& e) {
+      throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
+    }
+    run.settings.workers = pass->threads();
+    answer_planning_json(res, risk_answer(run, date));
+  }
+
   Workspace& workspace_;
   ServerOptions options_;
   AccessPolicy policy_;
+  RiskBounds risk_bounds_;
+  RiskGate risk_gate_;
   Listener server_;
 };
 
@@ -677,6 +880,7 @@ int WebServer::bind() {
 
 void WebServer::run() { impl_->run(); }
 void WebServer::stop() { impl_->stop(); }
+RiskOptions WebServer::risk_options() const { return impl_->risk_options(); }
 
 std::string WebServer::url_to_open() const {
   std::string host = impl_->options().host;

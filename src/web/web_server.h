@@ -6,6 +6,7 @@
 // grant; bodies above kMaxBodyBytes are refused with 413; every error is
 // answered as JSON with the field and the reason.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,16 @@ struct CompanionTools {
   std::function<Plan(const PlanFiles& files)> readable_plan;
 };
 
+// The risk simulation's share of the server (risk_gate.h). A 0 takes the
+// default from the number of cores: half of them in all, up to 4 a run.
+struct RiskOptions {
+  std::uint64_t max_paths = 100000;  // a request's paths at most
+  int threads = 0;                   // of all risk runs together
+  int threads_per_run = 0;           // of one run at most
+  int waiting = 64;                  // requests waiting for their turn; beyond: 503
+  std::chrono::milliseconds longest_wait{5000};  // waited longer: 503
+};
+
 struct ServerOptions {
   std::string host = "127.0.0.1";  // the address to listen on
   int port = 0;                    // 0: a free port
@@ -52,6 +63,7 @@ struct ServerOptions {
   // "Today" for reports and plan checks; the local date when not set.
   std::function<CalendarDate()> today;
   CompanionTools tools;
+  RiskOptions risk;
 };
 
 class WebServer {
@@ -71,6 +83,8 @@ class WebServer {
   void stop();
 
   int port() const { return port_; }
+  // The risk options in effect (the defaults of this machine filled in).
+  RiskOptions risk_options() const;
   // The address to open, with the token in the fragment (which the browser
   // keeps to itself: it is sent to no server and written to no log).
   std::string url_to_open() const;

@@ -34,8 +34,10 @@ double one_unit_a_year(const ChildResult& child, const DepositWindow& window, in
 }
 
 // Writes the solved deposits into the plan and runs the model again: no
-// year below -1 (none below 0, in fact), a shortage with one unit less a
-// year, and in the worst year less left over than one unit a year grows to.
+// year below -1 (none below 0, in fact), a shortage with the next smaller
+// deposit the record files hold (one unit less a year, or above 99,999 a
+// year the round amount one step below), and in the worst year less left
+// over than that difference a year grows to.
 void expect_verified(const Plan& plan, const SolvedDeposit& solved) {
   SCOPED_TRACE("child " + std::to_string(solved.child));
   ASSERT_TRUE(solved.yearly.has_value());
@@ -51,11 +53,20 @@ void expect_verified(const Plan& plan, const SolvedDeposit& solved) {
   EXPECT_EQ(worst->fund_ending_balance, solved.worst_year.fund_ending_balance);
   EXPECT_EQ(child.total_shortage, 0);
   if (n > 0) {
-    const Plan one_less = with_level_deposit(plan, solved.child, solved.window, n - 1, kYear);
-    EXPECT_LT(worst_balance(one_less, solved.child), 0) << "one unit less a year leaves a shortage";
-    EXPECT_LT(worst->fund_ending_balance, one_unit_a_year(child, solved.window, worst->plan_year));
+    const double less = solved.one_less;
+    if (solved.step == 1) {
+      EXPECT_EQ(less, n - 1) << "one unit less a year";
+    } else {
+      // A round amount: every year's deposit of the window in the files'
+      // steps, and none of those steps between the two.
+      EXPECT_GE(less, n - solved.step);
+      EXPECT_LT(less, n);
+    }
+    const Plan one_less = with_level_deposit(plan, solved.child, solved.window, less, kYear);
+    EXPECT_LT(worst_balance(one_less, solved.child), 0) << "the next smaller deposit leaves a shortage";
+    EXPECT_LT(worst->fund_ending_balance, (n - less) * one_unit_a_year(child, solved.window, worst->plan_year));
     ASSERT_TRUE(solved.unrounded.has_value());
-    EXPECT_GT(*solved.unrounded, n - 1);
+    EXPECT_GT(*solved.unrounded, less);
     EXPECT_LE(*solved.unrounded, n);
     ASSERT_TRUE(solved.worst_year_one_less.has_value());
     EXPECT_LT(solved.worst_year_one_less->fund_ending_balance, 0);
@@ -155,20 +166,57 @@ TEST(DepositSolver, NoShortageNeedsNothing) {
   EXPECT_EQ(solved.model_runs, 1);
 }
 
-TEST(DepositSolver, MoreThanTheDepositFieldsHold) {
-  // 2 years of 90,000 from this year, nothing saved: one sum now would be
-  // about 180,000, and a deposit field holds at most 100,000.
+TEST(DepositSolver, AboveThePlainDigitsTheDepositIsTheSmallestRoundAmountTheFilesHold) {
+  // 2 years of 90,000 from this year, nothing saved: one sum now of about
+  // 180,000, which a 5-character field holds only as a round amount
+  // ("181E3"): steps of 1,000.
   Plan plan = zortest::in_school();
   plan.children[0].student_starting_balance = 0;
   plan.children[0].cost_groups[0].present_cost = 90000;
   const SolvedDeposit solved = solve_deposit(plan, kYear, 1);
+  ASSERT_TRUE(solved.yearly.has_value());
+  EXPECT_GT(*solved.yearly, 99999);
+  EXPECT_EQ(solved.step, 1000);
+  EXPECT_EQ(std::fmod(*solved.yearly, 1000), 0);
+  expect_verified(plan, solved);
+  // The plan's own deposit of the year counts: the year's deposit (its own
+  // and the solved one) is the round amount.
+  plan.children[0].annual_deposits = {20500};
+  const SolvedDeposit with_own = solve_deposit(plan, kYear, 1);
+  ASSERT_TRUE(with_own.yearly.has_value());
+  EXPECT_EQ(std::fmod(*with_own.yearly + 20500, 1000), 0);
+  expect_verified(plan, with_own);
+  // Above 1,000,000 a year the steps are 10,000.
+  plan.children[0].cost_groups[0].present_cost = 900000;
+  plan.children[0].annual_deposits.clear();
+  const SolvedDeposit million = solve_deposit(plan, kYear, 1);
+  ASSERT_TRUE(million.yearly.has_value());
+  EXPECT_EQ(million.step, 10000);
+  expect_verified(plan, million);
+}
+
+TEST(DepositSolver, MoreThanTheDepositFieldsHold) {
+  // School in 2028 at 400,000 a year: two deposits of about 400,000 before
+  // it; the plan's own deposits of those years, 1,200 and 0, cannot both
+  // make a round amount with the same level deposit.
+  Plan plan = zortest::one_child();
+  plan.children[0].school_start_year = "2028";
+  plan.children[0].cost_groups[0].present_cost = 400000;
+  plan.children[0].annual_deposits = {1200};
+  const SolvedDeposit solved = solve_deposit(plan, kYear, 1);
   EXPECT_FALSE(solved.yearly.has_value());
-  // 99999 and 1E5 fit five characters; 100,001 does not.
-  EXPECT_EQ(solved.fields_hold, 100000);
+  EXPECT_EQ(solved.limit, SolvedDeposit::Limit::uneven_own_deposits);
+  // 99,800 is the most: 101,000 in the first year, 99,800 in the second;
+  // above it no level deposit makes both years round amounts.
+  EXPECT_EQ(solved.fields_hold, 99800);
   EXPECT_LT(solved.worst_year.fund_ending_balance, 0);
-  // What the plan already deposits in the year counts against the field.
-  plan.children[0].annual_deposits = {20000};
-  EXPECT_EQ(solve_deposit(plan, kYear, 1).fields_hold, 80000);
+  // Even 999E6 a year is not enough.
+  plan.children[0].annual_deposits.clear();
+  plan.children[0].cost_groups[0].present_cost = 9e9;
+  const SolvedDeposit largest = solve_deposit(plan, kYear, 1);
+  EXPECT_FALSE(largest.yearly.has_value());
+  EXPECT_EQ(largest.limit, SolvedDeposit::Limit::largest);
+  EXPECT_EQ(largest.fields_hold, 999e6);
 }
 
 TEST(DepositSolver, ADepositThatCannotHelpIsRefusedInPlainWords) {

@@ -135,19 +135,43 @@ TEST(FamilySummary, AChildWithoutCostsHasNoFundedShare) {
   EXPECT_TRUE(summary_json_value(summary)["children"][0]["figures"]["funded_share_percent"].is_null());
 }
 
-TEST(FamilySummary, MoreThanTheDepositFieldsHoldIsSaid) {
+TEST(FamilySummary, ARoundAmountAboveThePlainDigitsSaysItsSteps) {
   Plan plan = zortest::in_school();
   plan.children[0].student_starting_balance = 0;
   plan.children[0].cost_groups[0].present_cost = 90000;
   const FamilySummary summary = summarize(plan, zortest::kPlanningDate);
   const ClosingDeposit& now = summary.children[0].figures.one_sum_now;
-  EXPECT_FALSE(now.yearly.has_value());
-  EXPECT_EQ(now.more_than, 100000);
-  EXPECT_FALSE(summary.family.one_sum_now.yearly.has_value());
+  ASSERT_TRUE(now.yearly.has_value());
+  EXPECT_GT(*now.yearly, 99999);
+  EXPECT_EQ(now.step, 1000);
+  EXPECT_EQ(summary.family.one_sum_now.yearly, now.yearly);
   const nlohmann::ordered_json json = summary_json_value(summary);
-  EXPECT_TRUE(json["children"][0]["figures"]["one_sum_now"]["yearly"].is_null());
-  EXPECT_EQ(json["children"][0]["figures"]["one_sum_now"]["more_than"], 100000.0);
-  EXPECT_NE(summary_text(summary).find("one sum now: more than 100,000, more than the record files hold"), std::string::npos);
+  EXPECT_EQ(json["children"][0]["figures"]["one_sum_now"]["yearly"], *now.yearly);
+  EXPECT_EQ(json["children"][0]["figures"]["one_sum_now"]["step"], 1000.0);
+  EXPECT_NE(summary_text(summary).find("one sum of " + whole_units(*now.yearly) + " now"), std::string::npos);
+  EXPECT_NE(summary_text(summary).find("(in steps of 1,000: above 99,999 the record files hold round amounts)"),
+            std::string::npos)
+      << summary_text(summary);
+}
+
+TEST(FamilySummary, MoreThanTheDepositFieldsHoldIsSaid) {
+  // Two deposits of about 400,000 before school in 2028, the plan's own
+  // 1,200 in the first: no level deposit makes both years round amounts.
+  Plan plan = zortest::one_child();
+  plan.children[0].school_start_year = "2028";
+  plan.children[0].cost_groups[0].present_cost = 400000;
+  plan.children[0].annual_deposits = {1200};
+  const FamilySummary summary = summarize(plan, zortest::kPlanningDate);
+  const ClosingDeposit& level = summary.children[0].figures.level;
+  EXPECT_FALSE(level.yearly.has_value());
+  EXPECT_EQ(level.more_than, 99800);
+  EXPECT_FALSE(summary.family.level.yearly.has_value());
+  const nlohmann::ordered_json json = summary_json_value(summary);
+  EXPECT_TRUE(json["children"][0]["figures"]["level_deposit"]["yearly"].is_null());
+  EXPECT_EQ(json["children"][0]["figures"]["level_deposit"]["more_than"], 99800.0);
+  const std::string text = summary_text(summary);
+  EXPECT_NE(text.find("or more than 99,800 a year from 2026 to 2027 (2 deposits),\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("and the plan's own deposits of these years do not line up with them)"), std::string::npos);
 }
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {

@@ -7,31 +7,14 @@
 #include "base/run_error.h"
 #include "input/plan.h"
 #include "support/golden_run.h"
+#include "support/hand_counted_family.h"
 
 namespace zor::planning {
 namespace {
 
 constexpr int kYear = 2025;
 
-// Two children in 2025 without growth or inflation, paid whole in each
-// school year (Fall/Spring "N"): Ada's deposits leave 500 in her parental
-// account, which rolls over to Ben, who is short in both of his years.
-Plan hand_counted_family() {
-  Plan plan;
-  plan.settings.fall_spring = 'N';
-  PlanChild ada;
-  ada.name = "ADA";
-  ada.school_start_year = "2025";
-  ada.cost_groups[0] = {1000, 0, 0, 2};
-  ada.annual_deposits = {1500, 1000};
-  PlanChild ben;
-  ben.name = "BEN";
-  ben.school_start_year = "2025";
-  ben.cost_groups[0] = {700, 0, 0, 2};
-  ben.rollover_choice = 'B';
-  plan.children = {ada, ben};
-  return plan;
-}
+using zortest::hand_counted_family;
 
 TEST(Results, TheModelsFiguresYearByYearAndPerChild) {
   const Results results = results_of(hand_counted_family(), kYear);

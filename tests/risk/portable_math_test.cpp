@@ -74,3 +74,24 @@ TEST(PortableLog, ExactAndSpecialValues) {
 
 }  // namespace
 }  // namespace zor::risk
+
+namespace zor::risk {
+namespace {
+
+// Two exps at once give the bits of one at a time, also where one of the
+// two is beyond the vector's range.
+TEST(PortableMath, ExpOfAPairIsExpOfEach) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> wide(-800, 800), narrow(-3, 3);
+  for (int i = 0; i < 200000; ++i) {
+    const double x0 = i % 3 == 0 ? wide(random) : narrow(random);
+    const double x1 = i % 5 == 0 ? wide(random) : narrow(random);
+    double e0 = 0, e1 = 0;
+    portable_exp_pair(x0, x1, e0, e1);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(e0), std::bit_cast<std::uint64_t>(portable_exp(x0))) << x0;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(e1), std::bit_cast<std::uint64_t>(portable_exp(x1))) << x1;
+  }
+}
+
+}  // namespace
+}  // namespace zor::risk

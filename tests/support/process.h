@@ -25,6 +25,10 @@ struct ProcessOptions {
   // When set: standard output goes to this file descriptor instead of being
   // collected.
   int stdout_fd = -1;
+  // Run as this user and group (only root can), so that permission checks
+  // hold when the tests run as root; -1 keeps the tests' own.
+  int user = -1;
+  int group = -1;
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -6,7 +6,6 @@
 // killed, and next to a FIFO's reader or writer.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,36 +43,11 @@ inline constexpr gid_t kUnprivilegedGroup = 65534;
 // Runs argv as kUnprivilegedUser (the caller makes the folders it needs
 // open to that user); the result as run_process gives it.
 inline ProcessResult run_unprivileged(const std::vector<std::string>& argv) {
-  const TempDir capture;
-  ::chmod(capture.path().c_str(), 0777);
-  const std::string out_path = capture.file("out"), err_path = capture.file("err");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT, 0666);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT, 0666);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0) {
-      ::_exit(125);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  ProcessResult result;
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = file_bytes(out_path);
-  result.err = file_bytes(err_path);
-  return result;
+  ProcessOptions options;
+  options.stdin_null = true;
+  options.user = static_cast<int>(kUnprivilegedUser);
+  options.group = static_cast<int>(kUnprivilegedGroup);
+  return run_process(argv, options);
 }
 
 // Starts argv in the background with standard input /dev/null and its

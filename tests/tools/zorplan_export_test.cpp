@@ -17,6 +17,7 @@
 #include "input/plan.h"
 #include "planning/results_export.h"
 #include "support/golden_run.h"
+#include "support/hand_counted_family.h"
 #include "support/process.h"
 #include "support/test_paths.h"
 #include "support/tool_runs.h"
@@ -31,25 +32,7 @@ zortest::ProcessResult zorplan(const std::vector<std::string>& arguments) {
   return zortest::run_tool("zorplan", arguments);
 }
 
-// Two children in 2025 without growth or inflation, paid whole in each
-// school year: Ada's deposits leave 500 in her parental account, which
-// rolls over to Ben, who is short in both of his years.
-Plan hand_counted_family() {
-  Plan plan;
-  plan.settings.fall_spring = 'N';
-  PlanChild ada;
-  ada.name = "ADA";
-  ada.school_start_year = "2025";
-  ada.cost_groups[0] = {1000, 0, 0, 2};
-  ada.annual_deposits = {1500, 1000};
-  PlanChild ben;
-  ben.name = "BEN";
-  ben.school_start_year = "2025";
-  ben.cost_groups[0] = {700, 0, 0, 2};
-  ben.rollover_choice = 'B';
-  plan.children = {ada, ben};
-  return plan;
-}
+using zortest::hand_counted_family;
 
 // The CSV's tables: each a header and its rows, split at the empty lines.
 struct CsvTable {

@@ -284,7 +284,7 @@ TEST_F(ApiTest, AnEarlierRevisionsReportAndAPlanTheReportRefusesOnTheDayAsked) {
 
 TEST_F(ApiTest, UnknownPathsAndMethodsAnswerJson) {
   for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", "/"}, {"GET", "/api/nothing"}, {"GET", "/api/families/99999999999999999999"},
+           {"GET", "/no-such-page.html"}, {"GET", "/api/nothing"}, {"GET", "/api/families/99999999999999999999"},
            {"POST", "/api/families/1"}, {"GET", "/api/families/1/export/secret.txt"}}) {
     const Answer a = call(*client, method, path, method == "POST" ? Json::object() : Json(nullptr));
     EXPECT_EQ(a.status, 404) << method << " " << path << " " << a.shown();

@@ -1,6 +1,7 @@
 // zorplan: a family's plan without the main program.
 //
-//   zorplan new [FILE] [--force]     a commented sample plan (TOML)
+//   zorplan new [FILE] [--force] [--preset NAME]
+//                                    a commented sample plan (TOML)
 //   zorplan check PLAN [--date YYYY-MM-DD] [--strict]
 //                                    the plan's errors and warnings
 //   zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]
@@ -12,6 +13,14 @@
 //                                    the family's costs, what the plan pays, what closes a shortfall
 //   zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR] [--date YYYY-MM-DD] [--format text|json]
 //                                    the level yearly deposit that leaves no shortage
+//   zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json] ...
+//                                    the chance the plan pays, over market paths
+//   zorplan compare PLAN [--date YYYY-MM-DD] [--format text|json|csv]
+//                                    the plan's scenarios side by side
+//   zorplan presets [--format text|json]
+//                                    the school-type presets
+//   zorplan report PLAN... -o OUT [--date YYYY-MM-DD] [--planner NAME] [--firm NAME] [--jobs N]
+//                                    a client report (PDF) per plan
 
 #include <ctime>
 #include <filesystem>
@@ -31,12 +40,15 @@
 #include "zorplan/plan_commands.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
+#include "zorplan/report_command.h"
+#include "zorplan/scenario_commands.h"
 #include "zorplan/summary_commands.h"
+#include "zorplan/risk_command.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zorplan new [FILE] [--force]\n"
+    "usage: zorplan new [FILE] [--force] [--preset NAME]\n"
     "       zorplan check PLAN [--date YYYY-MM-DD] [--strict]\n"
     "       zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]\n"
     "       zorplan show [-C DIR]\n"
@@ -44,10 +56,18 @@ constexpr const char* kUsage =
     "       zorplan summary (PLAN | -C DIR) [--date YYYY-MM-DD] [--format text|json|csv]\n"
     "       zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR]\n"
     "                     [--date YYYY-MM-DD] [--format text|json]\n"
+    "       zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json]\n"
+    "                    [--date YYYY-MM-DD] [--threads N] [--mode lognormal|historical]\n"
+    "                    [--from YEAR] [--to YEAR] [--scenario NAME] [--no-deposits]\n"
+    "       zorplan compare PLAN [--date YYYY-MM-DD] [--format text|json|csv]\n"
+    "       zorplan presets [--format text|json]\n"
+    "       zorplan report PLAN... -o OUT [--date YYYY-MM-DD] [--planner NAME]\n"
+    "                      [--firm NAME] [--jobs N] [--paper letter|a4]\n"
     "\n"
     "  new      writes a commented sample plan (TOML) to FILE, or to standard\n"
     "           output (FILE left out or \"-\"); an existing FILE is kept unless\n"
-    "           --force is given\n"
+    "           --force is given; --preset NAME fills every child's costs\n"
+    "           from a school-type preset (see presets)\n"
     "  check    lists what the report program would refuse in the plan PLAN\n"
     "           (TOML, or JSON; \"-\" for standard input) on --date (default:\n"
     "           today), and what it would do with values that were probably not\n"
@@ -69,7 +89,26 @@ constexpr const char* kUsage =
     "  solve    the smallest whole-unit level yearly deposit from --from to --to\n"
     "           (default: this year to the year before school) that leaves the\n"
     "           child (--child N) or every child in file order no shortage,\n"
-    "           checked by running the model again with it\n";
+    "           checked by running the model again with it\n"
+    "  risk     runs PLAN over market paths (default 10000; uncertain returns and\n"
+    "           cost inflation, the report's own rules): per child and for the\n"
+    "           family the chance that every school year is paid, the shortfall\n"
+    "           at the 5th to 95th percentile and the yearly deposit, on top of the\n"
+    "           plan's, for the --target chance (0.9) from --from to --to\n"
+    "           (default: this year to the year before school, within the saving\n"
+    "           years); the same --seed gives the same figures; JSON adds the\n"
+    "           yearly balances; --scenario NAME runs the plan's scenario NAME\n"
+    "           (its changes and its own [scenarios.risk] settings)\n"
+    "  compare  the summary's figures of the plan and of each of its\n"
+    "           [[scenarios]] side by side, with each one's difference to the\n"
+    "           plan as written\n"
+    "  presets  lists the school-type presets: published yearly costs and\n"
+    "           their growth, for new --preset and a scenario's preset\n"
+    "  report   writes a client report per plan as PDF: a cover, the family\n"
+    "           summary, the scenario table, then the exact report's pages;\n"
+    "           OUT is the PDF for one plan, a folder for several (one\n"
+    "           NAME.pdf per NAME.toml, made in parallel); the exit status\n"
+    "           is the number of plans that failed (at most 125)\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -151,23 +190,6 @@ zor::PlanFiles existing_files(const std::string& folder) {
   return files;
 }
 
-int command_new(const Arguments& a) {
-  allow_only(a, "new", false, false, false, false, true, 1);
-  const std::string text = zor::write_plan_document(zor::sample_document());
-  if (a.positional.empty() || a.positional[0] == "-") {
-    put_out("", text);
-    return 0;
-  }
-  const std::string& file = a.positional[0];
-  // A plan already there is kept; a device or FIFO holds none and is
-  // written to as it is.
-  if (!a.force && zor::output_target(file).kind == zor::OutputTarget::Kind::regular) {
-    throw std::runtime_error(file + " exists; it is kept (--force writes over it)");
-  }
-  put_out(file, text);
-  return 0;
-}
-
 int command_show(const Arguments& a) {
   allow_only(a, "show", true, false, false, false, false, 0);
   put_out("", zor::write_plan_toml(zor::tools::readable_plan(existing_files(a.folder))));
@@ -203,8 +225,12 @@ int main(int argc, char** argv) {
     if (command == "write") return zor::tools::write_command({args.begin() + 1, args.end()}, std::cerr);
     if (command == "summary") return zor::tools::summary_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (command == "solve") return zor::tools::solve_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "risk") return zor::tools::risk_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "new") return zor::tools::new_command({args.begin() + 1, args.end()}, std::cerr);
+    if (command == "compare") return zor::tools::compare_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "presets") return zor::tools::presets_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "report") return zor::tools::report_command({args.begin() + 1, args.end()}, std::cerr);
     const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (command == "new") return command_new(rest);
     if (command == "show") return command_show(rest);
     if (command == "export") return command_export(rest);
     throw UsageError("unknown command \"" + command + "\"");

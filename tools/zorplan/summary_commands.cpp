@@ -80,7 +80,10 @@ Options parse_options(const std::string& command, const std::vector<std::string>
 
 // The plan of PLAN or of the folder's files, checked on the date: every
 // check on `err`; nothing when the plan cannot be read or has an error.
-std::optional<Plan> checked_plan(const Options& options, const CalendarDate& date, std::ostream& err) {
+// `saving` gets each child's saving years, which the summary's deposits
+// keep to.
+std::optional<Plan> checked_plan(const Options& options, const CalendarDate& date, std::ostream& err,
+                                 std::vector<planning::SavingYears>& saving) {
   std::string name;
   PlanDocument document;
   if (options.folder.empty()) {
@@ -98,6 +101,7 @@ std::optional<Plan> checked_plan(const Options& options, const CalendarDate& dat
     if (!found) throw std::runtime_error("no zor.mst, children.zor or funding.zor in " + options.folder);
     document = document_of(readable_plan(files));
   }
+  saving = planning::saving_years(document);
   const planning::CheckedPlan checked = planning::check_plan(document, date);
   for (const planning::PlanCheck& check : checked.checks) err << "zorplan: " << check_line(name, check) << "\n";
   if (checked.errors() > 0) {
@@ -129,9 +133,10 @@ int run_command(const std::string& command, const std::vector<std::string>& argu
     return 2;
   }
   try {
-    const std::optional<Plan> plan = checked_plan(options, date, err);
+    std::vector<planning::SavingYears> saving;
+    const std::optional<Plan> plan = checked_plan(options, date, err, saving);
     if (!plan) return 1;
-    out << run(*plan, options, date) << std::flush;
+    out << run(*plan, options, date, saving) << std::flush;
     if (!out) {
       err << "zorplan: cannot write to standard output\n";
       return 1;
@@ -147,8 +152,9 @@ int run_command(const std::string& command, const std::vector<std::string>& argu
 
 int summary_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return run_command("summary", arguments, false, out, err,
-                     [](const Plan& plan, const Options& options, const CalendarDate& date) {
-                       const planning::FamilySummary summary = planning::summarize(plan, date);
+                     [](const Plan& plan, const Options& options, const CalendarDate& date,
+                        const std::vector<planning::SavingYears>& saving) {
+                       const planning::FamilySummary summary = planning::summarize(plan, date, saving);
                        if (options.format == "json") return planning::summary_json(summary);
                        if (options.format == "csv") return planning::summary_csv(summary);
                        return terminal_lines(planning::summary_text(summary));
@@ -157,7 +163,8 @@ int summary_command(const std::vector<std::string>& arguments, std::ostream& out
 
 int solve_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return run_command("solve", arguments, true, out, err,
-                     [](const Plan& plan, const Options& options, const CalendarDate& date) {
+                     [](const Plan& plan, const Options& options, const CalendarDate& date,
+                        const std::vector<planning::SavingYears>&) {
                        const planning::SolveOptions window{options.from_year, options.to_year};
                        std::vector<planning::SolvedDeposit> solved;
                        if (options.child) {

@@ -71,7 +71,9 @@ class PageDrawer {
     cairo_set_font_size(cr_, 1);
     cairo_text_extents_t unit;
     cairo_text_extents(cr_, "M", &unit);
-    cairo_set_font_size(cr_, kCharacterWidth / unit.x_advance);
+    font_face_ = font;
+    font_size_ = kCharacterWidth / unit.x_advance;
+    cairo_set_font_size(cr_, font_size_);
     cairo_font_extents_t extents;
     cairo_font_extents(cr_, &extents);
     ascent_ = extents.ascent;
@@ -87,6 +89,13 @@ class PageDrawer {
       character.glyphs.assign(glyphs, glyphs + count);
       cairo_glyph_free(glyphs);
     }
+  }
+
+  // Puts the font and its size on the context again (after a caller's
+  // cairo_restore took them off).
+  void use_font() {
+    cairo_set_font_face(cr_, font_face_);
+    cairo_set_font_size(cr_, font_size_);
   }
 
   void draw(const PrintedPage& page) {
@@ -125,6 +134,8 @@ class PageDrawer {
 
   cairo_t* cr_;
   PageGeometry geometry_;
+  cairo_font_face_t* font_face_ = nullptr;
+  double font_size_ = 0;
   double ascent_ = 0;
   std::array<Character, 256> characters_;
   std::string text_;
@@ -197,6 +208,29 @@ void PdfPages::finish() {
   cairo_surface_finish(surface_);
   if (!write_failure_.empty()) throw FileError(write_failure_);
   zor::tools::check(cairo_surface_status(surface_), shown_);
+}
+
+// ---------------------------------------------------------------------------
+
+PrinterPageArtist::PrinterPageArtist(cairo_t* cr, const Paper& paper) : cr_(cr) {
+  font_ = monospaced_font();
+  cairo_save(cr_);
+  drawer_ = std::make_unique<PageDrawer>(cr_, paper, font_);
+  cairo_restore(cr_);
+}
+
+PrinterPageArtist::~PrinterPageArtist() {
+  drawer_.reset();
+  if (font_) cairo_font_face_destroy(font_);
+}
+
+void PrinterPageArtist::draw(const PrintedPage& page) {
+  // The drawer's font and size on the context for this page only: the
+  // other pages keep theirs.
+  cairo_save(cr_);
+  drawer_->use_font();
+  drawer_->draw(page);
+  cairo_restore(cr_);
 }
 
 // ---------------------------------------------------------------------------

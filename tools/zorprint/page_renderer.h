@@ -93,6 +93,24 @@ class PngPages {
   std::string write_failure_;
 };
 
+// Draws printed pages onto a cairo context of another program's document,
+// each exactly as PdfPages draws it (the client report puts the exact
+// report's pages after pages of its own); ending the page is the caller's.
+class PrinterPageArtist {
+ public:
+  // Throws std::runtime_error when the font is missing.
+  PrinterPageArtist(cairo_t* cr, const Paper& paper);
+  ~PrinterPageArtist();
+  PrinterPageArtist(const PrinterPageArtist&) = delete;
+  PrinterPageArtist& operator=(const PrinterPageArtist&) = delete;
+  void draw(const PrintedPage& page);
+
+ private:
+  cairo_t* cr_;
+  cairo_font_face_t* font_ = nullptr;
+  std::unique_ptr<PageDrawer> drawer_;
+};
+
 // The folder of the PNG pages must be there and be a folder the program may
 // write in; checked before anything is written. Throws FileError naming it.
 void check_png_folder(const std::string& folder);

@@ -1,6 +1,7 @@
 // zorweb: the planning workbench's server, over a workspace of families.
 //
 //   zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date YYYY-MM-DD]
+//          [--risk-threads N] [--risk-threads-per-run N] [--risk-queue N]
 //                                  serves the workbench until SIGINT/SIGTERM
 //   zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]
 //                                  a family from a folder's record files or a TOML plan
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "input/input_files.h"
+#include "page_files.h"
 #include "planfile/plan_document.h"
 #include "platform/file_replacement.h"
 #include "platform/plan_file_set.h"
@@ -47,6 +50,7 @@ using zor::workspace::WorkspaceError;
 
 constexpr const char* kUsage =
     "usage: zorweb [--workspace FILE] [--listen ADDR:PORT] [--token-file FILE] [--date D]\n"
+    "              [--risk-threads N] [--risk-threads-per-run N] [--risk-queue N]\n"
     "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
     "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
     "\n"
@@ -65,7 +69,13 @@ constexpr const char* kUsage =
     "~/.local/share/zorweb/workspace.sqlite) unless --workspace is given; a new\n"
     "one starts with the sample family. --date YYYY-MM-DD is the date taken as\n"
     "today (the report's current year; a child given by age); by default the\n"
-    "local date.\n";
+    "local date.\n"
+    "\n"
+    "Risk simulations take at most --risk-threads threads in all (by default half\n"
+    "the cores), up to --risk-threads-per-run each (default 4, fewer when others\n"
+    "wait); at most --risk-queue requests (default 64) wait for their turn, none\n"
+    "longer than 5 s. A risk request beyond that is answered 503 with\n"
+    "Retry-After.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -79,7 +89,20 @@ struct Arguments {
   std::optional<std::string> name;
   std::optional<std::string> notes;
   std::optional<zor::CalendarDate> date;
+  std::optional<int> risk_threads;
+  std::optional<int> risk_threads_per_run;
+  std::optional<int> risk_queue;
 };
+
+int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
+    throw UsageError(option + " needs a whole number from " + std::to_string(lowest) + " to " +
+                     std::to_string(highest) + ", not \"" + text + "\"");
+  }
+  return value;
+}
 
 Arguments parse_arguments(int argc, char** argv) {
   Arguments out;
@@ -105,6 +128,12 @@ Arguments parse_arguments(int argc, char** argv) {
       const std::string text = value();
       out.date = zor::parse_date(text);
       if (!out.date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
+    } else if (arg == "--risk-threads") {
+      out.risk_threads = whole_option(arg, value(), 1, 256);
+    } else if (arg == "--risk-threads-per-run") {
+      out.risk_threads_per_run = whole_option(arg, value(), 1, 64);
+    } else if (arg == "--risk-queue") {
+      out.risk_queue = whole_option(arg, value(), 0, 1000);
     } else if (arg == "--name") {
       out.name = value();
     } else if (arg == "--notes") {
@@ -195,12 +224,20 @@ std::string file_text(const fs::path& path) {
 
 // --- serve ------------------------------------------------------------------
 
+void set_risk_options(const Arguments& args, zor::web::RiskOptions& risk) {
+  if (args.risk_threads) risk.threads = *args.risk_threads;
+  if (args.risk_threads_per_run) risk.threads_per_run = *args.risk_threads_per_run;
+  if (args.risk_queue) risk.waiting = *args.risk_queue;
+}
+
 int serve(const Arguments& args) {
   if (!args.positional.empty()) throw UsageError("unknown command " + args.positional[0]);
   zor::web::ServerOptions options;
+  set_risk_options(args, options.risk);
   if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
   options.token = args.token_file ? read_token_file(*args.token_file) : zor::web::new_token();
   options.tools = zor::zorweb::companion_tools();
+  options.files = zor::webpage::page_files();
   if (args.date) options.today = [date = *args.date] { return date; };
 
   // SIGINT and SIGTERM are taken by one thread that stops the server; every
@@ -234,6 +271,9 @@ int serve(const Arguments& args) {
   if (!loopback) {
     std::cout << "zorweb: reachable from other machines over plain HTTP; keep the token to those who may use it\n";
   }
+  const zor::web::RiskOptions risk = server.risk_options();
+  std::cout << "zorweb: risk simulations: " << risk.threads << " thread" << (risk.threads == 1 ? "" : "s")
+            << " in all, up to " << risk.threads_per_run << " a run; " << risk.waiting << " more may wait\n";
   std::cout << "Open " << server.url_to_open() << "\n" << std::flush;
 
   server.run();

@@ -1,0 +1,277 @@
+#include "planning/compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "planning/number_forms.h"
+#include "planning/plan_checks.h"
+#include "planning/scenarios.h"
+#include "planning/summary_forms.h"
+
+namespace zor::planning {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The summary of one plan document, checked as `zorplan summary` checks it.
+ScenarioSummary summary_of(const PlanDocument& document, const CalendarDate& date, const std::string& name) {
+  const CheckedPlan checked = check_plan(document, date);
+  for (const PlanCheck& check : checked.checks) {
+    if (check.level == CheckLevel::error) throw ScenarioError(name + ": " + check.message);
+  }
+  ScenarioSummary out;
+  out.name = name;
+  out.plan = checked.plan;
+  try {
+    out.summary = summarize(checked.plan, date, saving_years(document));
+  } catch (const std::exception& e) {
+    throw ScenarioError(name + ": " + e.what());
+  }
+  return out;
+}
+
+}  // namespace
+
+Comparison compare_scenarios(const PlanDocument& document, const CalendarDate& date) {
+  Comparison out;
+  out.date = date;
+  ScenarioSummary base = summary_of(document, date, kBaseScenarioName);
+  base.base = true;
+  out.rows.push_back(std::move(base));
+  for (std::size_t s = 0; s < document.scenarios.size(); ++s) {
+    const std::string& name = document.scenarios[s].name;
+    PlanDocument written;
+    try {
+      written = with_scenario(document, s);
+    } catch (const PlanFileError& e) {
+      throw ScenarioError(std::string("scenario \"") + name + "\": " + e.what());
+    }
+    ScenarioSummary row = summary_of(written, date, "scenario \"" + name + "\"");
+    row.name = name;
+    row.changes = scenario_descriptions(document, s);
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string child_label(const ChildSummary& child) {
+  return child.name.empty() ? "child " + std::to_string(child.child) : utf8_of_bytes(child.name);
+}
+
+// Text cut to `width` characters (UTF-8), for a table's first column.
+std::string cut(const std::string& utf8, std::size_t width) {
+  std::size_t characters = 0, at = 0;
+  for (; at < utf8.size(); ++at) {
+    if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80) {
+      if (characters == width) break;
+      ++characters;
+    }
+  }
+  return utf8.substr(0, at);
+}
+
+std::size_t characters_of(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string padded_right(const std::string& utf8, std::size_t width) {
+  std::string out = cut(utf8, width);
+  out += std::string(width - std::min(width, characters_of(out)), ' ');
+  return out;
+}
+
+std::string padded_left(const std::string& text, std::size_t width) {
+  return std::string(width - std::min(width, text.size()), ' ') + text;
+}
+
+std::string signed_units(double value) {
+  const std::string text = whole_units(value);
+  return value > 0 && text != "0" ? "+" + text : text;
+}
+
+std::string deposit_text(const ClosingDeposit& d) {
+  if (d.impossible) return "none";
+  if (!d.yearly) return ">" + whole_units(d.more_than);
+  return whole_units(*d.yearly);
+}
+
+std::string deposit_monthly_text(const ClosingDeposit& d) {
+  if (!d.yearly) return "";
+  return monthly_text(*d.yearly);
+}
+
+std::string years_of(const ClosingDeposit& d) {
+  if (d.window.from_year == d.window.to_year) return std::to_string(d.window.from_year);
+  return std::to_string(d.window.from_year) + "-" + std::to_string(d.window.to_year);
+}
+
+constexpr std::size_t kLabel = 26, kShare = 9, kBalance = 15, kYearly = 10, kMonthly = 9;
+
+std::string row_line(const std::string& label, const SummaryFigures& f, bool shows_years) {
+  std::string out = padded_right(label, kLabel);
+  out += padded_left(f.funded_share ? share_text(*f.funded_share) : "-", kShare);
+  out += padded_left(whole_units(f.balance), kBalance);
+  out += padded_left(deposit_text(f.level), kYearly);
+  out += padded_left(deposit_monthly_text(f.level), kMonthly);
+  if (shows_years && (f.level.yearly.value_or(1) != 0)) out += "  " + years_of(f.level);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out + "\n";
+}
+
+// The difference of a row to the base's, in the same columns: points of
+// the share, units of the rest (the monthly of the text's rounded figures).
+std::string difference_line(const SummaryFigures& f, const SummaryFigures& base) {
+  std::string out = padded_right("    vs plan as written", kLabel);
+  std::string share = "";
+  if (f.funded_share && base.funded_share) {
+    const double points = std::floor(*f.funded_share * 10) / 10 - std::floor(*base.funded_share * 10) / 10;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%+.1f", points);
+    share = std::string(buffer) == "-0.0" || std::string(buffer) == "+0.0" ? "0" : buffer;
+  }
+  out += padded_left(share, kShare);
+  out += padded_left(signed_units(f.balance - base.balance), kBalance);
+  if (f.level.yearly && base.level.yearly) {
+    out += padded_left(signed_units(*f.level.yearly - *base.level.yearly), kYearly);
+    const double monthly = std::ceil(*f.level.yearly / 12 - 1e-9) - std::ceil(*base.level.yearly / 12 - 1e-9);
+    out += padded_left(signed_units(monthly), kMonthly);
+  }
+  const int from = f.level.window.from_year - base.level.window.from_year;
+  const int to = f.level.window.to_year - base.level.window.to_year;
+  if (from != 0 || to != 0) {
+    out += "  " + std::string(from > 0 ? "+" : "") + std::to_string(from) + "/" + (to > 0 ? "+" : "") +
+           std::to_string(to) + " yr";
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out + "\n";
+}
+
+}  // namespace
+
+std::string compare_text(const Comparison& comparison) {
+  const ScenarioSummary& base = comparison.rows.front();
+  std::string out = "Scenarios on " + date_text(comparison.date) + " (plan year 1 is " +
+                    std::to_string(comparison.date.year) + "), each beside the plan as written\n\n";
+  out += padded_right("", kLabel) + padded_left("Funded", kShare) + padded_left("Shortfall (-)", kBalance) +
+         "   Level deposit to close it\n";
+  out += padded_right("", kLabel) + padded_left("share", kShare) + padded_left("or surplus", kBalance) +
+         padded_left("a year", kYearly) + padded_left("a month", kMonthly) + "  years\n";
+  for (const ScenarioSummary& row : comparison.rows) {
+    out += "\n" + row.name + (row.changes.empty() ? "" : ":") + "\n";
+    for (const std::string& change : row.changes) out += "  - " + change + "\n";
+    for (std::size_t c = 0; c < row.summary.children.size(); ++c) {
+      const ChildSummary& child = row.summary.children[c];
+      out += row_line("  " + child_label(child), child.figures, true);
+      if (!row.base) out += difference_line(child.figures, base.summary.children[c].figures);
+    }
+    if (row.summary.children.size() > 1) {
+      out += row_line("  Family", row.summary.family, false);
+      if (!row.base) out += difference_line(row.summary.family, base.summary.family);
+    }
+  }
+  out +=
+      "\nFunded share: what the plan pays of the costs when paid. Shortfall: the\n"
+      "costs left unpaid; surplus: what is left at the end. Level deposit: the\n"
+      "smallest yearly deposit, added to the plan's, that leaves no shortfall\n"
+      "(the family's: what the children's add up to in the first year), and a\n"
+      "twelfth of it a month, rounded up; \">\" more than the record files hold.\n";
+  bool steps = false;
+  for (const ScenarioSummary& row : comparison.rows) {
+    for (const ChildSummary& child : row.summary.children) steps = steps || child.figures.level.step > 1;
+  }
+  if (steps) out += "Above 99,999 a year the record files hold round amounts (steps of 1,000 or more).\n";
+  return out;
+}
+
+namespace {
+
+Json columns_of(const SummaryFigures& f) {
+  Json out = Json::object();
+  for (const FigureColumn& column : summary_figure_columns()) out[column.name] = column.value(f);
+  return out;
+}
+
+}  // namespace
+
+Json compare_json_value(const Comparison& comparison) {
+  const ScenarioSummary& base = comparison.rows.front();
+  Json out;
+  out["schema_version"] = kCompareSchemaVersion;
+  out["date"] = date_text(comparison.date);
+  out["current_year"] = comparison.date.year;
+  out["columns"] = Json::array();
+  for (const FigureColumn& column : summary_figure_columns()) out["columns"].push_back(column.name);
+  out["scenarios"] = Json::array();
+  for (std::size_t s = 0; s < comparison.rows.size(); ++s) {
+    const ScenarioSummary& row = comparison.rows[s];
+    Json r;
+    r["scenario"] = s;
+    r["name"] = row.name;
+    r["base"] = row.base;
+    r["changes"] = row.changes;
+    r["children"] = Json::array();
+    for (std::size_t c = 0; c < row.summary.children.size(); ++c) {
+      const ChildSummary& child = row.summary.children[c];
+      r["children"].push_back({{"child", child.child},
+                               {"name", utf8_of_bytes(child.name)},
+                               {"figures", columns_of(child.figures)},
+                               {"difference", figure_differences(child.figures, base.summary.children[c].figures)}});
+    }
+    r["family"] = {{"figures", columns_of(row.summary.family)},
+                   {"difference", figure_differences(row.summary.family, base.summary.family)}};
+    r["summary"] = summary_json_value(row.summary);
+    out["scenarios"].push_back(r);
+  }
+  return out;
+}
+
+std::string compare_json(const Comparison& comparison) { return compare_json_value(comparison).dump(2) + "\n"; }
+
+namespace {
+
+std::string csv_value(const Json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return csv_field(value.get<std::string>());
+  if (value.is_number_float()) return number_text(value.get<double>());
+  return value.dump();
+}
+
+}  // namespace
+
+std::string compare_csv(const Comparison& comparison) {
+  const ScenarioSummary& base = comparison.rows.front();
+  std::string out = "scenario,scenario_name,child,name";
+  for (const FigureColumn& column : summary_figure_columns()) out += "," + column.name;
+  for (const FigureColumn& column : summary_figure_columns()) out += ",difference_" + column.name;
+  out += "\r\n";
+  const auto line = [&](std::size_t s, const std::string& child, const std::string& name, const SummaryFigures& f,
+                        const SummaryFigures& b) {
+    std::string text = std::to_string(s) + "," + csv_field(comparison.rows[s].name) + "," + child + "," + csv_field(name);
+    for (const FigureColumn& column : summary_figure_columns()) text += "," + csv_value(column.value(f));
+    const Json difference = figure_differences(f, b);
+    for (const FigureColumn& column : summary_figure_columns()) {
+      text += "," + (difference.contains(column.name) ? csv_value(difference[column.name]) : std::string());
+    }
+    return text + "\r\n";
+  };
+  for (std::size_t s = 0; s < comparison.rows.size(); ++s) {
+    const ScenarioSummary& row = comparison.rows[s];
+    for (std::size_t c = 0; c < row.summary.children.size(); ++c) {
+      const ChildSummary& child = row.summary.children[c];
+      out += line(s, std::to_string(child.child), utf8_of_bytes(child.name), child.figures,
+                  base.summary.children[c].figures);
+    }
+    out += line(s, "family", "", row.summary.family, base.summary.family);
+  }
+  return out;
+}
+
+}  // namespace zor::planning

@@ -1,0 +1,611 @@
+#include "risk/risk_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "model/copy_run.h"
+#include "planning/deposit_solver.h"
+#include "risk/path_driver.h"
+#include "risk/path_run.h"
+#include "risk/path_statistics.h"
+#include "risk/quantile_sketch.h"
+
+namespace zor::risk {
+
+DepositWindow default_deposit_window(int current_year, int school_start_year, const planning::SavingYears& saving) {
+  const planning::DepositWindow window = planning::default_window(current_year, school_start_year, saving);
+  return {window.from_year, window.to_year};
+}
+
+RiskSettings::RiskSettings() {
+  parental_mix.fill(default_glide_path());
+  student_mix.fill(default_glide_path());
+}
+
+namespace {
+
+// The paths whose fan chart values go into the sketches together, and
+// the paths whose years run side by side (PathLanes).
+constexpr std::uint64_t kBatch = 32;
+constexpr int kLanes = 4;
+
+// A path's deposit search gives up beyond this (whole units a year).
+constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kLargestDeposit = kUnreachable - 1;
+
+struct NoSums {
+  void merge(const NoSums&) {}
+};
+
+// The rank of the nearest-rank percentile q of n values.
+std::uint64_t rank_of(double q, std::uint64_t n) {
+  const auto rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(n) / 100));
+  return std::clamp<std::uint64_t>(rank, 1, n);
+}
+
+// The percentiles of values kept per path (reordered in place).
+template <class T>
+Percentiles exact_percentiles(std::vector<T>& values) {
+  Percentiles out{};
+  if (values.empty()) return out;
+  // Ranks in increasing order, each selection within what is above the last.
+  auto from = values.begin();
+  for (std::size_t k = 0; k < kPercentiles.size(); ++k) {
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank_of(kPercentiles[k], values.size()) - 1);
+    if (at >= from) {
+      std::nth_element(from, at, values.end());
+      from = at;
+    }
+    out[k] = static_cast<double>(*at);
+  }
+  return out;
+}
+
+Percentiles sketch_percentiles(const QuantileSketch& sketch) {
+  Percentiles out{};
+  sketch.percentiles(kPercentiles.data(), kPercentiles.size(), out.data());
+  return out;
+}
+
+// Where each fan chart's sketches stand: child c's plan years 1 to its last
+// from first[c], then the family's.
+struct FanLayout {
+  std::array<int, kChildSlots> first{};
+  int family_first = 0;
+  int cells = 0;
+
+  explicit FanLayout(const PathFamily& family) {
+    for (int c = 1; c <= family.number_of_children; ++c) {
+      first[static_cast<std::size_t>(c)] = cells;  // plan year y at first + y - 1
+      cells += family.child[static_cast<std::size_t>(c)].last;
+    }
+    family_first = cells;
+    cells += family.years;
+  }
+};
+
+// The counts of the first pass: the fan charts, the children paid in full
+// (index 0: the family), and the shortfalls and required deposits when they
+// are not kept per path.
+struct Counts {
+  std::vector<QuantileSketch> fan;
+  std::array<SuccessCount, kChildSlots> paid{};
+  std::vector<QuantileSketch> shortfall;  // [0] family, [c] child
+  // Per child: the required deposits of its paths and the paths no
+  // deposit pays in full.
+  std::vector<QuantileSketch> required = std::vector<QuantileSketch>(kChildSlots, QuantileSketch(kFigureSketchBits));
+  std::array<std::uint64_t, kChildSlots> unreachable{};
+
+  void merge(const Counts& other) {
+    for (std::size_t i = 0; i < fan.size(); ++i) fan[i].merge(other.fan[i]);
+    for (std::size_t i = 0; i < paid.size(); ++i) paid[i].merge(other.paid[i]);
+    for (std::size_t i = 0; i < shortfall.size(); ++i) shortfall[i].merge(other.shortfall[i]);
+    for (std::size_t i = 0; i < required.size(); ++i) required[i].merge(other.required[i]);
+    for (std::size_t i = 0; i < unreachable.size(); ++i) unreachable[i] += other.unreachable[i];
+  }
+};
+
+// The deposit search of one path for one child: the smallest whole extra
+// yearly deposit with which the child has no year with a shortage. The
+// child's lowest fund ending balance g(D) does not fall as D rises (see
+// notes in required_deposit), so the search brackets its zero and closes
+// in by the secant of g, halving the kept end's value when one end stays
+// (Illinois), with a halving step when that does not shrink the bracket.
+class DepositSearch {
+ public:
+  DepositSearch(PathRunner& runner, int c, ExtraDeposit window) : runner_(runner), c_(c), window_(window) {}
+
+  std::uint32_t required(bool paid_without, float lowest_without) {
+    if (paid_without) return 0;
+    const int years = std::min<int>(window_.to, runner_.family().child[static_cast<std::size_t>(c_)].last) - std::max(window_.from, 1) + 1;
+    if (years <= 0) return kUnreachable;
+    // The bracket [lo, hi]: lo short, hi paid.
+    double lo = 0;
+    float g_lo = lowest_without;
+    double hi = std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years));
+    float g_hi = 0;
+    double previous = 0;
+    float g_previous = lowest_without;
+    for (;;) {
+      hi = std::min<double>(hi, kLargestDeposit);
+      if (shortfall_free(hi, g_hi)) break;
+      if (hi >= kLargestDeposit) return kUnreachable;
+      previous = lo;
+      g_previous = g_lo;
+      lo = hi;
+      g_lo = g_hi;
+      // The line through the last two, a little beyond; at least doubling.
+      double next = hi * 2;
+      if (g_lo > g_previous) next = std::max(next, lo + (lo - previous) * (-g_lo) / (g_lo - g_previous) * 1.25 + 1);
+      hi = std::ceil(next);
+    }
+    double g_low = g_lo;
+    double g_high = g_hi;
+    int kept = 0;  // which end stayed last: -1 lo, +1 hi
+    double width_before = hi - lo;
+    int steps = 0;
+    while (hi - lo > 1) {
+      double m;
+      if (++steps % 3 == 0 && hi - lo > width_before / 2) {
+        m = std::floor((lo + hi) / 2);
+      } else {
+        m = std::ceil(lo + (hi - lo) * (-g_low) / (g_high - g_low));
+      }
+      if (steps % 3 == 0) width_before = hi - lo;
+      m = std::clamp(m, lo + 1, hi - 1);
+      float g_m = 0;
+      if (shortfall_free(m, g_m)) {
+        hi = m;
+        g_high = g_m;
+        if (kept == 1) g_low /= 2;
+        kept = 1;
+      } else {
+        lo = m;
+        g_low = g_m;
+        if (kept == -1) g_high /= 2;
+        kept = -1;
+      }
+    }
+    return static_cast<std::uint32_t>(hi);
+  }
+
+ private:
+  bool shortfall_free(double deposit, float& lowest) {
+    ExtraDeposit extra = window_;
+    extra.amount = deposit;
+    return runner_.shortfall_free(c_, extra, lowest);
+  }
+
+  PathRunner& runner_;
+  int c_;
+  ExtraDeposit window_;
+};
+
+// The lowest fund ending balance of a child's years (infinity for none).
+float lowest_balance(const PathOutcome& outcome, int last) {
+  float lowest = std::numeric_limits<float>::infinity();
+  for (int y = 1; y <= last; ++y) lowest = std::min(lowest, outcome.fund_ending_balance[static_cast<std::size_t>(y)]);
+  return lowest;
+}
+
+// The first child of the chain of rollovers that ends at child c: the
+// children whose figures decide what c receives.
+int chain_start(const PathFamily& family, int c) {
+  while (c > 1 && family.child[static_cast<std::size_t>(c - 1)].hands_on) --c;
+  return c;
+}
+
+// Child c's place in its chain of rollovers, from 1: the children of one
+// place have their deposits solved in one pass over the paths, each once
+// the deposits of the children before it in its chain are known.
+int chain_place(const PathFamily& family, int c) { return c - chain_start(family, c) + 1; }
+
+class RiskRun {
+ public:
+  RiskRun(const Plan& plan, const CalendarDate& today, const RiskSettings& settings)
+      : settings_(settings), today_(today) {
+    check_settings();
+    const PlanFiles files = encode_plan(plan);
+    const auto year = static_cast<std::int16_t>(today.year);
+    // The report's own figures at the plan's rates (and its refusals).
+    auto exact = std::make_unique<ChildPlanTables>();
+    CopyListener quiet;
+    run_model(*exact, files, year, quiet);
+    auto loaded = std::make_unique<ChildPlanTables>();
+    const ProjectionContext context = load_copy(*loaded, files, year);
+    family_ = path_family(*loaded, context.fall_spring);
+    n_ = family_.number_of_children;
+    data_ = settings_.market_data ? *settings_.market_data : built_in_market_data();
+    if (settings_.cost_inflation_volatility_percent) {
+      data_.assumptions.cost_inflation_volatility_percent = *settings_.cost_inflation_volatility_percent;
+    }
+    market_ = std::make_unique<MarketPaths>(family_.market_plan(settings_.parental_mix, settings_.student_mix),
+                                            settings_.market, data_);
+    report_.date = today;
+    report_.settings = settings_;
+    report_.settings.workers = 0;
+    report_.settings.market_data = nullptr;
+    report_.exact_percentiles = settings_.paths <= settings_.exact_percentile_paths;
+    state_assumptions();
+    for (int c = 1; c <= n_; ++c) {
+      const PathChild& child = family_.child[static_cast<std::size_t>(c)];
+      ChildRisk risk;
+      risk.child = c;
+      risk.name = child.name;
+      risk.school_start_year = family_.current_year + child.school_start - 1;
+      risk.last_year = child.last > 0 ? family_.current_year + child.last - 1 : 0;
+      const ChildPlan& planned = exact->child[static_cast<std::size_t>(c)];
+      risk.plan_rates_shortfall = -static_cast<double>(planned.negative_balance_total);
+      for (int y = 1; y <= planned.last_simulated_plan_year; ++y) {
+        if (planned.fund_ending_balance[static_cast<std::size_t>(y)] < 0) risk.plan_rates_paid_in_full = false;
+      }
+      report_.family.plan_rates_shortfall += risk.plan_rates_shortfall;
+      report_.family.plan_rates_paid_in_full = report_.family.plan_rates_paid_in_full && risk.plan_rates_paid_in_full;
+      window_[static_cast<std::size_t>(c)] = window_of(c, risk.school_start_year);
+      report_.children.push_back(risk);
+    }
+  }
+
+  RiskReport run() {
+    first_pass();
+    if (settings_.solve_deposits && n_ > 0) {
+      int places = 1;
+      for (int c = 1; c <= n_; ++c) places = std::max(places, chain_place(family_, c));
+      for (int place = 2; place <= places; ++place) deposit_pass(place);
+      verification_pass();
+    }
+    return std::move(report_);
+  }
+
+ private:
+  void check_settings() const {
+    if (settings_.paths < 1) throw std::invalid_argument("the number of paths must be 1 or more");
+    if (!(settings_.target > 0 && settings_.target < 1)) {
+      throw std::invalid_argument("the target chance must lie above 0 and below 1 (0.9 for 90 %)");
+    }
+    if (settings_.cost_inflation_volatility_percent &&
+        !(*settings_.cost_inflation_volatility_percent >= 0 && *settings_.cost_inflation_volatility_percent <= 100)) {
+      throw std::invalid_argument("the cost inflation volatility must lie in 0 to 100 percent");
+    }
+    const int year = today_.year;
+    const auto check_year = [&](const std::optional<int>& y, const char* what) {
+      if (y && (*y < year || *y > year + kLastPlanYear - 1)) {
+        throw std::invalid_argument(std::string("the deposit window's ") + what + " year must lie in " +
+                                    std::to_string(year) + " to " + std::to_string(year + kLastPlanYear - 1));
+      }
+    };
+    check_year(settings_.deposit_from, "first");
+    check_year(settings_.deposit_to, "last");
+    if (settings_.deposit_from && settings_.deposit_to && *settings_.deposit_to < *settings_.deposit_from) {
+      throw std::invalid_argument("the deposit window's last year comes before its first");
+    }
+  }
+
+  // Child c's window: its default within its saving years, each end
+  // replaced by the settings' when given. When the saving years end before
+  // the window's first year (and no last year is given), no year of it is
+  // a saving year: the child gets no deposit.
+  DepositWindow window_of(int c, int school_start_year) {
+    const planning::SavingYears& saving = settings_.saving_years[static_cast<std::size_t>(c)];
+    DepositWindow window = default_deposit_window(family_.current_year, school_start_year, saving);
+    if (settings_.deposit_from) window.from = *settings_.deposit_from;
+    if (settings_.deposit_to) window.to = *settings_.deposit_to;
+    // A first year given after the default last year: the window starts
+    // and ends there.
+    if (window.to < window.from) window.to = window.from;
+    if (!settings_.deposit_to && planning::saving_ended_before({window.from, window.to}, saving)) {
+      saving_ended_[static_cast<std::size_t>(c)] = saving.to_year;
+    }
+    return window;
+  }
+
+  ExtraDeposit extra_of(int c, double amount) const {
+    const DepositWindow& w = window_[static_cast<std::size_t>(c)];
+    // No saving year: an empty run of years, which no deposit reaches.
+    if (saving_ended_[static_cast<std::size_t>(c)]) return {amount, 1, 0};
+    return {amount, w.from - family_.current_year + 1, w.to - family_.current_year + 1};
+  }
+
+  DriverSettings driver() const { return DriverSettings{settings_.workers, 256, 8}; }
+
+  void state_assumptions() {
+    RiskAssumptions& a = report_.assumptions;
+    static const char* const kNames[] = {"stocks", "bonds", "cash"};
+    const auto& assets = data_.capital_markets.assets(settings_.market.capital_market_set);
+    for (int k = 0; k < kAssetClasses; ++k) {
+      a.asset_classes[static_cast<std::size_t>(k)] = {kNames[k], assets[static_cast<std::size_t>(k)].expected_return_percent,
+                                                      assets[static_cast<std::size_t>(k)].volatility_percent,
+                                                      assets[static_cast<std::size_t>(k)].basis};
+    }
+    a.correlation = data_.assumptions.correlation;
+    a.cost_inflation_volatility_percent = data_.assumptions.cost_inflation_volatility_percent;
+    a.cost_inflation_volatility_basis = settings_.cost_inflation_volatility_percent
+                                            ? std::string("set for this run")
+                                            : data_.assumptions.cost_inflation_volatility_basis;
+    if (!data_.history.empty()) {
+      a.history_first_year = data_.history.front().year;
+      a.history_last_year = data_.history.back().year;
+    }
+    for (int c = 1; c <= n_; ++c) {
+      const PathChild& child = family_.child[static_cast<std::size_t>(c)];
+      ChildAssumptions ca;
+      ca.parental_mix = settings_.parental_mix[static_cast<std::size_t>(c)];
+      ca.student_mix = settings_.student_mix[static_cast<std::size_t>(c)];
+      ca.parental_mean_percent = child.parental_growth_rate;
+      ca.student_mean_percent = child.student_growth_rate;
+      if (settings_.market.mean_source == MeanSource::capital_markets && child.last >= 1) {
+        ca.parental_mean_percent = market_->law(c, 1, Account::parental).mean_percent;
+        ca.student_mean_percent = market_->law(c, 1, Account::student).mean_percent;
+      }
+      ca.cost_inflation_percent = static_cast<double>(child.inflation_rate) * 100;
+      a.children.push_back(ca);
+    }
+  }
+
+  // The figures at the plan's deposits, and child 1's required deposits.
+  void first_pass() {
+    const std::uint64_t n_paths = settings_.paths;
+    const bool exact = report_.exact_percentiles;
+    const FanLayout layout(family_);
+    std::vector<std::vector<float>> shortfalls;
+    if (exact) shortfalls.assign(static_cast<std::size_t>(n_ + 1), std::vector<float>(n_paths));
+    const bool search = settings_.solve_deposits && n_ > 0;
+    if (search) keep_required_of(1);
+
+    Counts zero;
+    zero.fan.assign(static_cast<std::size_t>(layout.cells), QuantileSketch(kFanSketchBits));
+    if (!exact) zero.shortfall.assign(static_cast<std::size_t>(n_ + 1), QuantileSketch(kFigureSketchBits));
+
+    // The paths of a chunk in batches: each path's balances into the
+    // batch's rows first, then each fan chart cell's values of the batch
+    // into its sketch together (one sketch's counts at a time).
+    struct PathFigures {
+      using WholeChunks [[maybe_unused]] = void;
+      RiskRun* run;
+      const FanLayout* layout;
+      std::vector<std::vector<float>>* shortfalls;
+      bool search;
+      PathLanes<kLanes> lanes;
+      std::vector<float> rows;  // cell k of the batch's path j at k * kBatch + j
+
+      void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
+        rows.resize(static_cast<std::size_t>(layout->cells) * kBatch);
+        for (std::uint64_t batch = first; batch < end; batch += kBatch) {
+          const std::uint64_t n = std::min(kBatch, end - batch);
+          // kLanes paths at a time, in path order.
+          for (std::uint64_t j = 0; j < n; j += kLanes) {
+            const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, n - j));
+            std::uint64_t paths[kLanes];
+            for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
+            try {
+              lanes.start(paths, count);
+              for (int c = 1; c <= run->family_.number_of_children; ++c) lanes.run_child(c);
+            } catch (const RunError&) {
+              // The first of the group's paths that fails, in path order.
+              PathRunner& alone = lanes.lane(0);
+              for (int k = 0; k < count; ++k) {
+                alone.start(paths[k]);
+                for (int c = 1; c <= run->family_.number_of_children; ++c) alone.run_child(c, ExtraDeposit{});
+              }
+              throw;
+            }
+            for (int k = 0; k < count; ++k) {
+              path(lanes.lane(k), paths[k], static_cast<std::size_t>(j) + static_cast<std::size_t>(k), counts);
+            }
+          }
+          for (std::size_t k = 0; k < static_cast<std::size_t>(layout->cells); ++k) {
+            counts.fan[k].add(rows.data() + k * kBatch, static_cast<std::size_t>(n));
+          }
+        }
+      }
+
+      // The figures of a path whose children have run.
+      void path(PathRunner& runner, std::uint64_t path, std::size_t j, Counts& counts) {
+        const PathFamily& family = run->family_;
+        double family_shortfall = 0;
+        bool family_paid = true;
+        std::array<double, kPlanYearSlots> family_balance{};
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          const auto i = static_cast<std::size_t>(c);
+          const PathOutcome& out = runner.outcome(c);
+          const int last = family.child[i].last;
+          float* row = rows.data() + static_cast<std::size_t>(layout->first[i] - 1) * kBatch + j;
+          for (int y = 1; y <= last; ++y) {
+            const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
+            row[static_cast<std::size_t>(y) * kBatch] = balance;
+            family_balance[static_cast<std::size_t>(y)] += y == last ? out.remaining_fund_ending_balance : balance;
+          }
+          const float shortfall = out.negative_balance_total == 0 ? 0.0f : -out.negative_balance_total;
+          family_shortfall += shortfall;
+          family_paid = family_paid && out.paid_in_full;
+          counts.paid[i].add(out.paid_in_full);
+          if (shortfalls->empty()) {
+            counts.shortfall[i].add(shortfall);
+          } else {
+            (*shortfalls)[i][path] = shortfall;
+          }
+        }
+        float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
+        for (int y = 1; y <= family.years; ++y) {
+          row[static_cast<std::size_t>(y) * kBatch] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
+        }
+        counts.paid[0].add(family_paid);
+        if (shortfalls->empty()) {
+          counts.shortfall[0].add(family_shortfall);
+        } else {
+          (*shortfalls)[0][path] = static_cast<float>(family_shortfall);
+        }
+        if (!search) return;
+        // The children that receive no rollover: their deposits are solved
+        // at once.
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          if (chain_place(family, c) != 1) continue;
+          const PathOutcome& out = runner.outcome(c);
+          DepositSearch deposit(runner, c, run->extra_of(c, 0));
+          run->keep_required(c, path,
+                             deposit.required(out.paid_in_full, lowest_balance(out, family.child[static_cast<std::size_t>(c)].last)),
+                             counts);
+        }
+      }
+    };
+    const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
+                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), {}});
+    const Counts& counts = totals.exact;
+
+    const auto fan_of = [&](int first, int years) {
+      std::vector<FanYear> fan;
+      for (int y = 1; y <= years; ++y) {
+        fan.push_back(
+            {family_.current_year + y - 1, y, sketch_percentiles(counts.fan[static_cast<std::size_t>(first + y - 1)])});
+      }
+      return fan;
+    };
+    for (int c = 1; c <= n_; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      ChildRisk& risk = report_.children[i - 1];
+      risk.paid_in_full = counts.paid[i].successes();
+      risk.chance = counts.paid[i].chance();
+      risk.standard_error = counts.paid[i].standard_error();
+      risk.shortfall = exact ? exact_percentiles(shortfalls[i]) : sketch_percentiles(counts.shortfall[i]);
+      risk.fan = fan_of(layout.first[i], family_.child[i].last);
+    }
+    FamilyRisk& family = report_.family;
+    family.paid_in_full = counts.paid[0].successes();
+    family.chance = counts.paid[0].chance();
+    family.standard_error = counts.paid[0].standard_error();
+    if (n_ > 0) family.shortfall = exact ? exact_percentiles(shortfalls[0]) : sketch_percentiles(counts.shortfall[0]);
+    family.fan = fan_of(layout.family_first, family_.years);
+    if (search) settle_required_of(1, counts);
+  }
+
+  // Keeps the required deposits of the children of a place in their
+  // chains, per path when they are kept one by one.
+  void keep_required_of(int place) {
+    for (int c = 1; c <= n_; ++c) {
+      auto& kept = required_[static_cast<std::size_t>(c)];
+      kept.clear();
+      if (chain_place(family_, c) == place && report_.exact_percentiles) kept.assign(settings_.paths, 0);
+    }
+  }
+
+  // A path's required deposit for child c.
+  void keep_required(int c, std::uint64_t path, std::uint32_t deposit, Counts& counts) {
+    const auto i = static_cast<std::size_t>(c);
+    if (!required_[i].empty()) {
+      required_[i][path] = deposit;
+    } else if (deposit == kUnreachable) {
+      ++counts.unreachable[i];
+    } else {
+      counts.required[i].add(deposit);
+    }
+  }
+
+  void settle_required_of(int place, const Counts& counts) {
+    for (int c = 1; c <= n_; ++c) {
+      if (chain_place(family_, c) == place) settle_required(c, counts);
+    }
+  }
+
+  // The deposit at the target's rank of the paths' required deposits.
+  void settle_required(int c, const Counts& counts) {
+    const auto i = static_cast<std::size_t>(c);
+    DepositAnswer& answer = report_.children[i - 1].deposit;
+    answer.solved = true;
+    answer.window = window_[i];
+    answer.saving_ended = saving_ended_[i];
+    const std::uint64_t n_paths = settings_.paths;
+    const auto rank = std::clamp<std::uint64_t>(
+        static_cast<std::uint64_t>(std::ceil(settings_.target * static_cast<double>(n_paths) - 1e-9)), 1, n_paths);
+    std::vector<std::uint32_t>& required = required_[i];
+    if (!required.empty()) {
+      answer.unreachable_paths = static_cast<std::uint64_t>(std::count(required.begin(), required.end(), kUnreachable));
+      const auto at = required.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+      std::nth_element(required.begin(), at, required.end());
+      answer.reachable = *at != kUnreachable;
+      answer.per_year = answer.reachable ? *at : 0;
+      required = {};
+    } else {
+      answer.unreachable_paths = counts.unreachable[i];
+      answer.reachable = rank <= n_paths - counts.unreachable[i];
+      // Every required deposit of that rank or below is below the upper
+      // edge of its bucket: a whole deposit below it reaches the target.
+      answer.per_year = answer.reachable ? std::ceil(counts.required[i].upper_edge_at_rank(rank)) - 1 : 0;
+    }
+    solved_[i] = answer.reachable ? answer.per_year : 0;
+  }
+
+  // The required deposits of the children of a place in their chains, with
+  // the deposits solved before for the children before them.
+  void deposit_pass(int place) {
+    keep_required_of(place);
+    struct PathDeposit {
+      RiskRun* run;
+      int place;
+      PathRunner runner;
+      void operator()(std::uint64_t path, Counts& counts, NoSums&) {
+        const PathFamily& family = run->family_;
+        runner.start(path);
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          if (chain_place(family, c) != place) continue;
+          for (int k = chain_start(family, c); k < c; ++k) {
+            runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+          }
+          float lowest = 0;
+          const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
+          DepositSearch deposit(runner, c, run->extra_of(c, 0));
+          run->keep_required(c, path, deposit.required(paid, lowest), counts);
+        }
+      }
+    };
+    const auto totals =
+        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, PathRunner(family_, *market_)});
+    settle_required_of(place, totals.exact);
+  }
+
+  // Every child with its solved deposit: the chances they give.
+  void verification_pass() {
+    struct PathCheck {
+      RiskRun* run;
+      PathRunner runner;
+      void operator()(std::uint64_t path, Counts& counts, NoSums&) {
+        runner.start(path);
+        bool all = true;
+        for (int c = 1; c <= run->n_; ++c) {
+          const PathOutcome& out = runner.run_child(c, run->extra_of(c, run->solved_[static_cast<std::size_t>(c)]));
+          counts.paid[static_cast<std::size_t>(c)].add(out.paid_in_full);
+          all = all && out.paid_in_full;
+        }
+        counts.paid[0].add(all);
+      }
+    };
+    const auto totals = run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathCheck{this, PathRunner(family_, *market_)});
+    for (int c = 1; c <= n_; ++c) {
+      report_.children[static_cast<std::size_t>(c - 1)].deposit.chance = totals.exact.paid[static_cast<std::size_t>(c)].chance();
+    }
+    report_.family.deposits_solved = true;
+    report_.family.chance_with_deposits = totals.exact.paid[0].chance();
+  }
+
+  RiskSettings settings_;
+  CalendarDate today_;
+  PathFamily family_;
+  int n_ = 0;
+  MarketData data_;
+  std::unique_ptr<MarketPaths> market_;
+  RiskReport report_;
+  std::array<DepositWindow, kChildSlots> window_{};
+  std::array<std::optional<int>, kChildSlots> saving_ended_{};
+  std::array<double, kChildSlots> solved_{};
+  std::array<std::vector<std::uint32_t>, kChildSlots> required_;
+};
+
+}  // namespace
+
+RiskReport run_risk(const Plan& plan, const CalendarDate& today, const RiskSettings& settings) {
+  return RiskRun(plan, today, settings).run();
+}
+
+}  // namespace zor::risk

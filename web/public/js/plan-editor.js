@@ -1,0 +1,107 @@
+// One family's plan being edited: the plan document (as the API stores it),
+// the revision it was read from, the planning layer's checks of it as it is
+// typed (POST /api/check, debounced) and its save (PUT with the revision it
+// was based on; a 409 keeps every edit and lets the planner choose).
+//
+// Events (an EventTarget): "change" after every edit, "checked" with the
+// newest checks ({date, errors, warnings}), "saved" and "conflict". The plan
+// view builds its panels on these: the form, the check list, and whatever a
+// panel of figures needs later (it listens to "checked" for a plan the
+// planning layer reads).
+
+import { api, ApiFailure } from './api.js';
+import { debounce } from './dom.js';
+import { setAt, deleteAt } from './paths.js';
+
+const CHECK_WAIT_MS = 350;
+
+export class PlanEditor extends EventTarget {
+  constructor({ familyId, plan, revision, readOnly = false }) {
+    super();
+    this.familyId = familyId;
+    this.doc = structuredClone(plan || {});
+    this.baseRevision = revision;
+    this.readOnly = readOnly;
+    this.dirty = false;
+    this.checks = null;  // the newest answer of /api/check
+    this.serverDate = null;  // "YYYY-MM-DD": the server's today, from the checks
+    this.checkFailure = null;
+    this.sequence = 0;
+    this.stash = new Map();  // values of a way of giving the start that is not shown
+    this.scheduleCheck = debounce(() => this.check(), CHECK_WAIT_MS);
+  }
+
+  get currentYear() {
+    return this.serverDate ? Number(this.serverDate.slice(0, 4)) : null;
+  }
+
+  set(path, value) {
+    setAt(this.doc, path, value);
+    this.touch();
+  }
+
+  remove(path) {
+    deleteAt(this.doc, path);
+    this.touch();
+  }
+
+  // Any change made to `doc` directly (adding a child, a cost group) ends here.
+  touch() {
+    if (this.readOnly) return;
+    this.dirty = true;
+    this.dispatchEvent(new Event('change'));
+    this.scheduleCheck();
+  }
+
+  // The planning layer's checks of the document as it stands. An answer that
+  // a newer check overtook is dropped.
+  async check() {
+    this.scheduleCheck.cancel();
+    this.sequence += 1;
+    const mine = this.sequence;
+    try {
+      const answer = await api('POST', '/api/check', { json: this.doc });
+      if (mine !== this.sequence) return this.checks;
+      this.checks = answer;
+      this.serverDate = answer.date;
+      this.checkFailure = null;
+    } catch (e) {
+      if (mine !== this.sequence) return this.checks;
+      this.checkFailure = e;
+    }
+    this.dispatchEvent(new Event('checked'));
+    return this.checks;
+  }
+
+  // Saves the document as a new revision based on the one it was read from.
+  // Answers {saved: true}, {errors} when the plan has errors (nothing sent or
+  // nothing stored), or {conflict: N} when revision N was saved meanwhile.
+  async save() {
+    const checks = await this.check();
+    if (this.checkFailure) throw this.checkFailure;
+    if (checks && checks.errors.length > 0) return { errors: checks.errors };
+    try {
+      const answer = await api('PUT', `/api/families/${this.familyId}/plan`,
+        { json: { base_revision: this.baseRevision, plan: this.doc } });
+      this.baseRevision = answer.revision;
+      this.savedAt = answer.saved_at;
+      this.dirty = false;
+      this.checks = { date: this.serverDate, errors: [], warnings: answer.warnings || [] };
+      this.dispatchEvent(new Event('saved'));
+      this.dispatchEvent(new Event('checked'));
+      return { saved: true, revision: answer.revision };
+    } catch (e) {
+      if (e instanceof ApiFailure && e.status === 409) {
+        this.conflictRevision = e.body.current_revision;
+        this.dispatchEvent(new Event('conflict'));
+        return { conflict: e.body.current_revision };
+      }
+      if (e instanceof ApiFailure && e.status === 400 && e.body.errors) {
+        this.checks = { date: this.serverDate, errors: e.body.errors, warnings: e.body.warnings || [] };
+        this.dispatchEvent(new Event('checked'));
+        return { errors: e.body.errors };
+      }
+      throw e;
+    }
+  }
+}
