@@ -192,7 +192,8 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
     for (std::size_t i; (i = next.fetch_add(1)) < total;) {
       const std::string shown = terminal_text(shown_name(options.plans[i]));
       if (!refused[i].empty()) {
-        progress.failed(shown + ": " + refused[i]);
+        // The plan's name and the folder come from the command line.
+        progress.failed(shown + ": " + terminal_text(refused[i]));
         continue;
       }
       try {
