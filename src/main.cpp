@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/terminal_text.h"
 #include "driver/run_driver.h"
-#include "platform/message_text.h"
 #include "platform/plan_file_set.h"
 #include "platform/posix_platform.h"
 #include "platform/standard_descriptors.h"
@@ -120,9 +120,9 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-// "zorrep: " and the message on standard error, control bytes escaped (a
-// message may hold a file name or an option from the command line).
-void say(std::string_view message) { std::cerr << "zorrep: " << zor::escape_control_bytes(message) << "\n"; }
+// "zorrep: " and the message on standard error as terminal text (a message
+// may hold a file name or an option from the command line).
+void say(std::string_view message) { std::cerr << "zorrep: " << zor::terminal_text(message) << "\n"; }
 
 // Writes the whole text to standard output; false (errno set) when a write
 // fails.

@@ -9,7 +9,7 @@
 #include "driver/copy_replay.h"
 #include "base/stored_numbers.h"
 #include "base/run_error.h"
-#include "platform/message_text.h"
+#include "base/terminal_text.h"
 #include "print/printer_output.h"
 
 namespace zor {
@@ -163,9 +163,10 @@ void run_report(Platform& platform, const RunSteps& steps) {
 int run_report_to_exit_status(Platform& platform, const RunSteps& steps, std::ostream& errors,
                               const std::function<void()>& on_error) {
   // A message may carry bytes of the plan (a child's name) or of the
-  // command line (a file name): shown escaped, never as control codes.
+  // command line (a file name): shown as terminal text, never as control
+  // codes.
   const auto say = [&](const char* message) {
-    errors << "zorrep: " << escape_control_bytes(message) << '\n';
+    errors << "zorrep: " << terminal_text(message) << '\n';
     errors.flush();
   };
   try {

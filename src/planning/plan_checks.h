@@ -42,7 +42,7 @@ struct PlanCheck {
   // Where the field stands in the TOML text; {} when unknown.
   SourcePlace place;
   // Plain words, UTF-8; a child's text in it is shown as its code page 437
-  // characters. Escape it for a terminal (terminal_text.h).
+  // characters. Escape it for a terminal (base/terminal_text.h).
   std::string message;
 };
 

@@ -3,7 +3,7 @@
 // The family summary and the solver's answers as text (one screen, in
 // plain words), JSON and CSV. Every form carries the same figures; the JSON
 // has a schema version. Names are written as their code page 437
-// characters in UTF-8; a terminal needs them escaped (terminal_text.h).
+// characters in UTF-8; a terminal needs them escaped (base/terminal_text.h).
 
 #include <functional>
 #include <string>

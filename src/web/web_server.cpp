@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
 #include "platform/posix_platform.h"
@@ -332,7 +333,7 @@ class WebServer::Impl {
         what = e.what();
       } catch (...) {
       }
-      std::cerr << "zorweb: " << req.method << " " << req.path << ": " << what << "\n";
+      std::cerr << "zorweb: " << terminal_text(req.method + " " + req.path + ": " + what) << "\n";
       answer_json(res, 500, ApiError(500, "", "the server failed on this request: " + what).answer());
     });
     routes();

@@ -428,7 +428,8 @@ TEST(RunDriver, APrinterThatIsAnInputFileIsRefusedBeforeAnythingIsPrinted) {
 }
 
 // Whatever the message of a run-time error holds (a child's name from the
-// plan, a file name), its control bytes reach the terminal escaped.
+// plan, a file name), its control bytes reach the terminal escaped, and a
+// byte of the plan's code page shows as its character.
 TEST(RunDriver, TheMessageOfARunTimeErrorShowsControlBytesEscaped) {
   DriverRun run;
   store_plan(run.platform, family_of(1));
@@ -438,7 +439,7 @@ TEST(RunDriver, TheMessageOfARunTimeErrorShowsControlBytesEscaped) {
   };
   Platform view = run.platform.view();
   EXPECT_EQ(run_report_to_exit_status(view, steps, run.errors, [] {}), 255);
-  EXPECT_EQ(run.errors.str(), "zorrep: Overflow in the projection of \\x1b[2J\\x1b]0;x\\x07ANN\\x9b\\\\\n");
+  EXPECT_EQ(run.errors.str(), "zorrep: Overflow in the projection of \\u001B[2J\\u001B]0;x\\u0007ANN\u00a2\\\n");
 }
 
 TEST(RunDriver, ColoursOutOfRangeAreAnIllegalFunctionCall) {

@@ -173,11 +173,11 @@ TEST(ZorrepProgram, ControlBytesInMessagesAreShownEscaped) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"--bogus\x1b[2J"}, "zorrep: unknown option --bogus\\x1b[2J\n"},
-      {{"-C", dir.file("no\x1b]0;title\x07")}, "zorrep: " + dir.file("no\\x1b]0;title\\x07") +
+      {{"--bogus\x1b[2J"}, "zorrep: unknown option --bogus\\u001B[2J\n"},
+      {{"-C", dir.file("no\x1b]0;title\x07")}, "zorrep: " + dir.file("no\\u001B]0;title\\u0007") +
                                                    ": cannot work in this directory: No such file or directory\n"},
       {{"-C", dir.path(), "--no-main-program", "--printer", "no/\x9b" "2J"},
-       "zorrep: no/\\x9b2J: cannot open for printing: Device unavailable\n"},
+       "zorrep: no/\u00a2" "2J: cannot open for printing: Device unavailable\n"},
   };
   for (const auto& c : cases) {
     const ProcessResult run = run_process(zorrep(c.args), no_input());

@@ -26,10 +26,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix_platform.h"
 #include "program_runs.h"
 #include "support/process.h"
 #include "support/small_family.h"
 #include "support/test_paths.h"
+#include "terminal_runs.h"
 
 namespace zortest {
 namespace {
@@ -39,14 +41,6 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr const char* kClosing = "\x1b@END";
-
-// Seven children in nine copies: far more than a pipe holds.
-zor::Plan long_run_plan() {
-  zor::Plan plan = small_family();
-  plan.settings.copies = 9;
-  while (plan.children.size() < 7) plan.children.push_back(plan.children[plan.children.size() % 2]);
-  return plan;
-}
 
 std::vector<std::string> zorrep_args(const std::string& printer) {
   return {zorrep_binary(), "--printer", printer, "--date", "2026-03-05", "--no-main-program"};
@@ -118,6 +112,25 @@ std::string read_screen(int terminal, const std::atomic<bool>& done) {
   }
 }
 
+// The screen of a terminal read all along on a thread of its own, so that
+// the run never waits for it; stopped (and joined) on every way out of a
+// test.
+class ScreenReader {
+ public:
+  explicit ScreenReader(int terminal) : thread_([this, terminal] { read_screen(terminal, done_); }) {}
+  ~ScreenReader() { stop(); }
+  ScreenReader(const ScreenReader&) = delete;
+  ScreenReader& operator=(const ScreenReader&) = delete;
+  void stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
 // Reads until the end of the stream, or until nothing came for `quiet`.
 std::string read_all(int fd, milliseconds quiet = milliseconds(10000)) {
   std::string bytes;
@@ -157,42 +170,16 @@ struct PrinterPipe {
     if (write_end >= 0) ::close(write_end);
     write_end = -1;
   }
-  // True once the pipe holds a good part of what it can and has stopped
-  // growing for a while: the program is then blocked in a write to it. (How
-  // much a full pipe holds depends on how its writes fell into pages.)
-  bool wait_until_stalled(milliseconds within = milliseconds(20000)) const {
-    const auto deadline = Clock::now() + within;
-    int held = -1, unchanged = 0;
-    while (Clock::now() < deadline) {
-      int holds = 0;
-      ::ioctl(read_end, FIONREAD, &holds);
-      unchanged = holds == held ? unchanged + 1 : 0;
-      held = holds;
-      if (held >= 16384 && unchanged >= 10) return true;
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return false;
+  // True once the program sleeps in a write to the pipe, which has no room
+  // then: it is blocked on its printer until the test reads.
+  bool wait_until_blocked(pid_t writer) const {
+    return wait_until([&] { return asleep_in_write_to(writer, read_end); });
   }
 };
 
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-bool in_keyboard_mode(int terminal) {
-  termios now{};
-  return ::tcgetattr(terminal, &now) == 0 && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
-}
-
 // Waits (bounded) until the terminal is in the keyboard's mode.
-bool wait_for_keyboard_mode(int terminal, milliseconds within = milliseconds(10000)) {
-  const auto deadline = Clock::now() + within;
-  while (Clock::now() < deadline) {
-    if (in_keyboard_mode(terminal)) return true;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return false;
+bool wait_for_keyboard_mode(int terminal) {
+  return wait_until([&] { return in_keyboard_mode(terminal); }, milliseconds(10000));
 }
 
 // A named pipe as the printer is one device for the whole run: opened at the
@@ -266,10 +253,11 @@ TEST(RunControl, TheFirstSignalEndsARunBlockedOnAStalledPrinterPipe) {
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
       ::dup2(null, 2);
+      default_run_signals();
       exec_in_child(zorrep_args("/dev/fd/3"));
     }
     printer.close_write();
-    ASSERT_TRUE(printer.wait_until_stalled());
+    ASSERT_TRUE(printer.wait_until_blocked(pid));
     ::kill(pid, signal_number);
     // Nobody reads the pipe meanwhile.
     const Outcome outcome = wait_for(pid, milliseconds(10000));
@@ -301,7 +289,7 @@ TEST(RunControl, SignalsIgnoredAtTheStartAreLeftAlone) {
     exec_in_child(zorrep_args("/dev/fd/3"));
   }
   printer.close_write();
-  ASSERT_TRUE(printer.wait_until_stalled());
+  ASSERT_TRUE(printer.wait_until_blocked(pid));
   for (const int s : {SIGHUP, SIGINT, SIGQUIT}) ::kill(pid, s);
   const std::string received = read_all(printer.read_end);
   const Outcome outcome = wait_for(pid, milliseconds(10000));
@@ -373,41 +361,45 @@ TEST(RunControl, AfterCtrlZAndFgTheKeyboardModeIsBackAndTheEscapeKeyWorks) {
   write_plan_files(dir, long_run_plan());
   const std::string full = full_output(dir);
   PrinterPipe printer;
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    printer.give_to_child();
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    exec_in_child(zorrep_args("/dev/fd/3"));
-  }
+  TerminalRun run;
+  start_on_terminal(run, dir.path(), printer.write_end,
+                    {"--printer", "/dev/fd/3", "--date", "2026-03-05", "--no-main-program"});
+  ASSERT_GE(run.pid, 0);
   printer.close_write();
-  const int slave = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  termios line_mode{};
-  ::tcgetattr(slave, &line_mode);
+  const termios line_mode = run.modes_at_start;
   ASSERT_TRUE(line_mode.c_lflag & ICANON);
-  ASSERT_TRUE(wait_for_keyboard_mode(slave));
-  ASSERT_TRUE(printer.wait_until_stalled());
+  ScreenReader screen(run.terminal);
+  const auto on_the_printer = [&] { return asleep_in_write_to(run.pid, printer.read_end); };
+  ASSERT_TRUE(wait_for_keyboard_mode(run.slave));
+  ASSERT_TRUE(wait_until(on_the_printer));
 
   // Ctrl-Z stops the job. (The terminal's own Ctrl-Z, SIGTSTP, does not stop
   // a session leader without a shell, whose process group is orphaned; the
   // run has no handler of its own for it, so SIGSTOP stops it the same way.)
-  ::kill(pid, SIGSTOP);
-  const Outcome stop = wait_for(pid, milliseconds(10000), true);
+  ::kill(run.pid, SIGSTOP);
+  const Outcome stop = wait_for(run.pid, milliseconds(10000), true);
   ASSERT_TRUE(stop.in_time && stop.stopped);
   // The shell's own modes while the job is stopped, then fg.
-  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &line_mode), 0);
-  ::kill(pid, SIGCONT);
-  EXPECT_TRUE(wait_for_keyboard_mode(slave)) << "the keyboard's mode was not applied again";
+  ASSERT_EQ(::tcsetattr(run.slave, TCSANOW, &line_mode), 0);
+  ::kill(run.pid, SIGCONT);
+  EXPECT_TRUE(wait_for_keyboard_mode(run.slave)) << "the keyboard's mode was not applied again";
 
-  ASSERT_EQ(::write(terminal, "\x1b", 1), 1);
-  std::atomic<bool> done{false};
-  std::thread screen([&] { read_screen(terminal, done); });
+  // The escape key, typed while the run waits for the printer again: the
+  // terminal holds it for the run (in the keyboard's mode a key is there to
+  // be read at once) before anything more is printed.
+  ASSERT_TRUE(wait_until(on_the_printer));
+  ASSERT_EQ(::write(run.terminal, "\x1b", 1), 1);
+  EXPECT_TRUE(wait_until([&] { return bytes_held(run.slave) == 1; })) << "the terminal did not take the key";
+  // The run asks the terminal again only once its keyboard's quiet interval
+  // after the last look that found nothing has passed on the coarse clock;
+  // that look came before the write it sleeps in. Past the interval, its
+  // first look after the write finds the key. (Stopped and continued within
+  // one clock tick, it could otherwise print the rest of the report first.)
+  const auto asleep_since = coarse_clock();
+  ASSERT_TRUE(wait_until([&] { return coarse_clock() > asleep_since + zor::StdinKeyboard::kQuietInterval; }));
   const std::string received = read_all(printer.read_end);
-  const Outcome outcome = wait_for(pid, milliseconds(10000));
-  done = true;
-  screen.join();
+  const Outcome outcome = wait_for(run.pid, milliseconds(10000));
+  screen.stop();
   EXPECT_TRUE(outcome.in_time);
   EXPECT_EQ(outcome.exit_status, 0);
   // The escape key ended the report at a page end; the closing string followed.
@@ -416,10 +408,8 @@ TEST(RunControl, AfterCtrlZAndFgTheKeyboardModeIsBackAndTheEscapeKeyWorks) {
   const std::string report = received.substr(0, received.size() - 5);
   EXPECT_EQ(report, full.substr(0, report.size()));
   termios after{};
-  ::tcgetattr(slave, &after);
+  ::tcgetattr(run.slave, &after);
   EXPECT_TRUE(same_modes(after, line_mode));
-  ::close(slave);
-  ::close(terminal);
 }
 
 // A run in the background of its terminal (not in its foreground process
@@ -451,6 +441,7 @@ TEST(RunControl, ABackgroundRunLeavesTheTerminalAlone) {
       ::setpgid(0, 0);
       ::dup2(slave, 0);
       ::dup2(slave, 2);
+      default_run_signals();
       if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
       exec_in_child(zorrep_args("out.prn"));
     }

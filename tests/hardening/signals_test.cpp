@@ -26,22 +26,12 @@
 #include "support/process.h"
 #include "support/small_family.h"
 #include "support/test_paths.h"
+#include "terminal_runs.h"
 
 namespace zortest {
 namespace {
 
-// Seven children in nine copies: far more than a pipe holds.
-zor::Plan long_run_plan() {
-  zor::Plan plan = small_family();
-  plan.settings.copies = 9;
-  while (plan.children.size() < 7) plan.children.push_back(plan.children[plan.children.size() % 2]);
-  return plan;
-}
-
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+constexpr const char* kStatusLine = "Processing Education Funding Analysis";
 
 std::string read_available(int fd) {
   std::string bytes;
@@ -55,10 +45,16 @@ std::string read_available(int fd) {
   }
 }
 
+// Reads to the end of the stream, or until nothing came for ten seconds (a
+// run that hangs with its printer open).
 std::string read_to_end(int fd) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 10000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return bytes;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return bytes;
@@ -69,6 +65,8 @@ std::string read_to_end(int fd) {
 struct SignalledRun {
   int exit_status = -1;
   bool terminal_changed_during_run = false;
+  bool caught_on_the_printer = false;  // asleep in a write to the printer pipe when signalled
+  bool ending_began = false;           // the terminal restored with nobody reading the printer
   bool terminal_restored = false;
   std::size_t held_by_the_pipe = 0;  // when the signal came
   std::string printed;
@@ -76,69 +74,78 @@ struct SignalledRun {
 };
 
 // Runs zorrep on a new pseudo-terminal, waits until it has switched the
-// terminal to its own modes and filled the printer pipe, then delivers the
-// signal: typed as the terminal's interrupt character for SIGINT and its quit
-// character (Ctrl-\) for SIGQUIT, sent for the others.
+// terminal to its own modes and sleeps in a write to the printer pipe, which
+// nobody reads, then delivers the signal: typed as the terminal's interrupt
+// character for SIGINT and its quit character (Ctrl-\) for SIGQUIT, sent for
+// the others. The screen is read all along, so that the run never waits for
+// it.
 SignalledRun run_and_signal(const TempDir& dir, int signal_number) {
   SignalledRun result;
   int printer[2];
   if (::pipe(printer) != 0) return result;
-  int terminal = -1;
-  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid < 0) return result;
-  if (pid == 0) {
-    ::close(printer[0]);
-    ::dup2(printer[1], 3);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    const std::string binary = zorrep_binary();
-    ::execl(binary.c_str(), binary.c_str(), "--printer", "/dev/fd/3", "--date", "2026-03-05", "--no-main-program",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  TerminalRun run;
+  start_on_terminal(run, dir.path(), printer[1],
+                    {"--printer", "/dev/fd/3", "--date", "2026-03-05", "--no-main-program"});
   ::close(printer[1]);
-  // The terminal stays open on this side too, so that its modes can be read
-  // after the program has ended.
-  const int slave = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
-  termios before{};
-  ::tcgetattr(slave, &before);
-
-  // The run is blocked on the printer once the pipe holds a lot and stops
-  // taking more.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int held = 0, unchanged = 0;
-  for (;;) {
-    result.screen += read_available(terminal);
-    termios now{};
-    ::tcgetattr(slave, &now);
-    int holds = 0;
-    ::ioctl(printer[0], FIONREAD, &holds);
-    unchanged = holds == held ? unchanged + 1 : 0;
-    held = holds;
-    result.terminal_changed_during_run = !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
-    if (result.terminal_changed_during_run && held >= 32768 && unchanged >= 5) break;
-    if (std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (run.pid < 0) {
+    ::close(printer[0]);
+    return result;
   }
-  result.held_by_the_pipe = static_cast<std::size_t>(held);
+  const termios& before = run.modes_at_start;
+  const auto read_screen = [&] { result.screen += read_available(run.terminal); };
+
+  // The status line is read before the signal comes: a typed interrupt or
+  // quit character makes the terminal discard what the program wrote and
+  // nobody has read yet.
+  result.caught_on_the_printer = wait_until([&] {
+    read_screen();
+    return result.screen.find(kStatusLine) != std::string::npos && in_keyboard_mode(run.slave) &&
+           asleep_in_write_to(run.pid, printer[0]);
+  });
+  result.terminal_changed_during_run = in_keyboard_mode(run.slave);
+  result.held_by_the_pipe = static_cast<std::size_t>(bytes_held(printer[0]));
+  // The terminal's own echo of a typed character ("^C", "^\"): the line
+  // discipline looks at the echo flag only after it has sent the signal, so
+  // the echo shows when the run has put the modes back by then. It is the
+  // terminal's, not the run's output.
+  std::string echo;
   if (signal_number == SIGINT || signal_number == SIGQUIT) {
     const char typed = static_cast<char>(before.c_cc[signal_number == SIGINT ? VINTR : VQUIT]);
-    (void)!::write(terminal, &typed, 1);
+    if ((before.c_lflag & ECHO) && (before.c_lflag & ECHOCTL)) echo = {'^', static_cast<char>(typed ^ 0x40)};
+    (void)!::write(run.terminal, &typed, 1);
   } else {
-    ::kill(pid, signal_number);
+    ::kill(run.pid, signal_number);
   }
-  // The signal must arrive while the pipe is still full.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The first signal ends the run although the printer takes nothing: the
+  // terminal's modes come back first (a typed signal reaches the program
+  // when the terminal has read the key), then the held bytes are delivered
+  // as far as the device takes them.
+  result.ending_began = wait_until([&] {
+    read_screen();
+    termios now{};
+    return ::tcgetattr(run.slave, &now) == 0 && same_modes(now, before);
+  });
   result.printed = read_to_end(printer[0]);
   ::close(printer[0]);
+  // A run still there after ten seconds is killed when `run` goes.
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  result.screen += read_available(terminal);
+  if (wait_until([&] { return ::waitpid(run.pid, &status, WNOHANG) == run.pid; }, std::chrono::milliseconds(10000)) &&
+      WIFEXITED(status)) {
+    result.exit_status = WEXITSTATUS(status);
+  }
+  // The screen's last bytes can reach the terminal's reading side a moment
+  // after the program has ended; an echo after them is set aside.
+  const std::string reset = "\x1b[0m";
+  wait_until(
+      [&] {
+        read_screen();
+        return result.screen.ends_with(reset) || (!echo.empty() && result.screen.ends_with(reset + echo));
+      },
+      std::chrono::milliseconds(5000));
+  if (!echo.empty() && result.screen.ends_with(reset + echo)) result.screen.resize(result.screen.size() - echo.size());
   termios after{};
-  ::tcgetattr(slave, &after);
+  ::tcgetattr(run.slave, &after);
   result.terminal_restored = same_modes(before, after);
-  ::close(slave);
-  ::close(terminal);
   return result;
 }
 
@@ -156,12 +163,14 @@ TEST(Signals, EndTheRunOnATerminalWithItsModesRestoredAndThePrinterDelivered) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     const SignalledRun run = run_and_signal(dir, signal_number);
+    ASSERT_TRUE(run.caught_on_the_printer);
     EXPECT_TRUE(run.terminal_changed_during_run);
+    EXPECT_TRUE(run.ending_began) << "the first signal did not end the run";
     EXPECT_EQ(run.exit_status, 128 + signal_number);
     EXPECT_TRUE(run.terminal_restored);
     // The status line in the plan's colours, and the terminal's own colours
     // again at the end.
-    EXPECT_NE(run.screen.find("Processing Education Funding Analysis"), std::string::npos) << run.screen;
+    EXPECT_NE(run.screen.find(kStatusLine), std::string::npos) << run.screen;
     EXPECT_TRUE(run.screen.ends_with("\x1b[0m")) << run.screen;
     // What the run held when the signal came was delivered after it, and
     // everything delivered is the run's output from its start.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "planfile/plan_document.h"
-#include "planning/terminal_text.h"
 
 namespace zor::planning {
 namespace {
@@ -339,18 +338,6 @@ TEST(PlanChecks, AnyTextIsReadOrRefusedAndThenChecked) {
   }
   EXPECT_GT(read, 100);
   EXPECT_GT(refused, 100);
-}
-
-TEST(TerminalText, ControlCharactersAreShownEscaped) {
-  EXPECT_EQ(terminal_text("plain Zo\u00e9 \u2192 ok"), "plain Zo\u00e9 \u2192 ok");
-  EXPECT_EQ(terminal_text("a\x1B[2Jb\tc\nd\x7F"), "a\\u001B[2Jb\\u0009c\\u000Ad\\u007F");
-  EXPECT_EQ(terminal_text("\xC2\x9B"
-                          "31m"),
-            "\\u009B31m");                            // the one-byte CSI of C1
-  EXPECT_EQ(terminal_text("x\u202Ey"), "x\\u202Ey");  // a direction override
-  EXPECT_EQ(terminal_text("bad \xFF\xC3 end\xE2\x82"), "bad \\xFF\\xC3 end\\xE2\\x82");
-  EXPECT_EQ(terminal_text("\xC0\x80"), "\\xC0\\x80");  // an overlong zero byte
-  EXPECT_EQ(terminal_text(std::string("\0z", 2)), "\\u0000z");
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ TEST(ToolInputs, MessagesShowControlBytesEscaped) {
   refused.children[1].cost_groups[0].years = 60;
   zortest::put_file(family.path("long.toml"), zor::write_plan_toml(too_long));
   zortest::put_file(family.path("refused.toml"), zor::write_plan_toml(refused));
+  fs::create_directory(family.folder / "again");
+  zortest::put_file(family.path("again/plan.toml"), zor::write_plan_toml(zor::sample_plan()));
   const struct {
     std::vector<std::string> argv;
     std::string shown;
@@ -186,6 +188,13 @@ TEST(ToolInputs, MessagesShowControlBytesEscaped) {
        "OSK\\u001B[2J"},
       {{zorprint(), family.path("in\x1B[2J\x9B" "1m.prn"), "-o", family.path("out.pdf")}, "in\\u001B[2J"},
       {{zorplan(), "frob\x1B]0;title\x07"}, "frob\\u001B]0;title\\u0007"},
+      // The client report: a plan that cannot be read, two plans that would
+      // make one PDF in a folder named with the same controls.
+      {{zorplan(), "report", family.path("no\x1B[2J.toml"), "-o", family.path("out.pdf"), "--date", "2025-09-01"},
+       "no\\u001B[2J.toml: cannot read"},
+      {{zorplan(), "report", family.path("plan.toml"), family.path("again/plan.toml"), "-o",
+        family.path("out\x1B[2J"), "--date", "2025-09-01"},
+       "makes plan.pdf in " + family.path("out\\u001B[2J")},
   };
   for (const auto& c : cases) {
     const ProcessResult run = zortest::run_process(c.argv);

@@ -283,6 +283,8 @@ TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
       {{"import", dir.file("missing.toml")}, "missing.toml: cannot read"},
       {{"export", "77", dir.file("out")}, "there is no family 77"},
       {{"export", "Nobody", dir.file("out")}, "there is no family named Nobody"},
+      // A name from the command line reaches the terminal without its controls.
+      {{"export", "No\x1b[2Jbody", dir.file("out")}, "there is no family named No\\u001B[2Jbody"},
       {{"import"}, "import takes one SOURCE"},
   };
   for (const auto& c : cases) {
@@ -291,6 +293,7 @@ TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
     const ProcessResult r = run_tool("zorweb", arguments);
     EXPECT_NE(r.exit_status, 0) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   }
   // Two families of one name: the number is asked for.
   put_files(dir.file("twin"), zor::encode_plan(zor::sample_plan()));

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/file_replacement.h"
-#include "textcodes/cp437.h"
 
 namespace zor::tools {
 
@@ -72,46 +70,5 @@ std::string InputFile::read_all(std::size_t limit) {
 }
 
 void write_standard_output(std::string_view text) { write_all(STDOUT_FILENO, text, "standard output"); }
-
-std::string printable(std::string_view text) {
-  std::string out;
-  auto escape = [&out](unsigned code) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "\\u%04X", code);
-    out += buffer;
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 32 || byte == 127) {
-      escape(byte);
-      ++i;
-      continue;
-    }
-    if (byte < 128) {
-      out += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    // A whole UTF-8 character stays (a C1 control is escaped); a byte that
-    // starts none is a code page 437 character.
-    std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
-    if (length && i + length <= text.size()) {
-      const auto decoded = decode_utf8(text.substr(i, length));
-      if (decoded && decoded->size() == 1) {
-        const char32_t c = (*decoded)[0];
-        if (c >= 0x80 && c < 0xA0) {
-          escape(static_cast<unsigned>(c));
-        } else {
-          out.append(text.substr(i, length));
-        }
-        i += length;
-        continue;
-      }
-    }
-    append_utf8(out, cp437_character(byte));
-    ++i;
-  }
-  return out;
-}
 
 }  // namespace zor::tools

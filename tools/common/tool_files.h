@@ -1,8 +1,7 @@
 #pragma once
 
-// What both companion tools do with the files and texts they are given:
-// open an input that can be read as a stream of bytes, write their standard
-// output, and show a message safely on a terminal.
+// What both companion tools do with the files they are given: open an input
+// that can be read as a stream of bytes, and write their standard output.
 
 #include <cstddef>
 #include <string>
@@ -36,11 +35,5 @@ class InputFile {
 // Writes the text to standard output; a failed write (a full disk, a
 // closed pipe) throws FileError("standard output: cannot write: ...").
 void write_standard_output(std::string_view text);
-
-// The text as it can be shown on a terminal: control bytes (0 to 31, 127
-// and the C1 controls) as \u00XX escapes, the way a plan file writes them;
-// UTF-8 characters as they are; any other byte above 127 as its code page
-// 437 character, the way the plan's names show it.
-std::string printable(std::string_view text);
 
 }  // namespace zor::tools

@@ -32,6 +32,7 @@
 
 #include "base/calendar_date.h"
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "common/tool_files.h"
 #include "planfile/plan_toml.h"
 #include "platform/file_replacement.h"
@@ -236,10 +237,10 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     // Every message is shown escaped: a plan's name or a path may hold
     // control bytes that must not reach the terminal.
-    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n(zorplan --help lists the commands)\n";
+    std::cerr << "zorplan: " << zor::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "zorplan: " << zor::tools::printable(e.what()) << "\n";
+    std::cerr << "zorplan: " << zor::terminal_text(e.what()) << "\n";
     return 1;
   }
 }

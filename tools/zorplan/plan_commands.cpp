@@ -10,10 +10,10 @@
 
 #include "base/calendar_date.h"
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "common/tool_files.h"
 #include "planfile/plan_document.h"
 #include "planning/plan_checks.h"
-#include "planning/terminal_text.h"
 #include "zorplan/plan_files.h"
 
 namespace zor::tools {
@@ -87,12 +87,12 @@ std::string place_text(const SourcePlace& place) {
 }
 
 std::string read_error_line(const std::string& name, const PlanFileError& e) {
-  return planning::terminal_text(name + ": " + place_text({e.line(), e.column()}) +
+  return terminal_text(name + ": " + place_text({e.line(), e.column()}) +
                                  "error: " + (e.path().empty() ? "" : e.path() + ": ") + e.reason());
 }
 
 std::string check_line(const std::string& name, const planning::PlanCheck& check) {
-  return planning::terminal_text(name + ": " + place_text({check.place.line, 0}) + planning::level_name(check.level) +
+  return terminal_text(name + ": " + place_text({check.place.line, 0}) + planning::level_name(check.level) +
                                  ": " + check.message);
 }
 
@@ -118,7 +118,7 @@ std::optional<planning::CheckedPlan> checked(const Options& options, const Calen
 }
 
 int usage_error(const UsageError& e, std::ostream& err) {
-  err << "zorplan: " << planning::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
+  err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
   return 2;
 }
 
@@ -138,13 +138,13 @@ int check_command(const std::vector<std::string>& arguments, std::ostream& out, 
   try {
     result = checked(options, date, out, "");
   } catch (const std::exception& e) {
-    err << "zorplan: " << planning::terminal_text(e.what()) << "\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n";
     return 1;
   }
   if (!result) return 1;
   for (const planning::PlanCheck& check : result->checks) out << check_line(name, check) << "\n";
   const std::size_t errors = result->errors(), warnings = result->warnings();
-  out << planning::terminal_text(name) << ": "
+  out << terminal_text(name) << ": "
       << (errors + warnings == 0 ? std::string("no errors, no warnings")
                                  : counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings"))
       << "\n";
@@ -181,18 +181,18 @@ int write_command(const std::vector<std::string>& arguments, std::ostream& err) 
     }
     write_plan(options.folder, result->plan, static_cast<std::int16_t>(date.year));
   } catch (const PlanError& e) {
-    err << "zorplan: the plan does not fit the files, nothing written: " << planning::terminal_text(e.what()) << "\n";
+    err << "zorplan: the plan does not fit the files, nothing written: " << terminal_text(e.what()) << "\n";
     return 1;
   } catch (const ReportRefusal& e) {
-    err << "zorplan: the report program would refuse the plan, nothing written: " << planning::terminal_text(e.what())
+    err << "zorplan: the report program would refuse the plan, nothing written: " << terminal_text(e.what())
         << "\n";
     return 1;
   } catch (const RunError& e) {
     err << "zorplan: the report program would refuse the plan in " << date.year
-        << ", nothing written: " << planning::terminal_text(e.what()) << "\n";
+        << ", nothing written: " << terminal_text(e.what()) << "\n";
     return 1;
   } catch (const std::exception& e) {
-    err << "zorplan: " << planning::terminal_text(e.what()) << "\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n";
     return 1;
   }
   return 0;

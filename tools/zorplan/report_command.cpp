@@ -14,9 +14,9 @@
 #include <set>
 #include <thread>
 
+#include "base/terminal_text.h"
 #include "clientreport/client_report.h"
 #include "common/tool_files.h"
-#include "planning/terminal_text.h"
 #include "platform/file_replacement.h"
 #include "zorplan/plan_commands.h"
 
@@ -152,7 +152,7 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
     options = parse_options(arguments);
     date = date_of(options.date);
   } catch (const UsageError& e) {
-    err << "zorplan: " << planning::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
     return 2;
   }
   const std::size_t total = options.plans.size();
@@ -165,7 +165,7 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
   if (folder) {
     if (!is_folder(options.output)) {
       if (::mkdir(options.output.c_str(), 0777) != 0) {
-        err << "zorplan: " << printable(file_error(options.output, "cannot make the folder", errno).what())
+        err << "zorplan: " << terminal_text(file_error(options.output, "cannot make the folder", errno).what())
             << "; no report written\n";
         return all_failed;
       }
@@ -190,9 +190,10 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
   const auto work = [&] {
     clientreport::ReportFonts fonts;  // the worker's, for all its plans
     for (std::size_t i; (i = next.fetch_add(1)) < total;) {
-      const std::string shown = printable(shown_name(options.plans[i]));
+      const std::string shown = terminal_text(shown_name(options.plans[i]));
       if (!refused[i].empty()) {
-        progress.failed(shown + ": " + refused[i]);
+        // The plan's name and the folder come from the command line.
+        progress.failed(shown + ": " + terminal_text(refused[i]));
         continue;
       }
       try {
@@ -212,12 +213,12 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
         report.fonts = &fonts;
         const clientreport::ClientReport made = clientreport::make_client_report(document, report);
         for (const std::string& warning : made.warnings) {
-          progress.warned(shown + ": warning: " + planning::terminal_text(warning));
+          progress.warned(shown + ": warning: " + terminal_text(warning));
         }
         replace_file(targets[i], made.pdf);
         progress.done();
       } catch (const std::exception& e) {
-        progress.failed(shown + ": " + printable(e.what()));
+        progress.failed(shown + ": " + terminal_text(e.what()));
       }
     }
   };

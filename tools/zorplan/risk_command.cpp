@@ -10,8 +10,8 @@
 
 #include "base/calendar_date.h"
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "planfile/plan_document.h"
-#include "planning/terminal_text.h"
 #include "risk/risk_report.h"
 #include "risk/risk_settings.h"
 
@@ -146,7 +146,7 @@ std::string shown(const std::string& text) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    out += planning::terminal_text(std::string_view(text).substr(start, end - start)) + "\n";
+    out += terminal_text(std::string_view(text).substr(start, end - start)) + "\n";
     start = end + 1;
   }
   return out;
@@ -161,7 +161,7 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
     options = parse_options(arguments);
     date = date_of(options.date);
   } catch (const UsageError& e) {
-    err << "zorplan: " << planning::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
     return 2;
   }
   const std::string name = options.plan == "-" ? "standard input" : options.plan;
@@ -192,7 +192,7 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
     risk::RiskSettings settings = risk::risk_settings_of(document);
     if (document.risk.target_chance && *document.risk.target_chance > 0 && *document.risk.target_chance < 1 &&
         !options.target) {
-      err << "zorplan: " << planning::terminal_text(name) << ": warning: " << target_table << " target_chance "
+      err << "zorplan: " << terminal_text(name) << ": warning: " << target_table << " target_chance "
           << *document.risk.target_chance << " is read as " << *document.risk.target_chance
           << " %; for 90 % write 90\n";
     }
@@ -213,21 +213,21 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
       return 1;
     }
   } catch (const PlanError& e) {
-    err << "zorplan: " << planning::terminal_text(name) << ": the plan does not fit the files: "
-        << planning::terminal_text(e.what()) << "\n";
+    err << "zorplan: " << terminal_text(name) << ": the plan does not fit the files: "
+        << terminal_text(e.what()) << "\n";
     return 1;
   } catch (const RunError& e) {
     // A market path whose balances overflow names itself; anything else is
     // the report program's own refusal of the plan.
     const std::string message = e.what();
-    err << "zorplan: " << planning::terminal_text(name) << ": "
+    err << "zorplan: " << terminal_text(name) << ": "
         << (message.starts_with("market path ") ? std::string()
                                                 : "the report program would refuse the plan in " +
                                                       std::to_string(date.year) + ": ")
-        << planning::terminal_text(message) << "\n";
+        << terminal_text(message) << "\n";
     return 1;
   } catch (const std::exception& e) {
-    err << "zorplan: " << planning::terminal_text(e.what()) << "\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n";
     return 1;
   }
   return 0;

@@ -3,11 +3,11 @@
 #include <ostream>
 #include <sstream>
 
+#include "base/terminal_text.h"
 #include "common/tool_files.h"
 #include "planning/compare.h"
 #include "planning/plan_checks.h"
 #include "planning/school_presets.h"
-#include "planning/terminal_text.h"
 #include "platform/file_replacement.h"
 #include "zorplan/plan_commands.h"
 
@@ -53,7 +53,7 @@ Options parse_options(const std::string& command, const std::vector<std::string>
 }
 
 int usage_error(const UsageError& e, std::ostream& err) {
-  err << "zorplan: " << planning::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
+  err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
   return 2;
 }
 
@@ -61,7 +61,7 @@ int usage_error(const UsageError& e, std::ostream& err) {
 std::string terminal_lines(const std::string& text) {
   std::string out;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out += planning::terminal_text(line) + "\n";
+  for (std::string line; std::getline(in, line);) out += terminal_text(line) + "\n";
   return out;
 }
 
@@ -79,7 +79,7 @@ std::optional<PlanDocument> checked_document(const std::string& plan, const Cale
   const planning::CheckedPlan checked = planning::check_plan(document, date);
   for (const planning::PlanCheck& check : checked.checks) err << "zorplan: " << check_line(name, check) << "\n";
   if (checked.errors() > 0) {
-    err << "zorplan: " << planning::terminal_text(name) << ": " << counted(checked.errors(), "error", "errors")
+    err << "zorplan: " << terminal_text(name) << ": " << counted(checked.errors(), "error", "errors")
         << " in the plan\n";
     return std::nullopt;
   }
@@ -116,8 +116,8 @@ int compare_command(const std::vector<std::string>& arguments, std::ostream& out
       return 1;
     }
   } catch (const std::exception& e) {
-    err << "zorplan: " << planning::terminal_text(shown_name(options.positional[0])) << ": "
-        << planning::terminal_text(e.what()) << "\n";
+    err << "zorplan: " << terminal_text(shown_name(options.positional[0])) << ": "
+        << terminal_text(e.what()) << "\n";
     return 1;
   }
   return 0;
@@ -178,7 +178,7 @@ int new_command(const std::vector<std::string>& arguments, std::ostream& err) {
   } catch (const UsageError& e) {
     return usage_error(e, err);
   } catch (const std::exception& e) {
-    err << "zorplan: " << printable(e.what()) << "\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n";
     return 1;
   }
   return 0;

@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "planfile/plan_document.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
 #include "planning/plan_checks.h"
 #include "planning/summary_forms.h"
-#include "planning/terminal_text.h"
 #include "zorplan/plan_commands.h"
 #include "zorplan/plan_files.h"
 
@@ -105,7 +105,7 @@ std::optional<Plan> checked_plan(const Options& options, const CalendarDate& dat
   const planning::CheckedPlan checked = planning::check_plan(document, date);
   for (const planning::PlanCheck& check : checked.checks) err << "zorplan: " << check_line(name, check) << "\n";
   if (checked.errors() > 0) {
-    err << "zorplan: " << planning::terminal_text(name) << ": "
+    err << "zorplan: " << terminal_text(name) << ": "
         << counted(checked.errors(), "error", "errors") << ": the report program would refuse the plan\n";
     return std::nullopt;
   }
@@ -116,7 +116,7 @@ std::optional<Plan> checked_plan(const Options& options, const CalendarDate& dat
 std::string terminal_lines(const std::string& text) {
   std::string out;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out += planning::terminal_text(line) + "\n";
+  for (std::string line; std::getline(in, line);) out += terminal_text(line) + "\n";
   return out;
 }
 
@@ -129,7 +129,7 @@ int run_command(const std::string& command, const std::vector<std::string>& argu
     options = parse_options(command, arguments, solving);
     date = date_of(options.date);
   } catch (const UsageError& e) {
-    err << "zorplan: " << planning::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
     return 2;
   }
   try {
@@ -142,7 +142,7 @@ int run_command(const std::string& command, const std::vector<std::string>& argu
       return 1;
     }
   } catch (const std::exception& e) {
-    err << "zorplan: " << planning::terminal_text(e.what()) << "\n";
+    err << "zorplan: " << terminal_text(e.what()) << "\n";
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/terminal_text.h"
 #include "common/tool_files.h"
 #include "platform/file_replacement.h"
 #include "platform/standard_descriptors.h"
@@ -139,10 +140,10 @@ int main(int argc, char** argv) {
   try {
     print(parse_options(std::vector<std::string>(argv + 1, argv + argc)));
   } catch (const UsageError& e) {
-    std::cerr << "zorprint: " << zor::tools::printable(e.what()) << "\n(zorprint --help shows the options)\n";
+    std::cerr << "zorprint: " << zor::terminal_text(e.what()) << "\n(zorprint --help shows the options)\n";
     status = 2;
   } catch (const std::exception& e) {
-    std::cerr << "zorprint: " << zor::tools::printable(e.what()) << "\n";
+    std::cerr << "zorprint: " << zor::terminal_text(e.what()) << "\n";
     status = 1;
   }
   zor::tools::release_font_caches();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "base/terminal_text.h"
 #include "input/input_files.h"
 #include "page_files.h"
 #include "planfile/plan_document.h"
@@ -263,7 +264,7 @@ int serve(const Arguments& args) {
   });
 
   const bool loopback = zor::web::is_loopback_address(options.host) || options.host == "localhost";
-  std::cout << "zorweb: workspace " << file.string() << "\n"
+  std::cout << "zorweb: workspace " << zor::terminal_text(file.string()) << "\n"
             << "zorweb: listening on " << (options.host.find(':') != std::string::npos ? "[" + options.host + "]"
                                                                                      : options.host)
             << ":" << port << "\n";
@@ -312,7 +313,7 @@ zor::PlanFiles whole_record_files(const fs::path& folder, bool* found) {
 
 // The plan's warnings, as zorplan write prints them.
 void print_warnings(const std::vector<zor::planning::PlanCheck>& checks) {
-  for (const auto& check : checks) std::cerr << "zorweb: warning: " << check.message << "\n";
+  for (const auto& check : checks) std::cerr << "zorweb: warning: " << zor::terminal_text(check.message) << "\n";
 }
 
 int import_family(const Arguments& args) {
@@ -349,7 +350,8 @@ int import_family(const Arguments& args) {
 
   const auto family =
       workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
-  std::cout << "zorweb: imported " << source.string() << " as family " << family.id << " (" << family.name << ")\n";
+  std::cout << "zorweb: imported " << zor::terminal_text(source.string()) << " as family " << family.id << " ("
+            << zor::terminal_text(family.name) << ")\n";
   return 0;
 }
 
@@ -408,8 +410,8 @@ int export_family(const Arguments& args) {
   set.replace({{files.master, tail(existing.master)}, {files.children, std::nullopt}, {files.funding, tail(existing.funding)}});
   // The plan as the planner wrote it: a child given by age keeps its age.
   zor::replace_file((folder / "plan.toml").string(), zor::write_plan_document(plan.document));
-  std::cout << "zorweb: exported family " << family.id << " (" << family.name << "), revision " << revision.number
-            << ", to " << folder.string() << "\n";
+  std::cout << "zorweb: exported family " << family.id << " (" << zor::terminal_text(family.name) << "), revision "
+            << revision.number << ", to " << zor::terminal_text(folder.string()) << "\n";
   return 0;
 }
 
@@ -422,13 +424,13 @@ int main(int argc, char** argv) {
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
     return serve(args);
   } catch (const UsageError& e) {
-    std::cerr << "zorweb: " << e.what() << "\n" << kUsage;
+    std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;
     return 2;
   } catch (const ApiError& e) {
-    std::cerr << "zorweb: " << (e.field().empty() ? "" : e.field() + ": ") << e.reason() << "\n";
+    std::cerr << "zorweb: " << zor::terminal_text((e.field().empty() ? "" : e.field() + ": ") + e.reason()) << "\n";
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "zorweb: " << e.what() << "\n";
+    std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n";
     return 1;
   }
 }

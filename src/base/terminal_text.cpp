@@ -1,16 +1,17 @@
-#include "planning/terminal_text.h"
+#include "base/terminal_text.h"
 
 #include <cstdio>
 
-namespace zor::planning {
+#include "base/code_page_437.h"
 
+namespace zor {
 namespace {
 
-// The length of the UTF-8 sequence at text[i] and its character; 0 when it
-// is not one.
-std::size_t sequence_at(std::string_view text, std::size_t i, char32_t& character) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
+// The length of the well-formed UTF-8 character at text[at] (1 to 4) and the
+// character; 0 when the bytes there are not one.
+std::size_t utf8_character_at(std::string_view text, std::size_t at, char32_t& character) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
   std::size_t length = 0;
   if (lead < 0x80) {
     character = lead;
@@ -28,10 +29,10 @@ std::size_t sequence_at(std::string_view text, std::size_t i, char32_t& characte
   } else {
     return 0;
   }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    character = (character << 6) | (byte(i + k) & 0x3F);
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    character = (character << 6) | (byte(at + i) & 0x3F);
   }
   // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
   static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -39,34 +40,35 @@ std::size_t sequence_at(std::string_view text, std::size_t i, char32_t& characte
   return length;
 }
 
+// A character that a terminal takes as a command or that reorders the text
+// after it.
 bool is_hidden(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
 
-std::string terminal_text(std::string_view utf8) {
+std::string terminal_text(std::string_view text) {
   std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
     char32_t c = 0;
-    const std::size_t length = sequence_at(utf8, i, c);
-    char escape[16];
+    const std::size_t length = utf8_character_at(text, at, c);
     if (length == 0) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(utf8[i]));
-      out += escape;
-      ++i;
+      append_utf8(out, code_page_437_character(static_cast<unsigned char>(text[at])));
+      ++at;
       continue;
     }
     if (is_hidden(c)) {
+      char escape[12];
       std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
       out += escape;
     } else {
-      out.append(utf8.substr(i, length));
+      out.append(text.substr(at, length));
     }
-    i += length;
+    at += length;
   }
   return out;
 }
 
-}  // namespace zor::planning
+}  // namespace zor
