@@ -433,9 +433,13 @@ class RiskRun {
             (*shortfalls)[i][path] = shortfall;
           }
         }
-        float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
-        for (int y = 1; y <= family.years; ++y) {
-          row[static_cast<std::size_t>(y) * kBatch] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
+        // A plan without children has no year and no row of the fan (and
+        // the rows no storage to point into).
+        if (family.years > 0) {
+          float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
+          for (int y = 1; y <= family.years; ++y) {
+            row[static_cast<std::size_t>(y) * kBatch] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
+          }
         }
         counts.paid[0].add(family_paid);
         if (shortfalls->empty()) {

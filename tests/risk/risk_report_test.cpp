@@ -267,6 +267,19 @@ TEST(RiskFigures, TheJsonFormHasItsSchemaAndTheFanByCalendarYear) {
   EXPECT_TRUE(json["family"].contains("chance_with_deposits"));
 }
 
+// A plan without children: nothing to pay, so every path pays it; the
+// family has no year of the fan.
+TEST(RiskFigures, APlanWithoutChildrenHasNoYearsAndIsPaid) {
+  RiskSettings settings;
+  settings.paths = 50;
+  const RiskReport report = run_risk(Plan{}, kToday, settings);
+  const auto json = nlohmann::json::parse(risk_json(report));
+  EXPECT_TRUE(json["children"].empty());
+  EXPECT_TRUE(json["family"]["fund_ending_balance"].empty());
+  EXPECT_EQ(json["family"]["chance_paid_in_full"], 1.0) << json["family"];
+  EXPECT_EQ(json["family"]["paid_in_full_paths"], 50);
+}
+
 TEST(RiskFigures, SettingsOutOfRangeAreRefused) {
   const Plan plan = two_children();
   const auto refused = [&](auto change) {
