@@ -618,6 +618,4 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
   return out;
 }
 
-void release_report_fonts() { tools::release_font_caches(); }
-
 }  // namespace zor::clientreport

@@ -30,7 +30,7 @@ namespace zor::clientreport {
 
 // The fonts a worker keeps from one report to the next (Pango's font map
 // and what it caches): loading them is a good part of a report's time. One
-// for each thread that makes reports; released before release_report_fonts.
+// for each thread that makes reports.
 class ReportFonts {
  public:
   ReportFonts();
@@ -75,8 +75,5 @@ struct ClientReport {
 // Throws ClientReportError, or std::runtime_error when a font is missing.
 ClientReport make_client_report(const PlanDocument& document, const ReportOptions& options);
 
-// Gives back what Pango, cairo and fontconfig keep for the whole process,
-// at the end of the program; nothing may be rendered after.
-void release_report_fonts();
 
 }  // namespace zor::clientreport

@@ -232,7 +232,10 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
     for (std::thread& thread : threads) thread.join();
   }
   progress.finish();
-  clientreport::release_report_fonts();
+  // What Pango, cairo and fontconfig keep for the process is left to its
+  // end: Pango loads fonts on threads of its own, which may still hold
+  // cairo's and fontconfig's caches here, so resetting those caches (as
+  // zorprint does, which has no such threads) could pull them away.
   return static_cast<int>(std::min<std::size_t>(progress.failures(), kMostFailuresCounted));
 }
 
