@@ -30,4 +30,8 @@ namespace zor {
 // character but what the rules above wrote out.
 std::string terminal_text(std::string_view text);
 
+// A text of lines as it is shown: each line through terminal_text, each
+// ended by a line feed (also the last, when the text has none).
+std::string terminal_lines(std::string_view text);
+
 }  // namespace zor

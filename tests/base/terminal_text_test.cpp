@@ -77,6 +77,15 @@ bool safe_for_a_terminal(const std::string& text) {
 // Whatever the bytes, what is shown is well-formed UTF-8 that holds no
 // control character: every pair of bytes, and every byte after the lead
 // bytes of the controls and overrides.
+// Each line of a text on its own: its line feeds stand, a control
+// character inside a line does not, and the last line is ended.
+TEST(TerminalText, ALinesTextKeepsItsLineFeedsOnly) {
+  EXPECT_EQ(terminal_lines("Mira\nOskar\n"), "Mira\nOskar\n");
+  EXPECT_EQ(terminal_lines("Mira\x1b[2J\nOskar"), "Mira\\u001B[2J\nOskar\n");
+  EXPECT_EQ(terminal_lines("a\r\n\nb\n"), "a\\u000D\n\nb\n");
+  EXPECT_EQ(terminal_lines(""), "");
+}
+
 TEST(TerminalText, NoBytesReachTheTerminalAsAControl) {
   for (int first = 0; first < 256; ++first) {
     for (int second = 0; second < 256; ++second) {

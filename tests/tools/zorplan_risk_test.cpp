@@ -133,6 +133,21 @@ TEST(ZorplanRisk, RefusesBadOptionsAndPlansWithAMessage) {
   run = zorplan({"risk", plan, "--date", "2026-03-05"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("the report program would refuse the plan in 2026"), std::string::npos) << run.err;
+  // The plan is checked as summary and compare check it: saving years that
+  // end before they start stop the run, with the check's words.
+  zortest::put_file(plan,
+                    "[[children]]\nname = \"A\"\nschool_start_year = 2035\nsaving_from = 2030\nsaving_to = 2028\n"
+                    "[[children.cost_groups]]\npresent_cost = 1000\nyears = 1\n");
+  run = zorplan({"risk", plan, "--date", "2026-03-05", "--paths", "10"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "zorplan: " + plan + ": line 5: error: child 1 (A): the saving years end in 2028, before they "
+                     "start in 2030\nzorplan: " + plan + ": 1 error in the plan\n");
+  // A folder is not a plan file.
+  run = zorplan({"risk", temp.path(), "--date", "2026-03-05"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find(temp.path()), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 // Two scenarios of kPlan: one that changes the plan (cost inflation, saving
@@ -238,9 +253,10 @@ TEST(ZorplanRisk, AScenarioThatIsNotThereIsNamedWithThePlansScenarios) {
       {plan, "later, dearer",
        "the plan has no scenario named \"later, dearer\" (its scenarios: \"Later, dearer\" and \"Stopped\")"},
       {plain, "Stopped", "the plan has no scenario named \"Stopped\" (it has no scenarios)"},
+      // Found by the plan's check, as compare finds it, before the run.
       {wrong_child, "x",
-       "line 22, column 1: scenarios[1].children[1].child: scenario \"x\": the plan has no child named \"Mia\" (its "
-       "children: Hedda and Ivo; a name is matched exactly, or give the child's number)"},
+       "line 22: error: scenario \"x\": the plan has no child named \"Mia\" (its children: Hedda and Ivo; a name is "
+       "matched exactly, or give the child's number)\nzorplan: " + wrong_child + ": 1 error in the plan"},
   };
   for (const auto& c : cases) {
     const auto run = zorplan({"risk", c.plan, "--scenario", c.scenario, "--date", "2026-03-05", "--paths", "50"});

@@ -110,9 +110,7 @@ constexpr const char* kUsage =
     "           NAME.pdf per NAME.toml, made in parallel); the exit status\n"
     "           is the number of plans that failed (at most 125)\n";
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using zor::tools::UsageError;
 
 struct Arguments {
   std::vector<std::string> positional;
@@ -237,8 +235,7 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     // Every message is shown escaped: a plan's name or a path may hold
     // control bytes that must not reach the terminal.
-    std::cerr << "zorplan: " << zor::terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
-    return 2;
+    return zor::tools::usage_error(e, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "zorplan: " << zor::terminal_text(e.what()) << "\n";
     return 1;

@@ -60,6 +60,11 @@ Options parse_options(const std::string& command, const std::vector<std::string>
 
 }  // namespace
 
+int usage_error(const UsageError& e, std::ostream& err) {
+  err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
+  return 2;
+}
+
 CalendarDate date_of(const std::string& text) {
   if (text.empty()) {
     const std::time_t now = std::time(nullptr);
@@ -100,6 +105,18 @@ std::string counted(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::optional<planning::CheckedPlan> checked_for_use(const std::string& name, const PlanDocument& document,
+                                                     const CalendarDate& date, std::ostream& err) {
+  planning::CheckedPlan checked = planning::check_plan(document, date);
+  for (const planning::PlanCheck& check : checked.checks) err << "zorplan: " << check_line(name, check) << "\n";
+  if (checked.errors() > 0) {
+    err << "zorplan: " << terminal_text(name) << ": " << counted(checked.errors(), "error", "errors")
+        << " in the plan\n";
+    return std::nullopt;
+  }
+  return checked;
+}
+
 namespace {
 
 // Reads and checks the plan; nothing when it cannot be read (the error is
@@ -117,10 +134,6 @@ std::optional<planning::CheckedPlan> checked(const Options& options, const Calen
   return planning::check_plan(document, date);
 }
 
-int usage_error(const UsageError& e, std::ostream& err) {
-  err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
-  return 2;
-}
 
 }  // namespace
 

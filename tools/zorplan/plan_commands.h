@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Says a bad command line on `err` with the hint to --help; exit status 2.
+int usage_error(const UsageError& e, std::ostream& err);
+
 // The date of --date YYYY-MM-DD, or today's local date for "".
 CalendarDate date_of(const std::string& text);
 // The text of the file `name`, or of standard input for "-".
@@ -50,5 +54,12 @@ std::string read_error_line(const std::string& name, const PlanFileError& e);
 std::string check_line(const std::string& name, const planning::PlanCheck& check);
 // "1 error", "2 warnings".
 std::string counted(std::size_t n, const char* one, const char* many);
+
+// The check of a read plan before a command uses it (summary, solve,
+// compare, risk, report): every check on `err` as "zorplan: " and its
+// check_line; with an error, a last line "zorplan: PLAN: N errors in the
+// plan" and nothing returned.
+std::optional<planning::CheckedPlan> checked_for_use(const std::string& name, const PlanDocument& document,
+                                                     const CalendarDate& date, std::ostream& err);
 
 }  // namespace zor::tools

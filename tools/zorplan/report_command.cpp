@@ -152,8 +152,7 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
     options = parse_options(arguments);
     date = date_of(options.date);
   } catch (const UsageError& e) {
-    err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
-    return 2;
+    return usage_error(e, err);
   }
   const std::size_t total = options.plans.size();
   const int all_failed = static_cast<int>(std::min<std::size_t>(total, kMostFailuresCounted));

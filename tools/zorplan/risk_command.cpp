@@ -14,14 +14,11 @@
 #include "planfile/plan_document.h"
 #include "risk/risk_report.h"
 #include "risk/risk_settings.h"
+#include "zorplan/plan_commands.h"
 
 namespace zor::tools {
 
 namespace {
-
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct Options {
   std::string plan;
@@ -114,44 +111,6 @@ Options parse_options(const std::vector<std::string>& args) {
   return out;
 }
 
-CalendarDate date_of(const std::string& text) {
-  if (text.empty()) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  }
-  const std::optional<CalendarDate> parsed = parse_date(text);
-  if (!parsed) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
-  return *parsed;
-}
-
-std::string read_text(const std::string& name) {
-  std::ostringstream text;
-  if (name == "-") {
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + name);
-  text << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read " + name);
-  return text.str();
-}
-
-// Every line of the text as a terminal may show it.
-std::string shown(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out += terminal_text(std::string_view(text).substr(start, end - start)) + "\n";
-    start = end + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 int risk_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -161,8 +120,7 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
     options = parse_options(arguments);
     date = date_of(options.date);
   } catch (const UsageError& e) {
-    err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
-    return 2;
+    return usage_error(e, err);
   }
   const std::string name = options.plan == "-" ? "standard input" : options.plan;
   try {
@@ -172,6 +130,9 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
     } catch (const PlanFileError& e) {
       throw std::runtime_error(name + ": " + e.what());
     }
+    // Checked as every command that uses a plan checks it: the warnings
+    // said, an error stops the run.
+    if (!checked_for_use(shown_name(options.plan), document, date, err)) return 1;
     // Where the target chance comes from, for the warning below: the
     // scenario's [scenarios.risk] table when it sets one.
     std::string target_table = "[risk]";
@@ -206,7 +167,7 @@ int risk_command(const std::vector<std::string>& arguments, std::ostream& out, s
     settings.solve_deposits = options.deposits;
     risk::RiskReport report = risk::run_risk(resolve_plan(document, date), date, settings);
     report.scenario = options.scenario;
-    out << (options.format == "json" ? risk::risk_json(report) : shown(risk::risk_text(report, name)));
+    out << (options.format == "json" ? risk::risk_json(report) : terminal_lines(risk::risk_text(report, name)));
     out.flush();
     if (!out) {
       err << "zorplan: cannot write to standard output\n";

@@ -52,19 +52,6 @@ Options parse_options(const std::string& command, const std::vector<std::string>
   return out;
 }
 
-int usage_error(const UsageError& e, std::ostream& err) {
-  err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
-  return 2;
-}
-
-// The text for a terminal: each line escaped on its own.
-std::string terminal_lines(const std::string& text) {
-  std::string out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out += terminal_text(line) + "\n";
-  return out;
-}
-
 }  // namespace
 
 std::optional<PlanDocument> checked_document(const std::string& plan, const CalendarDate& date, std::ostream& err) {
@@ -76,13 +63,7 @@ std::optional<PlanDocument> checked_document(const std::string& plan, const Cale
     err << "zorplan: " << read_error_line(name, e) << "\n";
     return std::nullopt;
   }
-  const planning::CheckedPlan checked = planning::check_plan(document, date);
-  for (const planning::PlanCheck& check : checked.checks) err << "zorplan: " << check_line(name, check) << "\n";
-  if (checked.errors() > 0) {
-    err << "zorplan: " << terminal_text(name) << ": " << counted(checked.errors(), "error", "errors")
-        << " in the plan\n";
-    return std::nullopt;
-  }
+  if (!checked_for_use(name, document, date, err)) return std::nullopt;
   return document;
 }
 

@@ -102,22 +102,9 @@ std::optional<Plan> checked_plan(const Options& options, const CalendarDate& dat
     document = document_of(readable_plan(files));
   }
   saving = planning::saving_years(document);
-  const planning::CheckedPlan checked = planning::check_plan(document, date);
-  for (const planning::PlanCheck& check : checked.checks) err << "zorplan: " << check_line(name, check) << "\n";
-  if (checked.errors() > 0) {
-    err << "zorplan: " << terminal_text(name) << ": "
-        << counted(checked.errors(), "error", "errors") << ": the report program would refuse the plan\n";
-    return std::nullopt;
-  }
-  return checked.plan;
-}
-
-// The text for a terminal: each line escaped on its own.
-std::string terminal_lines(const std::string& text) {
-  std::string out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out += terminal_text(line) + "\n";
-  return out;
+  std::optional<planning::CheckedPlan> checked = checked_for_use(name, document, date, err);
+  if (!checked) return std::nullopt;
+  return std::move(checked->plan);
 }
 
 template <typename Run>
@@ -129,8 +116,7 @@ int run_command(const std::string& command, const std::vector<std::string>& argu
     options = parse_options(command, arguments, solving);
     date = date_of(options.date);
   } catch (const UsageError& e) {
-    err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
-    return 2;
+    return usage_error(e, err);
   }
   try {
     std::vector<planning::SavingYears> saving;
