@@ -137,7 +137,14 @@ class Solver {
     const Results base = results_of(files_, current_year_);
     ++runs_;
     const ChildResult& child = base.child(c_);
-    DepositWindow window = given ? *given : default_window(child, current_year_);
+    const SavingYears saving = static_cast<std::size_t>(c_ - 1) < options.saving.size()
+                                   ? options.saving[static_cast<std::size_t>(c_ - 1)]
+                                   : SavingYears{};
+    DepositWindow window = given ? *given : default_window(child, current_year_, saving);
+    if (!given && !options.from_year && !options.to_year && saving_ended_before(window, saving)) {
+      throw SolveError(child_label(plan_, c_) + ": the saving years end in " + std::to_string(*saving.to_year) +
+                       ", before " + std::to_string(window.from_year) + " (--from and --to give other years)");
+    }
     if (options.from_year) {
       window.from_year = *options.from_year;
       if (!options.to_year) window.to_year = std::max(window.to_year, window.from_year);

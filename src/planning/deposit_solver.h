@@ -150,6 +150,9 @@ Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double ye
 struct SolveOptions {
   std::optional<int> from_year;  // default: the default window's
   std::optional<int> to_year;
+  // Each child's saving years (by file order; a child past the end has no
+  // limit): the default window keeps within them, as the family summary's.
+  std::vector<SavingYears> saving;
 };
 
 // Solves child c (from 1) of the plan as the report program would run it in

@@ -148,14 +148,16 @@ SolveAsked solve_asked(const QueryParameters& parameters) {
   return asked;
 }
 
-std::string solve_answer(const Plan& plan, const CalendarDate& date, const SolveAsked& asked) {
+std::string solve_answer(const PlanDocument& document, const Plan& plan, const CalendarDate& date,
+                         const SolveAsked& asked) {
   if (asked.child && *asked.child > static_cast<int>(plan.children.size())) {
     throw ApiError(400, "child",
                    "the plan has no child " + std::to_string(*asked.child) + " (it has " +
                        std::to_string(plan.children.size()) + ")");
   }
   check_deposit_years(asked.from, asked.to, date);
-  const planning::SolveOptions window{asked.from, asked.to};
+  // The default windows keep to the plan's saving years, as zorplan solve's.
+  const planning::SolveOptions window{asked.from, asked.to, planning::saving_years(document)};
   std::vector<planning::SolvedDeposit> solved;
   try {
     if (asked.child) {

@@ -57,7 +57,8 @@ SolveAsked solve_asked(const QueryParameters& parameters);
 // `zorplan solve --format json` with those options. A child the plan does
 // not have is 400 (`child`); a window in which no deposit can help is 422
 // with the solver's words.
-std::string solve_answer(const Plan& plan, const CalendarDate& date, const SolveAsked& asked);
+std::string solve_answer(const PlanDocument& document, const Plan& plan, const CalendarDate& date,
+                         const SolveAsked& asked);
 
 // What `zorplan risk` takes: `paths`, `seed`, `target` (a chance as a
 // fraction, 0.9, or in percent, 90%), `mode` (lognormal or historical),

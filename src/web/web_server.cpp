@@ -815,7 +815,7 @@ class WebServer::Impl {
     const SolveAsked asked = solve_asked(parameters);
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    answer_planning_json(res, solve_answer(checked.plan.checked.plan, checked.date, asked));
+    answer_planning_json(res, solve_answer(checked.plan.document, checked.plan.checked.plan, checked.date, asked));
   }
 
   void plan_solve(const httplib::Request& req, httplib::Response& res) {
@@ -823,7 +823,7 @@ class WebServer::Impl {
     refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
     const SolveAsked asked = solve_asked(parameters);
     const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, solve_answer(checked.plan.checked.plan, checked.date, asked));
+    answer_planning_json(res, solve_answer(checked.plan.document, checked.plan.checked.plan, checked.date, asked));
   }
 
   void family_risk(const httplib::Request& req, httplib::Response& res) {

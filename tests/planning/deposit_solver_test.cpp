@@ -219,20 +219,48 @@ TEST(DepositSolver, MoreThanTheDepositFieldsHold) {
   EXPECT_EQ(largest.fields_hold, 999e6);
 }
 
+// The default window keeps to a child's saving years, as the family
+// summary's does; years given still override it.
+TEST(DepositSolver, TheDefaultWindowKeepsToTheSavingYears) {
+  const Plan plan = zortest::one_child();  // school 2035 to 2039
+  SolveOptions options;
+  options.saving = {{2029, 2031}};
+  const SolvedDeposit saving = solve_deposit(plan, kYear, 1, options);
+  EXPECT_EQ(saving.window.from_year, 2029);
+  EXPECT_EQ(saving.window.to_year, 2031);
+  EXPECT_EQ(saving.window.from_year, default_window(kYear, 2035, options.saving[0]).from_year);
+  const SolvedDeposit all_years = solve_deposit(plan, kYear, 1);
+  EXPECT_EQ(all_years.window.from_year, kYear);
+  EXPECT_GT(*saving.yearly, *all_years.yearly);  // three years carry what nine did
+  options.from_year = 2027;
+  options.to_year = 2028;
+  const SolvedDeposit given = solve_deposit(plan, kYear, 1, options);
+  EXPECT_EQ(given.window.from_year, 2027);
+  EXPECT_EQ(given.window.to_year, 2028);
+  // The family's children each keep to their own.
+  const FamilySolution family = solve_family(zortest::two_children(), kYear, {std::nullopt, std::nullopt, {{}, {2030, 2033}}});
+  EXPECT_EQ(family.children[0].window.from_year, kYear);
+  EXPECT_EQ(family.children[1].window.from_year, 2030);
+  EXPECT_EQ(family.children[1].window.to_year, 2033);
+}
+
 TEST(DepositSolver, ADepositThatCannotHelpIsRefusedInPlainWords) {
   const Plan plan = zortest::one_child();  // school 2035 to 2039 (the half-year tail)
   const struct {
     SolveOptions options;
     std::string message;
   } cases[] = {
-      {{2040, 2041}, "child 1 (Mira) pays the last school cost in 2039: a deposit from 2040 on cannot pay for it"},
-      {{2025, 2030}, "deposits start in 2026 (plan year 1, the current year) at the earliest; 2025 is before it"},
-      {{2026, 2077}, "the record files hold deposits up to 2076 (plan year 51); 2077 is after it"},
-      {{2030, 2028}, "the deposit years run from 2030 to 2028: the first comes after the last"},
-      {{2036, 2041},
+      {{2040, 2041, {}}, "child 1 (Mira) pays the last school cost in 2039: a deposit from 2040 on cannot pay for it"},
+      {{2025, 2030, {}}, "deposits start in 2026 (plan year 1, the current year) at the earliest; 2025 is before it"},
+      {{2026, 2077, {}}, "the record files hold deposits up to 2076 (plan year 51); 2077 is after it"},
+      {{2030, 2028, {}}, "the deposit years run from 2030 to 2028: the first comes after the last"},
+      {{2036, 2041, {}},
        "child 1 (Mira)'s funding account table ends in 2039: a deposit after it, up to 2041, reaches no account "
        "that pays for school"},
-      {{2037, 2039}, "child 1 (Mira) is short in 2036 (by "},
+      {{2037, 2039, {}}, "child 1 (Mira) is short in 2036 (by "},
+      // Saving years that ended before this year leave no default window.
+      {{std::nullopt, std::nullopt, {{2020, 2024}}},
+       "child 1 (Mira): the saving years end in 2024, before 2026 (--from and --to give other years)"},
   };
   for (const auto& c : cases) {
     try {
@@ -244,8 +272,8 @@ TEST(DepositSolver, ADepositThatCannotHelpIsRefusedInPlainWords) {
   }
   EXPECT_THROW(solve_deposit(plan, kYear, 2), SolveError);
   // Only --from: the window runs to the year before school, or that year.
-  EXPECT_EQ(solve_deposit(plan, kYear, 1, SolveOptions{2030, std::nullopt}).window, (DepositWindow{2030, 2034}));
-  EXPECT_EQ(solve_deposit(plan, kYear, 1, SolveOptions{2036, std::nullopt}).window, (DepositWindow{2036, 2036}));
+  EXPECT_EQ(solve_deposit(plan, kYear, 1, SolveOptions{2030, std::nullopt, {}}).window, (DepositWindow{2030, 2034}));
+  EXPECT_EQ(solve_deposit(plan, kYear, 1, SolveOptions{2036, std::nullopt, {}}).window, (DepositWindow{2036, 2036}));
 }
 
 // Families of every kind the model knows: 1 to 4 children, in school or

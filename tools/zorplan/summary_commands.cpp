@@ -150,8 +150,8 @@ int summary_command(const std::vector<std::string>& arguments, std::ostream& out
 int solve_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   return run_command("solve", arguments, true, out, err,
                      [](const Plan& plan, const Options& options, const CalendarDate& date,
-                        const std::vector<planning::SavingYears>&) {
-                       const planning::SolveOptions window{options.from_year, options.to_year};
+                        const std::vector<planning::SavingYears>& saving) {
+                       const planning::SolveOptions window{options.from_year, options.to_year, saving};
                        std::vector<planning::SolvedDeposit> solved;
                        if (options.child) {
                          solved.push_back(planning::solve_deposit(plan, date.year, *options.child, window));
