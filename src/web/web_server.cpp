@@ -396,6 +396,7 @@ class WebServer::Impl {
     server_.Post("/api/import", handle(&Impl::import_family));
     server_.Get(family + R"(/export/(plan\.toml|zor\.mst|children\.zor|funding\.zor))", handle(&Impl::export_file));
     server_.Get(family + R"(/export/numbers\.(csv|json))", handle(&Impl::export_numbers));
+    server_.Post(R"(/api/export/numbers\.(csv|json))", handle(&Impl::plan_numbers));
     server_.Get(family + "/report/printer", handle(&Impl::report_printer));
     server_.Get(family + "/report/pages", handle(&Impl::report_pages));
     server_.Get(family + "/report/pdf", handle(&Impl::report_pdf));
@@ -668,20 +669,34 @@ class WebServer::Impl {
   }
 
   // The model's numbers as `zorplan export` writes them, for the year of
-  // the date.
-  void export_numbers(const httplib::Request& req, httplib::Response& res) {
-    const EncodedRevision encoded = encoded_revision(req);
-    const bool csv = req.matches[2].str() == "csv";
+  // the date. A refusal of the model is 422 at `field` (the plan).
+  void answer_numbers(httplib::Response& res, const PlanFiles& files, CalendarDate date, bool csv,
+                      const std::string& field) const {
     std::string numbers;
     try {
-      numbers = options_.tools.exported_numbers(encoded.files, static_cast<std::int16_t>(encoded.date.year), csv);
+      numbers = options_.tools.exported_numbers(files, static_cast<std::int16_t>(date.year), csv);
     } catch (const RunError& e) {
-      throw ApiError(422, "plan", std::string("the model refuses the plan: ") + e.what(),
-                     Json{{"date", date_text(encoded.date)}});
+      throw ApiError(422, field, std::string("the model refuses the plan: ") + e.what(),
+                     Json{{"date", date_text(date)}});
     }
     res.set_header("Content-Disposition", std::string("attachment; filename=\"numbers.") + (csv ? "csv" : "json") + "\"");
-    name_revision(res, encoded.revision);
     res.set_content(numbers, csv ? "text/csv; charset=utf-8" : "application/json");
+  }
+
+  void export_numbers(const httplib::Request& req, httplib::Response& res) {
+    const EncodedRevision encoded = encoded_revision(req);
+    name_revision(res, encoded.revision);
+    answer_numbers(res, encoded.files, encoded.date, req.matches[2].str() == "csv", "plan");
+  }
+
+  // The same numbers of the plan in the body (nothing stored: the page's
+  // yearly charts follow the planner's typing), encoded through the one
+  // encoder as a family created with that plan would be.
+  void plan_numbers(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    const CheckedBody checked = checked_body(req, parameters);
+    answer_numbers(res, encode_plan(checked.plan.checked.plan), checked.date, req.matches[1].str() == "csv", "");
   }
 
   ExactReport exact_report(const EncodedRevision& encoded) const {

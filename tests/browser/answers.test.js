@@ -1,7 +1,9 @@
 // The answer as the plan is typed: the headline figures of a family typed
 // into the form equal what the built `zorplan summary` prints for the same
-// plan; a change of the cost inflation changes them and the charts; an
-// answer that comes back late never covers a newer one.
+// plan; a change of the cost inflation, not saved, changes them, the risk
+// fan and the yearly charts (to the model's numbers of the typed plan, as
+// the built `zorplan export` gives them); an answer that comes back late
+// never covers a newer one.
 
 'use strict';
 
@@ -124,16 +126,35 @@ async function settled(page, after = 0) {
   return page.evaluate(() => Number(document.querySelector('.answer').dataset.summary));
 }
 
-// The figures of a chart as its table gives them, and what Chart.js draws.
+// The figures of a chart (by its title, or the first yearly chart) as its
+// table gives them, and what Chart.js draws.
 async function chartFigures(page, title) {
-  const box = page.getByRole('figure', { name: title });
+  const box = title ? page.getByRole('figure', { name: title }) : page.locator('.answer-years figure').first();
   return box.evaluate((figure) => ({
     table: [...figure.querySelectorAll('tbody tr')].map((tr) => [...tr.children].map((c) => c.textContent)),
     drawn: window.Chart.getChart(figure.querySelector('canvas')).data.datasets.map((d) => d.data.map(Math.round)),
   }));
 }
 
-test('the headline figures of a typed family equal zorplan summary; higher inflation changes them and the charts', async () => {
+// A dollar figure as the charts' tables write it.
+const money = (value) => new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', maximumFractionDigits: 0 })
+  .format(Math.round(value));
+
+// A child's yearly chart's table as the model's numbers of its years say it.
+const costsTable = (years) => years.map((y) => [String(y.calendar_year), money(y.future_costs),
+  money(y.parental_start_balance), money(y.student_start_balance)]);
+
+// Waits until the yearly charts are drawn from a newer answer than `after`,
+// the answer to the newest request; returns its number.
+async function yearsDrawn(page, after) {
+  await page.waitForFunction((last) => {
+    const d = document.querySelector('.answer').dataset;
+    return Number(d.years) > last && d.years === d.yearsAsked;
+  }, after, { polling: 50 });
+  return page.evaluate(() => Number(document.querySelector('.answer').dataset.years));
+}
+
+test('the headline figures of a typed family equal zorplan summary; higher inflation, unsaved, changes them and the charts', async () => {
   const server = await h.startServer();
   const { page, watch } = await h.openPage(browser);
   try {
@@ -148,9 +169,9 @@ test('the headline figures of a typed family equal zorplan summary; higher infla
     let seen = await settled(page);
     const before = await assertFiguresEqual(page, typed);
     assert.equal(before.family.figures.outcome, 'shortfall', 'the fixture has a shortfall to close');
-    await page.locator('.answer[data-years="2"]').waitFor();
     await w.answered(page);
     const riskSeen = await page.evaluate(() => Number(document.querySelector('.answer').dataset.risk));
+    const yearsSeen = await page.evaluate(() => Number(document.querySelector('.answer').dataset.years));
     const costsBefore = await chartFigures(page, 'Ada: school costs and the two accounts, year by year');
     const flowBefore = await chartFigures(page, "The family's cash flow by year, by child");
     assert.equal(flowBefore.drawn.length, 2, 'a stack per child');
@@ -181,17 +202,34 @@ test('the headline figures of a typed family equal zorplan summary; higher infla
     assert.equal(await fanFold.evaluate((d) => d.open), true, 'the opened figures stay open');
     assert.deepEqual(fanAfter.table.map((row) => row.slice(1)),
       fanAfter.drawn[0].map((_, i) => fanAfter.drawn.map((d) => `$${d[i].toLocaleString('en-US')}`).map((t) => t.replace('$-', '-$'))));
-    // ... and, saved, the model's years of the new revision in the charts.
-    assert.match(await page.locator('.answer .years-note').textContent(), /save the plan to see these charts/);
-    assert.match(await w.save(page), /^Saved as revision 3/);
-    await page.locator('.answer[data-years="3"]').waitFor();
+    // ... and the yearly charts of the typed plan, not saved: what the POST
+    // of it gives, which is the built zorplan's export of the same plan.
+    await yearsDrawn(page, yearsSeen);
     const costsAfter = await chartFigures(page, 'Ada: school costs and the two accounts, year by year');
-    assert.notDeepEqual(costsAfter.drawn[0], costsBefore.drawn[0], 'the yearly costs rose');
-    assert.ok(costsAfter.drawn[0].reduce((a, b) => a + b) > costsBefore.drawn[0].reduce((a, b) => a + b));
+    const posted = await server.api('POST', '/api/export/numbers.json', risen);
+    assert.equal(posted.status, 200);
+    assert.deepEqual(costsAfter.table, costsTable(posted.body.children[0].years));
+    assert.deepEqual(costsAfter.drawn[0], posted.body.children[0].years.map((y) => Math.round(y.future_costs)));
+    assert.ok(costsAfter.drawn[0].reduce((a, b) => a + b) > costsBefore.drawn[0].reduce((a, b) => a + b),
+      'the yearly costs rose with the inflation typed');
+    const flowAfter = await chartFigures(page, "The family's cash flow by year, by child");
+    assert.notDeepEqual(flowAfter.table, flowBefore.table, 'the cash flow follows the typing');
+    const exported = JSON.parse(h.zorplanExport(risen));
+    assert.deepEqual(posted.body, exported);
+    // Ada's first school year, as zorplan export says it and the table shows it.
+    const first = exported.children[0].years.find((y) => y.calendar_year === 2029);
+    assert.ok(first.future_costs > 0, 'Ada is in school in 2029');
+    assert.deepEqual(costsAfter.table.find((row) => row[0] === '2029').slice(0, 2), ['2029', money(first.future_costs)]);
+    assert.notDeepEqual(costsBefore.table.find((row) => row[0] === '2029')[1], money(first.future_costs),
+      'the 2029 figure shown before the change was another');
+    assert.match(await page.locator('.answer .years-note').textContent(), /as it stands on this page, from 2026\.$/);
+    // Saved, the stored revision's export is what the page drew.
+    assert.match(await w.save(page), /^Saved as revision 3/);
+    await w.answered(page);
     const numbers = (await server.api('GET', `/api/families/${id}/export/numbers.json`)).body;
-    assert.deepEqual(costsAfter.drawn[0], numbers.children[0].years.map((y) => Math.round(y.future_costs)));
-    assert.deepEqual(costsAfter.drawn[1], numbers.children[0].years.map((y) => Math.round(y.parental_start_balance)));
-    assert.match(await page.locator('.answer .years-note').textContent(), /revision 3\.$/);
+    assert.deepEqual(numbers, posted.body);
+    assert.deepEqual((await chartFigures(page, 'Ada: school costs and the two accounts, year by year')).table,
+      costsAfter.table);
     watch.assertClean();
   } finally {
     await page.context().close();
@@ -209,11 +247,13 @@ test('an answer that comes back after a newer one is dropped', async () => {
     // The answer to the plan with 9 % is held until the one with 3 % is shown.
     let release;
     const held = new Promise((resolve) => { release = resolve; });
-    await page.route('**/api/summary', async (route) => {
+    const holdNine = async (route) => {
       const body = JSON.parse(route.request().postData());
       if (body.family.inflation_rate === 9) await held;
       await route.continue();
-    });
+    };
+    await page.route('**/api/summary', holdNine);
+    await page.route('**/api/export/numbers.json', holdNine);
     const inflation = w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)');
     await inflation.fill('9');
     await page.waitForFunction(() => document.querySelector('.answer-status').textContent.startsWith('Updating'));
@@ -223,12 +263,23 @@ test('an answer that comes back after a newer one is dropped', async () => {
     const low = structuredClone(plan);
     low.family.inflation_rate = 3;
     await assertFiguresEqual(page, low);
-    // Now the older answer arrives: the page still shows 3 %'s figures.
-    const received = await page.evaluate(() => Number(document.querySelector('.answer').dataset.received));
+    const yearsSeen = await yearsDrawn(page, 0);
+    const lowYears = costsTable((await server.api('POST', '/api/export/numbers.json', low)).body.children[0].years);
+    assert.deepEqual((await chartFigures(page)).table, lowYears);
+    // Now the older answers arrive: the page still shows 3 %'s figures and years.
+    const received = await page.evaluate(() => {
+      const d = document.querySelector('.answer').dataset;
+      return [Number(d.received), Number(d.yearsReceived)];
+    });
     release();
-    await page.waitForFunction((n) => Number(document.querySelector('.answer').dataset.received) > n, received);
+    await page.waitForFunction(([n, m]) => {
+      const d = document.querySelector('.answer').dataset;
+      return Number(d.received) > n && Number(d.yearsReceived) > m;
+    }, received);
     assert.equal(await page.evaluate(() => Number(document.querySelector('.answer').dataset.summary)), seen);
+    assert.equal(await page.evaluate(() => Number(document.querySelector('.answer').dataset.years)), yearsSeen);
     await assertFiguresEqual(page, low);
+    assert.deepEqual((await chartFigures(page)).table, lowYears);
     watch.assertClean();
   } finally {
     await page.context().close();

@@ -53,8 +53,7 @@ async function walkViews(page, server, width) {
   await page.getByLabel('Yearly rise in school costs (% a year)').fill('5');
   await w.waitForNoMessages(page.getByLabel('Screen border colour (0 to 15)'));
   assert.match(await w.save(page), /^Saved as revision 2/);
-  // The answer: the figures, the risk fan and the saved revision's charts.
-  await page.locator('.answer[data-years="2"]').waitFor();
+  // The answer: the figures, the risk fan and the yearly charts.
   await w.answered(page);
   await checkView(page, 'plan-answer', width);
   await page.getByRole('link', { name: 'Scenarios' }).click();

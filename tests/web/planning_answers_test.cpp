@@ -1,7 +1,8 @@
 // The planning layer's answers through the API: the family summary, the
 // comparison of scenarios, the deposit solver and the risk simulation, for
 // a plan in the body and for a stored family, and the school-type presets,
-// each equal to the built zorplan's JSON on the same plan and date; their
+// each equal to the built zorplan's JSON on the same plan and date; the
+// model's numbers of a plan in the body, equal to zorplan export; their
 // parameters' and plans' errors; the bound on a request's paths; a burst of
 // risk requests beside the other requests.
 
@@ -264,6 +265,72 @@ TEST_F(PlanningAnswersTest, TheComparisonIsZorplansForABodyAndAStoredFamilyOnEac
   EXPECT_EQ(now.body["scenarios"].size(), 2u) << now.shown();
 }
 
+// The model's numbers of a plan in the body, on each date and in both
+// forms: the bytes of `zorplan export` on the files `zorplan write` makes of
+// the plan on that date, which are also the stored family's export; where
+// zorplan refuses the plan on the date, 422 with the check's errors.
+TEST_F(PlanningAnswersTest, TheNumbersOfABodyAreZorplanExportOfTheWrittenFilesAsStored) {
+  const Answer families = call(*client, "GET", "/api/families");
+  const Answer sample = call(*client, "GET", "/api/families/1/revisions");
+  int refused = 0;
+  int folders = 0;
+  for (const PlanText& plan : plans()) {
+    const std::string family = family_of(plan);
+    // In 1980 most of these plans need more than the tables' 51 plan years:
+    // refused then.
+    for (const std::string date : {"2026-03-05", "2031-07-01", "2075-01-01", "1980-01-01"}) {
+      const std::string folder = dir.file("written" + std::to_string(++folders));
+      fs::create_directories(folder);
+      const ProcessResult written = run_tool("zorplan", {"write", plan.file, "-C", folder, "--date", date});
+      ASSERT_TRUE(written.exit_status == 0 || written.exit_status == 1) << written.err;
+      for (const std::string format : {"json", "csv"}) {
+        const std::string path = "/export/numbers." + format + "?date=" + date;
+        const std::string label = plan.name + " " + path;
+        const Answer body = post("/api" + path, plan.text, plan.content_type);
+        const Answer stored = call(*client, "GET", family + path);
+        if (written.exit_status != 0) {
+          ++refused;
+          EXPECT_EQ(body.status, 422) << label << " " << body.shown();
+          EXPECT_EQ(body.body["date"], date) << label;
+          EXPECT_EQ(body.body["errors"],
+                    post("/api/check?date=" + date, plan.text, plan.content_type).body["errors"])
+              << label;
+          EXPECT_EQ(stored.status, 422) << label << " " << stored.shown();
+          continue;
+        }
+        const ProcessResult exported =
+            run_tool("zorplan", {"export", "-C", folder, "--date", date, "--format", format});
+        ASSERT_EQ(exported.exit_status, 0) << label << " " << exported.err;
+        ++compared;
+        EXPECT_EQ(body.status, 200) << label << " " << body.shown().substr(0, 300);
+        EXPECT_EQ(body.bytes, exported.out) << label;
+        EXPECT_EQ(stored.bytes, body.bytes) << label;
+        EXPECT_EQ(body.header("Content-Type"), format == "csv" ? "text/csv; charset=utf-8" : "application/json");
+        EXPECT_EQ(body.header("X-Zorweb-Revision"), "") << label;
+      }
+    }
+  }
+  EXPECT_EQ(compared + refused, 64);
+  EXPECT_GE(compared, 32);
+  EXPECT_GE(refused, 2);
+  // Another year, other numbers; a child given by age counts from the date.
+  EXPECT_NE(post("/api/export/numbers.json?date=2026-03-05", kTwoChildren).bytes,
+            post("/api/export/numbers.json?date=2027-03-05", kTwoChildren).bytes);
+  // The day left out is the server's today (--date).
+  EXPECT_EQ(post("/api/export/numbers.csv", kTwoChildren).bytes,
+            post("/api/export/numbers.csv?date=2026-03-05", kTwoChildren).bytes);
+  // Nothing was stored: the families and the sample family's revisions are
+  // as they were after the families of the plans were made.
+  EXPECT_EQ(call(*client, "GET", "/api/families/1/revisions").bytes, sample.bytes);
+  EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(),
+            families.body["families"].size() + plans().size());
+  // The parameters are those of the summary, the forms csv and json alone.
+  EXPECT_EQ(error_of(post("/api/export/numbers.json?revision=1", kTwoChildren)), "revision: unknown parameter");
+  EXPECT_EQ(error_of(post("/api/export/numbers.csv?date=2026-02-30", kTwoChildren)),
+            "date: expected an existing date as YYYY-MM-DD");
+  EXPECT_EQ(post("/api/export/numbers.xml", kTwoChildren).status, 404);
+}
+
 // A scenario whose plan the report program would refuse: zorplan compare
 // stops at it with its name, and the API answers 422 at its place.
 TEST_F(PlanningAnswersTest, AScenarioThatCannotBeComparedIsRefusedAtItsPlace) {
@@ -472,7 +539,7 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
 TEST_F(PlanningAnswersTest, APlanWithErrorsIsRefusedWithTheChecksErrors) {
   const Answer checked = post("/api/check", kWithErrors);
   ASSERT_EQ(checked.body["errors"].size(), 1u) << checked.shown();
-  for (const char* what : {"summary", "compare", "solve", "risk"}) {
+  for (const char* what : {"summary", "compare", "solve", "risk", "export/numbers.json", "export/numbers.csv"}) {
     const Answer a = post(std::string("/api/") + what + "?date=2026-03-05", kWithErrors);
     EXPECT_EQ(a.status, 422) << what << " " << a.shown();
     EXPECT_EQ(error_of(a),

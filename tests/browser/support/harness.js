@@ -226,7 +226,25 @@ function zorplan(command, plan, args = [], date = TODAY) {
   }
 }
 
+// The model's numbers of a plan document as the command line gives them:
+// `zorplan write` of the plan into a folder of its own on DATE, then
+// `zorplan export` of that folder on the same date.
+function zorplanExport(plan, format = 'json', date = TODAY) {
+  const dir = tempDir('zor-browser-export-');
+  try {
+    const file = path.join(dir, 'plan.json');
+    const folder = path.join(dir, 'files');
+    fs.writeFileSync(file, JSON.stringify(plan));
+    fs.mkdirSync(folder);
+    execFileSync(programs.zorplan, ['write', file, '-C', folder, '--date', date], { stdio: 'ignore' });
+    return execFileSync(programs.zorplan, ['export', '-C', folder, '--date', date, '--format', format],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 module.exports = {
   TODAY, programs, artifactsDir, chromiumPath, launchBrowser, startServer, watchPage, openPage,
-  screenshot, pdfText, pdfPages, tempDir, zorplan, repo,
+  screenshot, pdfText, pdfPages, tempDir, zorplan, zorplanExport, repo,
 };

@@ -74,7 +74,7 @@ async function answered(page) {
     if (!panel) return false;
     const d = panel.dataset;
     return d.summary && d.summary === d.asked && d.risk && d.risk === d.riskAsked && d.years
-      && panel.querySelector('.answer-status').textContent.startsWith('Figures of the plan');
+      && d.years === d.yearsAsked && panel.querySelector('.answer-status').textContent.startsWith('Figures of the plan');
   }, null, { polling: 50 });
 }
 

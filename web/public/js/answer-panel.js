@@ -3,14 +3,14 @@
 // closes it, from POST /api/summary of the plan on the page; the risk fan
 // from POST /api/risk of the same plan; and the charts of the model's years
 // (costs against both accounts per child, the family's cash flow by child)
-// from the numbers of the saved revision, the only plan the model's yearly
-// numbers are exported for.
+// from POST /api/export/numbers.json of the same plan.
 //
-// Each answer is asked for after the editor's checks find no error. Every
-// request carries a number; an answer to an older request than the newest
-// one shown is dropped, so a slow answer never overwrites a newer one.
+// Each answer is asked for after the editor's checks find no error, one
+// request of each kind per pause in the typing. Every request carries a
+// number; an answer to an older request than the newest one shown is
+// dropped, so a slow answer never overwrites a newer one.
 
-import { api, ApiFailure } from './api.js';
+import { api } from './api.js';
 import { h, clear, redraw } from './dom.js';
 import { whole, share, monthly, chance, years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart } from './charts.js';
@@ -140,7 +140,7 @@ function riskView(risk, boxes, slot, names) {
 
 // --- the panel --------------------------------------------------------------------
 
-export function answerPanel(editor, family) {
+export function answerPanel(editor) {
   const status = h('p', { class: 'answer-status', role: 'status' });
   const figures = h('div', { class: 'answer-figures' });
   const riskSlot = h('div', { class: 'answer-risk' });
@@ -153,6 +153,7 @@ export function answerPanel(editor, family) {
   let riskSequence = 0;
   let riskShown = 0;
   let yearsSequence = 0;
+  let yearsShown = 0;
   // The report's figures name a child in capitals; the page says the name as
   // the plan writes it.
   const nameOf = (child) => {
@@ -211,32 +212,31 @@ export function answerPanel(editor, family) {
     }
   }
 
-  // The model's years of the saved revision.
+  // The model's years of the plan on the page.
   async function askYears() {
     yearsSequence += 1;
     const mine = yearsSequence;
-    const revision = editor.baseRevision;
-    let numbers;
+    element.dataset.yearsAsked = String(mine);
     try {
-      numbers = await api('GET', `/api/families/${family.id}/export/numbers.json`, { query: { revision } });
+      const numbers = await api('POST', '/api/export/numbers.json', { json: editor.doc });
+      element.dataset.yearsReceived = String(Number(element.dataset.yearsReceived || 0) + 1);
+      if (mine < yearsShown) return;
+      yearsShown = mine;
+      redraw(yearsSlot, () => drawYears(numbers));
     } catch (e) {
-      if (mine !== yearsSequence) return;
+      if (mine < yearsShown) return;
+      yearsShown = mine;
       for (const box of yearBoxes.splice(0)) box.destroy();
       clear(yearsSlot);
-      yearsNote.textContent = e instanceof ApiFailure && e.status === 422
-        ? `Revision ${revision} as saved cannot be run by the report program, so there are no yearly figures.`
-        : `No yearly figures: ${e.message}`;
-      return;
+      yearsNote.textContent = `No yearly figures: ${e.message}`;
     }
-    if (mine !== yearsSequence) return;
-    redraw(yearsSlot, () => drawYears(numbers, revision));
+    element.dataset.years = String(mine);
   }
 
-  function drawYears(numbers, revision) {
+  function drawYears(numbers) {
     for (const box of yearBoxes.splice(0)) box.destroy();
     clear(yearsSlot);
-    yearsNote.textContent = `The model\u2019s years of the plan as saved in revision ${revision}`
-      + (editor.dirty ? '; save the plan to see these charts for the changes on this page.' : '.');
+    yearsNote.textContent = `The model\u2019s years of the plan as it stands on this page, from ${numbers.current_year}.`;
     const grid = h('div', { class: 'chart-grid' });
     yearsSlot.append(grid);
     for (const child of numbers.children || []) yearBoxes.push(childCostsChart({ ...child, name: nameOf(child) }, grid));
@@ -245,7 +245,6 @@ export function answerPanel(editor, family) {
       const names = (flow.children || []).map((c, i) => nameOf({ child: c, name: (flow.names || [])[i] }));
       yearBoxes.push(cashFlowChart({ ...flow, names }, grid));
     }
-    element.dataset.years = String(revision);
   }
 
   const refresh = () => {
@@ -258,10 +257,16 @@ export function answerPanel(editor, family) {
       summaryShown = summarySequence;
       riskSequence += 1;
       riskShown = riskSequence;
+      yearsSequence += 1;
+      yearsShown = yearsSequence;
+      yearsNote.textContent = yearBoxes.length
+        ? 'The yearly charts wait until the plan has no errors; those shown are of an earlier state of it.'
+        : 'The yearly charts wait until the plan has no errors.';
       return;
     }
     status.textContent = figures.childElementCount ? 'Updating the figures…' : 'Working out the figures…';
     askSummary();
+    askYears();
     // Market paths need a child to run for.
     if ((editor.doc.children || []).length > 0) {
       askRisk();
@@ -275,15 +280,5 @@ export function answerPanel(editor, family) {
     }
   };
 
-  return {
-    element,
-    refresh,
-    askYears,
-    markDirty() {
-      if (editor.dirty && yearsNote.textContent && !yearsNote.textContent.includes('save the plan')) {
-        yearsNote.textContent = yearsNote.textContent.replace(/\.$/, '')
-          + '; save the plan to see these charts for the changes on this page.';
-      }
-    },
-  };
+  return { element, refresh };
 }

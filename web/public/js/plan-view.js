@@ -26,7 +26,7 @@ export async function planView(panel, family) {
   const summary = h('section', { class: 'check-summary', 'aria-label': 'Checks of the plan', tabindex: '-1' });
   const conflict = h('div', { class: 'conflict-slot' });
   const form = planForm(editor);
-  const answer = answerPanel(editor, family);
+  const answer = answerPanel(editor);
 
   const showRevision = () => {
     revisionText.textContent = `Revision ${editor.baseRevision}${editor.savedAt ? `, saved ${localTime(editor.savedAt)}` : ''}`
@@ -118,8 +118,6 @@ export async function planView(panel, family) {
   saveButton.addEventListener('click', save);
   editor.addEventListener('checked', showChecks, { signal });
   editor.addEventListener('checked', answer.refresh, { signal });
-  editor.addEventListener('saved', answer.askYears, { signal });
-  editor.addEventListener('change', answer.markDirty, { signal });
   editor.addEventListener('rendered', showChecks, { signal });
   editor.addEventListener('change', () => {
     if (!status.textContent.startsWith('Saving')) status.textContent = 'Changes not saved yet.';
@@ -136,7 +134,6 @@ export async function planView(panel, family) {
   showRevision();
   showChecks();
   answer.refresh();
-  answer.askYears();
   if (editor.dirty) status.textContent = 'Changes not saved yet.';
   // The server's checks of what is on the page now (also after coming back).
   if (editor.dirty) editor.scheduleCheck();
