@@ -155,9 +155,7 @@ async function yearsDrawn(page, after) {
 }
 
 test('the headline figures of a typed family equal zorplan summary; higher inflation, unsaved, changes them and the charts', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await page.getByLabel('Name of the new family').fill('Lark family');
     await page.getByRole('button', { name: 'Create the family' }).click();
@@ -231,16 +229,11 @@ test('the headline figures of a typed family equal zorplan summary; higher infla
     assert.deepEqual((await chartFigures(page, 'Ada: school costs and the two accounts, year by year')).table,
       costsAfter.table);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test('an answer that comes back after a newer one is dropped', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
     let seen = await settled(page);
@@ -281,8 +274,5 @@ test('an answer that comes back after a newer one is dropped', async () => {
     await assertFiguresEqual(page, low);
     assert.deepEqual((await chartFigures(page)).table, lowYears);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });

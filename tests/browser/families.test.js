@@ -31,9 +31,7 @@ async function waitForList(page, names) {
 }
 
 test('the list is searched by name, the family changed last first; a rename moves a family up', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     for (const name of ['Marlowe family', 'Okafor family', 'Lindqvist household']) {
       assert.equal((await server.api('POST', '/api/families', { name })).status, 201);
     }
@@ -61,10 +59,7 @@ test('the list is searched by name, the family changed last first; a rename move
     await waitForList(page, ['Marlowe-Reyes family', 'Lindqvist household', 'Okafor family', 'Sample family']);
     await page.getByText('Met in March; two children.').waitFor();
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test('a family is imported from the three record files and from a TOML plan, as uploads', async () => {
@@ -117,9 +112,7 @@ test('a family is imported from the three record files and from a TOML plan, as 
 });
 
 test('deleting a family asks first; no keeps it, yes deletes it with its revisions', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     const created = await server.api('POST', '/api/families', { name: 'Brandt family' });
     const id = created.body.id;
     await w.openWorkbench(page, server);
@@ -143,16 +136,11 @@ test('deleting a family asks first; no keeps it, yes deletes it with its revisio
     assert.equal((await server.api('GET', `/api/families/${id}`)).status, 404);
     assert.equal((await server.api('GET', `/api/families/${id}/revisions`)).status, 404);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test('the history lists every revision; an earlier one is viewed as it was, and restored as the newest', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
     const inflation = w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)');
@@ -191,16 +179,11 @@ test('the history lists every revision; an earlier one is viewed as it was, and 
     assert.deepEqual(revisions.body.revisions.map((r) => [r.number, r.note]),
       [[4, 'restored from revision 1'], [3, 'saved'], [2, 'saved'], [1, 'created']]);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test('without the token, or with another start\'s token, the page says how to open it; the token leaves the address', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await page.goto(`${server.origin}/`);
     await page.getByRole('heading', { level: 1, name: 'Open the address that zorweb printed' }).waitFor();
     assert.match(await page.getByRole('alert').textContent(), /This page needs the key that zorweb printed when it started/);
@@ -217,8 +200,5 @@ test('without the token, or with another start\'s token, the page says how to op
     assert.equal(new URL(page.url()).hash, '#/');
     assert.ok(!page.url().includes(server.token));
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });

@@ -68,9 +68,7 @@ async function typeInto(page, name, text, options) {
 }
 
 test('a family is created and its plan typed in and saved with Tab, Shift+Tab, Enter and Space', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await page.keyboard.press('Tab');
     assert.equal((await focused(page)).name, 'Skip to the content');
@@ -133,16 +131,11 @@ test('a family is created and its plan typed in and saved with Tab, Shift+Tab, E
       settings: { copies: 2 },
     });
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test('Tab runs through the whole plan and out of it, Shift+Tab the same way back, every stop visible', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
     await page.getByText('Advanced: printer and screen settings').click();
@@ -192,8 +185,5 @@ test('Tab runs through the whole plan and out of it, Shift+Tab the same way back
     }
     assert.deepEqual(backward.map(describe).reverse(), names);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });

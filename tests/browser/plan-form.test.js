@@ -39,9 +39,7 @@ const TYPED_PLAN = {
 };
 
 test('a family of two children typed into the form is saved, and a reload shows all of it', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await page.getByLabel('Name of the new family').fill('Quill family');
     await page.getByRole('button', { name: 'Create the family' }).click();
@@ -118,16 +116,11 @@ test('a family of two children typed into the form is saved, and a reload shows 
     assert.equal(await ben2.getByLabel('Pay the yearly deposits into the student account').isChecked(), false);
     assert.match(await page.locator('.revision-text').textContent(), /^Revision 2/);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test('warnings and errors stand next to their field as the planner types, and an error keeps the plan from being saved', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
 
@@ -172,8 +165,5 @@ test('warnings and errors stand next to their field as the planner types, and an
     // The warning stays beside its field after the save.
     await w.waitForMessage(inflation, 'is read as 0.05 %');
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });

@@ -62,9 +62,7 @@ async function shownPage(page) {
 
 for (const [label, familyId, plan] of [['the sample family', 1, null], ['a child given by age', 2, OTHER_PLAN]]) {
   test(`the exact report's pages equal zorrep's, page by page, for ${label}; the PDF and the printer file download`, async () => {
-    const server = await h.startServer();
-    const { page, watch } = await h.openPage(browser);
-    try {
+    await h.withServerAndPage(browser, async ({ server, page, watch }) => {
       if (plan) {
         const created = await server.api('POST', '/api/families', { name: 'Ortega family', plan });
         assert.equal(created.status, 201);
@@ -110,10 +108,7 @@ for (const [label, familyId, plan] of [['the sample family', 1, null], ['a child
         fs.rmSync(dir, { recursive: true, force: true });
       }
       watch.assertClean();
-    } finally {
-      await page.context().close();
-      await server.stop();
-    }
+    });
   });
 }
 

@@ -64,9 +64,7 @@ async function waitCompared(page, after) {
 }
 
 test('two scenarios added in the tab compare as zorplan compare says; one added by keyboard, one removed, all saved', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
     await page.getByRole('link', { name: 'Scenarios' }).click();
@@ -145,16 +143,11 @@ test('two scenarios added in the tab compare as zorplan compare says; one added 
     assert.deepEqual(await page.locator('.scenarios li strong').allTextContents(),
       ['Private college for Oskar', '25,000 more now']);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test("a child's school type fills its costs, which stay editable", async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     const preset = PRESETS().find((p) => p.name === 'public-four-year-out-of-state');
     const before = (await server.api('GET', '/api/families/1/plan')).body.plan;
     await w.openWorkbench(page, server);
@@ -189,16 +182,11 @@ test("a child's school type fills its costs, which stay editable", async () => {
     assert.equal(saved.children[1].cost_groups[0].present_cost, two.present_cost);
     assert.equal(saved.children[1].inflation_rate, before.children[1].inflation_rate);
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });
 
 test('the handout printed to PDF has the cover, the figures, the charts and the scenario table', async () => {
-  const server = await h.startServer();
-  const { page, watch } = await h.openPage(browser);
-  try {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     const plan = (await server.api('GET', '/api/families/1/plan')).body.plan;
     plan.client = { planner: 'Pat Quarry', firm: 'Quarry Planning' };
     plan.scenarios = [{ name: 'Saving from 2028', saving_from: 2028 }, { name: '6 % growth', student_growth_rate: 6 }];
@@ -243,8 +231,5 @@ test('the handout printed to PDF has the cover, the figures, the charts and the 
     assert.ok(!flat.includes('The figures of this chart'), 'the charts\u2019 folds are left out of the print');
     fs.copyFileSync(file, path.join(h.artifactsDir(), 'handout-scenarios.pdf'));
     watch.assertClean();
-  } finally {
-    await page.context().close();
-    await server.stop();
-  }
+  });
 });

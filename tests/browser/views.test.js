@@ -86,9 +86,7 @@ async function walkViews(page, server, width) {
 
 for (const [width, height] of [[1280, 800], [390, 844]]) {
   test(`the main views at ${width} px fit, pass the accessibility rules, and are screenshot`, async () => {
-    const server = await h.startServer();
-    const { page, watch } = await h.openPage(browser, { width, height });
-    try {
+    await h.withServerAndPage(browser, async ({ server, page, watch }) => {
       const start = Date.now();
       await w.openWorkbench(page, server);
       const shown = Date.now() - start;
@@ -100,9 +98,6 @@ for (const [width, height] of [[1280, 800], [390, 844]]) {
         + `families shown ${shown} ms after opening the address`);
       await walkViews(page, server, width);
       watch.assertClean();
-    } finally {
-      await page.context().close();
-      await server.stop();
-    }
+    }, { page: { width, height } });
   });
 }

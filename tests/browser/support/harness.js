@@ -193,6 +193,20 @@ async function openPage(browser, { width = 1280, height = 800 } = {}) {
   return { context, page, watch };
 }
 
+// A fresh zorweb and a watched page for one test: `use` gets both (and the
+// page's watch); the page's context and the server are closed whatever
+// happens. Options: `server` as startServer takes them, `page` as openPage.
+async function withServerAndPage(browser, use, { server: serverOptions, page: pageOptions } = {}) {
+  const server = await startServer(serverOptions);
+  const { context, page, watch } = await openPage(browser, pageOptions);
+  try {
+    await use({ server, page, watch });
+  } finally {
+    await context.close();
+    await server.stop();
+  }
+}
+
 function screenshot(page, name) {
   return page.screenshot({ path: path.join(artifactsDir(), `${name}.png`), fullPage: true });
 }
@@ -245,6 +259,6 @@ function zorplanExport(plan, format = 'json', date = TODAY) {
 }
 
 module.exports = {
-  TODAY, programs, artifactsDir, chromiumPath, launchBrowser, startServer, watchPage, openPage,
+  TODAY, programs, artifactsDir, chromiumPath, launchBrowser, startServer, watchPage, openPage, withServerAndPage,
   screenshot, pdfText, pdfPages, tempDir, zorplan, zorplanExport, repo,
 };
