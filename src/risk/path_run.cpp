@@ -179,7 +179,8 @@ template <class Hooks>
 struct Watched : Hooks {
   explicit Watched(const Hooks& hooks) : Hooks(hooks) {}
   void year_ends(std::int16_t y, const FundingAccounts& after, StoreSite& site) {
-    in_range = in_range && std::max(std::fabs(after.parental), std::fabs(after.student)) < kUncheckedLimit;
+    // Both balances are 0 or above after the withdrawal (see RecordingLanes).
+    in_range = in_range & (after.parental < kUncheckedLimit) & (after.student < kUncheckedLimit);
     Hooks::year_ends(y, after, site);
   }
   bool in_range = true;
@@ -328,7 +329,9 @@ struct RecordingLanes {
   void year_short(std::int16_t, int k, float) { out[k]->paid_in_full = false; }
   void year_computed(std::int16_t, int, const FundingAccounts&, const YearInputs&, const AccountYear&) {}
   void year_ends(std::int16_t, int k, const FundingAccounts& after, StoreSite&) {
-    in_range[k] = in_range[k] && std::max(std::fabs(after.parental), std::fabs(after.student)) < kUncheckedLimit;
+    // The withdrawal leaves both balances at 0 or above (a NaN compares
+    // false and is out of range as well), so no magnitude is needed.
+    in_range[k] = in_range[k] & (after.parental < kUncheckedLimit) & (after.student < kUncheckedLimit);
   }
 };
 
