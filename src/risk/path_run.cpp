@@ -136,12 +136,17 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   site.field = "the future costs";
   const int last_school_year = std::min<int>(priced.last_school_year, child.last);
   float largest = 0;
-  for (int y = priced.first_school_year; y <= last_school_year; ++y) {
-    const float priced_cost = store_single(
-        school_year_cost(child.cost_at_present, y, priced.whole_first_year && y == 1, family_.split, index));
+  const auto price = [&](int y, bool whole_first_year) {
+    const float priced_cost =
+        store_single(school_year_cost(child.cost_at_present, y, whole_first_year, family_.split, index));
     cost[static_cast<std::size_t>(y)] = priced_cost;
     largest = std::max(largest, std::fabs(priced_cost));
-  }
+  };
+  // Only plan year 1 may be a whole first year (the first school year is
+  // 1 or later).
+  int y = priced.first_school_year;
+  if (y == 1 && y <= last_school_year) price(y++, priced.whole_first_year);
+  for (; y <= last_school_year; ++y) price(y, false);
   if (priced.tail != 0 && priced.tail <= child.last) {
     const float tail = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
     cost[static_cast<std::size_t>(priced.tail)] = tail;
