@@ -125,10 +125,9 @@ AccountYear account_year(FundingAccounts& accounts, float parental_rate, float s
 // The ordered withdrawal of the year's cost: the first account pays what it
 // can, the other the rest; neither stays below 0. What neither can pay is
 // no debt: it shows only as the year's shortage.
+// `first` is the account that pays first, `other` the other one.
 template <class Stores = CheckedStores>
-void withdraw(FundingAccounts& accounts, bool student_first, float cost, StoreSite& site) {
-  float& first = student_first ? accounts.student : accounts.parental;
-  float& other = student_first ? accounts.parental : accounts.student;
+void withdraw(float& first, float& other, float cost, StoreSite& site) {
   Stores::name(site, "the withdrawal");
   const float t = Stores::single(static_cast<double>(first) - cost);
   if (t >= 0) {
@@ -201,6 +200,9 @@ struct FundingYearHooks {
 template <class Stores, int Lanes, class InputsOf, class Hooks>
 void run_funding_lanes(FundingAccounts* accounts, std::int16_t last, bool student_first, float* negative_balance_total,
                        const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
+  // The account that pays first, the same in every year of the child.
+  float FundingAccounts::*const first = student_first ? &FundingAccounts::student : &FundingAccounts::parental;
+  float FundingAccounts::*const other = student_first ? &FundingAccounts::parental : &FundingAccounts::student;
   for (std::int16_t y = 1; y <= last; ++y) {
     hooks.year_starts(y);
     YearInputs in[Lanes];
@@ -223,7 +225,7 @@ void run_funding_lanes(FundingAccounts* accounts, std::int16_t last, bool studen
     }
     Stores::name(site, nullptr);
     for (int k = 0; k < Lanes; ++k) hooks.year_computed(y, k, start[k], in[k], year[k]);
-    for (int k = 0; k < Lanes; ++k) withdraw<Stores>(accounts[k], student_first, in[k].cost, site);
+    for (int k = 0; k < Lanes; ++k) withdraw<Stores>(accounts[k].*first, accounts[k].*other, in[k].cost, site);
     for (int k = 0; k < Lanes; ++k) hooks.year_ends(y, k, accounts[k], site);
   }
 }

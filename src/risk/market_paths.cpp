@@ -147,6 +147,9 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
       largest_rate_ = std::max(largest_rate_, bound);
     }
   }
+  // Far inside the single range, whatever the rounding of the bound: no
+  // rate can overflow its single, so a draw stores it without the check.
+  rates_fit_single_ = largest_rate_ < 0x1p100;
   if (settings_.mode != MarketMode::lognormal) return;
   std::vector<int> first_exp(kPlanYearSlots, 0);
   for (int y = 1; y <= years_; ++y) {
@@ -260,10 +263,14 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
     portable_exp_pair(exponent(flat_channels_[k]), exponent(flat_channels_[k + 1]), e[k], e[k + 1]);
   }
   if (k < channels) e[k] = portable_exp(exponent(flat_channels_[k]));
-  for (const FlatSlot& slot : flat_slots_) {
-    // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
-    const double e_of_slot = e[static_cast<std::size_t>(slot.exp)];
-    values[static_cast<std::size_t>(slot.value)] = store_single(slot.mean + (slot.one + slot.mean) * (e_of_slot - 1));
+  // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
+  const auto rate = [&](const FlatSlot& slot) {
+    return slot.mean + (slot.one + slot.mean) * (e[static_cast<std::size_t>(slot.exp)] - 1);
+  };
+  if (rates_fit_single_) {
+    for (const FlatSlot& slot : flat_slots_) values[static_cast<std::size_t>(slot.value)] = static_cast<float>(rate(slot));
+  } else {
+    for (const FlatSlot& slot : flat_slots_) values[static_cast<std::size_t>(slot.value)] = store_single(rate(slot));
   }
 }
 

@@ -182,6 +182,8 @@ class MarketPaths {
   std::vector<std::vector<std::array<ReturnLaw, 2>>> laws_;  // [c][y]
   double history_inflation_mean_ = 0;
   double largest_rate_ = 0;
+  // largest_rate_ is far inside the single range (see the constructor).
+  bool rates_fit_single_ = false;
 };
 
 }  // namespace zor::risk

@@ -136,12 +136,17 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   site.field = "the future costs";
   const int last_school_year = std::min<int>(priced.last_school_year, child.last);
   float largest = 0;
-  for (int y = priced.first_school_year; y <= last_school_year; ++y) {
-    const float priced_cost = store_single(
-        school_year_cost(child.cost_at_present, y, priced.whole_first_year && y == 1, family_.split, index));
+  const auto price = [&](int y, bool whole_first_year) {
+    const float priced_cost =
+        store_single(school_year_cost(child.cost_at_present, y, whole_first_year, family_.split, index));
     cost[static_cast<std::size_t>(y)] = priced_cost;
     largest = std::max(largest, std::fabs(priced_cost));
-  }
+  };
+  // Only plan year 1 may be a whole first year (the first school year is
+  // 1 or later).
+  int y = priced.first_school_year;
+  if (y == 1 && y <= last_school_year) price(y++, priced.whole_first_year);
+  for (; y <= last_school_year; ++y) price(y, false);
   if (priced.tail != 0 && priced.tail <= child.last) {
     const float tail = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
     cost[static_cast<std::size_t>(priced.tail)] = tail;
@@ -179,7 +184,8 @@ template <class Hooks>
 struct Watched : Hooks {
   explicit Watched(const Hooks& hooks) : Hooks(hooks) {}
   void year_ends(std::int16_t y, const FundingAccounts& after, StoreSite& site) {
-    in_range = in_range && std::max(std::fabs(after.parental), std::fabs(after.student)) < kUncheckedLimit;
+    // Both balances are 0 or above after the withdrawal (see RecordingLanes).
+    in_range = in_range & (after.parental < kUncheckedLimit) & (after.student < kUncheckedLimit);
     Hooks::year_ends(y, after, site);
   }
   bool in_range = true;
@@ -328,7 +334,9 @@ struct RecordingLanes {
   void year_short(std::int16_t, int k, float) { out[k]->paid_in_full = false; }
   void year_computed(std::int16_t, int, const FundingAccounts&, const YearInputs&, const AccountYear&) {}
   void year_ends(std::int16_t, int k, const FundingAccounts& after, StoreSite&) {
-    in_range[k] = in_range[k] && std::max(std::fabs(after.parental), std::fabs(after.student)) < kUncheckedLimit;
+    // The withdrawal leaves both balances at 0 or above (a NaN compares
+    // false and is out of range as well), so no magnitude is needed.
+    in_range[k] = in_range[k] & (after.parental < kUncheckedLimit) & (after.student < kUncheckedLimit);
   }
 };
 

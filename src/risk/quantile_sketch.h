@@ -25,6 +25,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zor::risk {
@@ -57,7 +58,10 @@ class QuantileSketch {
   }
   // add() for each of n values, in order (the sketch's range kept at hand
   // between them; the count added at the end, or one by one near the
-  // limit of the counts).
+  // limit of the counts). Four values at a time take their indexes
+  // together from the singles' own bits (see index_of_singles); a group
+  // with any value outside the held range, or not finite, goes one value
+  // at a time.
   void add(const float* values, std::size_t n) {
     if (n > kMaxCount - count_) {
       for (std::size_t k = 0; k < n; ++k) add(static_cast<double>(values[k]));
@@ -66,11 +70,12 @@ class QuantileSketch {
     // Kept at hand: the counts (unsigned) may alias bits_ (int) for the
     // compiler, which would load it again after every count.
     const int shift = 52 - bits_;
+    const int single_shift = 23 - bits_;
     std::uint32_t* counts = counts_.data();
     std::size_t size = counts_.size();
     std::int32_t first = first_;
     std::size_t counted = 0;  // values before k already in count_
-    for (std::size_t k = 0; k < n; ++k) {
+    const auto one_value = [&](std::size_t k) {
       const double value = values[k];
       const auto offset = static_cast<std::size_t>(index_of(value, shift) - first);
       if (offset < size) [[likely]] {
@@ -83,7 +88,20 @@ class QuantileSketch {
         size = counts_.size();
         first = first_;
       }
+    };
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      Lanes offset;
+      if (size <= kLargestVectorSize && offsets_of_singles(values + k, single_shift, first, size, offset)) [[likely]] {
+        ++counts[static_cast<std::uint32_t>(offset[0])];
+        ++counts[static_cast<std::uint32_t>(offset[1])];
+        ++counts[static_cast<std::uint32_t>(offset[2])];
+        ++counts[static_cast<std::uint32_t>(offset[3])];
+      } else {
+        for (std::size_t j = k; j < k + 4; ++j) one_value(j);
+      }
     }
+    for (; k < n; ++k) one_value(k);
     count_ += static_cast<std::uint32_t>(n - counted);
   }
   // Adds another sketch's counts; refuses (std::invalid_argument) a sketch
@@ -124,6 +142,26 @@ class QuantileSketch {
     const std::int32_t held = -static_cast<std::int32_t>(magnitude >= zero);     // 0 or all ones
     const auto above = static_cast<std::int32_t>((magnitude >> shift) - (zero >> shift) + 1) & held;
     return (above ^ -negative) + negative;  // -above when negative
+  }
+  // index_of of four singles at once, taken from their own bits, less
+  // `first`: a finite single's bucket is its exponent and the top bits of
+  // its mantissa, which are those of the same value as a double (the
+  // exponents differ by a constant, and 2^-7 is a single as well), so the
+  // index is the same. True when all four are finite and 0 <= offset <
+  // size (size below 2^31); `offset` is then theirs.
+  using Lanes = std::int32_t __attribute__((vector_size(16)));
+  static constexpr std::size_t kLargestVectorSize = 0x7fffffff;
+  static bool offsets_of_singles(const float* values, int shift, std::int32_t first, std::size_t size, Lanes& offset) {
+    Lanes bits;
+    std::memcpy(&bits, values, sizeof bits);
+    const std::int32_t zero = std::bit_cast<std::int32_t>(static_cast<float>(kZeroBelow));
+    const Lanes negative = bits >> 31;           // 0 or all ones
+    const Lanes magnitude = bits & 0x7fffffff;
+    const Lanes held = magnitude >= zero;        // 0 or all ones
+    const Lanes above = ((magnitude >> shift) - ((zero >> shift) - 1)) & held;
+    offset = ((above ^ negative) - negative) - first;
+    const Lanes fine = (offset >= 0) & (offset < static_cast<std::int32_t>(size)) & (magnitude < 0x7f800000);
+    return (fine[0] & fine[1] & fine[2] & fine[3]) != 0;
   }
   double value_of(std::int32_t index) const;
   // The index of the bucket holding the value of that rank.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -124,6 +125,22 @@ TEST(QuantileSketch, ARowOfValuesAtOnceCountsAsEachAloneAndRefusesWhatIsNotFinit
   for (const float v : row) alone.add(static_cast<double>(v));
   EXPECT_EQ(at_once, alone);
   EXPECT_EQ(at_once.count(), row.size());
+
+  // The singles at the buckets' edges, four at a time once their range is
+  // held, for every width of bucket: 2^-7 and the single below it, the
+  // smallest single, both zeros, the largest singles, an octave's edges.
+  const float below_zero_bucket = std::nextafter(0x1p-7f, 0.0f);
+  const float edges[] = {0x1p-7f, -0x1p-7f, below_zero_bucket, -below_zero_bucket, 1e-45f, -0.0f, 0.0f,
+                         std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1.0f,
+                         std::nextafter(2.0f, 0.0f), -3.0f};
+  for (int bits = 1; bits <= 10; ++bits) {
+    QuantileSketch edges_at_once(bits), edges_alone(bits);
+    for (int pass = 0; pass < 3; ++pass) {
+      edges_at_once.add(edges, std::size(edges));
+      for (const float v : edges) edges_alone.add(static_cast<double>(v));
+    }
+    EXPECT_EQ(edges_at_once, edges_alone) << bits;
+  }
 
   QuantileSketch wide;
   const double largest = std::numeric_limits<double>::max();
