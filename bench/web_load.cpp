@@ -10,13 +10,16 @@
 // (the machine may be shared: read the figures with it).
 //
 //   web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]
-//            [--quick] [--server-option ARG]...     (given to zorweb, e.g. --risk-threads=4)
+//            [--risk-figures-only] [--quick] [--server-option ARG]...  (given to zorweb, e.g. --risk-threads=4)
 //
 // By default each client sends its next request as soon as it has the
 // answer: the server's capacity, where a kind that is the bottleneck is
 // answered as late as its queue makes it. With --think-ms T each client
 // pauses between requests (a random 0 to 2T ms, T on average), as a page
-// whose planner types does.
+// whose planner types does. With --risk-figures-only the risk requests ask
+// for the chances, shortfalls and fan without the deposits that reach the
+// target (solve_deposits=false): the run that the risk simulation's own
+// speed goal measures, beside the page's full request.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,6 +56,7 @@ struct Options {
   double seconds = 30;
   long max_requests = 2'000'000;
   double think_ms = 0;
+  bool risk_figures_only = false;
   std::vector<std::string> server_options;
 };
 
@@ -191,6 +195,8 @@ int main(int argc, char** argv) {
       options.max_requests = std::max(1L, std::atol(value().c_str()));
     } else if (arg == "--think-ms") {
       options.think_ms = std::min(10000.0, std::max(0.0, std::atof(value().c_str())));
+    } else if (arg == "--risk-figures-only") {
+      options.risk_figures_only = true;
     } else if (arg == "--server-option") {
       options.server_options.push_back(value());
     } else if (arg == "--quick") {
@@ -198,7 +204,7 @@ int main(int argc, char** argv) {
       options.seconds = 2;
     } else {
       std::cerr << "usage: web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]\n"
-                   "                [--quick] [--server-option ARG]...\n";
+                   "                [--risk-figures-only] [--quick] [--server-option ARG]...\n";
       return 2;
     }
   }
@@ -242,6 +248,7 @@ int main(int argc, char** argv) {
   std::atomic<long> issued{0};
   std::mutex lock;
   Tally total;
+  const std::string risk_more = options.risk_figures_only ? "&solve_deposits=false" : "";
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
   std::vector<std::thread> clients;
@@ -275,9 +282,9 @@ int main(int argc, char** argv) {
             case check:
               return client.Post("/api/check?date=2026-03-05", typed_plan().dump(), "application/json");
             case risk:
-              return typed ? client.Post("/api/risk?date=2026-03-05&paths=10000", typed_plan().dump(),
+              return typed ? client.Post("/api/risk?date=2026-03-05&paths=10000" + risk_more, typed_plan().dump(),
                                          "application/json")
-                           : client.Get(path + "/risk?date=2026-03-05&paths=10000");
+                           : client.Get(path + "/risk?date=2026-03-05&paths=10000" + risk_more);
             case save:
               return client.Put(path + "/plan", Json{{"base_revision", revision}, {"plan", typed_plan()}}.dump(),
                                 "application/json");
@@ -330,6 +337,7 @@ int main(int argc, char** argv) {
   }
   std::printf("zorweb load: %d clients, %.1f s, %ld requests, %.0f requests/s, %ld errors\n", options.clients,
               elapsed, requests, static_cast<double>(requests) / elapsed, errors);
+  if (options.risk_figures_only) std::printf("risk requests without the deposits (solve_deposits=false)\n");
   if (options.think_ms > 0) {
     std::printf("each client pauses %.0f ms on average between requests\n", options.think_ms);
   } else {
