@@ -7,7 +7,7 @@
 #   bench/zorprint-stream.sh [--quick] [BUILD]     (BUILD defaults to build)
 #
 # The streams are the sample plan's report (`zorplan new`, run by zorrep on
-# a fixed date) repeated to the length. --quick uses 0.1 MB and 1 MB streams,
+# the demo's date) repeated to the length. --quick uses 0.1 MB and 1 MB streams,
 # to check that the script works (CI); its figures mean little.
 set -euo pipefail
 
@@ -25,8 +25,8 @@ fi
 work="$build/zorprint-stream"
 rm -rf "$work"
 mkdir -p "$work/plan"
-"$zorplan" new | "$zorplan" write - -C "$work/plan" --date 2026-03-05
-"$zorrep" -C "$work/plan" --no-main-program --date 2026-03-05 --printer "$work/report.prn" </dev/null 2>/dev/null
+"$zorplan" new | "$zorplan" write - -C "$work/plan" --date 2025-09-01
+"$zorrep" -C "$work/plan" --no-main-program --date 2025-09-01 --printer "$work/report.prn" </dev/null 2>/dev/null
 
 # make_stream BYTES OUT [no-form-feeds]: the report repeated to BYTES bytes.
 make_stream() {
