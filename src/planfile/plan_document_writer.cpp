@@ -403,6 +403,21 @@ void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Re
   }
 }
 
+// A risk table: the plan's or a scenario's settings with their glide path.
+Json risk_json(const PlanRiskSettings& risk) {
+  Json out = Json::object();
+  put_fields(out, risk_fields(), risk);
+  put_fields(out, glide_fields(), risk.glide);
+  return out;
+}
+
+// A child's risk table: its glide path.
+Json glide_json(const PlanGlidePath& glide) {
+  Json out = Json::object();
+  put_fields(out, glide_fields(), glide);
+  return out;
+}
+
 }  // namespace
 
 std::string write_plan_document_json(const PlanDocument& document) {
@@ -429,32 +444,18 @@ std::string write_plan_document_json(const PlanDocument& document) {
       groups.push_back(g);
     }
     c[kCostGroupsKey] = groups;
-    if (child.risk != PlanGlidePath{}) {
-      Json risk = Json::object();
-      put_fields(risk, glide_fields(), child.risk);
-      c[kRiskKey] = risk;
-    }
+    if (child.risk != PlanGlidePath{}) c[kRiskKey] = glide_json(child.risk);
     children.push_back(c);
   }
   root[kChildrenKey] = children;
-  if (document.risk != PlanRiskSettings{}) {
-    Json risk = Json::object();
-    put_fields(risk, risk_fields(), document.risk);
-    put_fields(risk, glide_fields(), document.risk.glide);
-    root[kRiskKey] = risk;
-  }
+  if (document.risk != PlanRiskSettings{}) root[kRiskKey] = risk_json(document.risk);
   if (!document.scenarios.empty()) {
     Json scenarios = Json::array();
     for (const PlanScenario& scenario : document.scenarios) {
       Json s = Json::object();
       s[kScenarioNameKey] = scenario.name;
       put_fields(s, scenario_value_fields(), scenario.values);
-      if (scenario.risk != PlanRiskSettings{}) {
-        Json risk = Json::object();
-        put_fields(risk, risk_fields(), scenario.risk);
-        put_fields(risk, glide_fields(), scenario.risk.glide);
-        s[kRiskKey] = risk;
-      }
+      if (scenario.risk != PlanRiskSettings{}) s[kRiskKey] = risk_json(scenario.risk);
       if (!scenario.children.empty()) {
         Json scenario_children = Json::array();
         for (const ScenarioChild& child : scenario.children) {
@@ -471,11 +472,7 @@ std::string write_plan_document_json(const PlanDocument& document) {
             }
             c[kCostGroupsKey] = groups;
           }
-          if (child.risk != PlanGlidePath{}) {
-            Json risk = Json::object();
-            put_fields(risk, glide_fields(), child.risk);
-            c[kRiskKey] = risk;
-          }
+          if (child.risk != PlanGlidePath{}) c[kRiskKey] = glide_json(child.risk);
           scenario_children.push_back(c);
         }
         s[kChildrenKey] = scenario_children;
