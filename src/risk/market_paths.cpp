@@ -248,9 +248,8 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
   // that a year's draws do not depend on how many years or children a plan
   // has.
   std::array<std::array<double, kFactors>, kPlanYearSlots> normals;
-  for (int y = 1; y <= years_; ++y) {
-    for (double& n : normals[y]) n = stream.normal();
-  }
+  static_assert(sizeof(normals) == sizeof(double) * kFactors * kPlanYearSlots, "the years' normals lie one after another");
+  stream.normals(normals[1].data(), kFactors * years_);
   std::array<double, kPlanYearSlots * kMaxSlots> e;
   const auto exponent = [&](const FlatChannel& ch) {
     const auto& n = normals[ch.year];

@@ -24,6 +24,52 @@ class PathStream {
 
   std::uint64_t next() { return engine_(); }
 
+  // normal() n times, into out[0..n): the same numbers from the same
+  // stream, left where n calls of normal() leave it. The stream steps its
+  // state s' = a s + c and gives the number of the new state; each step is
+  // a 128-bit product that waits for the last. Two steps are again such a
+  // step, s'' = a^2 s + (a c + c), so two chains (the states of the even and
+  // the odd numbers) run side by side, each half as long, and give the very
+  // same numbers. A pair whose draws both fall inside their rectangles is
+  // taken at once; otherwise the pair is drawn again by normal() from the
+  // state before it (the wedges and the tail draw further numbers of the
+  // same stream), and the chains start again after it.
+  void normals(double* out, int n) {
+    const pcg_extras::pcg128_t a = Engine::multiplier();
+    const pcg_extras::pcg128_t c = engine_.increment();
+    const pcg_extras::pcg128_t a2 = a * a;
+    const pcg_extras::pcg128_t c2 = a * c + c;
+    pcg_extras::pcg128_t last = engine_.state();  // of the last number taken
+    pcg_extras::pcg128_t even = last * a + c;
+    pcg_extras::pcg128_t odd = even * a + c;
+    const Ziggurat& z = *ziggurat_;
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+      const std::uint64_t bits0 = Engine::output(even);
+      const std::uint64_t bits1 = Engine::output(odd);
+      const double u0 = 2 * ((static_cast<double>(bits0 >> 11) + 0.5) * 0x1p-53) - 1;
+      const double u1 = 2 * ((static_cast<double>(bits1 >> 11) + 0.5) * 0x1p-53) - 1;
+      const unsigned i0 = static_cast<unsigned>(bits0 & 127);
+      const unsigned i1 = static_cast<unsigned>(bits1 & 127);
+      if (std::fabs(u0) < z.ratio[i0] && std::fabs(u1) < z.ratio[i1]) [[likely]] {
+        out[k] = u0 * z.x[i0];
+        out[k + 1] = u1 * z.x[i1];
+        last = odd;
+        even = even * a2 + c2;
+        odd = odd * a2 + c2;
+        continue;
+      }
+      engine_.state() = last;
+      out[k] = normal();
+      out[k + 1] = normal();
+      last = engine_.state();
+      even = last * a + c;
+      odd = even * a + c;
+    }
+    engine_.state() = last;
+    if (k < n) out[k] = normal();
+  }
+
   // A uniform double in (0, 1): the top 53 bits and a half, times 2^-53;
   // never 0 or 1.
   double uniform() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1p-53; }
@@ -108,7 +154,18 @@ class PathStream {
     return (static_cast<pcg_extras::pcg128_t>(high) << 64) | low;
   }
 
-  pcg64 engine_;
+  // pcg64 itself, with its state, multiplier and output function at hand
+  // for normals(): the library keeps them to the engine and its kind.
+  class Engine : public pcg64 {
+   public:
+    using pcg64::pcg64;
+    pcg_extras::pcg128_t& state() { return state_; }
+    static constexpr pcg_extras::pcg128_t multiplier() { return pcg64::multiplier(); }
+    pcg_extras::pcg128_t increment() const { return pcg64::increment(); }
+    static std::uint64_t output(pcg_extras::pcg128_t state) { return pcg64::output(state); }
+  };
+
+  Engine engine_;
   const Ziggurat* ziggurat_;
 };
 
