@@ -255,13 +255,12 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
     const auto& n = normals[ch.year];
     return ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance;
   };
-  // Two at a time (the same bits as one by one).
+  // The exponents, then their exps several at a time (the same bits as one
+  // by one).
   const std::size_t channels = flat_channels_.size();
-  std::size_t k = 0;
-  for (; k + 1 < channels; k += 2) {
-    portable_exp_pair(exponent(flat_channels_[k]), exponent(flat_channels_[k + 1]), e[k], e[k + 1]);
-  }
-  if (k < channels) e[k] = portable_exp(exponent(flat_channels_[k]));
+  std::array<double, kPlanYearSlots * kMaxSlots> x;
+  for (std::size_t k = 0; k < channels; ++k) x[k] = exponent(flat_channels_[k]);
+  portable_exp_many(x.data(), e.data(), channels);
   // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
   const auto rate = [&](const FlatSlot& slot) {
     return slot.mean + (slot.one + slot.mean) * (e[static_cast<std::size_t>(slot.exp)] - 1);
