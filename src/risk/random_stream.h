@@ -128,8 +128,11 @@ class PathStream {
     for (;;) {
       if (i == 0) return normal_tail(u < 0);
       const double x = u * ziggurat_->x[i];
-      const double f0 = portable_exp(-0.5 * (ziggurat_->x[i] * ziggurat_->x[i] - x * x));
-      const double f1 = portable_exp(-0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x));
+      // The density at the block's two edges relative to x's, the two exps
+      // at once (the same bits as one by one).
+      double f0, f1;
+      portable_exp_pair(-0.5 * (ziggurat_->x[i] * ziggurat_->x[i] - x * x),
+                        -0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x), f0, f1);
       if (f1 + uniform() * (f0 - f1) < 1.0) return x;
       const std::uint64_t bits = next();
       u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;
