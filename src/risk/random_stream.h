@@ -47,8 +47,8 @@ class PathStream {
     for (; k + 2 <= n; k += 2) {
       const std::uint64_t bits0 = Engine::output(even);
       const std::uint64_t bits1 = Engine::output(odd);
-      const double u0 = 2 * ((static_cast<double>(bits0 >> 11) + 0.5) * 0x1p-53) - 1;
-      const double u1 = 2 * ((static_cast<double>(bits1 >> 11) + 0.5) * 0x1p-53) - 1;
+      const double u0 = signed_uniform(bits0);
+      const double u1 = signed_uniform(bits1);
       const unsigned i0 = static_cast<unsigned>(bits0 & 127);
       const unsigned i1 = static_cast<unsigned>(bits1 & 127);
       if (std::fabs(u0) < z.ratio[i0] && std::fabs(u1) < z.ratio[i1]) [[likely]] {
@@ -99,10 +99,17 @@ class PathStream {
   // wedges, the tail and the draws again out of line.
   double normal() {
     const std::uint64_t bits = next();
-    const double u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;  // (-1, 1), exact
+    const double u = signed_uniform(bits);
     const unsigned i = static_cast<unsigned>(bits & 127);
     if (std::fabs(u) < ziggurat_->ratio[i]) [[likely]] return u * ziggurat_->x[i];
     return normal_outside(u, i);
+  }
+
+  // The ziggurat's draw in (-1, 1) from a number: twice the uniform of its
+  // top 53 bits, less 1. Twice (v 2^-53) is v 2^-52 to the bit (a product by
+  // a power of two is exact here), so one product does.
+  static double signed_uniform(std::uint64_t bits) {
+    return (static_cast<double>(bits >> 11) + 0.5) * 0x1p-52 - 1;
   }
 
   // The splitmix64 finalizer: a fixed bijective mix of 64 bits.
@@ -135,7 +142,7 @@ class PathStream {
                         -0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x), f0, f1);
       if (f1 + uniform() * (f0 - f1) < 1.0) return x;
       const std::uint64_t bits = next();
-      u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;
+      u = signed_uniform(bits);
       i = static_cast<unsigned>(bits & 127);
       if (std::fabs(u) < ziggurat_->ratio[i]) return u * ziggurat_->x[i];
     }
