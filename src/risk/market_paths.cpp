@@ -161,6 +161,17 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
                                      slot.inflation ? 1.0 : 100.0, slot.mean});
     }
   }
+  for (std::size_t k = 0; k < flat_channels_.size(); k += 4) {
+    ChannelGroup group;
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      const FlatChannel& channel = flat_channels_[std::min(k + lane, flat_channels_.size() - 1)];
+      const bool real = k + lane < flat_channels_.size();
+      for (int j = 0; j < kFactors; ++j) group.a[j][lane] = real ? channel.a[j] : 0.0;
+      group.half_variance[lane] = real ? channel.half_variance : 0.0;
+      group.year[lane] = channel.year;
+    }
+    channel_groups_.push_back(group);
+  }
 }
 
 MarketPaths::Channel MarketPaths::account_channel(const ReturnLaw& law, const AssetMix& mix) const {
@@ -242,25 +253,92 @@ void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
   }
 }
 
-void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
+namespace {
+
+static_assert(kFactors == 4, "the AVX2 form takes a year's four normals as one vector");
+
+// The exps of the channels four at a time in AVX2 lanes: lane l's exponent
+// a0 n0 + a1 n1 + a2 n2 + a3 n3 - half variance, summed left to right as
+// one by one, on its year's normals (the four years' rows of normals
+// transposed into one vector per factor), then the four exps.
+using Quad = double __attribute__((vector_size(32)));
+using Lanes = std::int64_t __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline Quad load(const double* p) {
+  Quad v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename Group, typename Normals>
+[[gnu::target("avx2")]] void channel_exps_avx2(const Group* groups, std::size_t count, const Normals& normals,
+                                               double* e) {
+  for (std::size_t g = 0; g < count; ++g, e += 4) {
+    const Group& group = groups[g];
+    const Quad r0 = load(normals[static_cast<std::size_t>(group.year[0])].data());
+    const Quad r1 = load(normals[static_cast<std::size_t>(group.year[1])].data());
+    const Quad r2 = load(normals[static_cast<std::size_t>(group.year[2])].data());
+    const Quad r3 = load(normals[static_cast<std::size_t>(group.year[3])].data());
+    const Quad t0 = __builtin_shuffle(r0, r1, Lanes{0, 4, 2, 6});  // r0[0] r1[0] r0[2] r1[2]
+    const Quad t1 = __builtin_shuffle(r0, r1, Lanes{1, 5, 3, 7});  // r0[1] r1[1] r0[3] r1[3]
+    const Quad t2 = __builtin_shuffle(r2, r3, Lanes{0, 4, 2, 6});
+    const Quad t3 = __builtin_shuffle(r2, r3, Lanes{1, 5, 3, 7});
+    const Quad n0 = __builtin_shuffle(t0, t2, Lanes{0, 1, 4, 5});
+    const Quad n1 = __builtin_shuffle(t1, t3, Lanes{0, 1, 4, 5});
+    const Quad n2 = __builtin_shuffle(t0, t2, Lanes{2, 3, 6, 7});
+    const Quad n3 = __builtin_shuffle(t1, t3, Lanes{2, 3, 6, 7});
+    const Quad x = load(group.a[0].data()) * n0 + load(group.a[1].data()) * n1 + load(group.a[2].data()) * n2 +
+                   load(group.a[3].data()) * n3 - load(group.half_variance.data());
+    double exponents[4];
+    __builtin_memcpy(exponents, &x, sizeof x);
+    exp_forms::quad(exponents, e);
+  }
+}
+
+}  // namespace
+
+bool MarketPaths::avx2_supported() { return exp_forms::quads_supported(); }
+
+void MarketPaths::draw_exps(std::uint64_t path, ExpForm form, Normals& normals, Exps& e) const {
   PathStream stream(settings_.seed, path);
   // Each year's four independent normals, always drawn in this order, so
   // that a year's draws do not depend on how many years or children a plan
   // has.
-  std::array<std::array<double, kFactors>, kPlanYearSlots> normals;
-  static_assert(sizeof(normals) == sizeof(double) * kFactors * kPlanYearSlots, "the years' normals lie one after another");
+  static_assert(sizeof(Normals) == sizeof(double) * kFactors * kPlanYearSlots, "the years' normals lie one after another");
   stream.normals(normals[1].data(), kFactors * years_);
-  std::array<double, kPlanYearSlots * kMaxSlots> e;
-  const auto exponent = [&](const FlatChannel& ch) {
-    const auto& n = normals[ch.year];
-    return ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance;
-  };
-  // The exponents, then their exps several at a time (the same bits as one
-  // by one).
+  if (form == ExpForm::chosen) {
+    static const ExpForm chosen = avx2_supported() ? ExpForm::avx2 : ExpForm::pairs;
+    form = chosen;
+  }
+  if (form == ExpForm::avx2) {
+    if (!avx2_supported()) throw std::logic_error("this processor has no AVX2");
+    channel_exps_avx2(channel_groups_.data(), channel_groups_.size(), normals, e.data());
+    return;
+  }
+  // The exponents, then their exps two at a time (the same bits as one by
+  // one).
   const std::size_t channels = flat_channels_.size();
-  std::array<double, kPlanYearSlots * kMaxSlots> x;
-  for (std::size_t k = 0; k < channels; ++k) x[k] = exponent(flat_channels_[k]);
-  portable_exp_many(x.data(), e.data(), channels);
+  Exps x;
+  for (std::size_t k = 0; k < channels; ++k) {
+    const FlatChannel& ch = flat_channels_[k];
+    const auto& n = normals[static_cast<std::size_t>(ch.year)];
+    x[k] = ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance;
+  }
+  exp_forms::pairs(x.data(), e.data(), channels);
+}
+
+std::vector<double> MarketPaths::factor_exps(std::uint64_t path, ExpForm form) const {
+  if (settings_.mode != MarketMode::lognormal) return {};
+  Normals normals;
+  Exps e;
+  draw_exps(path, form, normals, e);
+  return std::vector<double>(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(flat_channels_.size()));
+}
+
+void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
+  Normals normals;
+  Exps e;
+  draw_exps(path, ExpForm::chosen, normals, e);
   // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
   const auto rate = [&](const FlatSlot& slot) {
     return slot.mean + (slot.one + slot.mean) * (e[static_cast<std::size_t>(slot.exp)] - 1);

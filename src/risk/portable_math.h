@@ -172,7 +172,8 @@ inline void pairs(const double* x, double* e, std::size_t n) {
   if (k < n) e[k] = portable_exp(x[k]);
 }
 
-[[gnu::target("avx2")]] inline void quads(const double* x, double* e, std::size_t n) {
+// Four exps, x[0..4) into e[0..4), in AVX2 lanes.
+[[gnu::target("avx2")]] inline void quad(const double* x, double* e) {
   using Quad = double __attribute__((vector_size(32)));
   using Whole = std::uint64_t __attribute__((vector_size(32)));
   constexpr double kSixtyFourOverLn2 = 0x1.71547652b82fep+6;
@@ -180,31 +181,33 @@ inline void pairs(const double* x, double* e, std::size_t n) {
   constexpr double kLn2Lo = 0x1.a39ef35793c76p-39;
   constexpr double kRoundingShift = 0x1.8p52;
   constexpr std::uint64_t kShiftBits = 0x4338000000000000u;  // the bits of 1.5 2^52
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Quad v;
-    __builtin_memcpy(&v, x + i, sizeof v);
-    const Quad magnitude = v < 0 ? -v : v;
-    const auto inside = magnitude < 700;  // false for a NaN
-    if (!(inside[0] && inside[1] && inside[2] && inside[3])) {
-      for (std::size_t j = i; j < i + 4; ++j) e[j] = portable_exp(x[j]);
-      continue;
-    }
-    const Quad t = v * kSixtyFourOverLn2 + kRoundingShift;
-    const Quad kd = t - kRoundingShift;
-    const Whole k = (Whole)t - kShiftBits;  // k mod 2^64
-    const Quad r = (v - kd * kLn2Hi) - kd * kLn2Lo;
-    const Quad p = r + r * r * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
-    const Whole j = k & 63;
-    const Quad hi = {kExpTable[j[0]].hi, kExpTable[j[1]].hi, kExpTable[j[2]].hi, kExpTable[j[3]].hi};
-    const Quad lo = {kExpTable[j[0]].lo, kExpTable[j[1]].lo, kExpTable[j[2]].lo, kExpTable[j[3]].lo};
-    const Quad y = hi + (hi * p + lo);
-    // 2^floor(k / 64): |k| < 700 64/ln2 < 64 1023, so k + 64 1023 is
-    // positive and its shift is floor(k / 64) + 1023, the exponent's bits.
-    const Whole exponent = ((k + 64 * 1023) >> 6) << 52;
-    const Quad result = y * (Quad)exponent;
-    __builtin_memcpy(e + i, &result, sizeof result);
+  Quad v;
+  __builtin_memcpy(&v, x, sizeof v);
+  const Quad magnitude = v < 0 ? -v : v;
+  const auto inside = magnitude < 700;  // false for a NaN
+  if (!(inside[0] && inside[1] && inside[2] && inside[3])) [[unlikely]] {
+    for (int j = 0; j < 4; ++j) e[j] = portable_exp(x[j]);
+    return;
   }
+  const Quad t = v * kSixtyFourOverLn2 + kRoundingShift;
+  const Quad kd = t - kRoundingShift;
+  const Whole k = (Whole)t - kShiftBits;  // k mod 2^64
+  const Quad r = (v - kd * kLn2Hi) - kd * kLn2Lo;
+  const Quad p = r + r * r * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+  const Whole j = k & 63;
+  const Quad hi = {kExpTable[j[0]].hi, kExpTable[j[1]].hi, kExpTable[j[2]].hi, kExpTable[j[3]].hi};
+  const Quad lo = {kExpTable[j[0]].lo, kExpTable[j[1]].lo, kExpTable[j[2]].lo, kExpTable[j[3]].lo};
+  const Quad y = hi + (hi * p + lo);
+  // 2^floor(k / 64): |k| < 700 64/ln2 < 64 1023, so k + 64 1023 is
+  // positive and its shift is floor(k / 64) + 1023, the exponent's bits.
+  const Whole exponent = ((k + 64 * 1023) >> 6) << 52;
+  const Quad result = y * (Quad)exponent;
+  __builtin_memcpy(e, &result, sizeof result);
+}
+
+[[gnu::target("avx2")]] inline void quads(const double* x, double* e, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) quad(x + i, e + i);
   pairs(x + i, e + i, n - i);
 }
 
