@@ -31,9 +31,10 @@ class PathStream {
   // step, s'' = a^2 s + (a c + c), so two chains (the states of the even and
   // the odd numbers) run side by side, each half as long, and give the very
   // same numbers. A pair whose draws both fall inside their rectangles is
-  // taken at once; otherwise the pair is drawn again by normal() from the
-  // state before it (the wedges and the tail draw further numbers of the
-  // same stream), and the chains start again after it.
+  // taken at once; otherwise the stream is set to the state of the number
+  // outside and goes on as normal() would (the wedges and the tail draw
+  // further numbers of the same stream), and the chains start again after
+  // the pair.
   void normals(double* out, int n) {
     const pcg_extras::pcg128_t a = Engine::multiplier();
     const pcg_extras::pcg128_t c = engine_.increment();
@@ -59,9 +60,17 @@ class PathStream {
         odd = odd * a2 + c2;
         continue;
       }
-      engine_.state() = last;
-      out[k] = normal();
-      out[k + 1] = normal();
+      // One of the two is outside: normal() goes on from there, the stream
+      // just after that draw's number.
+      if (std::fabs(u0) < z.ratio[i0]) {
+        out[k] = u0 * z.x[i0];
+        engine_.state() = odd;
+        out[k + 1] = normal_outside(u1, i1);
+      } else {
+        engine_.state() = even;
+        out[k] = normal_outside(u0, i0);
+        out[k + 1] = normal();
+      }
       last = engine_.state();
       even = last * a + c;
       odd = even * a + c;
