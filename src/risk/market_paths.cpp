@@ -157,8 +157,9 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
     for (const Channel& channel : channels_[y]) flat_channels_.push_back(FlatChannel{channel.a, channel.half_variance, y});
     for (std::size_t s = 0; s < slots_[y].size(); ++s) {
       const Slot& slot = slots_[y][s];
+      const double one = slot.inflation ? 1.0 : 100.0;
       flat_slots_.push_back(FlatSlot{y * kMaxSlots + static_cast<int>(s), first_exp[y] + slot.channel,
-                                     slot.inflation ? 1.0 : 100.0, slot.mean});
+                                     one + slot.mean, slot.mean});
     }
   }
   for (std::size_t k = 0; k < flat_channels_.size(); k += 4) {
@@ -171,6 +172,17 @@ MarketPaths::MarketPaths(const FamilyMarketPlan& plan, const MarketSettings& set
       group.year[lane] = channel.year;
     }
     channel_groups_.push_back(group);
+  }
+  for (std::size_t k = 0; k + 4 <= flat_slots_.size(); k += 4) {
+    SlotGroup group;
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      const FlatSlot& slot = flat_slots_[k + lane];
+      group.value[lane] = slot.value;
+      group.exp[lane] = slot.exp;
+      group.scale[lane] = slot.scale;
+      group.mean[lane] = slot.mean;
+    }
+    slot_groups_.push_back(group);
   }
 }
 
@@ -218,9 +230,11 @@ ReturnLaw MarketPaths::cost_inflation_law(int c) const {
   return inflation_laws_[c];
 }
 
-void MarketPaths::draw(std::uint64_t path, SlotValues& values) const {
+void MarketPaths::draw(std::uint64_t path, SlotValues& values) const { draw(path, values, DrawForm::chosen); }
+
+void MarketPaths::draw(std::uint64_t path, SlotValues& values, DrawForm form) const {
   if (settings_.mode == MarketMode::lognormal) {
-    draw_lognormal(path, values);
+    draw_lognormal(path, values, resolved(form));
   } else {
     draw_historical(path, values);
   }
@@ -295,22 +309,38 @@ template <typename Group, typename Normals>
   }
 }
 
+// The rates of the slots four at a time in AVX2 lanes: mean + scale (e -
+// 1) in each lane, rounded to singles as one by one (one conversion, the
+// same rounding), and stored each to its place.
+template <typename Group>
+[[gnu::target("avx2")]] void slot_rates_avx2(const Group* groups, std::size_t count, const double* e, float* values) {
+  using Singles = float __attribute__((vector_size(16)));
+  for (std::size_t g = 0; g < count; ++g) {
+    const Group& group = groups[g];
+    const Quad exps = {e[group.exp[0]], e[group.exp[1]], e[group.exp[2]], e[group.exp[3]]};
+    const Quad rates = load(group.mean.data()) + load(group.scale.data()) * (exps - 1);
+    const Singles singles = __builtin_convertvector(rates, Singles);
+    for (int lane = 0; lane < 4; ++lane) values[group.value[static_cast<std::size_t>(lane)]] = singles[lane];
+  }
+}
+
 }  // namespace
 
 bool MarketPaths::avx2_supported() { return exp_forms::quads_supported(); }
 
-void MarketPaths::draw_exps(std::uint64_t path, ExpForm form, Normals& normals, Exps& e) const {
+MarketPaths::DrawForm MarketPaths::resolved(DrawForm form) {
+  static const DrawForm chosen = avx2_supported() ? DrawForm::avx2 : DrawForm::pairs;
+  return form == DrawForm::chosen ? chosen : form;
+}
+
+void MarketPaths::draw_exps(std::uint64_t path, DrawForm form, Normals& normals, Exps& e) const {
   PathStream stream(settings_.seed, path);
   // Each year's four independent normals, always drawn in this order, so
   // that a year's draws do not depend on how many years or children a plan
   // has.
   static_assert(sizeof(Normals) == sizeof(double) * kFactors * kPlanYearSlots, "the years' normals lie one after another");
   stream.normals(normals[1].data(), kFactors * years_);
-  if (form == ExpForm::chosen) {
-    static const ExpForm chosen = avx2_supported() ? ExpForm::avx2 : ExpForm::pairs;
-    form = chosen;
-  }
-  if (form == ExpForm::avx2) {
+  if (form == DrawForm::avx2) {
     if (!avx2_supported()) throw std::logic_error("this processor has no AVX2");
     channel_exps_avx2(channel_groups_.data(), channel_groups_.size(), normals, e.data());
     return;
@@ -327,26 +357,33 @@ void MarketPaths::draw_exps(std::uint64_t path, ExpForm form, Normals& normals, 
   exp_forms::pairs(x.data(), e.data(), channels);
 }
 
-std::vector<double> MarketPaths::factor_exps(std::uint64_t path, ExpForm form) const {
+std::vector<double> MarketPaths::factor_exps(std::uint64_t path, DrawForm form) const {
   if (settings_.mode != MarketMode::lognormal) return {};
   Normals normals;
   Exps e;
-  draw_exps(path, form, normals, e);
+  draw_exps(path, resolved(form), normals, e);
   return std::vector<double>(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(flat_channels_.size()));
 }
 
-void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values) const {
+void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values, DrawForm form) const {
   Normals normals;
   Exps e;
-  draw_exps(path, ExpForm::chosen, normals, e);
+  draw_exps(path, form, normals, e);
   // 1 + r = (1 + m) e, written so that e = 1 gives m exactly.
   const auto rate = [&](const FlatSlot& slot) {
-    return slot.mean + (slot.one + slot.mean) * (e[static_cast<std::size_t>(slot.exp)] - 1);
+    return slot.mean + slot.scale * (e[static_cast<std::size_t>(slot.exp)] - 1);
   };
-  if (rates_fit_single_) {
-    for (const FlatSlot& slot : flat_slots_) values[static_cast<std::size_t>(slot.value)] = static_cast<float>(rate(slot));
-  } else {
+  if (!rates_fit_single_) {
     for (const FlatSlot& slot : flat_slots_) values[static_cast<std::size_t>(slot.value)] = store_single(rate(slot));
+    return;
+  }
+  std::size_t first = 0;  // the first slot taken one by one
+  if (form == DrawForm::avx2) {
+    slot_rates_avx2(slot_groups_.data(), slot_groups_.size(), e.data(), values.data());
+    first = 4 * slot_groups_.size();
+  }
+  for (std::size_t k = first; k < flat_slots_.size(); ++k) {
+    values[static_cast<std::size_t>(flat_slots_[k].value)] = static_cast<float>(rate(flat_slots_[k]));
   }
 }
 

@@ -284,13 +284,13 @@ TEST(MarketPaths, AYearsDrawsDependOnlyOnSeedPathAndYear) {
   EXPECT_NE(a, b);
 }
 
-// A path's exps are the same bits in every form: the pairs of every x86-64
-// and, where the processor has AVX2, four at a time with their exponents
-// (and the draws' own choice), over plans whose number of factors leaves 0
+// A path's exps and rates are the same bits in every form: exps in pairs
+// and rates one by one on every x86-64 and, where the processor has AVX2,
+// four at a time (and the draws' own choice), over plans whose number of factors leaves 0
 // to 3 over a group of four, with glide paths that change every year, a
 // wild volatility, and none. The pairs are portable_exp of each exponent
 // (tested on its own), so every form is the one-by-one exp.
-TEST(MarketPaths, EveryFormOfAPathsExpsGivesTheSameBits) {
+TEST(MarketPaths, EveryFormOfAPathsExpsAndRatesGivesTheSameBits) {
   MarketData wild = built_in_market_data();
   wild.capital_markets.outlook[kStocks].volatility_percent = 400;
   MarketData calm = built_in_market_data();
@@ -320,22 +320,32 @@ TEST(MarketPaths, EveryFormOfAPathsExpsGivesTheSameBits) {
   for (const Case& c : cases) {
     const MarketPaths paths(c.plan, MarketSettings{}, *c.data);
     for (std::uint64_t path = 0; path < 300; ++path) {
-      const std::vector<double> pairs = paths.factor_exps(path, MarketPaths::ExpForm::pairs);
+      const std::vector<double> pairs = paths.factor_exps(path, MarketPaths::DrawForm::pairs);
       ASSERT_FALSE(pairs.empty());
       leftovers.insert(pairs.size() % 4);
-      std::vector<MarketPaths::ExpForm> others = {MarketPaths::ExpForm::chosen};
-      if (MarketPaths::avx2_supported()) others.push_back(MarketPaths::ExpForm::avx2);
-      for (const MarketPaths::ExpForm form : others) {
+      std::vector<MarketPaths::DrawForm> others = {MarketPaths::DrawForm::chosen};
+      if (MarketPaths::avx2_supported()) others.push_back(MarketPaths::DrawForm::avx2);
+      MarketPaths::SlotValues pair_rates;
+      pair_rates.fill(-7.0f);
+      paths.draw(path, pair_rates, MarketPaths::DrawForm::pairs);
+      for (const MarketPaths::DrawForm form : others) {
         const std::vector<double> e = paths.factor_exps(path, form);
         ASSERT_EQ(e.size(), pairs.size());
         for (std::size_t k = 0; k < e.size(); ++k) {
           ASSERT_EQ(std::bit_cast<std::uint64_t>(e[k]), std::bit_cast<std::uint64_t>(pairs[k]))
               << "form " << static_cast<int>(form) << ", path " << path << ", factor " << k;
         }
+        MarketPaths::SlotValues rates;
+        rates.fill(-7.0f);
+        paths.draw(path, rates, form);
+        for (std::size_t k = 0; k < rates.size(); ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(rates[k]), std::bit_cast<std::uint32_t>(pair_rates[k]))
+              << "form " << static_cast<int>(form) << ", path " << path << ", rate " << k;
+        }
       }
     }
     if (c.data == &calm) {
-      for (const double e : paths.factor_exps(0, MarketPaths::ExpForm::chosen)) EXPECT_EQ(e, 1.0);
+      for (const double e : paths.factor_exps(0, MarketPaths::DrawForm::chosen)) EXPECT_EQ(e, 1.0);
     }
   }
   EXPECT_EQ(leftovers.size(), 4u);  // every remainder of a group of four was among them
