@@ -391,19 +391,27 @@ void MarketPaths::draw_historical(std::uint64_t path, SlotValues& values) const 
   PathStream stream(settings_.seed, path);
   const std::uint64_t rows = data_.history.size();
   const int block = settings_.block_years;
-  std::uint64_t start = 0;
-  for (int y = 1; y <= years_; ++y) {
-    const int offset = (y - 1) % block;
-    if (offset == 0) start = stream.below(rows);
-    const HistoricalYear& year = data_.history[(start + static_cast<std::uint64_t>(offset)) % rows];
+  // Year y takes row (start + (y - 1) % block) % rows of its block's start:
+  // the offset and the row counted along, without a division a year.
+  std::uint64_t row = 0;
+  int offset = block;
+  const auto store = [this](double rate) { return rates_fit_single_ ? static_cast<float>(rate) : store_single(rate); };
+  for (int y = 1; y <= years_; ++y, ++offset, ++row) {
+    if (offset == block) {
+      offset = 0;
+      row = stream.below(rows);
+    } else if (row == rows) {
+      row = 0;
+    }
+    const HistoricalYear& year = data_.history[row];
     const double deviation = (year.inflation - history_inflation_mean_) / 100;
     const std::vector<Slot>& slots = slots_[y];
     for (std::size_t s = 0; s < slots.size(); ++s) {
       const Slot& slot = slots[s];
       const auto& w = slot.shares;
-      values[static_cast<std::size_t>(y * kMaxSlots) + s] = slot.inflation
-                         ? store_single(slot.mean + deviation)
-                         : store_single(w[kStocks] * year.stocks + w[kBonds] * year.bonds + w[kCash] * year.bills);
+      values[static_cast<std::size_t>(y * kMaxSlots) + s] =
+          slot.inflation ? store(slot.mean + deviation)
+                         : store(w[kStocks] * year.stocks + w[kBonds] * year.bonds + w[kCash] * year.bills);
     }
   }
 }
