@@ -326,7 +326,7 @@ template <typename Group>
 
 }  // namespace
 
-bool MarketPaths::avx2_supported() { return exp_forms::quads_supported(); }
+bool MarketPaths::avx2_supported() { return exp_forms::avx2_supported(); }
 
 MarketPaths::DrawForm MarketPaths::resolved(DrawForm form) {
   static const DrawForm chosen = avx2_supported() ? DrawForm::avx2 : DrawForm::pairs;

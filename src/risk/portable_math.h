@@ -154,18 +154,20 @@ inline void portable_exp_pair(double x0, double x1, double& e0, double& e1) {
   e1 = e[1];
 }
 
-// portable_exp of x[0..n) into e[0..n), with the same bits, in one of two
-// forms: pairs (portable_exp_pair, SSE2, every x86-64) or four at a time in
-// AVX2 lanes where the processor has them (chosen once at run time). Both
-// run the scalar exp's operations in every lane, each rounded as there; the
-// four-lane form differs only in how it finds k: t = x 64/ln2 + 1.5 2^52
-// lies in [2^52, 2^53), where doubles are the whole numbers, so t is 1.5
-// 2^52 + k exactly, t - 1.5 2^52 is k as a double (as in the scalar form)
-// and the bits of t less the bits of 1.5 2^52 are k as an integer (the
-// scalar form converts the double). A group with an argument of magnitude
-// 700 or more, or not a number, goes through portable_exp itself.
+// portable_exp of many arguments, with the same bits, in two forms: pairs
+// over an array (portable_exp_pair, SSE2, every x86-64) and four at a time
+// in AVX2 lanes, for callers that choose it at run time where the processor
+// has AVX2. Both run the scalar exp's operations in every lane, each
+// rounded as there; the four-lane form differs only in how it finds k: t =
+// x 64/ln2 + 1.5 2^52 lies in [2^52, 2^53), where doubles are the whole
+// numbers, so t is 1.5 2^52 + k exactly, t - 1.5 2^52 is k as a double (as
+// in the scalar form) and the bits of t less the bits of 1.5 2^52 are k as
+// an integer (the scalar form converts the double). Four arguments with one
+// of magnitude 700 or more, or not a number, go through portable_exp
+// itself.
 namespace exp_forms {
 
+// x[0..n) into e[0..n), two at a time.
 inline void pairs(const double* x, double* e, std::size_t n) {
   std::size_t k = 0;
   for (; k + 1 < n; k += 2) portable_exp_pair(x[k], x[k + 1], e[k], e[k + 1]);
@@ -205,24 +207,9 @@ inline void pairs(const double* x, double* e, std::size_t n) {
   __builtin_memcpy(e, &result, sizeof result);
 }
 
-[[gnu::target("avx2")]] inline void quads(const double* x, double* e, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) quad(x + i, e + i);
-  pairs(x + i, e + i, n - i);
-}
-
-inline bool quads_supported() { return __builtin_cpu_supports("avx2"); }
+inline bool avx2_supported() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace exp_forms
-
-inline void portable_exp_many(const double* x, double* e, std::size_t n) {
-  static const bool quads = exp_forms::quads_supported();
-  if (quads) {
-    exp_forms::quads(x, e, n);
-  } else {
-    exp_forms::pairs(x, e, n);
-  }
-}
 
 // The natural logarithm, within one ulp; -infinity at 0, NaN below 0.
 inline double portable_log(double x) {

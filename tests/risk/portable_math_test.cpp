@@ -96,6 +96,13 @@ TEST(PortableMath, ExpOfAPairIsExpOfEach) {
   }
 }
 
+// The four-lane form over an array: groups of four, the rest in pairs.
+[[gnu::target("avx2")]] void quads(const double* x, double* e, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) exp_forms::quad(x + i, e + i);
+  exp_forms::pairs(x + i, e + i, n - i);
+}
+
 // Both forms of many exps at once (the pairs of every x86-64 and, where the
 // processor has AVX2, four at a time) give the bits of one at a time: over
 // the draws' usual range, the whole range, the edges of the vector's range
@@ -127,10 +134,9 @@ TEST(PortableMath, ExpsManyAtOnceAreExpOfEach) {
   std::vector<double> expected;
   for (const double v : x) expected.push_back(portable_exp(v));
   using Form = void (*)(const double*, double*, std::size_t);
-  std::vector<std::pair<const char*, Form>> forms = {{"pairs", exp_forms::pairs},
-                                                     {"chosen", portable_exp_many}};
-  if (exp_forms::quads_supported()) {
-    forms.emplace_back("quads", exp_forms::quads);
+  std::vector<std::pair<const char*, Form>> forms = {{"pairs", exp_forms::pairs}};
+  if (exp_forms::avx2_supported()) {
+    forms.emplace_back("quads", quads);
   } else {
     std::printf("this processor has no AVX2: the four-lane form not run\n");
   }
