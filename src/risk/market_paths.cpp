@@ -271,10 +271,8 @@ namespace {
 
 static_assert(kFactors == 4, "the AVX2 form takes a year's four normals as one vector");
 
-// The exps of the channels four at a time in AVX2 lanes: lane l's exponent
-// a0 n0 + a1 n1 + a2 n2 + a3 n3 - half variance, summed left to right as
-// one by one, on its year's normals (the four years' rows of normals
-// transposed into one vector per factor), then the four exps.
+// Four doubles in AVX2 lanes, the lane indexes of a shuffle, and four
+// doubles from memory.
 using Quad = double __attribute__((vector_size(32)));
 using Lanes = std::int64_t __attribute__((vector_size(32)));
 
@@ -284,6 +282,10 @@ using Lanes = std::int64_t __attribute__((vector_size(32)));
   return v;
 }
 
+// The exps of the channels four at a time in AVX2 lanes: lane l's exponent
+// a0 n0 + a1 n1 + a2 n2 + a3 n3 - half variance, summed left to right as
+// one by one, on its year's normals (the four years' rows of normals
+// transposed into one vector per factor), then the four exps.
 template <typename Group, typename Normals>
 [[gnu::target("avx2")]] void channel_exps_avx2(const Group* groups, std::size_t count, const Normals& normals,
                                                double* e) {
