@@ -1,6 +1,7 @@
 // The market paths of the risk simulation: generating 10,000 paths of rates
 // (51 plan years x 7 children) on one core, next to what the same number of
-// draws costs by itself (PCG numbers, normals, exps) and a loop that only
+// draws costs by itself (PCG numbers, normals one by one and in a path's
+// block, exps) and a loop that only
 // writes the constant rates; then 1,000,000 paths through the parallel
 // driver with 1, 2, 4 and 8 workers, with the percentile sketches of a
 // deposit grown per child and year, and the peak memory of the process
@@ -116,6 +117,19 @@ void BM_Baseline_Normals(benchmark::State& state) {  // 4 per year
   }
 }
 
+void BM_Baseline_NormalsInABlock(benchmark::State& state) {  // the same normals as a path draws them
+  for (auto _ : state) {
+    double sum = 0;
+    double block[4 * 51];
+    for (std::uint64_t path = 0; path < kPaths; ++path) {
+      PathStream stream(1, path);
+      stream.normals(block, 4 * 51);
+      for (const double z : block) sum += z;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 void BM_Baseline_Exps(benchmark::State& state) {  // 15 per year: the seven-glide-path plan's draws
   for (auto _ : state) {
     double sum = 0;
@@ -217,6 +231,7 @@ BENCHMARK(BM_Rates10000Paths_TwoChildren)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rates10000Paths_Historical)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PcgNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Normals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_NormalsInABlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_Exps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_ConstantRates)->Unit(benchmark::kMillisecond);
 // Arguments: workers, sketch mantissa bits (7: 0.39 %, 5: 1.5 %). Peak

@@ -113,6 +113,21 @@ class MarketPaths {
   void draw(std::uint64_t path, SlotValues& values) const;
   const ChildSlots& slots(int c) const { return child_slots_[static_cast<std::size_t>(c)]; }
 
+  // How a path's exps and rates are computed (lognormal mode), each form
+  // giving the same bits: exps in pairs in the vectors of every x86-64 and
+  // rates one by one, four at a time in AVX2 lanes (exponents and exps
+  // together, then the rates), or the one the processor allows, which the
+  // draws use.
+  enum class DrawForm { chosen, pairs, avx2 };
+  static bool avx2_supported();
+  // draw in that form (the tests compare the forms).
+  void draw(std::uint64_t path, SlotValues& values, DrawForm form) const;
+  // The exps of path `path`'s lognormal factors, one per distinct factor of
+  // each drawn year in year order, as `draw` computes them in that form (the
+  // tests compare the forms). AVX2 on a processor without it is refused
+  // (std::logic_error).
+  std::vector<double> factor_exps(std::uint64_t path, DrawForm form) const;
+
   // The law of child c's account in plan year y (lognormal mode).
   ReturnLaw law(int c, int y, Account account) const;
   // The law of child c's 1 + cost inflation (lognormal mode).
@@ -149,7 +164,14 @@ class MarketPaths {
     std::array<double, kAssetClasses> shares{};  // historical account
     bool operator==(const Slot&) const = default;
   };
-  void draw_lognormal(std::uint64_t path, SlotValues& values) const;
+  // chosen made the processor's form.
+  static DrawForm resolved(DrawForm form);
+  using Normals = std::array<std::array<double, kFactors>, kPlanYearSlots>;
+  using Exps = std::array<double, kPlanYearSlots * kMaxSlots>;
+  void draw_lognormal(std::uint64_t path, SlotValues& values, DrawForm form) const;
+  // Path `path`'s normals of every drawn year, and from them the exp of each
+  // flat channel into e (form pairs or avx2).
+  void draw_exps(std::uint64_t path, DrawForm form, Normals& normals, Exps& e) const;
   void draw_historical(std::uint64_t path, SlotValues& values) const;
   int add_channel(int y, const Channel& channel);
   int add_slot(int y, const Slot& slot);
@@ -172,10 +194,27 @@ class MarketPaths {
   struct FlatSlot {
     int value = 0;  // index into SlotValues (y * kMaxSlots + s)
     int exp = 0;    // index of its channel's exp
-    double one = 100;
+    double scale = 100;  // one + mean, one = 100 (percent) or 1 (a fraction)
     double mean = 0;
   };
   std::vector<FlatChannel> flat_channels_;
+  // The flat channels four by four, lane by lane, for the AVX2 form; the
+  // last group filled up with channels of no weight on the last one's year.
+  struct ChannelGroup {
+    std::array<std::array<double, 4>, kFactors> a{};  // a[j][lane]
+    std::array<double, 4> half_variance{};
+    std::array<int, 4> year{};
+  };
+  std::vector<ChannelGroup> channel_groups_;
+  // The flat slots four by four, lane by lane, for the AVX2 form (the slots
+  // after the last whole group are taken one by one).
+  struct SlotGroup {
+    std::array<int, 4> value{};
+    std::array<int, 4> exp{};
+    std::array<double, 4> scale{};
+    std::array<double, 4> mean{};
+  };
+  std::vector<SlotGroup> slot_groups_;
   std::vector<FlatSlot> flat_slots_;
   std::array<ChildSlots, kChildSlots> child_slots_{};       // [c]
   std::vector<ReturnLaw> inflation_laws_;                   // [c]

@@ -11,6 +11,7 @@
 // parts, a minimax polynomial). Both are within one ulp of the exact value.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -152,6 +153,63 @@ inline void portable_exp_pair(double x0, double x1, double& e0, double& e1) {
   e0 = e[0];
   e1 = e[1];
 }
+
+// portable_exp of many arguments, with the same bits, in two forms: pairs
+// over an array (portable_exp_pair, SSE2, every x86-64) and four at a time
+// in AVX2 lanes, for callers that choose it at run time where the processor
+// has AVX2. Both run the scalar exp's operations in every lane, each
+// rounded as there; the four-lane form differs only in how it finds k: t =
+// x 64/ln2 + 1.5 2^52 lies in [2^52, 2^53), where doubles are the whole
+// numbers, so t is 1.5 2^52 + k exactly, t - 1.5 2^52 is k as a double (as
+// in the scalar form) and the bits of t less the bits of 1.5 2^52 are k as
+// an integer (the scalar form converts the double). Four arguments with one
+// of magnitude 700 or more, or not a number, go through portable_exp
+// itself.
+namespace exp_forms {
+
+// x[0..n) into e[0..n), two at a time.
+inline void pairs(const double* x, double* e, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 1 < n; k += 2) portable_exp_pair(x[k], x[k + 1], e[k], e[k + 1]);
+  if (k < n) e[k] = portable_exp(x[k]);
+}
+
+// Four exps, x[0..4) into e[0..4), in AVX2 lanes.
+[[gnu::target("avx2")]] inline void quad(const double* x, double* e) {
+  using Quad = double __attribute__((vector_size(32)));
+  using Whole = std::uint64_t __attribute__((vector_size(32)));
+  constexpr double kSixtyFourOverLn2 = 0x1.71547652b82fep+6;
+  constexpr double kLn2Hi = 0x1.62e42fee00000p-7;
+  constexpr double kLn2Lo = 0x1.a39ef35793c76p-39;
+  constexpr double kRoundingShift = 0x1.8p52;
+  constexpr std::uint64_t kShiftBits = 0x4338000000000000u;  // the bits of 1.5 2^52
+  Quad v;
+  __builtin_memcpy(&v, x, sizeof v);
+  const Quad magnitude = v < 0 ? -v : v;
+  const auto inside = magnitude < 700;  // false for a NaN
+  if (!(inside[0] && inside[1] && inside[2] && inside[3])) [[unlikely]] {
+    for (int j = 0; j < 4; ++j) e[j] = portable_exp(x[j]);
+    return;
+  }
+  const Quad t = v * kSixtyFourOverLn2 + kRoundingShift;
+  const Quad kd = t - kRoundingShift;
+  const Whole k = (Whole)t - kShiftBits;  // k mod 2^64
+  const Quad r = (v - kd * kLn2Hi) - kd * kLn2Lo;
+  const Quad p = r + r * r * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+  const Whole j = k & 63;
+  const Quad hi = {kExpTable[j[0]].hi, kExpTable[j[1]].hi, kExpTable[j[2]].hi, kExpTable[j[3]].hi};
+  const Quad lo = {kExpTable[j[0]].lo, kExpTable[j[1]].lo, kExpTable[j[2]].lo, kExpTable[j[3]].lo};
+  const Quad y = hi + (hi * p + lo);
+  // 2^floor(k / 64): |k| < 700 64/ln2 < 64 1023, so k + 64 1023 is
+  // positive and its shift is floor(k / 64) + 1023, the exponent's bits.
+  const Whole exponent = ((k + 64 * 1023) >> 6) << 52;
+  const Quad result = y * (Quad)exponent;
+  __builtin_memcpy(e, &result, sizeof result);
+}
+
+inline bool avx2_supported() { return __builtin_cpu_supports("avx2"); }
+
+}  // namespace exp_forms
 
 // The natural logarithm, within one ulp; -infinity at 0, NaN below 0.
 inline double portable_log(double x) {

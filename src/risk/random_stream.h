@@ -24,6 +24,61 @@ class PathStream {
 
   std::uint64_t next() { return engine_(); }
 
+  // normal() n times, into out[0..n): the same numbers from the same
+  // stream, left where n calls of normal() leave it. The stream steps its
+  // state s' = a s + c and gives the number of the new state; each step is
+  // a 128-bit product that waits for the last. Two steps are again such a
+  // step, s'' = a^2 s + (a c + c), so two chains (the states of the even and
+  // the odd numbers) run side by side, each half as long, and give the very
+  // same numbers. A pair whose draws both fall inside their rectangles is
+  // taken at once; otherwise the stream is set to the state of the number
+  // outside and goes on as normal() would (the wedges and the tail draw
+  // further numbers of the same stream), and the chains start again after
+  // the pair.
+  void normals(double* out, int n) {
+    const pcg_extras::pcg128_t a = Engine::multiplier();
+    const pcg_extras::pcg128_t c = engine_.increment();
+    const pcg_extras::pcg128_t a2 = a * a;
+    const pcg_extras::pcg128_t c2 = a * c + c;
+    pcg_extras::pcg128_t last = engine_.state();  // of the last number taken
+    pcg_extras::pcg128_t even = last * a + c;
+    pcg_extras::pcg128_t odd = even * a + c;
+    const Ziggurat& z = *ziggurat_;
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+      const std::uint64_t bits0 = Engine::output(even);
+      const std::uint64_t bits1 = Engine::output(odd);
+      const double u0 = signed_uniform(bits0);
+      const double u1 = signed_uniform(bits1);
+      const unsigned i0 = static_cast<unsigned>(bits0 & 127);
+      const unsigned i1 = static_cast<unsigned>(bits1 & 127);
+      if (std::fabs(u0) < z.ratio[i0] && std::fabs(u1) < z.ratio[i1]) [[likely]] {
+        out[k] = u0 * z.x[i0];
+        out[k + 1] = u1 * z.x[i1];
+        last = odd;
+        even = even * a2 + c2;
+        odd = odd * a2 + c2;
+        continue;
+      }
+      // One of the two is outside: normal() goes on from there, the stream
+      // just after that draw's number.
+      if (std::fabs(u0) < z.ratio[i0]) {
+        out[k] = u0 * z.x[i0];
+        engine_.state() = odd;
+        out[k + 1] = normal_outside(u1, i1);
+      } else {
+        engine_.state() = even;
+        out[k] = normal_outside(u0, i0);
+        out[k + 1] = normal();
+      }
+      last = engine_.state();
+      even = last * a + c;
+      odd = even * a + c;
+    }
+    engine_.state() = last;
+    if (k < n) out[k] = normal();
+  }
+
   // A uniform double in (0, 1): the top 53 bits and a half, times 2^-53;
   // never 0 or 1.
   double uniform() { return (static_cast<double>(next() >> 11) + 0.5) * 0x1p-53; }
@@ -53,10 +108,17 @@ class PathStream {
   // wedges, the tail and the draws again out of line.
   double normal() {
     const std::uint64_t bits = next();
-    const double u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;  // (-1, 1), exact
+    const double u = signed_uniform(bits);
     const unsigned i = static_cast<unsigned>(bits & 127);
     if (std::fabs(u) < ziggurat_->ratio[i]) [[likely]] return u * ziggurat_->x[i];
     return normal_outside(u, i);
+  }
+
+  // The ziggurat's draw in (-1, 1) from a number: twice the uniform of its
+  // top 53 bits, less 1. Twice (v 2^-53) is v 2^-52 to the bit (a product by
+  // a power of two is exact here), so one product does.
+  static double signed_uniform(std::uint64_t bits) {
+    return (static_cast<double>(bits >> 11) + 0.5) * 0x1p-52 - 1;
   }
 
   // The splitmix64 finalizer: a fixed bijective mix of 64 bits.
@@ -82,11 +144,14 @@ class PathStream {
     for (;;) {
       if (i == 0) return normal_tail(u < 0);
       const double x = u * ziggurat_->x[i];
-      const double f0 = portable_exp(-0.5 * (ziggurat_->x[i] * ziggurat_->x[i] - x * x));
-      const double f1 = portable_exp(-0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x));
+      // The density at the block's two edges relative to x's, the two exps
+      // at once (the same bits as one by one).
+      double f0, f1;
+      portable_exp_pair(-0.5 * (ziggurat_->x[i] * ziggurat_->x[i] - x * x),
+                        -0.5 * (ziggurat_->x[i + 1] * ziggurat_->x[i + 1] - x * x), f0, f1);
       if (f1 + uniform() * (f0 - f1) < 1.0) return x;
       const std::uint64_t bits = next();
-      u = 2 * ((static_cast<double>(bits >> 11) + 0.5) * 0x1p-53) - 1;
+      u = signed_uniform(bits);
       i = static_cast<unsigned>(bits & 127);
       if (std::fabs(u) < ziggurat_->ratio[i]) return u * ziggurat_->x[i];
     }
@@ -108,7 +173,18 @@ class PathStream {
     return (static_cast<pcg_extras::pcg128_t>(high) << 64) | low;
   }
 
-  pcg64 engine_;
+  // pcg64 itself, with its state, multiplier and output function at hand
+  // for normals(): the library keeps them to the engine and its kind.
+  class Engine : public pcg64 {
+   public:
+    using pcg64::pcg64;
+    pcg_extras::pcg128_t& state() { return state_; }
+    static constexpr pcg_extras::pcg128_t multiplier() { return pcg64::multiplier(); }
+    pcg_extras::pcg128_t increment() const { return pcg64::increment(); }
+    static std::uint64_t output(pcg_extras::pcg128_t state) { return pcg64::output(state); }
+  };
+
+  Engine engine_;
   const Ziggurat* ziggurat_;
 };
 

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "base/stored_numbers.h"
@@ -279,6 +282,74 @@ TEST(MarketPaths, AYearsDrawsDependOnlyOnSeedPathAndYear) {
   EXPECT_NE(a, b);
   whole.fill(1, b);
   EXPECT_NE(a, b);
+}
+
+// A path's exps and rates are the same bits in every form: exps in pairs
+// and rates one by one on every x86-64 and, where the processor has AVX2,
+// four at a time (and the draws' own choice), over plans whose number of factors leaves 0
+// to 3 over a group of four, with glide paths that change every year, a
+// wild volatility, and none. The pairs are portable_exp of each exponent
+// (tested on its own), so every form is the one-by-one exp.
+TEST(MarketPaths, EveryFormOfAPathsExpsAndRatesGivesTheSameBits) {
+  MarketData wild = built_in_market_data();
+  wild.capital_markets.outlook[kStocks].volatility_percent = 400;
+  MarketData calm = built_in_market_data();
+  for (auto& asset : calm.capital_markets.outlook) asset.volatility_percent = 0;
+  calm.assumptions.cost_inflation_volatility_percent = 0;
+  std::vector<FamilyMarketPlan> plans;
+  for (int children = 1; children <= 7; ++children) {
+    FamilyMarketPlan plan;
+    for (int c = 1; c <= children; ++c) {
+      plan.child[c] = child_plan(6.0f - 0.5f * static_cast<float>(c), 5.0f, 0.04f + 0.002f * static_cast<float>(c),
+                                 3 + 5 * (c - 1));
+      plan.child[c].last_plan_year = 9 + 6 * c;
+      if (c % 2 == 0) plan.child[c].student_mix = GlidePath::fixed(kSixtyForty);
+    }
+    plan.number_of_children = children;
+    plans.push_back(plan);
+  }
+  struct Case {
+    FamilyMarketPlan plan;
+    const MarketData* data;
+  };
+  std::vector<Case> cases;
+  for (const FamilyMarketPlan& plan : plans) cases.push_back({plan, &built_in_market_data()});
+  cases.push_back({plans[2], &wild});
+  cases.push_back({plans[6], &calm});
+  std::set<std::size_t> leftovers;
+  for (const Case& c : cases) {
+    const MarketPaths paths(c.plan, MarketSettings{}, *c.data);
+    for (std::uint64_t path = 0; path < 300; ++path) {
+      const std::vector<double> pairs = paths.factor_exps(path, MarketPaths::DrawForm::pairs);
+      ASSERT_FALSE(pairs.empty());
+      leftovers.insert(pairs.size() % 4);
+      std::vector<MarketPaths::DrawForm> others = {MarketPaths::DrawForm::chosen};
+      if (MarketPaths::avx2_supported()) others.push_back(MarketPaths::DrawForm::avx2);
+      MarketPaths::SlotValues pair_rates;
+      pair_rates.fill(-7.0f);
+      paths.draw(path, pair_rates, MarketPaths::DrawForm::pairs);
+      for (const MarketPaths::DrawForm form : others) {
+        const std::vector<double> e = paths.factor_exps(path, form);
+        ASSERT_EQ(e.size(), pairs.size());
+        for (std::size_t k = 0; k < e.size(); ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(e[k]), std::bit_cast<std::uint64_t>(pairs[k]))
+              << "form " << static_cast<int>(form) << ", path " << path << ", factor " << k;
+        }
+        MarketPaths::SlotValues rates;
+        rates.fill(-7.0f);
+        paths.draw(path, rates, form);
+        for (std::size_t k = 0; k < rates.size(); ++k) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(rates[k]), std::bit_cast<std::uint32_t>(pair_rates[k]))
+              << "form " << static_cast<int>(form) << ", path " << path << ", rate " << k;
+        }
+      }
+    }
+    if (c.data == &calm) {
+      for (const double e : paths.factor_exps(0, MarketPaths::DrawForm::chosen)) EXPECT_EQ(e, 1.0);
+    }
+  }
+  EXPECT_EQ(leftovers.size(), 4u);  // every remainder of a group of four was among them
+  if (!MarketPaths::avx2_supported()) std::printf("this processor has no AVX2: the four-lane form not run\n");
 }
 
 TEST(MarketPaths, RefusesPlansAndSettingsOutOfRange) {

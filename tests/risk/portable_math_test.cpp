@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <cstdio>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace zor::risk {
 namespace {
@@ -90,6 +93,66 @@ TEST(PortableMath, ExpOfAPairIsExpOfEach) {
     portable_exp_pair(x0, x1, e0, e1);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(e0), std::bit_cast<std::uint64_t>(portable_exp(x0))) << x0;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(e1), std::bit_cast<std::uint64_t>(portable_exp(x1))) << x1;
+  }
+}
+
+// The four-lane form over an array: groups of four, the rest in pairs.
+[[gnu::target("avx2")]] void quads(const double* x, double* e, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) exp_forms::quad(x + i, e + i);
+  exp_forms::pairs(x + i, e + i, n - i);
+}
+
+// Both forms of many exps at once (the pairs of every x86-64 and, where the
+// processor has AVX2, four at a time) give the bits of one at a time: over
+// the draws' usual range, the whole range, the edges of the vector's range
+// (700 and the doubles beside it), where k / 64 changes sign, the
+// overflow and underflow limits, zeros, infinities and NaN, in every
+// position of a group and with lengths that leave 0 to 3 over.
+TEST(PortableMath, ExpsManyAtOnceAreExpOfEach) {
+  std::vector<double> edges = {0.0, -0.0, 700.0, -700.0, std::nextafter(700.0, 0.0), std::nextafter(-700.0, 0.0),
+                               std::nextafter(700.0, 1e3), 709.78, -745.13, 709.8, -745.2, 1e300, -1e300,
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
+                               -std::numeric_limits<double>::denorm_min(), 1e-300, -1e-300};
+  // Where k is a multiple of 64 (2^m changes) and the rounding of x 64 / ln 2
+  // sits at a half.
+  for (int k = -64 * 11; k <= 64 * 11; k += 32) {
+    const double x = k * (0.6931471805599453 / 64);
+    for (const double d : {x, std::nextafter(x, -1e3), std::nextafter(x, 1e3), x + 0.5 * (0.6931471805599453 / 64)}) {
+      edges.push_back(d);
+    }
+  }
+  std::mt19937_64 random(13);
+  std::uniform_real_distribution<double> narrow(-3, 3), wide(-760, 760), pick(0, 1);
+  std::vector<double> x;
+  for (int i = 0; i < 40000; ++i) {
+    const double p = pick(random);
+    x.push_back(p < 0.8 ? narrow(random) : p < 0.95 ? wide(random) : edges[random() % edges.size()]);
+  }
+  x.insert(x.end(), edges.begin(), edges.end());
+  std::vector<double> expected;
+  for (const double v : x) expected.push_back(portable_exp(v));
+  using Form = void (*)(const double*, double*, std::size_t);
+  std::vector<std::pair<const char*, Form>> forms = {{"pairs", exp_forms::pairs}};
+  if (exp_forms::avx2_supported()) {
+    forms.emplace_back("quads", quads);
+  } else {
+    std::printf("this processor has no AVX2: the four-lane form not run\n");
+  }
+  for (const auto& [name, form] : forms) {
+    for (std::size_t length : {x.size(), x.size() - 1, x.size() - 2, x.size() - 3, std::size_t{3}, std::size_t{0}}) {
+      for (std::size_t start : {0, 1, 2, 3}) {
+        if (start + length > x.size()) continue;
+        std::vector<double> e(length + 1, -1.0);
+        form(x.data() + start, e.data(), length);
+        for (std::size_t i = 0; i < length; ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(e[i]), std::bit_cast<std::uint64_t>(expected[start + i]))
+              << name << ": x = " << x[start + i];
+        }
+        ASSERT_EQ(e[length], -1.0) << name << ": written past the end";
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -106,6 +107,34 @@ TEST(PathStream, NormalsFollowTheNormalDistributionIncludingTheTails) {
   EXPECT_NEAR(squares / n, 1.0, 4 * std::sqrt(2.0 / n));
   EXPECT_NEAR(cubes / n, 0.0, 4 * std::sqrt(15.0 / n));
   EXPECT_NEAR(fourths / n, 3.0, 4 * std::sqrt(96.0 / n));
+}
+
+// normals(out, n) is n calls of normal(): the same numbers, and the stream
+// left at the same place (the next numbers equal), for blocks of every
+// length 0 to 300 (odd ones end with a single draw) over many streams, so
+// that the pairs drawn again (wedges, the tail and its draws again, the
+// blocks' draws again) fall in every position of a block.
+TEST(PathStream, NormalsInABlockAreTheNormalsOneByOne) {
+  int tail = 0;
+  int compared = 0;
+  for (std::uint64_t path = 0; path < 600; ++path) {
+    const int n = static_cast<int>(path % 301);
+    PathStream one_by_one(path / 7 + 1, path);
+    PathStream block(path / 7 + 1, path);
+    std::vector<double> out(static_cast<std::size_t>(n) + 1, -99.0);
+    block.normals(out.data(), n);
+    for (int k = 0; k < n; ++k) {
+      const double z = one_by_one.normal();
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(out[static_cast<std::size_t>(k)]), std::bit_cast<std::uint64_t>(z))
+          << "path " << path << ", normal " << k << " of " << n;
+      tail += std::fabs(z) > 3.442619855899;
+      ++compared;
+    }
+    EXPECT_EQ(out[static_cast<std::size_t>(n)], -99.0) << "written past the block";
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(block.next(), one_by_one.next()) << "path " << path;
+  }
+  EXPECT_EQ(compared, 89701);
+  EXPECT_GT(tail, 10);  // the tail's draws again were among them
 }
 
 }  // namespace
