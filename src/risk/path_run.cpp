@@ -1,3 +1,8 @@
+// The lanes' vectors are passed only to functions that are always inlined
+// (lane_numbers.h), so the compilers' note that a 32-byte vector is passed
+// in other registers with AVX than without concerns no call here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "risk/path_run.h"
 
 #include <algorithm>
@@ -9,6 +14,7 @@
 #include "model/choices.h"
 #include "model/model_errors.h"
 #include "model/projection.h"
+#include "risk/lane_numbers.h"
 
 namespace zor::risk {
 
@@ -308,7 +314,7 @@ void PathRunner::end_lane(int c, const FundingAccounts& accounts) {
 // ---------------------------------------------------------------------------
 
 template <int K>
-PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) {
+PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) : form_(best_lane_form()) {
   lanes_.reserve(K);
   for (int k = 0; k < K; ++k) lanes_.emplace_back(family, market);
 }
@@ -321,26 +327,109 @@ void PathLanes<K>::start(const std::uint64_t* paths, int count) {
 
 namespace {
 
-// The lanes' years as their figures need them, with the balances watched
+// The lanes' years as their figures need them: each lane's fund ending
+// balances, whether any of its years is short, and its balances watched
 // against kUncheckedLimit.
 template <int K>
 struct RecordingLanes {
+  using Single = typename LaneStores<K>::Single;
+  using Mask = typename LaneStores<K>::Mask;
   PathOutcome* out[K];
-  bool in_range[K];
+  Mask short_year{};  // some year of the lane was short
+  Mask in_range{};    // all bits set while the lane is in range
   void year_starts(std::int16_t) {}
-  void year_grown(std::int16_t y, int k, const YearInputs&, const AccountYear& a, StoreSite&) {
-    out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance;
+  void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
+    for (int k = 0; k < K; ++k) out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
   }
-  void year_short(std::int16_t, int k, float) { out[k]->paid_in_full = false; }
-  void year_computed(std::int16_t, int, const FundingAccounts&, const YearInputs&, const AccountYear&) {}
-  void year_ends(std::int16_t, int k, const FundingAccounts& after, StoreSite&) {
+  void year_short(std::int16_t, const Single& fund_ending_balance) {
+    short_year = short_year | (fund_ending_balance < Single{});
+  }
+  void year_computed(std::int16_t, const FundingAccountsOf<Single>&, const YearInputsOf<Single>&,
+                     const AccountYearOf<Single>&) {}
+  void year_ends(std::int16_t, const FundingAccountsOf<Single>& after, StoreSite&) {
     // The withdrawal leaves both balances at 0 or above (a NaN compares
-    // false and is out of range as well), so no magnitude is needed.
-    in_range[k] = in_range[k] & (after.parental < kUncheckedLimit) & (after.student < kUncheckedLimit);
+    // false and is out of range as well), so no magnitude is needed; the
+    // limit is a single, so the singles' comparison is the doubles'.
+    const Single limit = LaneStores<K>::every(static_cast<float>(kUncheckedLimit));
+    in_range = in_range & (after.parental < limit) & (after.student < limit);
   }
 };
 
+// What the lanes' years of one child read and leave.
+template <int K>
+struct LaneYears {
+  using Single = typename LaneStores<K>::Single;
+  std::int16_t last = 0;
+  bool student_first = false;
+  const MarketPaths::ChildSlots* slots = nullptr;
+  const float* values[K];
+  const YearTable* annual[K];
+  const YearTable* student_deposits[K];
+  const YearTable* cost[K];
+  FundingAccountsOf<Single> accounts{};
+  Single negative{};
+  RecordingLanes<K> hooks;
+};
+
+// The lanes' years: the model's years in the lanes' numbers, each year's
+// inputs gathered from the K paths.
+template <int K>
+[[gnu::always_inline]] inline void run_lane_years(LaneYears<K>& years) {
+  using Single = typename LaneStores<K>::Single;
+  const MarketPaths::ChildSlots& slots = *years.slots;
+  const auto inputs_of = [&](std::int16_t y) {
+    const auto j = static_cast<std::size_t>(y);
+    const std::size_t parental = j * MarketPaths::kMaxSlots + slots.parental[j];
+    const std::size_t student = j * MarketPaths::kMaxSlots + slots.student[j];
+    return YearInputsOf<Single>{
+        LaneStores<K>::gather([&](int k) { return years.values[k][parental]; }),
+        LaneStores<K>::gather([&](int k) { return years.values[k][student]; }),
+        LaneStores<K>::gather([&](int k) { return (*years.annual[k])[j]; }),
+        LaneStores<K>::gather([&](int k) { return (*years.student_deposits[k])[j]; }),
+        LaneStores<K>::gather([&](int k) { return (*years.cost[k])[j]; })};
+  };
+  // The balances and the hooks' masks in locals, kept in registers.
+  FundingAccountsOf<Single> accounts = years.accounts;
+  Single negative = years.negative;
+  RecordingLanes<K> hooks = years.hooks;
+  StoreSite site;
+  run_funding_years<LaneStores<K>>(accounts, years.last, years.student_first, negative, inputs_of, hooks, site);
+  years.accounts = accounts;
+  years.negative = negative;
+  years.hooks = hooks;
+}
+
+// The same in two forms of the processor: the baseline x86-64 one (SSE2:
+// two doubles to a register) and, chosen at run time where the processor
+// has it, AVX2 (four doubles to a register; no FMA, so the same operations).
+template <int K>
+[[gnu::flatten]] void lane_years_baseline(LaneYears<K>& years) {
+  run_lane_years(years);
+}
+#if defined(__x86_64__)
+template <int K>
+[[gnu::target("avx2"), gnu::flatten]] void lane_years_avx2(LaneYears<K>& years) {
+  run_lane_years(years);
+}
+#endif
+
 }  // namespace
+
+bool lane_form_available(LaneForm form) {
+  switch (form) {
+    case LaneForm::baseline:
+      return true;
+    case LaneForm::avx2:
+#if defined(__x86_64__)
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+LaneForm best_lane_form() { return lane_form_available(LaneForm::avx2) ? LaneForm::avx2 : LaneForm::baseline; }
 
 template <int K>
 void PathLanes<K>::run_child(int c) {
@@ -357,47 +446,45 @@ void PathLanes<K>::run_child(int c) {
     return;
   }
   const PathChild& child = lanes_[0].family_.child[i];
-  const MarketPaths::ChildSlots& slots = lanes_[0].market_.slots(c);
-  const float* values[K];
-  const YearTable* annual[K];
-  const YearTable* student_deposits[K];
-  const YearTable* cost[K];
-  FundingAccounts accounts[K];
-  float negative[K];
-  RecordingLanes<K> hooks;
+  LaneYears<K> years;
+  years.last = child.last;
+  years.student_first = child.student_first;
+  years.slots = &lanes_[0].market_.slots(c);
   for (int k = 0; k < K; ++k) {
     PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    values[k] = lane.values_.data();
-    annual[k] = &lane.annual_[i];
-    student_deposits[k] = &lane.student_deposits_[i];
-    cost[k] = &lane.costs_[i];
-    accounts[k] = FundingAccounts{0, child.student_starting_balance};
-    negative[k] = 0;
+    years.values[k] = lane.values_.data();
+    years.annual[k] = &lane.annual_[i];
+    years.student_deposits[k] = &lane.student_deposits_[i];
+    years.cost[k] = &lane.costs_[i];
+    years.accounts.student[k] = child.student_starting_balance;
     PathOutcome& out = lane.outcome_[i];
-    out.paid_in_full = true;
-    hooks.out[k] = &out;
-    hooks.in_range[k] = true;
+    years.hooks.out[k] = &out;
+    years.hooks.in_range[k] = -1;
   }
-  const auto inputs_of = [&](std::int16_t y, int k) {
-    const auto j = static_cast<std::size_t>(y);
-    const float* year = values[k] + j * MarketPaths::kMaxSlots;
-    return YearInputs{year[slots.parental[j]], year[slots.student[j]], (*annual[k])[j], (*student_deposits[k])[j],
-                      (*cost[k])[j]};
-  };
-  StoreSite site;
-  run_funding_lanes<UncheckedStores, K>(accounts, child.last, child.student_first, negative, inputs_of, hooks, site);
+#if defined(__x86_64__)
+  if (form_ == LaneForm::avx2) {
+    lane_years_avx2(years);
+  } else {
+    lane_years_baseline(years);
+  }
+#else
+  lane_years_baseline(years);
+#endif
   for (int k = 0; k < K; ++k) {
     PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    if (!hooks.in_range[k]) {
+    if (years.hooks.in_range[k] == 0) {
       lane.run_child(c, ExtraDeposit{});  // again, with the checked stores
       continue;
     }
-    lane.outcome_[i].negative_balance_total = negative[k];
-    lane.end_lane(c, accounts[k]);
+    PathOutcome& out = lane.outcome_[i];
+    out.paid_in_full = years.hooks.short_year[k] == 0;
+    out.negative_balance_total = years.negative[k];
+    lane.end_lane(c, FundingAccounts{years.accounts.parental[k], years.accounts.student[k]});
   }
 }
 
 template class PathLanes<4>;
+template class PathLanes<8>;
 
 bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest) {
   LowestYears hooks;
