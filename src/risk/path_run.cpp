@@ -336,7 +336,7 @@ struct RecordingLanes {
   using Mask = typename LaneStores<K>::Mask;
   PathOutcome* out[K];
   Mask short_year{};  // some year of the lane was short
-  Mask in_range{};    // all bits set while the lane is in range
+  Mask in_range{};    // all bits set while the lane is in range (set at the start)
   void year_starts(std::int16_t) {}
   void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
     for (int k = 0; k < K; ++k) out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
@@ -355,10 +355,9 @@ struct RecordingLanes {
   }
 };
 
-// What the lanes' years of one child read and leave.
+// What the lanes' years of one child read and leave, lane by lane.
 template <int K>
 struct LaneYears {
-  using Single = typename LaneStores<K>::Single;
   std::int16_t last = 0;
   bool student_first = false;
   const MarketPaths::ChildSlots* slots = nullptr;
@@ -366,50 +365,66 @@ struct LaneYears {
   const YearTable* annual[K];
   const YearTable* student_deposits[K];
   const YearTable* cost[K];
-  FundingAccountsOf<Single> accounts{};
-  Single negative{};
-  RecordingLanes<K> hooks;
+  PathOutcome* out[K];
+  float parental[K];  // the balances: at the start, then after the last year
+  float student[K];
+  float negative[K];  // the negative balance totals
+  bool short_year[K];
+  bool in_range[K];
 };
 
-// The lanes' years: the model's years in the lanes' numbers, each year's
-// inputs gathered from the K paths.
-template <int K>
-[[gnu::always_inline]] inline void run_lane_years(LaneYears<K>& years) {
-  using Single = typename LaneStores<K>::Single;
+// Lanes `first` to first + L - 1 of the lanes' years: the model's years in
+// vectors of L lanes, each year's inputs gathered from the L paths.
+template <int L, int K>
+[[gnu::always_inline]] inline void run_lane_years(LaneYears<K>& years, int first) {
+  using Stores = LaneStores<L>;
+  using Single = typename Stores::Single;
   const MarketPaths::ChildSlots& slots = *years.slots;
+  const float* const* values = years.values + first;
+  const YearTable* const* annual = years.annual + first;
+  const YearTable* const* student_deposits = years.student_deposits + first;
+  const YearTable* const* cost = years.cost + first;
   const auto inputs_of = [&](std::int16_t y) {
     const auto j = static_cast<std::size_t>(y);
     const std::size_t parental = j * MarketPaths::kMaxSlots + slots.parental[j];
     const std::size_t student = j * MarketPaths::kMaxSlots + slots.student[j];
-    return YearInputsOf<Single>{
-        LaneStores<K>::gather([&](int k) { return years.values[k][parental]; }),
-        LaneStores<K>::gather([&](int k) { return years.values[k][student]; }),
-        LaneStores<K>::gather([&](int k) { return (*years.annual[k])[j]; }),
-        LaneStores<K>::gather([&](int k) { return (*years.student_deposits[k])[j]; }),
-        LaneStores<K>::gather([&](int k) { return (*years.cost[k])[j]; })};
+    return YearInputsOf<Single>{Stores::gather([&](int k) { return values[k][parental]; }),
+                                Stores::gather([&](int k) { return values[k][student]; }),
+                                Stores::gather([&](int k) { return (*annual[k])[j]; }),
+                                Stores::gather([&](int k) { return (*student_deposits[k])[j]; }),
+                                Stores::gather([&](int k) { return (*cost[k])[j]; })};
   };
   // The balances and the hooks' masks in locals, kept in registers.
-  FundingAccountsOf<Single> accounts = years.accounts;
-  Single negative = years.negative;
-  RecordingLanes<K> hooks = years.hooks;
+  FundingAccountsOf<Single> accounts{Stores::gather([&](int k) { return years.parental[first + k]; }),
+                                     Stores::gather([&](int k) { return years.student[first + k]; })};
+  Single negative = Stores::gather([&](int k) { return years.negative[first + k]; });
+  RecordingLanes<L> hooks{};
+  for (int k = 0; k < L; ++k) hooks.out[k] = years.out[first + k];
+  hooks.in_range = ~typename Stores::Mask{};
   StoreSite site;
-  run_funding_years<LaneStores<K>>(accounts, years.last, years.student_first, negative, inputs_of, hooks, site);
-  years.accounts = accounts;
-  years.negative = negative;
-  years.hooks = hooks;
+  run_funding_years<Stores>(accounts, years.last, years.student_first, negative, inputs_of, hooks, site);
+  for (int k = 0; k < L; ++k) {
+    years.parental[first + k] = accounts.parental[k];
+    years.student[first + k] = accounts.student[k];
+    years.negative[first + k] = negative[k];
+    years.short_year[first + k] = hooks.short_year[k] != 0;
+    years.in_range[first + k] = hooks.in_range[k] != 0;
+  }
 }
 
-// The same in two forms of the processor: the baseline x86-64 one (SSE2:
-// two doubles to a register) and, chosen at run time where the processor
-// has it, AVX2 (four doubles to a register; no FMA, so the same operations).
+// The same in two forms of the processor. The baseline x86-64 one (SSE2)
+// runs four lanes at a time: vectors of four singles are its widest (a
+// wider vector would live in memory). Chosen at run time where the
+// processor has it, AVX2 runs all lanes at once (eight singles, four
+// doubles to a register; no FMA, so the same operations).
 template <int K>
 [[gnu::flatten]] void lane_years_baseline(LaneYears<K>& years) {
-  run_lane_years(years);
+  for (int first = 0; first < K; first += 4) run_lane_years<4>(years, first);
 }
 #if defined(__x86_64__)
 template <int K>
 [[gnu::target("avx2"), gnu::flatten]] void lane_years_avx2(LaneYears<K>& years) {
-  run_lane_years(years);
+  run_lane_years<K>(years, 0);
 }
 #endif
 
@@ -456,10 +471,10 @@ void PathLanes<K>::run_child(int c) {
     years.annual[k] = &lane.annual_[i];
     years.student_deposits[k] = &lane.student_deposits_[i];
     years.cost[k] = &lane.costs_[i];
-    years.accounts.student[k] = child.student_starting_balance;
-    PathOutcome& out = lane.outcome_[i];
-    years.hooks.out[k] = &out;
-    years.hooks.in_range[k] = -1;
+    years.out[k] = &lane.outcome_[i];
+    years.parental[k] = 0;
+    years.student[k] = child.student_starting_balance;
+    years.negative[k] = 0;
   }
 #if defined(__x86_64__)
   if (form_ == LaneForm::avx2) {
@@ -472,14 +487,14 @@ void PathLanes<K>::run_child(int c) {
 #endif
   for (int k = 0; k < K; ++k) {
     PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    if (years.hooks.in_range[k] == 0) {
+    if (!years.in_range[k]) {
       lane.run_child(c, ExtraDeposit{});  // again, with the checked stores
       continue;
     }
     PathOutcome& out = lane.outcome_[i];
-    out.paid_in_full = years.hooks.short_year[k] == 0;
+    out.paid_in_full = !years.short_year[k];
     out.negative_balance_total = years.negative[k];
-    lane.end_lane(c, FundingAccounts{years.accounts.parental[k], years.accounts.student[k]});
+    lane.end_lane(c, FundingAccounts{years.parental[k], years.student[k]});
   }
 }
 
