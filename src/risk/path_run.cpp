@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -121,6 +122,61 @@ void PathRunner::prepare_deposits(int c, const ExtraDeposit& extra) {
   if (state_.pending_student.child == c) receive_transfer(state_.pending_student, student_deposits_[i]);
 }
 
+namespace {
+
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef float Singles2 __attribute__((vector_size(8)));
+typedef std::int32_t Ints2 __attribute__((vector_size(8)));
+
+}  // namespace
+
+// School years `from` to `to` (none of them a whole first year, all from
+// plan year 2 on) two at a time, from `from` on: the same formulas in
+// vectors of two consecutive years' doubles (the same operations, so the
+// same bits), each cost stored as the nearest single and its magnitude
+// taken into `largest`. Returns how many years it priced, an even number:
+// none when a cost is not a finite single (the checked stores then price
+// them one by one and name the overflow).
+int PathRunner::price_pairs(const PathChild& child, int from, int to, const PathInflationIndex& index,
+                            YearTable& cost, float& largest) const {
+  const auto present = [&child](int k) {
+    Singles2 s;
+    std::memcpy(&s, &child.cost_at_present[static_cast<std::size_t>(k)], sizeof s);
+    return __builtin_convertvector(s, Doubles2);
+  };
+  const auto index_of = [&index](int k) {
+    Doubles2 d;
+    std::memcpy(&d, index.of(k), sizeof d);
+    return d;
+  };
+  constexpr std::int32_t kMagnitude = 0x7fffffff;
+  const Singles2 finite_limit = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+  Ints2 largest_bits{};  // the magnitudes' bits: ordered as the magnitudes
+  Ints2 not_finite{};
+  int y = from;
+  for (; y + 1 <= to; y += 2) {
+    const Doubles2 priced = family_.split ? split_school_year_cost(present, y, index_of)
+                                          : whole_school_year_cost(present, y, index_of);
+    const Singles2 stored = __builtin_convertvector(priced, Singles2);
+    std::memcpy(&cost[static_cast<std::size_t>(y)], &stored, sizeof stored);
+    Ints2 bits;
+    std::memcpy(&bits, &stored, sizeof bits);
+    const Ints2 magnitude = bits & kMagnitude;
+    Singles2 magnitude_value;
+    std::memcpy(&magnitude_value, &magnitude, sizeof magnitude_value);
+    not_finite |= ~(magnitude_value <= finite_limit);
+    const Ints2 larger = magnitude > largest_bits;
+    largest_bits = (magnitude & larger) | (largest_bits & ~larger);
+  }
+  if ((not_finite[0] | not_finite[1]) != 0) return 0;
+  for (int k = 0; k < 2; ++k) {
+    float magnitude;
+    std::memcpy(&magnitude, &largest_bits[k], sizeof magnitude);
+    largest = std::max(largest, magnitude);
+  }
+  return y - from;
+}
+
 void PathRunner::price_costs(int c, StoreSite& site) {
   const auto i = static_cast<std::size_t>(c);
   if (costs_priced_[i]) return;
@@ -152,7 +208,8 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   // 1 or later).
   int y = priced.first_school_year;
   if (y == 1 && y <= last_school_year) price(y++, priced.whole_first_year);
-  for (; y <= last_school_year; ++y) price(y, false);
+  const int paired = price_pairs(child, y, last_school_year, index, cost, largest);
+  for (y += paired; y <= last_school_year; ++y) price(y, false);
   if (priced.tail != 0 && priced.tail <= child.last) {
     const float tail = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
     cost[static_cast<std::size_t>(priced.tail)] = tail;

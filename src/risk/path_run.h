@@ -103,6 +103,8 @@ class PathInflationIndex {
   }
   // k from -1 to the last year set.
   double operator()(int k) const { return product_[static_cast<std::size_t>(k + 1)]; }
+  // The index of k, followed by those of k + 1, k + 2 ... (to 51).
+  const double* of(int k) const { return &product_[static_cast<std::size_t>(k + 1)]; }
 
   // Tests: the product even where the rates are the plan's, to measure it
   // against the power.
@@ -171,6 +173,8 @@ class PathRunner {
   // extra deposit, then the transfers pending for c.
   void prepare_deposits(int c, const ExtraDeposit& extra);
   void price_costs(int c, StoreSite& site);
+  int price_pairs(const PathChild& child, int from, int to, const PathInflationIndex& index, YearTable& cost,
+                  float& largest) const;
   template <class Stores, class Hooks>
   FundingAccounts simulate(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site);
   // Runs child c's years with unchecked stores where that is safe (and

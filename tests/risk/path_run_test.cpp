@@ -274,3 +274,53 @@ TEST(PathRun, PathsRunSideBySideGiveTheFiguresOfEachPathAlone) {
 
 }  // namespace
 }  // namespace zor::risk
+
+namespace zor::risk {
+namespace {
+
+// A path whose future costs leave the single range names the overflow in
+// the child's future costs, alone and in lanes, at an odd and an even
+// count of school years (the costs are priced two years at a time where
+// they are in range), with and without the Fall/Spring adjustment: a
+// family whose costs at present are the largest single in its school
+// years, grown by the path's inflation.
+TEST(PathRun, FutureCostsBeyondTheSingleRangeNameTheOverflow) {
+  for (const char* fall_spring : {"Y", "N"}) {
+    for (const int years : {3, 4}) {
+      Plan plan;
+      plan.settings.fall_spring = fall_spring[0];
+      plan.children = {zortest::plain_child("ANNA", "2030", 20000, years, 3000, 8)};
+      LoadedFamily loaded = zortest::load_family(plan, 2026);
+      for (float& cost : loaded.family.child[1].cost_at_present) {
+        if (cost != 0) cost = std::numeric_limits<float>::max();
+      }
+      std::array<GlidePath, kChildSlots> mixes;
+      mixes.fill(default_glide_path());
+      const MarketPaths market(loaded.family.market_plan(mixes, mixes), MarketSettings{});
+      const auto expect_overflow = [&](const auto& run) {
+        try {
+          run();
+          ADD_FAILURE() << fall_spring << " " << years << ": no overflow";
+        } catch (const RunError& error) {
+          const std::string message = error.what();
+          EXPECT_NE(message.find("Overflow"), std::string::npos) << message;
+          EXPECT_NE(message.find("the future costs"), std::string::npos) << message;
+        }
+      };
+      PathRunner runner(loaded.family, market);
+      expect_overflow([&] {
+        runner.start(3);
+        runner.run_child(1, ExtraDeposit{});
+      });
+      PathLanes<8> lanes(loaded.family, market);
+      const std::uint64_t paths[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+      expect_overflow([&] {
+        lanes.start(paths, 8);
+        lanes.run_child(1);
+      });
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zor::risk
