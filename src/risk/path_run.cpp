@@ -153,10 +153,11 @@ int PathRunner::price_pairs(const PathChild& child, int from, int to, const Path
   const Singles2 finite_limit = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
   Ints2 largest_bits{};  // the magnitudes' bits: ordered as the magnitudes
   Ints2 not_finite{};
+  const bool split = family_.split;
   int y = from;
   for (; y + 1 <= to; y += 2) {
-    const Doubles2 priced = family_.split ? split_school_year_cost(present, y, index_of)
-                                          : whole_school_year_cost(present, y, index_of);
+    const Doubles2 priced =
+        split ? split_school_year_cost(present, y, index_of) : whole_school_year_cost(present, y, index_of);
     const Singles2 stored = __builtin_convertvector(priced, Singles2);
     std::memcpy(&cost[static_cast<std::size_t>(y)], &stored, sizeof stored);
     Ints2 bits;
