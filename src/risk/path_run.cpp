@@ -150,9 +150,10 @@ int PathRunner::price_pairs(const PathChild& child, int from, int to, const Path
     return d;
   };
   constexpr std::int32_t kMagnitude = 0x7fffffff;
-  const Singles2 finite_limit = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-  Ints2 largest_bits{};  // the magnitudes' bits: ordered as the magnitudes
-  Ints2 not_finite{};
+  // The magnitudes' bits, compared as integers: ordered as the magnitudes,
+  // and a magnitude beyond the largest single (infinity, NaN) has bits
+  // above the largest single's.
+  Ints2 largest_bits{};
   const bool split = family_.split;
   int y = from;
   for (; y + 1 <= to; y += 2) {
@@ -163,17 +164,16 @@ int PathRunner::price_pairs(const PathChild& child, int from, int to, const Path
     Ints2 bits;
     std::memcpy(&bits, &stored, sizeof bits);
     const Ints2 magnitude = bits & kMagnitude;
-    Singles2 magnitude_value;
-    std::memcpy(&magnitude_value, &magnitude, sizeof magnitude_value);
-    not_finite |= ~(magnitude_value <= finite_limit);
     const Ints2 larger = magnitude > largest_bits;
     largest_bits = (magnitude & larger) | (largest_bits & ~larger);
   }
-  if ((not_finite[0] | not_finite[1]) != 0) return 0;
+  float largest_single = std::numeric_limits<float>::max();
+  std::int32_t limit_bits;
+  std::memcpy(&limit_bits, &largest_single, sizeof limit_bits);
+  if (largest_bits[0] > limit_bits || largest_bits[1] > limit_bits) return 0;
   for (int k = 0; k < 2; ++k) {
-    float magnitude;
-    std::memcpy(&magnitude, &largest_bits[k], sizeof magnitude);
-    largest = std::max(largest, magnitude);
+    std::memcpy(&largest_single, &largest_bits[k], sizeof largest_single);
+    largest = std::max(largest, largest_single);
   }
   return y - from;
 }
