@@ -137,8 +137,11 @@ typedef std::int32_t Ints2 __attribute__((vector_size(8)));
 // taken into `largest`. Returns how many years it priced, an even number:
 // none when a cost is not a finite single (the checked stores then price
 // them one by one and name the overflow).
-int PathRunner::price_pairs(const PathChild& child, int from, int to, const PathInflationIndex& index,
-                            YearTable& cost, float& largest) const {
+// Inlined: a child has few school years, and a call would cost the
+// typical family more than the pairs save it.
+[[gnu::always_inline]] inline int PathRunner::price_pairs(const PathChild& child, int from, int to,
+                                                          const PathInflationIndex& index, YearTable& cost,
+                                                          float& largest) const {
   const auto present = [&child](int k) {
     Singles2 s;
     std::memcpy(&s, &child.cost_at_present[static_cast<std::size_t>(k)], sizeof s);
