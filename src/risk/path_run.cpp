@@ -175,7 +175,8 @@ typedef std::int32_t Ints2 __attribute__((vector_size(8)));
   std::memcpy(&limit_bits, &largest_single, sizeof limit_bits);
   if (largest_bits[0] > limit_bits || largest_bits[1] > limit_bits) return 0;
   for (int k = 0; k < 2; ++k) {
-    std::memcpy(&largest_single, &largest_bits[k], sizeof largest_single);
+    const std::int32_t bits = largest_bits[k];
+    std::memcpy(&largest_single, &bits, sizeof largest_single);
     largest = std::max(largest, largest_single);
   }
   return y - from;
