@@ -28,14 +28,28 @@ struct ConstantInflationIndex {
   double operator()(int k) const { return std::pow(growth, k); }
 };
 
+// The two formulas of a school year y that is not a whole first year, in
+// the numbers they are evaluated in: `present(k)` is plan year k's cost at
+// present as a double, `index(k)` the index of k (or each the vector of
+// several consecutive years', to price them at once).
+template <class Present, class Index>
+auto whole_school_year_cost(const Present& present, int y, const Index& index) {
+  return present(y) * index(y);
+}
+template <class Present, class Index>
+auto split_school_year_cost(const Present& present, int y, const Index& index) {
+  return present(y - 1) * index(y - 2) / 2 + present(y) * index(y - 1) / 2;
+}
+
 // The future cost of school year y of a child whose cost at present per plan
 // year is `present`: `whole_first_year` when y is plan year 1 of a child
 // already in school; `split` under the Fall/Spring adjustment.
 template <class Index>
 double school_year_cost(const YearTable& present, int y, bool whole_first_year, bool split, const Index& index) {
   if (whole_first_year) return present[1];
-  if (!split) return static_cast<double>(present[y]) * index(y);
-  return static_cast<double>(present[y - 1]) * index(y - 2) / 2 + static_cast<double>(present[y]) * index(y - 1) / 2;
+  const auto at = [&present](int k) { return static_cast<double>(present[static_cast<std::size_t>(k)]); };
+  if (!split) return whole_school_year_cost(at, y, index);
+  return split_school_year_cost(at, y, index);
 }
 
 // The half-year tail in plan year y, the year after the last school year:

@@ -60,25 +60,47 @@ class SimulationListener {
   virtual void transfer(const TransferLine& line) { static_cast<void>(line); }
 };
 
-// The balances of the two funding accounts.
-struct FundingAccounts {
-  float parental = 0;
-  float student = 0;
-
-  bool operator==(const FundingAccounts&) const = default;
+// The balances of the two funding accounts. The year's rules below are
+// written over the stores' number type (`Stores::Single`): a float for the
+// report and a market path, or one amount of each of several market paths
+// at once (a market path's lanes, src/risk).
+template <class Single>
+struct FundingAccountsOf {
+  Single parental{};
+  Single student{};
 };
+using FundingAccounts = FundingAccountsOf<float>;
 
 // What one plan year of the two accounts gives besides their balances.
-struct AccountYear {
-  float parental_net_growth = 0;
-  float student_net_growth = 0;
-  float fund_ending_balance = 0;
+template <class Single>
+struct AccountYearOf {
+  Single parental_net_growth{};
+  Single student_net_growth{};
+  Single fund_ending_balance{};
 };
+using AccountYear = AccountYearOf<float>;
 
 // Names the amount being stored, for the message of an overflow; nullptr
 // while nothing of the model is being stored.
 struct StoreSite {
   const char* field = nullptr;
+};
+
+// The numbers the funding account years work in: `Single`, a stored amount;
+// `Double`, what every expression is evaluated in; `wide`, the exact
+// conversion of a single to it; and the choices the year's rules make
+// (`Mask`, the truth of a comparison; `any` and `all` of it; `where(m, a,
+// b)`: a where m holds, else b). Here one amount of one run; a market
+// path's lanes (src/risk) give the same operations over the amounts of
+// several paths at once.
+struct OneAmount {
+  using Single = float;
+  using Double = double;
+  using Mask = bool;
+  static Double wide(Single value) { return static_cast<double>(value); }
+  static bool any(bool m) { return m; }
+  static bool all(bool m) { return m; }
+  static Single where(bool m, Single a, Single b) { return m ? a : b; }
 };
 
 // How the funding account years store their singles. The report's stores
@@ -87,38 +109,53 @@ struct StoreSite {
 // may be unchecked where nothing can overflow (every input and balance of
 // the year far inside the single range; see path_run.h): the same
 // roundings, without the checks.
-struct CheckedStores {
+struct CheckedStores : OneAmount {
   static float single(double value) { return store_single(value); }
   static void name(StoreSite& site, const char* field) { site.field = field; }
 };
-struct UncheckedStores {
+struct UncheckedStores : OneAmount {
   static float single(double value) { return static_cast<float>(value); }
   static void name(StoreSite&, const char*) {}
 };
+
+// What one plan year of a child's funding accounts takes besides the
+// balances: the year's growth rates (percent), its deposits to each account
+// and its cost, which is the year's withdrawal. The report takes the child's
+// constant rates and its tables; a market path that year's rates, its own
+// costs and its own deposits.
+template <class Single>
+struct YearInputsOf {
+  Single parental_rate{};
+  Single student_rate{};
+  Single annual_deposit{};
+  Single student_account_deposits{};
+  Single cost{};
+};
+using YearInputs = YearInputsOf<float>;
 
 // One plan year of the two funding accounts at the year's rates (percent):
 // growth credited on the starting balances only, then the year's deposits,
 // which earn nothing in their own year; the fund ending balance is what both
 // accounts hold after the year's cost. Leaves the balances after the
 // deposits, before the withdrawal.
-template <class Stores = CheckedStores>
-AccountYear account_year(FundingAccounts& accounts, float parental_rate, float student_rate, float annual_deposit,
-                         float student_account_deposits, float cost, StoreSite& site) {
-  AccountYear year;
-  const float parental_start = accounts.parental;
-  const float student_start = accounts.student;
+template <class Stores = CheckedStores, class Single = typename Stores::Single>
+[[gnu::always_inline]] inline AccountYearOf<Single> account_year(FundingAccountsOf<Single>& accounts,
+                                                                 const YearInputsOf<Single>& in, StoreSite& site) {
+  const auto wide = [](const Single& value) { return Stores::wide(value); };
+  AccountYearOf<Single> year;
+  const Single parental_start = accounts.parental;
+  const Single student_start = accounts.student;
   Stores::name(site, "the parental net growth");
-  year.parental_net_growth = Stores::single(static_cast<double>(parental_rate) * parental_start / 100);
+  year.parental_net_growth = Stores::single(wide(in.parental_rate) * wide(parental_start) / 100);
   Stores::name(site, "the parental account balance");
-  accounts.parental =
-      Stores::single(static_cast<double>(annual_deposit) + parental_start + year.parental_net_growth);
+  accounts.parental = Stores::single(wide(in.annual_deposit) + wide(parental_start) + wide(year.parental_net_growth));
   Stores::name(site, "the student net growth");
-  year.student_net_growth = Stores::single(static_cast<double>(student_rate) * student_start / 100);
+  year.student_net_growth = Stores::single(wide(in.student_rate) * wide(student_start) / 100);
   Stores::name(site, "the student account balance");
   accounts.student =
-      Stores::single(static_cast<double>(student_account_deposits) + student_start + year.student_net_growth);
+      Stores::single(wide(in.student_account_deposits) + wide(student_start) + wide(year.student_net_growth));
   Stores::name(site, "the fund ending balance");
-  year.fund_ending_balance = Stores::single(static_cast<double>(accounts.student) - cost + accounts.parental);
+  year.fund_ending_balance = Stores::single(wide(accounts.student) - wide(in.cost) + wide(accounts.parental));
   return year;
 }
 
@@ -126,31 +163,16 @@ AccountYear account_year(FundingAccounts& accounts, float parental_rate, float s
 // can, the other the rest; neither stays below 0. What neither can pay is
 // no debt: it shows only as the year's shortage.
 // `first` is the account that pays first, `other` the other one.
-template <class Stores = CheckedStores>
-void withdraw(float& first, float& other, float cost, StoreSite& site) {
+template <class Stores = CheckedStores, class Single = typename Stores::Single>
+[[gnu::always_inline]] inline void withdraw(Single& first, Single& other, const Single& cost, StoreSite& site) {
   Stores::name(site, "the withdrawal");
-  const float t = Stores::single(static_cast<double>(first) - cost);
-  if (t >= 0) {
-    first = t;
-  } else {
-    first = 0;
-    other = Stores::single(static_cast<double>(other) + t);
-  }
-  if (other < 0) other = 0;
+  const Single t = Stores::single(Stores::wide(first) - Stores::wide(cost));
+  const typename Stores::Mask paid = t >= Single{};
+  first = Stores::where(paid, t, Single{});
+  // The other account pays the rest where the first could not pay it all.
+  if (!Stores::all(paid)) other = Stores::where(paid, other, Stores::single(Stores::wide(other) + Stores::wide(t)));
+  other = Stores::where(other < Single{}, Single{}, other);
 }
-
-// What one plan year of a child's funding accounts takes besides the
-// balances: the year's growth rates (percent), its deposits to each account
-// and its cost, which is the year's withdrawal. The report takes the child's
-// constant rates and its tables; a market path that year's rates, its own
-// costs and its own deposits.
-struct YearInputs {
-  float parental_rate = 0;
-  float student_rate = 0;
-  float annual_deposit = 0;
-  float student_account_deposits = 0;
-  float cost = 0;
-};
 
 // What a run of a child's years tells besides the balances; each call does
 // nothing unless a run's hooks say otherwise (the report's fill the tables
@@ -191,64 +213,47 @@ struct FundingYearHooks {
 // negative balance total, the withdrawal of the year's cost; the next year
 // starts from the balances the withdrawal left. The one statement of the
 // years' rules, for the report's constant rates and for every market path.
+// `inputs_of(y)` gives year y's inputs; the hooks (FundingYearHooks) hear
+// the year.
 //
-// It runs `Lanes` children of the same plan at once, each with its own
-// accounts, negative balance total and inputs (the same child on as many
-// market paths): the lanes' steps of a year follow one another, so that a
-// processor can work on one lane while another waits. `inputs_of(y, k)`
-// gives year y's YearInputs of lane k; the hooks are told the lane.
-template <class Stores, int Lanes, class InputsOf, class Hooks>
-void run_funding_lanes(FundingAccounts* accounts, std::int16_t last, bool student_first, float* negative_balance_total,
-                       const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
-  // The account that pays first, the same in every year of the child.
-  float FundingAccounts::*const first = student_first ? &FundingAccounts::student : &FundingAccounts::parental;
-  float FundingAccounts::*const other = student_first ? &FundingAccounts::parental : &FundingAccounts::student;
+// The rules are always inlined, so that each caller gets them compiled for
+// its own instruction set (a market path's lanes have a wider form too).
+//
+// In the stores' numbers (`Stores::Single`): a market path's lanes run the
+// same child on several paths at once, each lane with its own accounts,
+// negative balance total and inputs; their hooks hear all lanes' amounts of
+// the year, and year_short comes when any lane is short (a lane that is
+// not has its fund ending balance at 0 or above).
+template <class Stores = CheckedStores, class Single = typename Stores::Single, class InputsOf, class Hooks>
+[[gnu::always_inline]] inline void run_funding_years(FundingAccountsOf<Single>& accounts, std::int16_t last,
+                                                    bool student_first, Single& negative_balance_total,
+                                                    const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
   for (std::int16_t y = 1; y <= last; ++y) {
     hooks.year_starts(y);
-    YearInputs in[Lanes];
-    FundingAccounts start[Lanes];
-    AccountYear year[Lanes];
-    for (int k = 0; k < Lanes; ++k) {
-      in[k] = inputs_of(y, k);
-      start[k] = accounts[k];
-      year[k] = account_year<Stores>(accounts[k], in[k].parental_rate, in[k].student_rate, in[k].annual_deposit,
-                                     in[k].student_account_deposits, in[k].cost, site);
-    }
-    for (int k = 0; k < Lanes; ++k) hooks.year_grown(y, k, in[k], year[k], site);
-    for (int k = 0; k < Lanes; ++k) {
-      if (year[k].fund_ending_balance < 0) {
-        hooks.year_short(y, k, year[k].fund_ending_balance);
-        Stores::name(site, "the negative balance total");
-        negative_balance_total[k] =
-            Stores::single(static_cast<double>(negative_balance_total[k]) + year[k].fund_ending_balance);
-      }
+    const YearInputsOf<Single> in = inputs_of(y);
+    const FundingAccountsOf<Single> start = accounts;
+    const AccountYearOf<Single> year = account_year<Stores>(accounts, in, site);
+    hooks.year_grown(y, in, year, site);
+    const typename Stores::Mask short_year = year.fund_ending_balance < Single{};
+    if (Stores::any(short_year)) {
+      hooks.year_short(y, year.fund_ending_balance);
+      Stores::name(site, "the negative balance total");
+      negative_balance_total = Stores::where(
+          short_year, Stores::single(Stores::wide(negative_balance_total) + Stores::wide(year.fund_ending_balance)),
+          negative_balance_total);
     }
     Stores::name(site, nullptr);
-    for (int k = 0; k < Lanes; ++k) hooks.year_computed(y, k, start[k], in[k], year[k]);
-    for (int k = 0; k < Lanes; ++k) withdraw<Stores>(accounts[k].*first, accounts[k].*other, in[k].cost, site);
-    for (int k = 0; k < Lanes; ++k) hooks.year_ends(y, k, accounts[k], site);
+    hooks.year_computed(y, start, in, year);
+    // The account that pays first, the same in every year of the child
+    // (named, not chosen by address, so that the balances may stay in
+    // registers).
+    if (student_first) {
+      withdraw<Stores>(accounts.student, accounts.parental, in.cost, site);
+    } else {
+      withdraw<Stores>(accounts.parental, accounts.student, in.cost, site);
+    }
+    hooks.year_ends(y, accounts, site);
   }
-}
-
-// One child's years (one lane); `inputs_of(y)` gives year y's inputs and
-// the hooks (FundingYearHooks) are told no lane.
-template <class Stores = CheckedStores, class InputsOf, class Hooks>
-void run_funding_years(FundingAccounts& accounts, std::int16_t last, bool student_first,
-                       float& negative_balance_total, const InputsOf& inputs_of, Hooks& hooks, StoreSite& site) {
-  struct OneLane {
-    Hooks& hooks;
-    void year_starts(std::int16_t y) { hooks.year_starts(y); }
-    void year_grown(std::int16_t y, int, const YearInputs& in, const AccountYear& year, StoreSite& s) {
-      hooks.year_grown(y, in, year, s);
-    }
-    void year_short(std::int16_t y, int, float shortage) { hooks.year_short(y, shortage); }
-    void year_computed(std::int16_t y, int, const FundingAccounts& start, const YearInputs& in, const AccountYear& year) {
-      hooks.year_computed(y, start, in, year);
-    }
-    void year_ends(std::int16_t y, int, const FundingAccounts& after, StoreSite& s) { hooks.year_ends(y, after, s); }
-  } lane{hooks};
-  run_funding_lanes<Stores, 1>(&accounts, last, student_first, &negative_balance_total,
-                               [&inputs_of](std::int16_t y, int) { return inputs_of(y); }, lane, site);
 }
 
 // The last plan year child c's simulation covers: first school year +

@@ -1,7 +1,13 @@
+// The lanes' vectors are passed only to functions that are always inlined
+// (lane_numbers.h), so the compilers' note that a 32-byte vector is passed
+// in other registers with AVX than without concerns no call here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "risk/path_run.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -9,6 +15,7 @@
 #include "model/choices.h"
 #include "model/model_errors.h"
 #include "model/projection.h"
+#include "risk/lane_numbers.h"
 
 namespace zor::risk {
 
@@ -115,6 +122,66 @@ void PathRunner::prepare_deposits(int c, const ExtraDeposit& extra) {
   if (state_.pending_student.child == c) receive_transfer(state_.pending_student, student_deposits_[i]);
 }
 
+namespace {
+
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef float Singles2 __attribute__((vector_size(8)));
+typedef std::int32_t Ints2 __attribute__((vector_size(8)));
+
+}  // namespace
+
+// School years `from` to `to` (none of them a whole first year, all from
+// plan year 2 on) two at a time, from `from` on: the same formulas in
+// vectors of two consecutive years' doubles (the same operations, so the
+// same bits), each cost stored as the nearest single and its magnitude
+// taken into `largest`. Returns how many years it priced, an even number:
+// none when a cost is not a finite single (the checked stores then price
+// them one by one and name the overflow).
+// Inlined: a child has few school years, and a call would cost the
+// typical family more than the pairs save it.
+[[gnu::always_inline]] inline int PathRunner::price_pairs(const PathChild& child, int from, int to,
+                                                          const PathInflationIndex& index, YearTable& cost,
+                                                          float& largest) const {
+  const auto present = [&child](int k) {
+    Singles2 s;
+    std::memcpy(&s, &child.cost_at_present[static_cast<std::size_t>(k)], sizeof s);
+    return __builtin_convertvector(s, Doubles2);
+  };
+  const auto index_of = [&index](int k) {
+    Doubles2 d;
+    std::memcpy(&d, index.of(k), sizeof d);
+    return d;
+  };
+  constexpr std::int32_t kMagnitude = 0x7fffffff;
+  // The magnitudes' bits, compared as integers: ordered as the magnitudes,
+  // and a magnitude beyond the largest single (infinity, NaN) has bits
+  // above the largest single's.
+  Ints2 largest_bits{};
+  const bool split = family_.split;
+  int y = from;
+  for (; y + 1 <= to; y += 2) {
+    const Doubles2 priced =
+        split ? split_school_year_cost(present, y, index_of) : whole_school_year_cost(present, y, index_of);
+    const Singles2 stored = __builtin_convertvector(priced, Singles2);
+    std::memcpy(&cost[static_cast<std::size_t>(y)], &stored, sizeof stored);
+    Ints2 bits;
+    std::memcpy(&bits, &stored, sizeof bits);
+    const Ints2 magnitude = bits & kMagnitude;
+    const Ints2 larger = magnitude > largest_bits;
+    largest_bits = (magnitude & larger) | (largest_bits & ~larger);
+  }
+  float largest_single = std::numeric_limits<float>::max();
+  std::int32_t limit_bits;
+  std::memcpy(&limit_bits, &largest_single, sizeof limit_bits);
+  if (largest_bits[0] > limit_bits || largest_bits[1] > limit_bits) return 0;
+  for (int k = 0; k < 2; ++k) {
+    const std::int32_t bits = largest_bits[k];
+    std::memcpy(&largest_single, &bits, sizeof largest_single);
+    largest = std::max(largest, largest_single);
+  }
+  return y - from;
+}
+
 void PathRunner::price_costs(int c, StoreSite& site) {
   const auto i = static_cast<std::size_t>(c);
   if (costs_priced_[i]) return;
@@ -146,7 +213,8 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   // 1 or later).
   int y = priced.first_school_year;
   if (y == 1 && y <= last_school_year) price(y++, priced.whole_first_year);
-  for (; y <= last_school_year; ++y) price(y, false);
+  const int paired = price_pairs(child, y, last_school_year, index, cost, largest);
+  for (y += paired; y <= last_school_year; ++y) price(y, false);
   if (priced.tail != 0 && priced.tail <= child.last) {
     const float tail = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
     cost[static_cast<std::size_t>(priced.tail)] = tail;
@@ -308,7 +376,7 @@ void PathRunner::end_lane(int c, const FundingAccounts& accounts) {
 // ---------------------------------------------------------------------------
 
 template <int K>
-PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) {
+PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) : form_(best_lane_form()) {
   lanes_.reserve(K);
   for (int k = 0; k < K; ++k) lanes_.emplace_back(family, market);
 }
@@ -321,26 +389,124 @@ void PathLanes<K>::start(const std::uint64_t* paths, int count) {
 
 namespace {
 
-// The lanes' years as their figures need them, with the balances watched
+// The lanes' years as their figures need them: each lane's fund ending
+// balances, whether any of its years is short, and its balances watched
 // against kUncheckedLimit.
 template <int K>
 struct RecordingLanes {
+  using Single = typename LaneStores<K>::Single;
+  using Mask = typename LaneStores<K>::Mask;
   PathOutcome* out[K];
-  bool in_range[K];
+  Mask short_year{};  // some year of the lane was short
+  Mask in_range{};    // all bits set while the lane is in range (set at the start)
   void year_starts(std::int16_t) {}
-  void year_grown(std::int16_t y, int k, const YearInputs&, const AccountYear& a, StoreSite&) {
-    out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance;
+  void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
+    for (int k = 0; k < K; ++k) out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
   }
-  void year_short(std::int16_t, int k, float) { out[k]->paid_in_full = false; }
-  void year_computed(std::int16_t, int, const FundingAccounts&, const YearInputs&, const AccountYear&) {}
-  void year_ends(std::int16_t, int k, const FundingAccounts& after, StoreSite&) {
+  void year_short(std::int16_t, const Single& fund_ending_balance) {
+    short_year = short_year | (fund_ending_balance < Single{});
+  }
+  void year_computed(std::int16_t, const FundingAccountsOf<Single>&, const YearInputsOf<Single>&,
+                     const AccountYearOf<Single>&) {}
+  void year_ends(std::int16_t, const FundingAccountsOf<Single>& after, StoreSite&) {
     // The withdrawal leaves both balances at 0 or above (a NaN compares
-    // false and is out of range as well), so no magnitude is needed.
-    in_range[k] = in_range[k] & (after.parental < kUncheckedLimit) & (after.student < kUncheckedLimit);
+    // false and is out of range as well), so no magnitude is needed; the
+    // limit is a single, so the singles' comparison is the doubles'.
+    const Single limit = LaneStores<K>::every(static_cast<float>(kUncheckedLimit));
+    in_range = in_range & (after.parental < limit) & (after.student < limit);
   }
 };
 
+// What the lanes' years of one child read and leave, lane by lane.
+template <int K>
+struct LaneYears {
+  std::int16_t last = 0;
+  bool student_first = false;
+  const MarketPaths::ChildSlots* slots = nullptr;
+  const float* values[K];
+  const YearTable* annual[K];
+  const YearTable* student_deposits[K];
+  const YearTable* cost[K];
+  PathOutcome* out[K];
+  float parental[K];  // the balances: at the start, then after the last year
+  float student[K];
+  float negative[K];  // the negative balance totals
+  bool short_year[K];
+  bool in_range[K];
+};
+
+// Lanes `first` to first + L - 1 of the lanes' years: the model's years in
+// vectors of L lanes, each year's inputs gathered from the L paths.
+template <int L, int K>
+[[gnu::always_inline]] inline void run_lane_years(LaneYears<K>& years, int first) {
+  using Stores = LaneStores<L>;
+  using Single = typename Stores::Single;
+  const MarketPaths::ChildSlots& slots = *years.slots;
+  const float* const* values = years.values + first;
+  const YearTable* const* annual = years.annual + first;
+  const YearTable* const* student_deposits = years.student_deposits + first;
+  const YearTable* const* cost = years.cost + first;
+  const auto inputs_of = [&](std::int16_t y) {
+    const auto j = static_cast<std::size_t>(y);
+    const std::size_t parental = j * MarketPaths::kMaxSlots + slots.parental[j];
+    const std::size_t student = j * MarketPaths::kMaxSlots + slots.student[j];
+    return YearInputsOf<Single>{Stores::gather([&](int k) { return values[k][parental]; }),
+                                Stores::gather([&](int k) { return values[k][student]; }),
+                                Stores::gather([&](int k) { return (*annual[k])[j]; }),
+                                Stores::gather([&](int k) { return (*student_deposits[k])[j]; }),
+                                Stores::gather([&](int k) { return (*cost[k])[j]; })};
+  };
+  // The balances and the hooks' masks in locals, kept in registers.
+  FundingAccountsOf<Single> accounts{Stores::gather([&](int k) { return years.parental[first + k]; }),
+                                     Stores::gather([&](int k) { return years.student[first + k]; })};
+  Single negative = Stores::gather([&](int k) { return years.negative[first + k]; });
+  RecordingLanes<L> hooks{};
+  for (int k = 0; k < L; ++k) hooks.out[k] = years.out[first + k];
+  hooks.in_range = ~typename Stores::Mask{};
+  StoreSite site;
+  run_funding_years<Stores>(accounts, years.last, years.student_first, negative, inputs_of, hooks, site);
+  for (int k = 0; k < L; ++k) {
+    years.parental[first + k] = accounts.parental[k];
+    years.student[first + k] = accounts.student[k];
+    years.negative[first + k] = negative[k];
+    years.short_year[first + k] = hooks.short_year[k] != 0;
+    years.in_range[first + k] = hooks.in_range[k] != 0;
+  }
+}
+
+// The same in two forms of the processor. The baseline x86-64 one (SSE2)
+// runs four lanes at a time: vectors of four singles are its widest (a
+// wider vector would live in memory). Chosen at run time where the
+// processor has it, AVX2 runs all lanes at once (eight singles, four
+// doubles to a register; no FMA, so the same operations).
+template <int K>
+[[gnu::flatten]] void lane_years_baseline(LaneYears<K>& years) {
+  for (int first = 0; first < K; first += 4) run_lane_years<4>(years, first);
+}
+#if defined(__x86_64__)
+template <int K>
+[[gnu::target("avx2"), gnu::flatten]] void lane_years_avx2(LaneYears<K>& years) {
+  run_lane_years<K>(years, 0);
+}
+#endif
+
 }  // namespace
+
+bool lane_form_available(LaneForm form) {
+  switch (form) {
+    case LaneForm::baseline:
+      return true;
+    case LaneForm::avx2:
+#if defined(__x86_64__)
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+LaneForm best_lane_form() { return lane_form_available(LaneForm::avx2) ? LaneForm::avx2 : LaneForm::baseline; }
 
 template <int K>
 void PathLanes<K>::run_child(int c) {
@@ -357,47 +523,45 @@ void PathLanes<K>::run_child(int c) {
     return;
   }
   const PathChild& child = lanes_[0].family_.child[i];
-  const MarketPaths::ChildSlots& slots = lanes_[0].market_.slots(c);
-  const float* values[K];
-  const YearTable* annual[K];
-  const YearTable* student_deposits[K];
-  const YearTable* cost[K];
-  FundingAccounts accounts[K];
-  float negative[K];
-  RecordingLanes<K> hooks;
+  LaneYears<K> years;
+  years.last = child.last;
+  years.student_first = child.student_first;
+  years.slots = &lanes_[0].market_.slots(c);
   for (int k = 0; k < K; ++k) {
     PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    values[k] = lane.values_.data();
-    annual[k] = &lane.annual_[i];
-    student_deposits[k] = &lane.student_deposits_[i];
-    cost[k] = &lane.costs_[i];
-    accounts[k] = FundingAccounts{0, child.student_starting_balance};
-    negative[k] = 0;
-    PathOutcome& out = lane.outcome_[i];
-    out.paid_in_full = true;
-    hooks.out[k] = &out;
-    hooks.in_range[k] = true;
+    years.values[k] = lane.values_.data();
+    years.annual[k] = &lane.annual_[i];
+    years.student_deposits[k] = &lane.student_deposits_[i];
+    years.cost[k] = &lane.costs_[i];
+    years.out[k] = &lane.outcome_[i];
+    years.parental[k] = 0;
+    years.student[k] = child.student_starting_balance;
+    years.negative[k] = 0;
   }
-  const auto inputs_of = [&](std::int16_t y, int k) {
-    const auto j = static_cast<std::size_t>(y);
-    const float* year = values[k] + j * MarketPaths::kMaxSlots;
-    return YearInputs{year[slots.parental[j]], year[slots.student[j]], (*annual[k])[j], (*student_deposits[k])[j],
-                      (*cost[k])[j]};
-  };
-  StoreSite site;
-  run_funding_lanes<UncheckedStores, K>(accounts, child.last, child.student_first, negative, inputs_of, hooks, site);
+#if defined(__x86_64__)
+  if (form_ == LaneForm::avx2) {
+    lane_years_avx2(years);
+  } else {
+    lane_years_baseline(years);
+  }
+#else
+  lane_years_baseline(years);
+#endif
   for (int k = 0; k < K; ++k) {
     PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    if (!hooks.in_range[k]) {
+    if (!years.in_range[k]) {
       lane.run_child(c, ExtraDeposit{});  // again, with the checked stores
       continue;
     }
-    lane.outcome_[i].negative_balance_total = negative[k];
-    lane.end_lane(c, accounts[k]);
+    PathOutcome& out = lane.outcome_[i];
+    out.paid_in_full = !years.short_year[k];
+    out.negative_balance_total = years.negative[k];
+    lane.end_lane(c, FundingAccounts{years.parental[k], years.student[k]});
   }
 }
 
 template class PathLanes<4>;
+template class PathLanes<8>;
 
 bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest) {
   LowestYears hooks;

@@ -103,6 +103,8 @@ class PathInflationIndex {
   }
   // k from -1 to the last year set.
   double operator()(int k) const { return product_[static_cast<std::size_t>(k + 1)]; }
+  // The index of k, followed by those of k + 1, k + 2 ... (to 51).
+  const double* of(int k) const { return &product_[static_cast<std::size_t>(k + 1)]; }
 
   // Tests: the product even where the rates are the plan's, to measure it
   // against the power.
@@ -171,6 +173,8 @@ class PathRunner {
   // extra deposit, then the transfers pending for c.
   void prepare_deposits(int c, const ExtraDeposit& extra);
   void price_costs(int c, StoreSite& site);
+  int price_pairs(const PathChild& child, int from, int to, const PathInflationIndex& index, YearTable& cost,
+                  float& largest) const;
   template <class Stores, class Hooks>
   FundingAccounts simulate(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site);
   // Runs child c's years with unchecked stores where that is safe (and
@@ -209,11 +213,19 @@ class PathRunner {
   SimulationListener quiet_;
 };
 
+// The forms of the processor the lanes' years are compiled for: the
+// baseline x86-64 instructions, and AVX2 (wider vectors, no FMA), taken
+// where the processor has it. Both give the same bits.
+enum class LaneForm { baseline, avx2 };
+bool lane_form_available(LaneForm form);
+// AVX2 where available, else the baseline.
+LaneForm best_lane_form();
+
 // K paths of one family run side by side: each child's years of the K
-// paths in lanes (run_funding_lanes), so that the processor works on one
-// path's year while another's waits on its division; everything else path
-// by path. The figures are those of K PathRunners (a lane whose balances
-// leave the range of the unchecked stores is run again on its own).
+// paths in lanes, the model's years (run_funding_years) in vectors of the
+// K paths' amounts (lane_numbers.h); everything else path by path. The
+// figures are those of K PathRunners (a lane whose balances leave the
+// range of the unchecked stores is run again on its own, checked).
 template <int K>
 class PathLanes {
  public:
@@ -226,9 +238,15 @@ class PathLanes {
   void run_child(int c);
   PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
 
+  // Tests: the form of the years (best_lane_form() unless set; only an
+  // available one).
+  LaneForm form() const { return form_; }
+  void set_form(LaneForm form) { form_ = form; }
+
  private:
   std::vector<PathRunner> lanes_;
   int started_ = 0;
+  LaneForm form_;
 };
 
 }  // namespace zor::risk

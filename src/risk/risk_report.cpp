@@ -30,7 +30,7 @@ namespace {
 // The paths whose fan chart values go into the sketches together, and
 // the paths whose years run side by side (PathLanes).
 constexpr std::uint64_t kBatch = 32;
-constexpr int kLanes = 4;
+constexpr int kLanes = 8;
 
 // A path's deposit search gives up beyond this (whole units a year).
 constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();

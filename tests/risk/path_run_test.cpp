@@ -274,3 +274,57 @@ TEST(PathRun, PathsRunSideBySideGiveTheFiguresOfEachPathAlone) {
 
 }  // namespace
 }  // namespace zor::risk
+
+namespace zor::risk {
+namespace {
+
+// A path whose future costs leave the single range names the overflow in
+// the child's future costs, alone and in lanes, whichever school year it
+// is, at an odd and an even count of school years (the costs are priced
+// two years at a time where they are in range), with and without the
+// Fall/Spring adjustment: a family whose cost at present is the largest
+// single in one of its school years, grown by the path's inflation.
+TEST(PathRun, FutureCostsBeyondTheSingleRangeNameTheOverflow) {
+  for (const char* fall_spring : {"Y", "N"}) {
+    for (const int years : {3, 4}) {
+      for (int huge = 0; huge < years - 1; ++huge) {  // the last is not priced with "N"
+        Plan plan;
+        plan.settings.fall_spring = fall_spring[0];
+        plan.children = {zortest::plain_child("ANNA", "2032", 20000, years, 3000, 8)};
+        plan.children[0].inflation_rate = 30;  // even half a year's cost grows beyond the single range
+        LoadedFamily loaded = zortest::load_family(plan, 2026);
+        int school_year = 0;
+        for (float& cost : loaded.family.child[1].cost_at_present) {
+          if (cost != 0 && school_year++ == huge) cost = std::numeric_limits<float>::max();
+        }
+        std::array<GlidePath, kChildSlots> mixes;
+        mixes.fill(default_glide_path());
+        const MarketPaths market(loaded.family.market_plan(mixes, mixes), MarketSettings{});
+        const auto expect_overflow = [&](const auto& run) {
+          try {
+            run();
+            ADD_FAILURE() << fall_spring << " " << years << " " << huge << ": no overflow";
+          } catch (const RunError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("Overflow"), std::string::npos) << message;
+            EXPECT_NE(message.find("the future costs"), std::string::npos) << message;
+          }
+        };
+        PathRunner runner(loaded.family, market);
+        expect_overflow([&] {
+          runner.start(3);
+          runner.run_child(1, ExtraDeposit{});
+        });
+        PathLanes<8> lanes(loaded.family, market);
+        const std::uint64_t paths[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        expect_overflow([&] {
+          lanes.start(paths, 8);
+          lanes.run_child(1);
+        });
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zor::risk

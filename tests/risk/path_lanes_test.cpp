@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "risk/path_run.h"
+#include "risk/risk_plans.h"
+
+namespace zor::risk {
+namespace {
+
+// The bits of a single, so that -0 and 0 (and two NaNs) count as different.
+std::uint32_t bits(float value) {
+  std::uint32_t b;
+  std::memcpy(&b, &value, sizeof b);
+  return b;
+}
+
+void expect_same_bits(const PathOutcome& alone, const PathOutcome& lane, const std::string& what) {
+  for (std::size_t y = 0; y < alone.fund_ending_balance.size(); ++y) {
+    ASSERT_EQ(bits(alone.fund_ending_balance[y]), bits(lane.fund_ending_balance[y])) << what << " plan year " << y;
+  }
+  EXPECT_EQ(bits(alone.negative_balance_total), bits(lane.negative_balance_total)) << what;
+  EXPECT_EQ(alone.paid_in_full, lane.paid_in_full) << what;
+  EXPECT_EQ(bits(alone.remaining_fund_ending_balance), bits(lane.remaining_fund_ending_balance)) << what;
+}
+
+// K paths run side by side in `form` give every child's figures of each
+// path, bit for bit, as the path run alone (one path, scalar) does; also
+// for a group of fewer paths than lanes.
+template <int K>
+void expect_lanes_as_alone(const zortest::LoadedFamily& loaded, const MarketPaths& market, LaneForm form,
+                           const std::string& what) {
+  PathLanes<K> lanes(loaded.family, market);
+  lanes.set_form(form);
+  PathRunner alone(loaded.family, market);
+  const int children = loaded.family.number_of_children;
+  for (const int count : {K, K - 1}) {
+    for (std::uint64_t first = 0; first < 2 * K; first += K) {
+      std::uint64_t paths[K];
+      for (int k = 0; k < K; ++k) paths[k] = first + static_cast<std::uint64_t>(k);
+      lanes.start(paths, count);
+      for (int c = 1; c <= children; ++c) lanes.run_child(c);
+      for (int k = 0; k < count; ++k) {
+        alone.start(paths[k]);
+        for (int c = 1; c <= children; ++c) {
+          const PathOutcome& a = alone.run_child(c, ExtraDeposit{});
+          expect_same_bits(a, lanes.lane(k).outcome(c),
+                           what + " lanes " + std::to_string(K) + " path " + std::to_string(paths[k]) + " child " +
+                               std::to_string(c));
+        }
+      }
+    }
+  }
+}
+
+std::vector<LaneForm> available_forms() {
+  std::vector<LaneForm> forms{LaneForm::baseline};
+  if (lane_form_available(LaneForm::avx2)) forms.push_back(LaneForm::avx2);
+  return forms;
+}
+
+std::string name_of(LaneForm form) { return form == LaneForm::avx2 ? "avx2" : "baseline"; }
+
+// Generated families (every choice: which account pays first, rollovers,
+// deposits to the student account, negative and zero amounts, short
+// years), four and eight lanes, in every form this processor has.
+TEST(PathLanes, EveryFormGivesThePathsFiguresBitForBit) {
+  zortest::GeneratedPlans plans(20261221);
+  std::array<GlidePath, kChildSlots> mixes;
+  mixes.fill(default_glide_path());
+  int short_lanes = 0;
+  for (int n = 0; n < 12; ++n) {
+    const zortest::LoadedFamily loaded = zortest::load_family(plans.next(), 2026);
+    const MarketPaths market(loaded.family.market_plan(mixes, mixes), MarketSettings{});
+    for (const LaneForm form : available_forms()) {
+      const std::string what = "plan " + std::to_string(n) + " " + name_of(form);
+      expect_lanes_as_alone<4>(loaded, market, form, what);
+      expect_lanes_as_alone<8>(loaded, market, form, what);
+    }
+    PathRunner runner(loaded.family, market);
+    runner.start(0);
+    for (int c = 1; c <= loaded.family.number_of_children; ++c) {
+      short_lanes += runner.run_child(c, ExtraDeposit{}).paid_in_full ? 0 : 1;
+    }
+  }
+  EXPECT_GT(short_lanes, 0) << "some child of the plans has a short year";
+}
+
+// A child whose lanes leave the range of the unchecked stores (a huge
+// growth rate) in some lanes and not in others, and one with a shortage
+// in every lane, the student account paying first.
+TEST(PathLanes, LanesOutOfRangeAndShortLanesInEveryForm) {
+  for (const double rate : {9000.0, 6.0}) {
+    Plan plan;
+    plan.children = {zortest::plain_child("ANNA", "2030", 20000, 4, 3000, 8),
+                     zortest::plain_child("BEN", "2035", 22000, 4, 20, 12)};
+    plan.children[1].rollover_choice = 'B';
+    plan.children[1].first_withdrawal_account = 'N';
+    plan.children[1].student_starting_balance = 1500;
+    plan.children[0].parental_growth_rate = rate;
+    const zortest::LoadedFamily loaded = zortest::load_family(plan, 2026);
+    std::array<GlidePath, kChildSlots> mixes;
+    mixes.fill(default_glide_path());
+    const MarketPaths market(loaded.family.market_plan(mixes, mixes), MarketSettings{});
+    for (const LaneForm form : available_forms()) {
+      const std::string what = "rate " + std::to_string(rate) + " " + name_of(form);
+      expect_lanes_as_alone<4>(loaded, market, form, what);
+      expect_lanes_as_alone<8>(loaded, market, form, what);
+    }
+  }
+}
+
+TEST(PathLanes, TheBestFormIsOneTheProcessorHas) {
+  EXPECT_TRUE(lane_form_available(LaneForm::baseline));
+  EXPECT_TRUE(lane_form_available(best_lane_form()));
+  EXPECT_EQ(best_lane_form() == LaneForm::avx2, lane_form_available(LaneForm::avx2));
+}
+
+}  // namespace
+}  // namespace zor::risk
