@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -370,6 +371,11 @@ class RiskRun {
       bool search;
       PathLanes<kLanes> lanes;
       std::vector<float> rows;  // cell k of the batch's path j at k * kBatch + j
+      // Four paths' family balances of a plan year, two in each.
+      struct FourSums {
+        __m128d low, high;
+      };
+      std::array<FourSums, kPlanYearSlots> sums;
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
         rows.resize(static_cast<std::size_t>(layout->cells) * kBatch);
@@ -392,9 +398,12 @@ class RiskRun {
               }
               throw;
             }
-            for (int k = 0; k < count; ++k) {
-              path(lanes.lane(k), paths[k], static_cast<std::size_t>(j) + static_cast<std::size_t>(k), counts);
-            }
+            // The fan rows four paths at a time, the rest one by one; then
+            // each path's other figures in path order.
+            int k = 0;
+            for (; k + 4 <= count; k += 4) four_rows(k, static_cast<std::size_t>(j) + static_cast<std::size_t>(k));
+            for (; k < count; ++k) rows_of(lanes.lane(k), static_cast<std::size_t>(j) + static_cast<std::size_t>(k));
+            for (k = 0; k < count; ++k) path(lanes.lane(k), paths[k], counts);
           }
           for (std::size_t k = 0; k < static_cast<std::size_t>(layout->cells); ++k) {
             counts.fan[k].add(rows.data() + k * kBatch, static_cast<std::size_t>(n));
@@ -402,11 +411,77 @@ class RiskRun {
         }
       }
 
-      // The figures of a path whose children have run.
-      void path(PathRunner& runner, std::uint64_t path, std::size_t j, Counts& counts) {
+      // The fan rows of the paths of lanes k to k + 3 at the batch's paths
+      // j to j + 3: the same values and sums as rows_of for each, with
+      // four paths in one vector of singles (one store per cell) and
+      // their family balances in two vectors of doubles. A family
+      // balance is still the sum, in double and in child order, of its
+      // children's balances (the first added to 0): the lanes only hold
+      // four paths' sums side by side, and a vector addition or
+      // conversion rounds each lane as the scalar one does. (Intrinsics
+      // of SSE and SSE2, both of the baseline x86-64: GCC 12 builds the
+      // conversions of a vector's upper half through scalars and the
+      // stack when they are written with vector extensions.)
+      void four_rows(int k, std::size_t j) {
         const PathFamily& family = run->family_;
-        double family_shortfall = 0;
-        bool family_paid = true;
+        for (int y = 1; y <= family.years; ++y) sums[static_cast<std::size_t>(y)] = {_mm_setzero_pd(), _mm_setzero_pd()};
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          const auto i = static_cast<std::size_t>(c);
+          const PathOutcome* out[4];
+          const float* balance[4];
+          for (int q = 0; q < 4; ++q) {
+            out[q] = &lanes.lane(k + q).outcome(c);
+            balance[q] = out[q]->fund_ending_balance.data();
+          }
+          const int last = family.child[i].last;
+          float* row = rows.data() + static_cast<std::size_t>(layout->first[i] - 1) * kBatch + j;
+          int y = 1;
+          // Four years of the four paths read as four rows of a matrix
+          // and turned into the years' cells.
+          for (; y + 4 <= last; y += 4) {
+            __m128 a = _mm_loadu_ps(balance[0] + y);
+            __m128 b = _mm_loadu_ps(balance[1] + y);
+            __m128 c4 = _mm_loadu_ps(balance[2] + y);
+            __m128 d = _mm_loadu_ps(balance[3] + y);
+            _MM_TRANSPOSE4_PS(a, b, c4, d);
+            cell(row, y, a, a);
+            cell(row, y + 1, b, b);
+            cell(row, y + 2, c4, c4);
+            cell(row, y + 3, d, d);
+          }
+          for (; y < last; ++y) {
+            const auto at = static_cast<std::size_t>(y);
+            const __m128 v = _mm_setr_ps(balance[0][at], balance[1][at], balance[2][at], balance[3][at]);
+            cell(row, y, v, v);
+          }
+          if (last >= 1) {  // the last year: what remains after the rollover
+            const auto at = static_cast<std::size_t>(last);
+            cell(row, last, _mm_setr_ps(balance[0][at], balance[1][at], balance[2][at], balance[3][at]),
+                 _mm_setr_ps(out[0]->remaining_fund_ending_balance, out[1]->remaining_fund_ending_balance,
+                             out[2]->remaining_fund_ending_balance, out[3]->remaining_fund_ending_balance));
+          }
+        }
+        if (family.years > 0) {
+          float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
+          for (int y = 1; y <= family.years; ++y) {
+            const FourSums& sum = sums[static_cast<std::size_t>(y)];
+            _mm_storeu_ps(row + static_cast<std::size_t>(y) * kBatch,
+                          _mm_movelh_ps(_mm_cvtpd_ps(sum.low), _mm_cvtpd_ps(sum.high)));
+          }
+        }
+      }
+
+      // Year y's cell of four paths, and `added` to their family balances.
+      void cell(float* row, int y, __m128 value, __m128 added) {
+        _mm_storeu_ps(row + static_cast<std::size_t>(y) * kBatch, value);
+        FourSums& sum = sums[static_cast<std::size_t>(y)];
+        sum.low = _mm_add_pd(sum.low, _mm_cvtps_pd(added));
+        sum.high = _mm_add_pd(sum.high, _mm_cvtps_pd(_mm_movehl_ps(added, added)));
+      }
+
+      // The fan rows of one path (at the batch's path j).
+      void rows_of(PathRunner& runner, std::size_t j) {
+        const PathFamily& family = run->family_;
         std::array<double, kPlanYearSlots> family_balance{};
         for (int c = 1; c <= family.number_of_children; ++c) {
           const auto i = static_cast<std::size_t>(c);
@@ -423,6 +498,25 @@ class RiskRun {
             row[y * kBatch] = out.fund_ending_balance[y];
             family_balance[y] += out.remaining_fund_ending_balance;
           }
+        }
+        // A plan without children has no year and no row of the fan (and
+        // the rows no storage to point into).
+        if (family.years > 0) {
+          float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
+          for (int y = 1; y <= family.years; ++y) {
+            row[static_cast<std::size_t>(y) * kBatch] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
+          }
+        }
+      }
+
+      // The figures of a path whose children have run, but its fan rows.
+      void path(PathRunner& runner, std::uint64_t path, Counts& counts) {
+        const PathFamily& family = run->family_;
+        double family_shortfall = 0;
+        bool family_paid = true;
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          const auto i = static_cast<std::size_t>(c);
+          const PathOutcome& out = runner.outcome(c);
           const float shortfall = out.negative_balance_total == 0 ? 0.0f : -out.negative_balance_total;
           family_shortfall += shortfall;
           family_paid = family_paid && out.paid_in_full;
@@ -431,14 +525,6 @@ class RiskRun {
             counts.shortfall[i].add(shortfall);
           } else {
             (*shortfalls)[i][path] = shortfall;
-          }
-        }
-        // A plan without children has no year and no row of the fan (and
-        // the rows no storage to point into).
-        if (family.years > 0) {
-          float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
-          for (int y = 1; y <= family.years; ++y) {
-            row[static_cast<std::size_t>(y) * kBatch] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
           }
         }
         counts.paid[0].add(family_paid);
@@ -461,7 +547,7 @@ class RiskRun {
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
-                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), {}});
+                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), {}, {}});
     const Counts& counts = totals.exact;
 
     const auto fan_of = [&](int first, int years) {
