@@ -23,9 +23,11 @@
 // and the largest magnitude seen, at most 2^b per octave, whatever the
 // number of values (at most 2^32 - 1 values per sketch).
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zor::risk {
@@ -58,8 +60,8 @@ class QuantileSketch {
   }
   // add() for each of n values, in order (the sketch's range kept at hand
   // between them; the count added at the end, or one by one near the
-  // limit of the counts). Four values at a time take their indexes
-  // together from the singles' own bits (see index_of_singles); a group
+  // limit of the counts). Eight values at a time take their indexes
+  // together from the singles' own bits (see offsets_of_singles); a group
   // with any value outside the held range, or not finite, goes one value
   // at a time.
   void add(const float* values, std::size_t n) {
@@ -74,6 +76,7 @@ class QuantileSketch {
     std::uint32_t* counts = counts_.data();
     std::size_t size = counts_.size();
     std::int32_t first = first_;
+    HeldSingles held = held_singles(single_shift, first, size);
     std::size_t counted = 0;  // values before k already in count_
     const auto one_value = [&](std::size_t k) {
       const double value = values[k];
@@ -87,18 +90,26 @@ class QuantileSketch {
         counts = counts_.data();
         size = counts_.size();
         first = first_;
+        held = held_singles(single_shift, first, size);
       }
     };
     std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-      Lanes offset;
-      if (size <= kLargestVectorSize && offsets_of_singles(values + k, single_shift, first, size, offset)) [[likely]] {
-        ++counts[static_cast<std::uint32_t>(offset[0])];
-        ++counts[static_cast<std::uint32_t>(offset[1])];
-        ++counts[static_cast<std::uint32_t>(offset[2])];
-        ++counts[static_cast<std::uint32_t>(offset[3])];
+    for (; k + 8 <= n; k += 8) {
+      Lanes low, high;
+      const Lanes fine = offsets_of_singles(values + k, single_shift, first, held, low) &
+                         offsets_of_singles(values + k + 4, single_shift, first, held, high);
+      const auto pairs = std::bit_cast<Pairs>(fine);
+      if ((pairs[0] & pairs[1]) == ~std::uint64_t{0}) [[likely]] {
+        ++counts[static_cast<std::uint32_t>(low[0])];
+        ++counts[static_cast<std::uint32_t>(low[1])];
+        ++counts[static_cast<std::uint32_t>(low[2])];
+        ++counts[static_cast<std::uint32_t>(low[3])];
+        ++counts[static_cast<std::uint32_t>(high[0])];
+        ++counts[static_cast<std::uint32_t>(high[1])];
+        ++counts[static_cast<std::uint32_t>(high[2])];
+        ++counts[static_cast<std::uint32_t>(high[3])];
       } else {
-        for (std::size_t j = k; j < k + 4; ++j) one_value(j);
+        for (std::size_t j = k; j < k + 8; ++j) one_value(j);
       }
     }
     for (; k < n; ++k) one_value(k);
@@ -147,21 +158,41 @@ class QuantileSketch {
   // `first`: a finite single's bucket is its exponent and the top bits of
   // its mantissa, which are those of the same value as a double (the
   // exponents differ by a constant, and 2^-7 is a single as well), so the
-  // index is the same. True when all four are finite and 0 <= offset <
-  // size (size below 2^31); `offset` is then theirs.
+  // index is the same. Gives all ones in the lanes whose single's offset
+  // is one the held singles' range counts (see HeldSingles), 0 in others.
   using Lanes = std::int32_t __attribute__((vector_size(16)));
-  static constexpr std::size_t kLargestVectorSize = 0x7fffffff;
-  static bool offsets_of_singles(const float* values, int shift, std::int32_t first, std::size_t size, Lanes& offset) {
+  using Pairs = std::uint64_t __attribute__((vector_size(16)));
+  static constexpr std::int32_t kZeroSingle = 0x3c000000;  // the bits of 2^-7 as a single
+  static_assert(std::bit_cast<std::int32_t>(static_cast<float>(kZeroBelow)) == kZeroSingle);
+  // The offsets (from `first`) of the finite singles' indexes that are
+  // held: from `from` on, `span` of them. Every finite single's index lies
+  // within +-top, the index of the largest single; a single that is not
+  // finite has a magnitude above the largest's, so an index beyond +-top
+  // (its magnitude's top bits are those of the largest plus one at least),
+  // and falls outside. So a lane's offset is counted when offset - from,
+  // as unsigned, is below span: one comparison for the range and
+  // finiteness (SSE2 compares signed, so both sides have the sign bit
+  // flipped).
+  struct HeldSingles {
+    std::int32_t from;
+    std::int32_t span;  // flipped: span - 2^31
+  };
+  static HeldSingles held_singles(int shift, std::int32_t first, std::size_t size) {
+    const std::int64_t top = (std::int64_t{0x7f7fffff} >> shift) - ((kZeroSingle >> shift) - 1);
+    const std::int64_t low = std::max<std::int64_t>(first, -top);
+    const std::int64_t high = std::min<std::int64_t>(first + static_cast<std::int64_t>(std::min<std::size_t>(size, 0x7fffffff)), top + 1);
+    const std::int64_t span = high > low ? high - low : 0;  // below 2^31: top is below 2^19
+    return {static_cast<std::int32_t>(low - first), static_cast<std::int32_t>(span - 0x80000000ll)};
+  }
+  static Lanes offsets_of_singles(const float* values, int shift, std::int32_t first, const HeldSingles& held, Lanes& offset) {
     Lanes bits;
     std::memcpy(&bits, values, sizeof bits);
-    const std::int32_t zero = std::bit_cast<std::int32_t>(static_cast<float>(kZeroBelow));
     const Lanes negative = bits >> 31;           // 0 or all ones
     const Lanes magnitude = bits & 0x7fffffff;
-    const Lanes held = magnitude >= zero;        // 0 or all ones
-    const Lanes above = ((magnitude >> shift) - ((zero >> shift) - 1)) & held;
+    const Lanes nonzero = magnitude >= kZeroSingle;  // 0 or all ones
+    const Lanes above = ((magnitude >> shift) - ((kZeroSingle >> shift) - 1)) & nonzero;
     offset = ((above ^ negative) - negative) - first;
-    const Lanes fine = (offset >= 0) & (offset < static_cast<std::int32_t>(size)) & (magnitude < 0x7f800000);
-    return (fine[0] & fine[1] & fine[2] & fine[3]) != 0;
+    return ((offset - held.from) ^ std::numeric_limits<std::int32_t>::min()) < held.span;
   }
   double value_of(std::int32_t index) const;
   // The index of the bucket holding the value of that rank.
