@@ -76,7 +76,7 @@ class QuantileSketch {
     std::uint32_t* counts = counts_.data();
     std::size_t size = counts_.size();
     std::int32_t first = first_;
-    HeldSingles held = held_singles(single_shift, first, size);
+    HeldSingles held = held_singles(single_shift, first, size, counts);
     std::size_t counted = 0;  // values before k already in count_
     const auto one_value = [&](std::size_t k) {
       const double value = values[k];
@@ -90,24 +90,25 @@ class QuantileSketch {
         counts = counts_.data();
         size = counts_.size();
         first = first_;
-        held = held_singles(single_shift, first, size);
+        held = held_singles(single_shift, first, size, counts);
       }
     };
     std::size_t k = 0;
     for (; k + 8 <= n; k += 8) {
-      Lanes low, high;
-      const Lanes fine = offsets_of_singles(values + k, single_shift, first, held, low) &
-                         offsets_of_singles(values + k + 4, single_shift, first, held, high);
-      const auto pairs = std::bit_cast<Pairs>(fine);
-      if ((pairs[0] & pairs[1]) == ~std::uint64_t{0}) [[likely]] {
-        ++counts[static_cast<std::uint32_t>(low[0])];
-        ++counts[static_cast<std::uint32_t>(low[1])];
-        ++counts[static_cast<std::uint32_t>(low[2])];
-        ++counts[static_cast<std::uint32_t>(low[3])];
-        ++counts[static_cast<std::uint32_t>(high[0])];
-        ++counts[static_cast<std::uint32_t>(high[1])];
-        ++counts[static_cast<std::uint32_t>(high[2])];
-        ++counts[static_cast<std::uint32_t>(high[3])];
+      const Lanes low = indexes_of_singles(values + k, single_shift) - held.base;
+      const Lanes high = indexes_of_singles(values + k + 4, single_shift) - held.base;
+      const auto fine = std::bit_cast<Pairs>((low < held.span) & (high < held.span));
+      if ((fine[0] & fine[1]) == ~std::uint64_t{0}) [[likely]] {
+        const Lanes at_low = low ^ kSignBit;
+        const Lanes at_high = high ^ kSignBit;
+        ++held.counts[static_cast<std::uint32_t>(at_low[0])];
+        ++held.counts[static_cast<std::uint32_t>(at_low[1])];
+        ++held.counts[static_cast<std::uint32_t>(at_low[2])];
+        ++held.counts[static_cast<std::uint32_t>(at_low[3])];
+        ++held.counts[static_cast<std::uint32_t>(at_high[0])];
+        ++held.counts[static_cast<std::uint32_t>(at_high[1])];
+        ++held.counts[static_cast<std::uint32_t>(at_high[2])];
+        ++held.counts[static_cast<std::uint32_t>(at_high[3])];
       } else {
         for (std::size_t j = k; j < k + 8; ++j) one_value(j);
       }
@@ -154,45 +155,52 @@ class QuantileSketch {
     const auto above = static_cast<std::int32_t>((magnitude >> shift) - (zero >> shift) + 1) & held;
     return (above ^ -negative) + negative;  // -above when negative
   }
-  // index_of of four singles at once, taken from their own bits, less
-  // `first`: a finite single's bucket is its exponent and the top bits of
-  // its mantissa, which are those of the same value as a double (the
-  // exponents differ by a constant, and 2^-7 is a single as well), so the
-  // index is the same. Gives all ones in the lanes whose single's offset
-  // is one the held singles' range counts (see HeldSingles), 0 in others.
+  // index_of of four singles at once, taken from their own bits: a finite
+  // single's bucket is its exponent and the top bits of its mantissa,
+  // which are those of the same value as a double (the exponents differ by
+  // a constant, and 2^-7 is a single as well), so the index is the same.
   using Lanes = std::int32_t __attribute__((vector_size(16)));
   using Pairs = std::uint64_t __attribute__((vector_size(16)));
   static constexpr std::int32_t kZeroSingle = 0x3c000000;  // the bits of 2^-7 as a single
   static_assert(std::bit_cast<std::int32_t>(static_cast<float>(kZeroBelow)) == kZeroSingle);
-  // The offsets (from `first`) of the finite singles' indexes that are
-  // held: from `from` on, `span` of them. Every finite single's index lies
-  // within +-top, the index of the largest single; a single that is not
-  // finite has a magnitude above the largest's, so an index beyond +-top
-  // (its magnitude's top bits are those of the largest plus one at least),
-  // and falls outside. So a lane's offset is counted when offset - from,
-  // as unsigned, is below span: one comparison for the range and
-  // finiteness (SSE2 compares signed, so both sides have the sign bit
-  // flipped).
-  struct HeldSingles {
-    std::int32_t from;
-    std::int32_t span;  // flipped: span - 2^31
-  };
-  static HeldSingles held_singles(int shift, std::int32_t first, std::size_t size) {
-    const std::int64_t top = (std::int64_t{0x7f7fffff} >> shift) - ((kZeroSingle >> shift) - 1);
-    const std::int64_t low = std::max<std::int64_t>(first, -top);
-    const std::int64_t high = std::min<std::int64_t>(first + static_cast<std::int64_t>(std::min<std::size_t>(size, 0x7fffffff)), top + 1);
-    const std::int64_t span = high > low ? high - low : 0;  // below 2^31: top is below 2^19
-    return {static_cast<std::int32_t>(low - first), static_cast<std::int32_t>(span - 0x80000000ll)};
-  }
-  static Lanes offsets_of_singles(const float* values, int shift, std::int32_t first, const HeldSingles& held, Lanes& offset) {
+  static constexpr std::int32_t kSignBit = std::numeric_limits<std::int32_t>::min();
+  static Lanes indexes_of_singles(const float* values, int shift) {
     Lanes bits;
     std::memcpy(&bits, values, sizeof bits);
     const Lanes negative = bits >> 31;           // 0 or all ones
     const Lanes magnitude = bits & 0x7fffffff;
     const Lanes nonzero = magnitude >= kZeroSingle;  // 0 or all ones
     const Lanes above = ((magnitude >> shift) - ((kZeroSingle >> shift) - 1)) & nonzero;
-    offset = ((above ^ negative) - negative) - first;
-    return ((offset - held.from) ^ std::numeric_limits<std::int32_t>::min()) < held.span;
+    return (above ^ negative) - negative;
+  }
+  // The indexes of finite singles that are held, from first + from on,
+  // span of them, as the vector form tests them. Every finite single's
+  // index lies within +-top, the index of the largest single; a single
+  // that is not finite has a magnitude above the largest's, so an index
+  // beyond +-top (its magnitude's top bits are those of the largest plus
+  // one at least), and falls outside. So an index is counted when
+  // index - (first + from), as unsigned, is below span: one comparison for
+  // the range and finiteness. SSE2 compares signed, so both sides have
+  // their sign bit flipped, which for the index is part of the
+  // subtraction (base = first + from + 2^31, wrapping); flipped back it is
+  // the count's place from `counts`, the count of first + from. In every
+  // lane, so that the loop does not spread them again after each change of
+  // the range.
+  struct HeldSingles {
+    Lanes base;
+    Lanes span;  // span - 2^31
+    std::uint32_t* counts;
+  };
+  static HeldSingles held_singles(int shift, std::int32_t first, std::size_t size, std::uint32_t* counts) {
+    // The indexes of doubles, and so first, size and top, lie within
+    // +-2^21 (a magnitude's top 11 + 10 bits); top within +-2^19.
+    const std::int32_t top = (0x7f7fffff >> shift) - ((kZeroSingle >> shift) - 1);
+    const std::int32_t low = std::max(first, -top);
+    const std::int32_t high = std::min(first + static_cast<std::int32_t>(size), top + 1);
+    const std::int32_t span = high > low ? high - low : 0;
+    const std::int32_t from = low - first;
+    const auto base = static_cast<std::int32_t>(static_cast<std::uint32_t>(low) + 0x80000000u);
+    return {Lanes{} + base, Lanes{} + (span + kSignBit), counts + (span > 0 ? from : 0)};
   }
   double value_of(std::int32_t index) const;
   // The index of the bucket holding the value of that rank.
