@@ -60,10 +60,12 @@ class QuantileSketch {
   }
   // add() for each of n values, in order (the sketch's range kept at hand
   // between them; the count added at the end, or one by one near the
-  // limit of the counts). Eight values at a time take their indexes
-  // together from the singles' own bits (see offsets_of_singles); a group
-  // with any value outside the held range, or not finite, goes one value
-  // at a time.
+  // limit of the counts). Four values at a time take their indexes
+  // together from the singles' own bits (see indexes_of_singles) and are
+  // tested against the held range in one comparison (see HeldSingles); a
+  // group with any value outside the held range, or not finite, goes one
+  // value at a time. (Eight at a time, with one test for both halves, took
+  // fewer instructions but measured slower.)
   void add(const float* values, std::size_t n) {
     if (n > kMaxCount - count_) {
       for (std::size_t k = 0; k < n; ++k) add(static_cast<double>(values[k]));
@@ -94,23 +96,17 @@ class QuantileSketch {
       }
     };
     std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-      const Lanes low = indexes_of_singles(values + k, single_shift) - held.base;
-      const Lanes high = indexes_of_singles(values + k + 4, single_shift) - held.base;
-      const auto fine = std::bit_cast<Pairs>((low < held.span) & (high < held.span));
+    for (; k + 4 <= n; k += 4) {
+      const Lanes offset = indexes_of_singles(values + k, single_shift) - held.base;
+      const auto fine = std::bit_cast<Pairs>(offset < held.span);
       if ((fine[0] & fine[1]) == ~std::uint64_t{0}) [[likely]] {
-        const Lanes at_low = low ^ kSignBit;
-        const Lanes at_high = high ^ kSignBit;
-        ++held.counts[static_cast<std::uint32_t>(at_low[0])];
-        ++held.counts[static_cast<std::uint32_t>(at_low[1])];
-        ++held.counts[static_cast<std::uint32_t>(at_low[2])];
-        ++held.counts[static_cast<std::uint32_t>(at_low[3])];
-        ++held.counts[static_cast<std::uint32_t>(at_high[0])];
-        ++held.counts[static_cast<std::uint32_t>(at_high[1])];
-        ++held.counts[static_cast<std::uint32_t>(at_high[2])];
-        ++held.counts[static_cast<std::uint32_t>(at_high[3])];
+        const Lanes at = offset ^ kSignBit;
+        ++held.counts[static_cast<std::uint32_t>(at[0])];
+        ++held.counts[static_cast<std::uint32_t>(at[1])];
+        ++held.counts[static_cast<std::uint32_t>(at[2])];
+        ++held.counts[static_cast<std::uint32_t>(at[3])];
       } else {
-        for (std::size_t j = k; j < k + 8; ++j) one_value(j);
+        for (std::size_t j = k; j < k + 4; ++j) one_value(j);
       }
     }
     for (; k < n; ++k) one_value(k);

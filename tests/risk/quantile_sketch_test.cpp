@@ -151,7 +151,7 @@ TEST(QuantileSketch, ARowOfValuesAtOnceCountsAsEachAloneAndRefusesWhatIsNotFinit
   const double inf = std::numeric_limits<double>::infinity();
   for (const double bad : {inf, -inf, std::nan(""), -std::nan("")}) {
     EXPECT_THROW(wide.add(bad), std::invalid_argument) << bad;
-    // At every place of a row of four and of two groups of eight.
+    // At every place of a row of one group of four and of four groups.
     for (const std::size_t n : {4u, 16u}) {
       for (std::size_t at = 0; at < n; ++at) {
         std::vector<float> row_with_it(n, 5.0f);
@@ -166,10 +166,10 @@ TEST(QuantileSketch, ARowOfValuesAtOnceCountsAsEachAloneAndRefusesWhatIsNotFinit
 }
 
 // A row whose values are all held but one just outside the held range, at
-// each place of a group of eight, counts as its values one by one: the
-// bucket below the lowest held and the one above the highest, both signs,
-// beside the zero bucket, and the single infinity beside the largest
-// singles' bucket.
+// each place of a row of eight (two groups), counts as its values one by
+// one: the bucket below the lowest held and the one above the highest,
+// both signs, beside the zero bucket, and the single infinity beside the
+// largest singles' bucket.
 TEST(QuantileSketch, ARowWithOneValueJustOutsideTheHeldRangeCountsAsEachAlone) {
   const float largest = std::numeric_limits<float>::max();
   const float inf = std::numeric_limits<float>::infinity();
