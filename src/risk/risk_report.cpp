@@ -41,27 +41,10 @@ struct NoSums {
   void merge(const NoSums&) {}
 };
 
-// The rank of the nearest-rank percentile q of n values.
-std::uint64_t rank_of(double q, std::uint64_t n) {
-  const auto rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(n) / 100));
-  return std::clamp<std::uint64_t>(rank, 1, n);
-}
-
-// The percentiles of values kept per path (reordered in place).
-template <class T>
-Percentiles exact_percentiles(std::vector<T>& values) {
+// The percentiles of values kept per path.
+Percentiles exact_percentiles(const std::vector<float>& values) {
   Percentiles out{};
-  if (values.empty()) return out;
-  // Ranks in increasing order, each selection within what is above the last.
-  auto from = values.begin();
-  for (std::size_t k = 0; k < kPercentiles.size(); ++k) {
-    const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank_of(kPercentiles[k], values.size()) - 1);
-    if (at >= from) {
-      std::nth_element(from, at, values.end());
-      from = at;
-    }
-    out[k] = static_cast<double>(*at);
-  }
+  nearest_rank_percentiles(values, kPercentiles.data(), kPercentiles.size(), out.data());
   return out;
 }
 
