@@ -97,7 +97,8 @@ class QuantileSketch {
     };
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-      const Lanes offset = indexes_of_singles(values + k, single_shift) - held.base;
+      // The subtraction wraps (unsigned lanes): the base holds 2^31.
+      const auto offset = std::bit_cast<Lanes>(std::bit_cast<Unsigned>(indexes_of_singles(values + k, single_shift)) - held.base);
       const auto fine = std::bit_cast<Pairs>(offset < held.span);
       if ((fine[0] & fine[1]) == ~std::uint64_t{0}) [[likely]] {
         const Lanes at = offset ^ kSignBit;
@@ -156,6 +157,7 @@ class QuantileSketch {
   // which are those of the same value as a double (the exponents differ by
   // a constant, and 2^-7 is a single as well), so the index is the same.
   using Lanes = std::int32_t __attribute__((vector_size(16)));
+  using Unsigned = std::uint32_t __attribute__((vector_size(16)));
   using Pairs = std::uint64_t __attribute__((vector_size(16)));
   static constexpr std::int32_t kZeroSingle = 0x3c000000;  // the bits of 2^-7 as a single
   static_assert(std::bit_cast<std::int32_t>(static_cast<float>(kZeroBelow)) == kZeroSingle);
@@ -183,7 +185,7 @@ class QuantileSketch {
   // lane, so that the loop does not spread them again after each change of
   // the range.
   struct HeldSingles {
-    Lanes base;
+    Unsigned base;
     Lanes span;  // span - 2^31
     std::uint32_t* counts;
   };
@@ -195,8 +197,8 @@ class QuantileSketch {
     const std::int32_t high = std::min(first + static_cast<std::int32_t>(size), top + 1);
     const std::int32_t span = high > low ? high - low : 0;
     const std::int32_t from = low - first;
-    const auto base = static_cast<std::int32_t>(static_cast<std::uint32_t>(low) + 0x80000000u);
-    return {Lanes{} + base, Lanes{} + (span + kSignBit), counts + (span > 0 ? from : 0)};
+    const std::uint32_t base = static_cast<std::uint32_t>(low) + 0x80000000u;
+    return {Unsigned{} + base, Lanes{} + (span + kSignBit), counts + (span > 0 ? from : 0)};
   }
   double value_of(std::int32_t index) const;
   // The index of the bucket holding the value of that rank.
