@@ -23,9 +23,11 @@
 // and the largest magnitude seen, at most 2^b per octave, whatever the
 // number of values (at most 2^32 - 1 values per sketch).
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zor::risk {
@@ -59,9 +61,11 @@ class QuantileSketch {
   // add() for each of n values, in order (the sketch's range kept at hand
   // between them; the count added at the end, or one by one near the
   // limit of the counts). Four values at a time take their indexes
-  // together from the singles' own bits (see index_of_singles); a group
-  // with any value outside the held range, or not finite, goes one value
-  // at a time.
+  // together from the singles' own bits (see indexes_of_singles) and are
+  // tested against the held range in one comparison (see HeldSingles); a
+  // group with any value outside the held range, or not finite, goes one
+  // value at a time. (Eight at a time, with one test for both halves, took
+  // fewer instructions but measured slower.)
   void add(const float* values, std::size_t n) {
     if (n > kMaxCount - count_) {
       for (std::size_t k = 0; k < n; ++k) add(static_cast<double>(values[k]));
@@ -74,6 +78,7 @@ class QuantileSketch {
     std::uint32_t* counts = counts_.data();
     std::size_t size = counts_.size();
     std::int32_t first = first_;
+    HeldSingles held = held_singles(single_shift, first, size, counts);
     std::size_t counted = 0;  // values before k already in count_
     const auto one_value = [&](std::size_t k) {
       const double value = values[k];
@@ -87,16 +92,20 @@ class QuantileSketch {
         counts = counts_.data();
         size = counts_.size();
         first = first_;
+        held = held_singles(single_shift, first, size, counts);
       }
     };
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-      Lanes offset;
-      if (size <= kLargestVectorSize && offsets_of_singles(values + k, single_shift, first, size, offset)) [[likely]] {
-        ++counts[static_cast<std::uint32_t>(offset[0])];
-        ++counts[static_cast<std::uint32_t>(offset[1])];
-        ++counts[static_cast<std::uint32_t>(offset[2])];
-        ++counts[static_cast<std::uint32_t>(offset[3])];
+      // The subtraction wraps (unsigned lanes): the base holds 2^31.
+      const auto offset = std::bit_cast<Lanes>(std::bit_cast<Unsigned>(indexes_of_singles(values + k, single_shift)) - held.base);
+      const auto fine = std::bit_cast<Pairs>(offset < held.span);
+      if ((fine[0] & fine[1]) == ~std::uint64_t{0}) [[likely]] {
+        const Lanes at = offset ^ kSignBit;
+        ++held.counts[static_cast<std::uint32_t>(at[0])];
+        ++held.counts[static_cast<std::uint32_t>(at[1])];
+        ++held.counts[static_cast<std::uint32_t>(at[2])];
+        ++held.counts[static_cast<std::uint32_t>(at[3])];
       } else {
         for (std::size_t j = k; j < k + 4; ++j) one_value(j);
       }
@@ -143,25 +152,53 @@ class QuantileSketch {
     const auto above = static_cast<std::int32_t>((magnitude >> shift) - (zero >> shift) + 1) & held;
     return (above ^ -negative) + negative;  // -above when negative
   }
-  // index_of of four singles at once, taken from their own bits, less
-  // `first`: a finite single's bucket is its exponent and the top bits of
-  // its mantissa, which are those of the same value as a double (the
-  // exponents differ by a constant, and 2^-7 is a single as well), so the
-  // index is the same. True when all four are finite and 0 <= offset <
-  // size (size below 2^31); `offset` is then theirs.
+  // index_of of four singles at once, taken from their own bits: a finite
+  // single's bucket is its exponent and the top bits of its mantissa,
+  // which are those of the same value as a double (the exponents differ by
+  // a constant, and 2^-7 is a single as well), so the index is the same.
   using Lanes = std::int32_t __attribute__((vector_size(16)));
-  static constexpr std::size_t kLargestVectorSize = 0x7fffffff;
-  static bool offsets_of_singles(const float* values, int shift, std::int32_t first, std::size_t size, Lanes& offset) {
+  using Unsigned = std::uint32_t __attribute__((vector_size(16)));
+  using Pairs = std::uint64_t __attribute__((vector_size(16)));
+  static constexpr std::int32_t kZeroSingle = 0x3c000000;  // the bits of 2^-7 as a single
+  static_assert(std::bit_cast<std::int32_t>(static_cast<float>(kZeroBelow)) == kZeroSingle);
+  static constexpr std::int32_t kSignBit = std::numeric_limits<std::int32_t>::min();
+  static Lanes indexes_of_singles(const float* values, int shift) {
     Lanes bits;
     std::memcpy(&bits, values, sizeof bits);
-    const std::int32_t zero = std::bit_cast<std::int32_t>(static_cast<float>(kZeroBelow));
     const Lanes negative = bits >> 31;           // 0 or all ones
     const Lanes magnitude = bits & 0x7fffffff;
-    const Lanes held = magnitude >= zero;        // 0 or all ones
-    const Lanes above = ((magnitude >> shift) - ((zero >> shift) - 1)) & held;
-    offset = ((above ^ negative) - negative) - first;
-    const Lanes fine = (offset >= 0) & (offset < static_cast<std::int32_t>(size)) & (magnitude < 0x7f800000);
-    return (fine[0] & fine[1] & fine[2] & fine[3]) != 0;
+    const Lanes nonzero = magnitude >= kZeroSingle;  // 0 or all ones
+    const Lanes above = ((magnitude >> shift) - ((kZeroSingle >> shift) - 1)) & nonzero;
+    return (above ^ negative) - negative;
+  }
+  // The indexes of finite singles that are held, from first + from on,
+  // span of them, as the vector form tests them. Every finite single's
+  // index lies within +-top, the index of the largest single; a single
+  // that is not finite has a magnitude above the largest's, so an index
+  // beyond +-top (its magnitude's top bits are those of the largest plus
+  // one at least), and falls outside. So an index is counted when
+  // index - (first + from), as unsigned, is below span: one comparison for
+  // the range and finiteness. SSE2 compares signed, so both sides have
+  // their sign bit flipped, which for the index is part of the
+  // subtraction (base = first + from + 2^31, wrapping); flipped back it is
+  // the count's place from `counts`, the count of first + from. In every
+  // lane, so that the loop does not spread them again after each change of
+  // the range.
+  struct HeldSingles {
+    Unsigned base;
+    Lanes span;  // span - 2^31
+    std::uint32_t* counts;
+  };
+  static HeldSingles held_singles(int shift, std::int32_t first, std::size_t size, std::uint32_t* counts) {
+    // The indexes of doubles, and so first, size and top, lie within
+    // +-2^21 (a magnitude's top 11 + 10 bits); top within +-2^19.
+    const std::int32_t top = (0x7f7fffff >> shift) - ((kZeroSingle >> shift) - 1);
+    const std::int32_t low = std::max(first, -top);
+    const std::int32_t high = std::min(first + static_cast<std::int32_t>(size), top + 1);
+    const std::int32_t span = high > low ? high - low : 0;
+    const std::int32_t from = low - first;
+    const std::uint32_t base = static_cast<std::uint32_t>(low) + 0x80000000u;
+    return {Unsigned{} + base, Lanes{} + (span + kSignBit), counts + (span > 0 ? from : 0)};
   }
   double value_of(std::int32_t index) const;
   // The index of the bucket holding the value of that rank.

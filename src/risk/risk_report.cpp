@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -40,27 +41,10 @@ struct NoSums {
   void merge(const NoSums&) {}
 };
 
-// The rank of the nearest-rank percentile q of n values.
-std::uint64_t rank_of(double q, std::uint64_t n) {
-  const auto rank = static_cast<std::uint64_t>(std::ceil(q * static_cast<double>(n) / 100));
-  return std::clamp<std::uint64_t>(rank, 1, n);
-}
-
-// The percentiles of values kept per path (reordered in place).
-template <class T>
-Percentiles exact_percentiles(std::vector<T>& values) {
+// The percentiles of values kept per path.
+Percentiles exact_percentiles(const std::vector<float>& values) {
   Percentiles out{};
-  if (values.empty()) return out;
-  // Ranks in increasing order, each selection within what is above the last.
-  auto from = values.begin();
-  for (std::size_t k = 0; k < kPercentiles.size(); ++k) {
-    const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank_of(kPercentiles[k], values.size()) - 1);
-    if (at >= from) {
-      std::nth_element(from, at, values.end());
-      from = at;
-    }
-    out[k] = static_cast<double>(*at);
-  }
+  nearest_rank_percentiles(values, kPercentiles.data(), kPercentiles.size(), out.data());
   return out;
 }
 
@@ -369,10 +353,24 @@ class RiskRun {
       std::vector<std::vector<float>>* shortfalls;
       bool search;
       PathLanes<kLanes> lanes;
-      std::vector<float> rows;  // cell k of the batch's path j at k * kBatch + j
+      // The batch's fan cells path by path: path j's cell k at
+      // rows[j * stride + k] (stride: the cells rounded up to a multiple of
+      // four), so that each path writes its cells one after another.
+      std::size_t stride = 0;
+      std::vector<float> rows;
+      // Four cells of the batch turned into four rows of the batch's paths
+      // (cell i's path j at tile[i * kBatch + j]), which the sketches take.
+      std::vector<float> tile;
+      // Four paths' family balances of a plan year, two in each.
+      struct FourSums {
+        __m128d low, high;
+      };
+      std::array<FourSums, kPlanYearSlots> sums;
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
-        rows.resize(static_cast<std::size_t>(layout->cells) * kBatch);
+        stride = (static_cast<std::size_t>(layout->cells) + 3) / 4 * 4;
+        rows.resize(stride * kBatch);
+        tile.resize(4 * kBatch);
         for (std::uint64_t batch = first; batch < end; batch += kBatch) {
           const std::uint64_t n = std::min(kBatch, end - batch);
           // kLanes paths at a time, in path order.
@@ -392,37 +390,165 @@ class RiskRun {
               }
               throw;
             }
-            for (int k = 0; k < count; ++k) {
-              path(lanes.lane(k), paths[k], static_cast<std::size_t>(j) + static_cast<std::size_t>(k), counts);
-            }
+            // The fan cells four paths at a time, the rest one by one; then
+            // each path's other figures in path order.
+            int k = 0;
+            for (; k + 4 <= count; k += 4) four_cells(k, row_of(j + static_cast<std::uint64_t>(k)));
+            for (; k < count; ++k) cells_of(lanes.lane(k), row_of(j + static_cast<std::uint64_t>(k)));
+            for (k = 0; k < count; ++k) path(lanes.lane(k), paths[k], counts);
           }
-          for (std::size_t k = 0; k < static_cast<std::size_t>(layout->cells); ++k) {
-            counts.fan[k].add(rows.data() + k * kBatch, static_cast<std::size_t>(n));
-          }
+          sketch_cells(counts, static_cast<std::size_t>(n));
         }
       }
 
-      // The figures of a path whose children have run.
-      void path(PathRunner& runner, std::uint64_t path, std::size_t j, Counts& counts) {
+      // The cells of the batch's path j.
+      float* row_of(std::uint64_t j) { return rows.data() + static_cast<std::size_t>(j) * stride; }
+
+      // The fan cells of the paths of lanes k to k + 3, whose rows start at
+      // `row` (one stride apart): the same values and sums as cells_of for
+      // each. Four years of the four paths are read as four rows of a
+      // matrix, written to the paths' rows as they are, and turned into
+      // the years' columns, each of the four paths' values of one year,
+      // for the family balances: four paths' sums of a year side by side
+      // in two vectors of two doubles. A family balance is still the sum,
+      // in double and in child order, of its children's balances (the
+      // first added to 0): a vector's conversion or addition rounds each
+      // lane as the scalar one does. (Intrinsics of SSE and SSE2, both of
+      // baseline x86-64: GCC 12 builds the conversion of a vector's upper
+      // half through scalars and the stack when it is written with vector
+      // extensions.)
+      void four_cells(int k, float* row) {
         const PathFamily& family = run->family_;
-        double family_shortfall = 0;
-        bool family_paid = true;
+        float* rows_of[4] = {row, row + stride, row + 2 * stride, row + 3 * stride};
+        for (int y = 1; y <= family.years; ++y) sums[static_cast<std::size_t>(y)] = {_mm_setzero_pd(), _mm_setzero_pd()};
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          const auto i = static_cast<std::size_t>(c);
+          const int last = family.child[i].last;
+          if (last < 1) continue;
+          const PathOutcome* out[4];
+          const float* balance[4];
+          for (int q = 0; q < 4; ++q) {
+            out[q] = &lanes.lane(k + q).outcome(c);
+            balance[q] = out[q]->fund_ending_balance.data();
+          }
+          const int cell = layout->first[i] - 1;  // plan year y at cell + y
+          int y = 1;
+          for (; y + 4 <= last; y += 4) {
+            __m128 a = _mm_loadu_ps(balance[0] + y);
+            __m128 b = _mm_loadu_ps(balance[1] + y);
+            __m128 c4 = _mm_loadu_ps(balance[2] + y);
+            __m128 d = _mm_loadu_ps(balance[3] + y);
+            _mm_storeu_ps(rows_of[0] + static_cast<std::size_t>(cell + y), a);
+            _mm_storeu_ps(rows_of[1] + static_cast<std::size_t>(cell + y), b);
+            _mm_storeu_ps(rows_of[2] + static_cast<std::size_t>(cell + y), c4);
+            _mm_storeu_ps(rows_of[3] + static_cast<std::size_t>(cell + y), d);
+            _MM_TRANSPOSE4_PS(a, b, c4, d);
+            add_year(y, a);
+            add_year(y + 1, b);
+            add_year(y + 2, c4);
+            add_year(y + 3, d);
+          }
+          for (; y <= last; ++y) {
+            const auto at = static_cast<std::size_t>(y);
+            for (int q = 0; q < 4; ++q) rows_of[q][static_cast<std::size_t>(cell + y)] = balance[q][at];
+            // The last year: what remains after the rollover.
+            add_year(y, y < last ? _mm_setr_ps(balance[0][at], balance[1][at], balance[2][at], balance[3][at])
+                                 : _mm_setr_ps(out[0]->remaining_fund_ending_balance, out[1]->remaining_fund_ending_balance,
+                                               out[2]->remaining_fund_ending_balance, out[3]->remaining_fund_ending_balance));
+          }
+        }
+        const int cell = layout->family_first - 1;
+        int y = 1;
+        for (; y + 4 <= family.years + 1; y += 4) {
+          __m128 a = year_singles(y);
+          __m128 b = year_singles(y + 1);
+          __m128 c4 = year_singles(y + 2);
+          __m128 d = year_singles(y + 3);
+          _MM_TRANSPOSE4_PS(a, b, c4, d);
+          _mm_storeu_ps(rows_of[0] + static_cast<std::size_t>(cell + y), a);
+          _mm_storeu_ps(rows_of[1] + static_cast<std::size_t>(cell + y), b);
+          _mm_storeu_ps(rows_of[2] + static_cast<std::size_t>(cell + y), c4);
+          _mm_storeu_ps(rows_of[3] + static_cast<std::size_t>(cell + y), d);
+        }
+        for (; y <= family.years; ++y) {
+          alignas(16) float four[4];
+          _mm_store_ps(four, year_singles(y));
+          for (int q = 0; q < 4; ++q) rows_of[q][static_cast<std::size_t>(cell + y)] = four[q];
+        }
+      }
+
+      // Four paths' values of plan year y added to their family balances.
+      void add_year(int y, __m128 added) {
+        FourSums& sum = sums[static_cast<std::size_t>(y)];
+        sum.low = _mm_add_pd(sum.low, _mm_cvtps_pd(added));
+        sum.high = _mm_add_pd(sum.high, _mm_cvtps_pd(_mm_movehl_ps(added, added)));
+      }
+      // Four paths' family balances of plan year y, each rounded to a single.
+      __m128 year_singles(int y) const {
+        const FourSums& sum = sums[static_cast<std::size_t>(y)];
+        return _mm_movelh_ps(_mm_cvtpd_ps(sum.low), _mm_cvtpd_ps(sum.high));
+      }
+
+      // The fan cells of one path, at `row`: each child's fund ending
+      // balances, and the family's, each year's the sum in double of its
+      // children's balances in child order, added to 0 (in the last year of
+      // a child what remains after its rollover).
+      void cells_of(const PathRunner& runner, float* row) {
+        const PathFamily& family = run->family_;
         std::array<double, kPlanYearSlots> family_balance{};
         for (int c = 1; c <= family.number_of_children; ++c) {
           const auto i = static_cast<std::size_t>(c);
           const PathOutcome& out = runner.outcome(c);
           const int last = family.child[i].last;
-          float* row = rows.data() + static_cast<std::size_t>(layout->first[i] - 1) * kBatch + j;
+          const int cell = layout->first[i] - 1;  // plan year y at cell + y
           for (int y = 1; y < last; ++y) {
             const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
-            row[static_cast<std::size_t>(y) * kBatch] = balance;
+            row[static_cast<std::size_t>(cell + y)] = balance;
             family_balance[static_cast<std::size_t>(y)] += balance;
           }
-          if (last >= 1) {  // the last year: what remains after the rollover
+          if (last >= 1) {
             const auto y = static_cast<std::size_t>(last);
-            row[y * kBatch] = out.fund_ending_balance[y];
+            row[static_cast<std::size_t>(cell + last)] = out.fund_ending_balance[y];
             family_balance[y] += out.remaining_fund_ending_balance;
           }
+        }
+        const int cell = layout->family_first - 1;
+        for (int y = 1; y <= family.years; ++y) {
+          row[static_cast<std::size_t>(cell + y)] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
+        }
+      }
+
+      // Each fan cell's values of the batch's n paths into its sketch:
+      // four cells at a time turned from the paths' rows into the tile
+      // (four paths at a time; the values of paths from n on are not
+      // counted).
+      void sketch_cells(Counts& counts, std::size_t n) {
+        const auto cells = static_cast<std::size_t>(layout->cells);
+        for (std::size_t k = 0; k < cells; k += 4) {
+          for (std::size_t j = 0; j < n; j += 4) {
+            const float* from = rows.data() + j * stride + k;
+            __m128 a = _mm_loadu_ps(from);
+            __m128 b = _mm_loadu_ps(from + stride);
+            __m128 c = _mm_loadu_ps(from + 2 * stride);
+            __m128 d = _mm_loadu_ps(from + 3 * stride);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_storeu_ps(tile.data() + j, a);
+            _mm_storeu_ps(tile.data() + kBatch + j, b);
+            _mm_storeu_ps(tile.data() + 2 * kBatch + j, c);
+            _mm_storeu_ps(tile.data() + 3 * kBatch + j, d);
+          }
+          for (std::size_t i = 0; i < 4 && k + i < cells; ++i) counts.fan[k + i].add(tile.data() + i * kBatch, n);
+        }
+      }
+
+      // The figures of a path whose children have run, but its fan rows.
+      void path(PathRunner& runner, std::uint64_t path, Counts& counts) {
+        const PathFamily& family = run->family_;
+        double family_shortfall = 0;
+        bool family_paid = true;
+        for (int c = 1; c <= family.number_of_children; ++c) {
+          const auto i = static_cast<std::size_t>(c);
+          const PathOutcome& out = runner.outcome(c);
           const float shortfall = out.negative_balance_total == 0 ? 0.0f : -out.negative_balance_total;
           family_shortfall += shortfall;
           family_paid = family_paid && out.paid_in_full;
@@ -431,14 +557,6 @@ class RiskRun {
             counts.shortfall[i].add(shortfall);
           } else {
             (*shortfalls)[i][path] = shortfall;
-          }
-        }
-        // A plan without children has no year and no row of the fan (and
-        // the rows no storage to point into).
-        if (family.years > 0) {
-          float* row = rows.data() + static_cast<std::size_t>(layout->family_first - 1) * kBatch + j;
-          for (int y = 1; y <= family.years; ++y) {
-            row[static_cast<std::size_t>(y) * kBatch] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
           }
         }
         counts.paid[0].add(family_paid);
@@ -461,7 +579,7 @@ class RiskRun {
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
-                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), {}});
+                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), 0, {}, {}, {}});
     const Counts& counts = totals.exact;
 
     const auto fan_of = [&](int first, int years) {

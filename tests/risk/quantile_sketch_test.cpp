@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace zor::risk {
@@ -150,12 +151,70 @@ TEST(QuantileSketch, ARowOfValuesAtOnceCountsAsEachAloneAndRefusesWhatIsNotFinit
   const double inf = std::numeric_limits<double>::infinity();
   for (const double bad : {inf, -inf, std::nan(""), -std::nan("")}) {
     EXPECT_THROW(wide.add(bad), std::invalid_argument) << bad;
-    const float row_with_it[] = {5.0f, -7.0f, static_cast<float>(bad), 9.0f};
-    QuantileSketch copy = wide;
-    EXPECT_THROW(copy.add(row_with_it, 4), std::invalid_argument) << bad;
-    EXPECT_EQ(copy.count(), wide.count() + 2) << bad;
+    // At every place of a row of one group of four and of four groups.
+    for (const std::size_t n : {4u, 16u}) {
+      for (std::size_t at = 0; at < n; ++at) {
+        std::vector<float> row_with_it(n, 5.0f);
+        row_with_it[at] = static_cast<float>(bad);
+        QuantileSketch copy = wide;
+        EXPECT_THROW(copy.add(row_with_it.data(), n), std::invalid_argument) << bad << " at " << at;
+        EXPECT_EQ(copy.count(), wide.count() + at) << bad << " at " << at;
+      }
+    }
   }
   EXPECT_EQ(wide.count(), 8u);
+}
+
+// A row whose values are all held but one just outside the held range, at
+// each place of a row of eight (two groups), counts as its values one by
+// one: the bucket below the lowest held and the one above the highest,
+// both signs, beside the zero bucket, and the single infinity beside the
+// largest singles' bucket.
+TEST(QuantileSketch, ARowWithOneValueJustOutsideTheHeldRangeCountsAsEachAlone) {
+  const float largest = std::numeric_limits<float>::max();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int bits = 1; bits <= 10; ++bits) {
+    const float step = std::ldexp(1.0f, -bits);  // an octave's bucket width, relative
+    struct Case {
+      float low, high;  // held: the buckets from low's to high's
+      float outside;
+    };
+    const Case cases[] = {
+        {1.0f, 2.0f - step, std::nextafter(1.0f, 0.0f)},
+        {1.0f, 2.0f - step, 2.0f},
+        {-2.0f + step, -1.0f, std::nextafter(-1.0f, 0.0f)},
+        {-2.0f + step, -1.0f, -2.0f},
+        {0.0f, 0x1p-7f, -0x1p-7f},
+        {0.0f, 0x1p-7f, 0x1p-7f * (1 + step)},
+        {-0x1p-7f, 0.0f, 0x1p-7f},
+        {1.0f, largest, inf},
+        {-largest, -1.0f, -inf},
+    };
+    // The other values of the row: the lowest held, the highest, or both.
+    for (const Case& c : cases) {
+      for (int fill = 0; fill < 3; ++fill) {
+        for (std::size_t at = 0; at < 8; ++at) {
+          QuantileSketch at_once(bits);
+          at_once.add(static_cast<double>(c.low));
+          at_once.add(static_cast<double>(c.high));
+          QuantileSketch alone = at_once;
+          float row[8];
+          for (std::size_t k = 0; k < 8; ++k) row[k] = fill == 0 || (fill == 2 && k % 2) ? c.low : c.high;
+          row[at] = c.outside;
+          const std::string what = "bits " + std::to_string(bits) + " outside " + std::to_string(c.outside) +
+                                   " fill " + std::to_string(fill) + " at " + std::to_string(at);
+          if (std::isinf(c.outside)) {
+            EXPECT_THROW(at_once.add(row, 8), std::invalid_argument) << what;
+            EXPECT_EQ(at_once.count(), 2 + at) << what;
+            continue;
+          }
+          at_once.add(row, 8);
+          for (const float v : row) alone.add(static_cast<double>(v));
+          EXPECT_EQ(at_once, alone) << what;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

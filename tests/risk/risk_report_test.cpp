@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "risk/path_run.h"
+#include "risk/quantile_sketch.h"
 #include "risk/risk_plans.h"
 
 namespace zor::risk {
@@ -214,6 +215,70 @@ TEST(RiskFigures, WithoutVolatilityTheFiguresAreTheReportsOwn) {
   }
   EXPECT_GT(report.children[1].plan_rates_shortfall, 0);
   EXPECT_EQ(report.family.chance, 0);
+}
+
+// The fan of each child's and the family's plan years is that of the
+// paths' balances, each path run on its own: a child's fund ending balance
+// of each year, the family's the sum of its children's in child order (in
+// the last year of a child what remains after its rollover). 37 paths: the
+// run takes most of them four at a time and the last one alone.
+TEST(RiskFigures, TheFanIsThatOfEachPathsBalances) {
+  zortest::GeneratedPlans plans(1821);
+  constexpr std::uint64_t kPaths = 37;
+  int families = 0;
+  for (int k = 0; k < 40; ++k) {
+    const Plan plan = plans.next();
+    RiskSettings settings;
+    settings.paths = kPaths;
+    settings.workers = 1;
+    settings.solve_deposits = false;
+    RiskReport report;
+    try {
+      report = run_risk(plan, kToday, settings);
+    } catch (const std::exception&) {
+      continue;  // a plan the report refuses has no paths
+    }
+    const Paths paths(plan, settings);
+    const PathFamily& family = paths.loaded.family;
+    std::vector<std::vector<QuantileSketch>> fan(static_cast<std::size_t>(family.number_of_children + 1));
+    for (int c = 0; c <= family.number_of_children; ++c) {
+      const int years = c == 0 ? family.years : family.child[static_cast<std::size_t>(c)].last;
+      fan[static_cast<std::size_t>(c)].assign(static_cast<std::size_t>(years), QuantileSketch(kFanSketchBits));
+    }
+    PathRunner runner(family, paths.market);
+    for (std::uint64_t path = 0; path < kPaths; ++path) {
+      runner.start(path);
+      std::vector<double> sum(static_cast<std::size_t>(family.years) + 1, 0.0);
+      for (int c = 1; c <= family.number_of_children; ++c) {
+        const PathOutcome& out = runner.run_child(c, ExtraDeposit{});
+        const int last = family.child[static_cast<std::size_t>(c)].last;
+        for (int y = 1; y <= last; ++y) {
+          const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
+          fan[static_cast<std::size_t>(c)][static_cast<std::size_t>(y - 1)].add(balance);
+          sum[static_cast<std::size_t>(y)] += y == last ? out.remaining_fund_ending_balance : balance;
+        }
+      }
+      for (int y = 1; y <= family.years; ++y) {
+        fan[0][static_cast<std::size_t>(y - 1)].add(static_cast<float>(sum[static_cast<std::size_t>(y)]));
+      }
+    }
+    const auto expect_fan = [&](const std::vector<FanYear>& got, const std::vector<QuantileSketch>& want, const std::string& who) {
+      ASSERT_EQ(got.size(), want.size()) << who;
+      for (std::size_t y = 0; y < want.size(); ++y) {
+        Percentiles p{};
+        want[y].percentiles(kPercentiles.data(), kPercentiles.size(), p.data());
+        EXPECT_EQ(got[y].balance, p) << who << ", plan year " << y + 1;
+      }
+    };
+    const std::string name = "generated plan " + std::to_string(k);
+    for (int c = 1; c <= family.number_of_children; ++c) {
+      expect_fan(report.children[static_cast<std::size_t>(c - 1)].fan, fan[static_cast<std::size_t>(c)],
+                 name + ", child " + std::to_string(c));
+    }
+    expect_fan(report.family.fan, fan[0], name + ", the family");
+    ++families;
+  }
+  EXPECT_GE(families, 25);
 }
 
 // Beyond the paths kept one by one the percentiles come from sketches:
