@@ -36,7 +36,7 @@ test('the list is searched by name, the family changed last first; a rename move
       assert.equal((await server.api('POST', '/api/families', { name })).status, 201);
     }
     await w.openWorkbench(page, server);
-    assert.deepEqual(await listedNames(page), ['Lindqvist household', 'Okafor family', 'Marlowe family', 'Sample family']);
+    await waitForList(page, ['Lindqvist household', 'Okafor family', 'Marlowe family', 'Sample family']);
     await page.getByLabel('Search by name').fill('family');
     await waitForList(page, ['Okafor family', 'Marlowe family', 'Sample family']);
     await page.getByLabel('Search by name').fill('OKA');
@@ -132,7 +132,7 @@ test('deleting a family asks first; no keeps it, yes deletes it with its revisio
     await page.getByRole('button', { name: 'Delete this family' }).click();
     await dialog.getByRole('button', { name: 'Delete the family' }).click();
     await page.getByRole('heading', { level: 1, name: 'Families' }).waitFor();
-    assert.deepEqual(await listedNames(page), ['Sample family']);
+    await waitForList(page, ['Sample family']);
     assert.equal((await server.api('GET', `/api/families/${id}`)).status, 404);
     assert.equal((await server.api('GET', `/api/families/${id}/revisions`)).status, 404);
     watch.assertClean();
