@@ -86,32 +86,33 @@ async function assertFiguresEqual(page, plan) {
   return json;
 }
 
+// Child k typed into the form: its name, school start, one cost group,
+// a student account balance today (when given) and a yearly deposit over
+// the years `from` to `to`.
+async function typeChild(page, k, child) {
+  await page.getByRole('button', { name: 'Add a child' }).click();
+  const form = w.child(page, k);
+  await form.getByLabel('Name').fill(child.name);
+  await form.getByLabel('School start year').fill(child.start);
+  await w.costGroup(form, 1).getByLabel('Cost of a school year today ($)').fill(child.cost);
+  await w.costGroup(form, 1).getByLabel('School years').fill(child.years);
+  if (child.studentBalance) await form.getByLabel('Student account balance today ($)').fill(child.studentBalance);
+  await form.getByLabel('Amount a year ($)').fill(child.deposit);
+  await form.getByLabel('from the year').fill(child.from);
+  await form.getByLabel('to the year').fill(child.to);
+  await form.getByRole('button', { name: 'Fill these years' }).click();
+}
+
 // The plan typed below, as the form writes it.
 async function typePlan(page) {
   const family = w.familyDefaults(page);
   await family.getByLabel('Yearly rise in school costs (% a year)').fill('5');
   await family.getByLabel('Growth of the student account (% a year)').fill('6');
-  await page.getByRole('button', { name: 'Add a child' }).click();
-  const ada = w.child(page, 1);
-  await ada.getByLabel('Name').fill('Ada');
-  await ada.getByLabel('School start year').fill('2029');
-  await w.costGroup(ada, 1).getByLabel('Cost of a school year today ($)').fill('18000');
-  await w.costGroup(ada, 1).getByLabel('School years').fill('4');
-  await ada.getByLabel('Student account balance today ($)').fill('20000');
-  await ada.getByLabel('Amount a year ($)').fill('6000');
-  await ada.getByLabel('from the year').fill('2026');
-  await ada.getByLabel('to the year').fill('2031');
-  await ada.getByRole('button', { name: 'Fill these years' }).click();
-  await page.getByRole('button', { name: 'Add a child' }).click();
-  const ben = w.child(page, 2);
-  await ben.getByLabel('Name').fill('Ben');
-  await ben.getByLabel('School start year').fill('2034');
-  await w.costGroup(ben, 1).getByLabel('Cost of a school year today ($)').fill('26000');
-  await w.costGroup(ben, 1).getByLabel('School years').fill('4');
-  await ben.getByLabel('Amount a year ($)').fill('2500');
-  await ben.getByLabel('from the year').fill('2026');
-  await ben.getByLabel('to the year').fill('2033');
-  await ben.getByRole('button', { name: 'Fill these years' }).click();
+  await typeChild(page, 1, {
+    name: 'Ada', start: '2029', cost: '18000', years: '4', studentBalance: '20000',
+    deposit: '6000', from: '2026', to: '2031',
+  });
+  await typeChild(page, 2, { name: 'Ben', start: '2034', cost: '26000', years: '4', deposit: '2500', from: '2026', to: '2033' });
 }
 
 // Waits for the answer of the plan as it stands on the page: a newer one
