@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "pages/page_renderer.h"
 #include "support/process.h"
 #include "textcodes/cp437.h"
-#include "zorprint/page_renderer.h"
 
 namespace zor::tools {
 

@@ -13,7 +13,7 @@
 #include "input/input_files.h"
 #include "support/golden_run.h"
 #include "support/test_paths.h"
-#include "zorprint/page_renderer.h"
+#include "pages/page_renderer.h"
 
 namespace zortest {
 namespace {

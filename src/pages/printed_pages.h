@@ -27,6 +27,10 @@ using PrintedLine = std::vector<Cell>;  // at most kPrinterColumns cells
 
 struct PrintedPage {
   std::vector<PrintedLine> lines;  // at most the sheet's lines
+  // The lines the paper moved past on this sheet: the head's line (from 0)
+  // when the page was handed on, the sheet's lines when the paper went
+  // below its last one.
+  std::size_t lines_fed = 0;
 };
 
 // Runs the stream through a printer whose sheets hold `lines_per_page`
