@@ -12,20 +12,18 @@
 #include "pages/paper.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
+#include "textcodes/cp437.h"
 #include "tools/pdf_text.h"
 #include "web/report_run.h"
 
 namespace zortest {
 namespace {
 
-// The characters of UTF-8 text, each as its bytes.
+// The characters of a line of UTF-8 text, each as its UTF-8 bytes.
 std::vector<std::string> characters(const std::string& utf8) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t n = 1;
-    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
-    out.push_back(utf8.substr(i, n));
-    i += n;
+  for (const char32_t c : zor::tools::decode_utf8(utf8).value_or(U"")) {
+    zor::tools::append_utf8(out.emplace_back(), c);
   }
   return out;
 }
