@@ -1,8 +1,7 @@
 #pragma once
 
 // Printed pages as PDF and PNG pages: DejaVu Sans Mono on the grid of the
-// paper's character cells (paper.h).
-// Pages are rendered one at a time as the printer hands them on, so that
+// paper's character cells (paper.h). Pages are rendered one at a time as the printer hands them on, so that
 // only one page is held at any time.
 
 #include <cairo.h>
