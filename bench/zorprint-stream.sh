@@ -73,14 +73,13 @@ echo
 echo "zorprint beside plain cairo, $(wc -c <"$work/side.prn") bytes of stream:"
 printf '  %-16s %12s %12s %12s\n' program "PDF bytes" "write calls" "bytes/write"
 for i in "${!programs[@]}"; do
+  # shellcheck disable=SC2086
+  ${commands[$i]} >/dev/null
   calls="?"
-  if command -v strace >/dev/null; then
-    # shellcheck disable=SC2086
-    calls=$(strace -f -c -e trace=write -o "$work/strace.txt" ${commands[$i]} >/dev/null 2>&1 &&
-            awk '$NF == "write" { print $4 }' "$work/strace.txt")
-  else
-    # shellcheck disable=SC2086
-    ${commands[$i]} >/dev/null
+  # strace may be missing, or not allowed to trace where the script runs.
+  # shellcheck disable=SC2086
+  if command -v strace >/dev/null && strace -f -c -e trace=write -o "$work/strace.txt" ${commands[$i]} >/dev/null 2>&1; then
+    calls=$(awk '$NF == "write" { print $4 }' "$work/strace.txt")
   fi
   bytes=$(wc -c <"$work/${programs[$i]}.pdf")
   printf '  %-16s %12d %12s %12s\n' "${programs[$i]}" "$bytes" "${calls:-?}" \
