@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "pages/page_renderer.h"
-#include "pages/printed_pages.h"
 #include "planfile/plan_toml.h"
 #include "support/test_paths.h"
 #include "support/tool_runs.h"
