@@ -2,7 +2,11 @@
 # What zorprint costs on long printer streams: peak resident memory and wall
 # time for a 10 MB and a 100 MB stream side by side (time should grow with
 # the stream, memory should not), and the same 100 MB without form feeds
-# (every page then is cut where the sheet ends).
+# (every page then is cut where the sheet ends). Then zorprint beside a
+# plain cairo program that draws the same pages and lets cairo write its
+# file (build/bench/plain_cairo_pages): the write() calls each makes
+# (strace -c) and their times (hyperfine) on a 2 MB stream, a PDF of 1.8 MB.
+# ZORPRINT_BEFORE=PATH adds another zorprint (an older build) beside them.
 #
 #   bench/zorprint-stream.sh [--quick] [BUILD]     (BUILD defaults to build)
 #
@@ -13,7 +17,8 @@ set -euo pipefail
 
 source "$(dirname "$0")/script-start.sh" zorprint-stream "$@"
 shift "$script_shift"
-need_programs "$zorrep" "$zorplan" "$zorprint"
+plain_cairo="$build/bench/plain_cairo_pages"
+need_programs "$zorrep" "$zorplan" "$zorprint" "$plain_cairo"
 [ -x /usr/bin/time ] || { echo "zorprint-stream: /usr/bin/time is missing (scripts/install-deps)" >&2; exit 1; }
 
 if [ "$quick" = 1 ]; then
@@ -55,4 +60,50 @@ for run in "small $work/small.prn" "large $work/large.prn" "large-no-ff $work/la
   measure $run
 done | awk '{ printf "  %-12s %12d %10.2f %12.2f %12d %8s\n", $1, $2, $3, ($3 > 0 ? $2 / 1e6 / $3 : 0), $4, $5 }'
 echo "(before page-by-page rendering, 100 MB took 228 s and 5.2 GB; without form feeds it ran out of memory)"
+
+# zorprint beside plain cairo on the same 2 MB stream (0.2 MB with --quick).
+make_stream "$([ "$quick" = 1 ] && echo 200000 || echo 2000000)" "$work/side.prn"
+programs=("zorprint" "plain-cairo")
+commands=("$zorprint $work/side.prn -o $work/zorprint.pdf" "$plain_cairo $work/side.prn $work/plain-cairo.pdf")
+if [ -n "${ZORPRINT_BEFORE:-}" ]; then
+  programs+=("zorprint-before")
+  commands+=("$ZORPRINT_BEFORE $work/side.prn -o $work/zorprint-before.pdf")
+fi
+echo
+echo "zorprint beside plain cairo, $(wc -c <"$work/side.prn") bytes of stream:"
+printf '  %-16s %12s %12s %12s\n' program "PDF bytes" "write calls" "bytes/write"
+for i in "${!programs[@]}"; do
+  # shellcheck disable=SC2086
+  ${commands[$i]} >/dev/null
+  calls="?"
+  # strace may be missing, or not allowed to trace where the script runs.
+  # shellcheck disable=SC2086
+  if command -v strace >/dev/null && strace -f -c -e trace=write -o "$work/strace.txt" ${commands[$i]} >/dev/null 2>&1; then
+    calls=$(awk '$NF == "write" { print $4 }' "$work/strace.txt")
+  fi
+  bytes=$(wc -c <"$work/${programs[$i]}.pdf")
+  printf '  %-16s %12d %12s %12s\n' "${programs[$i]}" "$bytes" "${calls:-?}" \
+    "$( [ "${calls:-0}" -gt 0 ] 2>/dev/null && echo $(( bytes / calls )) || echo "?")"
+done
+# The same PDF but for the time it was made.
+same() { cmp -s <(sed 's#/CreationDate (D:[0-9]*Z)##' "$1") <(sed 's#/CreationDate (D:[0-9]*Z)##' "$2"); }
+same "$work/zorprint.pdf" "$work/plain-cairo.pdf" && echo "  the same PDF bytes (but for the creation date)" ||
+  echo "  the PDFs differ"
+if command -v hyperfine >/dev/null; then
+  runs=$([ "$quick" = 1 ] && echo 3 || echo 30)
+  names=()
+  for i in "${!programs[@]}"; do names+=(-n "${programs[$i]}" "${commands[$i]}"); done
+  hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/times.json" "${names[@]}" >/dev/null
+  python3 - "$work/times.json" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+plain = results["plain-cairo"]["mean"]
+print("  %-16s %10s %10s %10s %10s" % ("program", "mean ms", "user ms", "system ms", "x plain"))
+for name, r in results.items():
+    print("  %-16s %10.1f %10.1f %10.1f %10.3f" % (name, r["mean"] * 1e3, r["user"] * 1e3, r["system"] * 1e3,
+                                                  r["mean"] / plain))
+PY
+else
+  echo "  (hyperfine is missing: no times)"
+fi
 rm -f "$work"/*.pdf "$work"/*.prn

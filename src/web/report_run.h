@@ -23,15 +23,14 @@ struct ExactReport {
 
 ExactReport run_exact_report(const PlanFiles& files, CalendarDate date);
 
-// The printer stream as the pages a line printer gives, each page as text:
-// a form feed ends a page; what follows the last one is a page only when it
-// prints something. Within a page, CR LF and LF end a line; a carriage
-// return alone goes back to the line's start and a backspace one column,
-// so that what follows strikes over (a blank strikes nothing); a form feed
-// keeps the column; past column 80 the line wraps; other control
-// bytes print nothing; bytes 128 to 255 are code page 437 characters. Every
-// line the paper moved past is a line (a page that ends in CR LF ends in
-// "\n"); lines are joined with "\n", without trailing blanks.
+// The printer stream as the pages a line printer gives on Letter sheets
+// (pages/printed_pages.h: overstrikes, form feeds, a page longer than the
+// sheet cut where it ends), each page as text (pages/page_text.h); the same
+// pages as zorprint's PDF on Letter paper.
 std::vector<std::string> printed_page_texts(std::string_view stream);
+
+// The printer stream's pages as zorprint renders them, on paper "letter" or
+// "a4" (any other name is Letter).
+std::string printed_pages_pdf(std::string_view stream, const std::string& paper);
 
 }  // namespace zor::web

@@ -295,7 +295,7 @@ class WebServer::Impl {
         risk_bounds_(risk_bounds_of(options_.risk)),
         risk_gate_(risk_gate_limits_of(options_.risk)) {
     const CompanionTools& tools = options_.tools;
-    if (!tools.pdf_pages || !tools.exported_numbers || !tools.readable_plan) {
+    if (!tools.exported_numbers || !tools.readable_plan) {
       throw std::invalid_argument("the server needs the companion tools' functions");
     }
     server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
@@ -733,7 +733,7 @@ class WebServer::Impl {
     const ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
     name_revision(res, encoded.revision);
-    res.set_content(options_.tools.pdf_pages(report.printer_bytes, paper), "application/pdf");
+    res.set_content(printed_pages_pdf(report.printer_bytes, paper), "application/pdf");
   }
 
   // --- checks -----------------------------------------------------------------

@@ -33,10 +33,8 @@ using BuiltInFiles = std::map<std::string, BuiltInFile>;
 // What the server takes from the companion programs, each the program's own
 // code run in this process. The zorweb program gives them
 // (tools/zorweb/companion_tools.h), so that this library stays below the
-// tools' code. The server needs all three.
+// tools' code. The server needs both.
 struct CompanionTools {
-  // zorprint: the PDF of a printer stream, on "letter" or "a4" paper.
-  std::function<std::string(std::string_view printer_stream, const std::string& paper)> pdf_pages;
   // zorplan export: the model's numbers of the files in `current_year`, as
   // CSV (`csv`) or JSON. Throws RunError when the model refuses the files.
   std::function<std::string(const PlanFiles& files, std::int16_t current_year, bool csv)> exported_numbers;

@@ -11,12 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pages/page_renderer.h"
 #include "support/process.h"
 #include "textcodes/cp437.h"
-#include "zorprint/page_renderer.h"
 
 namespace zor::tools {
 
@@ -121,18 +122,22 @@ inline std::string unescaped(std::string text) {
   return text;
 }
 
-// The pages of the PDF rebuilt from where pdftotext finds each word: the
-// word's corner gives its line and column on the grid of 10 characters and
-// 6 lines per inch.
-inline std::vector<std::vector<std::string>> pdf_page_grids(const std::filesystem::path& pdf, const Paper& paper) {
+// The characters pdftotext finds in each character cell of each page, from
+// where it finds each word: the word's corner gives its line and column on
+// the grid of 10 characters and 6 lines per inch. A cell struck over holds
+// several (poppler drops a character drawn twice at the same place).
+using CellCharacters = std::set<std::string>;
+using PageCells = std::vector<std::vector<CellCharacters>>;
+
+inline std::vector<PageCells> pdf_page_cells(const std::filesystem::path& pdf, const Paper& paper) {
   const auto run = zortest::run_process({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  std::vector<std::vector<std::string>> pages;
+  std::vector<PageCells> pages;
   const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
   for (const std::string& page_html : split(run.out, "<page ")) {
     if (page_html.find("width=") != 0) continue;  // the head of the document
     const PageGeometry geometry = page_geometry(paper);
-    std::vector<std::vector<std::string>> grid;
+    PageCells cells;
     for (std::sregex_iterator it(page_html.begin(), page_html.end(), word), end; it != end; ++it) {
       const double column = (std::stod((*it)[1]) - geometry.left) / 7.2;
       const double line = (std::stod((*it)[2]) - geometry.top) / geometry.pitch;
@@ -140,17 +145,34 @@ inline std::vector<std::vector<std::string>> pdf_page_grids(const std::filesyste
       EXPECT_NEAR(line, std::round(line), 0.05) << (*it)[3];
       const auto l = static_cast<std::size_t>(std::lround(line));
       auto c = static_cast<std::size_t>(std::lround(column));
-      if (grid.size() <= l) grid.resize(l + 1);
+      if (cells.size() <= l) cells.resize(l + 1);
       const auto characters = decode_utf8(unescaped((*it)[3]));
       for (char32_t ch : characters.value_or(U"")) {
-        if (grid[l].size() <= c) grid[l].resize(c + 1, " ");
+        if (cells[l].size() <= c) cells[l].resize(c + 1);
         std::string utf8;
         append_utf8(utf8, ch);
-        grid[l][c++] = utf8;
+        cells[l][c++].insert(utf8);
       }
     }
+    pages.push_back(cells);
+  }
+  return pages;
+}
+
+// The pages of the PDF as trimmed lines of text, for pages whose cells hold
+// one character each.
+inline std::vector<std::vector<std::string>> pdf_page_grids(const std::filesystem::path& pdf, const Paper& paper) {
+  std::vector<std::vector<std::string>> pages;
+  for (const PageCells& cells : pdf_page_cells(pdf, paper)) {
     std::vector<std::string> lines;
-    for (const auto& line : grid) lines.push_back(joined(line));
+    for (const auto& line : cells) {
+      std::string text;
+      for (const CellCharacters& cell : line) {
+        EXPECT_LE(cell.size(), 1u) << "a cell struck over";
+        text += cell.empty() ? " " : *cell.begin();
+      }
+      lines.push_back(text);
+    }
     pages.push_back(trimmed(lines));
   }
   return pages;

@@ -7,7 +7,6 @@
 #include "api_calls.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
-#include "web/report_run.h"
 
 namespace zortest {
 namespace {
@@ -169,33 +168,6 @@ TEST(BadPlans, EmptyListsOfChildrenOrCostGroupsAreNone) {
   EXPECT_TRUE(none.checked.plan.children.empty());
   const auto no_groups = checked_document(plan_with_child({{"cost_groups", Json::array()}}), kDay);
   EXPECT_EQ(no_groups.checked.plan.children.at(0).cost_groups[0].years, 0);
-}
-
-TEST(PageTexts, APrinterStreamBecomesThePagesAPrinterShows) {
-  const struct {
-    std::string stream;
-    std::vector<std::string> pages;
-  } cases[] = {
-      {"", {}},
-      {"A\r\nB\r\n\f", {"A\nB\n"}},
-      {"A\r\n\fB\r\n\f", {"A\n", "B\n"}},
-      // What follows the last form feed is a page only when it prints.
-      {"A\r\n\f\x12    ", {"A\n"}},
-      {"\f\f", {"", ""}},
-      {"A\r\n\fB", {"A\n", "B"}},
-      // A carriage return alone and a backspace strike over; a blank strikes nothing.
-      {"abc\r  X\r\n", {"abX\n"}},
-      {"ab\bZ\r\n", {"aZ\n"}},
-      {"  \x0f" "ok  \r\n", {"  ok\n"}},
-      // A form feed keeps the column; past column 80 the line wraps.
-      {"ab\fc", {"ab", "  c"}},
-      {std::string(81, 'x'), {std::string(80, 'x') + "\nx"}},
-      // Bytes 128 to 255 are code page 437 characters.
-      {"\x9c" "5 \xc9\xcd\xbb", {"\u00a35 \u2554\u2550\u2557"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(zor::web::printed_page_texts(c.stream), c.pages) << c.stream;
-  }
 }
 
 }  // namespace

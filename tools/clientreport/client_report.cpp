@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "driver/report_in_memory.h"
+#include "pages/printed_pages.h"
 #include "planning/compare.h"
 #include "planning/number_forms.h"
 #include "planning/plan_checks.h"
 #include "planning/summary_forms.h"
-#include "zorprint/printed_pages.h"
 
 namespace zor::clientreport {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "base/calendar_date.h"
+#include "pages/page_renderer.h"
 #include "planfile/plan_document.h"
-#include "zorprint/page_renderer.h"
 
 namespace zor::clientreport {
 

@@ -15,10 +15,10 @@
 
 #include "base/terminal_text.h"
 #include "common/tool_files.h"
+#include "pages/page_renderer.h"
+#include "pages/printed_pages.h"
 #include "platform/file_replacement.h"
 #include "platform/standard_descriptors.h"
-#include "zorprint/page_renderer.h"
-#include "zorprint/printed_pages.h"
 
 namespace {
 
@@ -59,13 +59,9 @@ Options parse_options(const std::vector<std::string>& args) {
       options.output = value();
     } else if (arg == "--paper") {
       const std::string& name = value();
-      if (name == "letter") {
-        options.paper = zor::tools::kLetter;
-      } else if (name == "a4") {
-        options.paper = zor::tools::kA4;
-      } else {
-        throw UsageError("unknown paper \"" + name + "\" (letter or a4)");
-      }
+      const zor::tools::Paper* paper = zor::tools::paper_named(name);
+      if (!paper) throw UsageError("unknown paper \"" + name + "\" (letter or a4)");
+      options.paper = *paper;
     } else if (arg == "--png") {
       options.png_directory = value();
     } else if (arg == "--dpi") {

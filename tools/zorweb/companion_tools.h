@@ -1,8 +1,8 @@
 #pragma once
 
 // The companion programs' code that the workbench server runs in-process:
-// zorprint's renderer for the report as PDF, zorplan's export of the
-// model's numbers and zorplan show's reading of record files.
+// zorplan's export of the model's numbers and zorplan show's reading of
+// record files.
 
 #include "web/web_server.h"
 

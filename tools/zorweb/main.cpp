@@ -38,7 +38,7 @@
 #include "web/web_server.h"
 #include "workspace/workspace.h"
 #include "zorplan/plan_files.h"
-#include "zorprint/page_renderer.h"
+#include "pages/page_renderer.h"
 #include "zorweb/companion_tools.h"
 
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
 
-// Printed pages as PDF and PNG pages: DejaVu Sans Mono at 10 characters per
-// inch (80 columns fill 8 inches) and 6 lines per inch, centred on the paper.
-// Pages are rendered one at a time as the printer hands them on, so that
+// Printed pages as PDF and PNG pages: DejaVu Sans Mono on the grid of the
+// paper's character cells (paper.h). Pages are rendered one at a time as the printer hands them on, so that
 // only one page is held at any time.
 
 #include <cairo.h>
@@ -14,32 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pages/paper.h"
+#include "pages/printed_pages.h"
 #include "platform/file_replacement.h"
-#include "zorprint/printed_pages.h"
 
 namespace zor::tools {
-
-struct Paper {
-  const char* name;
-  double width_points;   // 1/72 inch
-  double height_points;
-};
-
-inline constexpr Paper kLetter{"letter", 612, 792};
-inline constexpr Paper kA4{"a4", 595.2756, 841.8898};
-
-// Where a page's character cells lie, in points from the paper's top left
-// corner: column c (from 0) of line l (from 0) starts at left + 7.2 c, and
-// its text sits in the line box from top + 12 l.
-struct PageGeometry {
-  double left;
-  double top;
-  double pitch;  // 12: 6 lines per inch
-};
-PageGeometry page_geometry(const Paper& paper);
-// The lines a sheet holds between its top and bottom margins (half an inch
-// each) at 6 lines per inch: 60 on Letter, 64 on A4.
-std::size_t lines_per_page(const Paper& paper);
 
 class PageDrawer;
 
@@ -59,16 +37,22 @@ class PdfPages {
  private:
   PdfPages(const Paper& paper, std::function<void(std::string_view)> write, std::string shown);
   static cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length);
+  void flush();
   void check();
 
   std::function<void(std::string_view)> write_;
   std::string shown_;  // where the PDF goes, for messages
+  std::string unwritten_;  // cairo's small pieces, gathered for one write
   std::string write_failure_;
   cairo_font_face_t* font_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::unique_ptr<PageDrawer> drawer_;
 };
+
+// The PDF of a whole printer stream, its pages as PdfPages draws them (the
+// workbench server's report as PDF).
+std::string pdf_of_stream(std::string_view stream, const Paper& paper);
 
 // One PNG per page at `dots_per_inch`: FOLDER/page-001.png, page-002.png,
 // ... Each is written to a temporary file beside its place as its page

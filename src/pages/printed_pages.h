@@ -26,7 +26,13 @@ using Cell = std::string;
 using PrintedLine = std::vector<Cell>;  // at most kPrinterColumns cells
 
 struct PrintedPage {
-  std::vector<PrintedLine> lines;  // at most the sheet's lines
+  // At most the sheet's lines; the printer hands on emptied lines of an
+  // earlier page after the last one struck (print_stream drops them).
+  std::vector<PrintedLine> lines;
+  // The lines the paper moved past on this sheet: the head's line (from 0)
+  // when the page was handed on, the sheet's lines when the paper went
+  // below its last one.
+  std::size_t lines_fed = 0;
 };
 
 // Runs the stream through a printer whose sheets hold `lines_per_page`

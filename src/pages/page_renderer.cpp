@@ -1,4 +1,4 @@
-#include "zorprint/page_renderer.h"
+#include "pages/page_renderer.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -18,10 +18,6 @@ namespace zor::tools {
 
 namespace {
 
-constexpr double kPointsPerInch = 72;
-constexpr double kCharacterWidth = kPointsPerInch / 10;  // 10 characters per inch
-constexpr double kLineHeight = kPointsPerInch / 6;       // 6 lines per inch
-constexpr double kTopMargin = kPointsPerInch / 2;
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
 
 template <class T, void (*Destroy)(T*)>
@@ -143,19 +139,6 @@ class PageDrawer {
   std::vector<cairo_text_cluster_t> clusters_;
 };
 
-PageGeometry page_geometry(const Paper& paper) {
-  // Centred, but with the left margin a whole number of character widths
-  // plus a quarter, so that text tools that divide positions by the pitch
-  // find every character in its own column.
-  const double side = (paper.width_points - kPrinterColumns * kCharacterWidth) / 2;
-  const double left = (std::floor(side / kCharacterWidth) + 0.25) * kCharacterWidth;
-  return {left, kTopMargin, kLineHeight};
-}
-
-std::size_t lines_per_page(const Paper& paper) {
-  return static_cast<std::size_t>(std::floor((paper.height_points - 2 * kTopMargin) / kLineHeight));
-}
-
 // ---------------------------------------------------------------------------
 
 PdfPages::PdfPages(const Paper& paper, FileReplacement& out)
@@ -181,15 +164,28 @@ PdfPages::~PdfPages() {
   if (font_) cairo_font_face_destroy(font_);
 }
 
+// cairo hands the PDF on in pieces of 33 bytes on average (one per object,
+// stream and table row): 54,821 write calls for a PDF of 1.8 MB. Gathered
+// and written 64 KiB at a time they are 28, and zorprint takes 0.96 x the
+// time of a plain cairo program writing the same pages to its own file,
+// against 1.13 x before (bench/zorprint-stream.sh).
+constexpr std::size_t kWriteSize = 1 << 16;
+
 cairo_status_t PdfPages::write_to(void* closure, const unsigned char* data, unsigned int length) {
   auto* self = static_cast<PdfPages*>(closure);
+  self->unwritten_.append(reinterpret_cast<const char*>(data), length);
+  if (self->unwritten_.size() >= kWriteSize) self->flush();
+  return self->write_failure_.empty() ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+void PdfPages::flush() {
+  if (unwritten_.empty() || !write_failure_.empty()) return;
   try {
-    self->write_(std::string_view(reinterpret_cast<const char*>(data), length));
-    return CAIRO_STATUS_SUCCESS;
+    write_(unwritten_);
   } catch (const std::exception& e) {
-    if (self->write_failure_.empty()) self->write_failure_ = e.what();
-    return CAIRO_STATUS_WRITE_ERROR;
+    write_failure_ = e.what();
   }
+  unwritten_.clear();
 }
 
 void PdfPages::check() {
@@ -206,8 +202,19 @@ void PdfPages::add(const PrintedPage& page) {
 
 void PdfPages::finish() {
   cairo_surface_finish(surface_);
+  flush();
   if (!write_failure_.empty()) throw FileError(write_failure_);
   zor::tools::check(cairo_surface_status(surface_), shown_);
+}
+
+std::string pdf_of_stream(std::string_view stream, const Paper& paper) {
+  std::string pdf;
+  PdfPages pages(paper, pdf);
+  LinePrinter printer(lines_per_page(paper), [&pages](const PrintedPage& page) { pages.add(page); });
+  printer.print(stream);
+  printer.finish();
+  pages.finish();
+  return pdf;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-#include "zorprint/printed_pages.h"
+#include "pages/printed_pages.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zor::tools {
@@ -18,6 +19,7 @@ LinePrinter::LinePrinter(std::size_t lines_per_page, PageSink sink)
     : lines_per_page_(lines_per_page == 0 ? 1 : lines_per_page), sink_(std::move(sink)) {}
 
 void LinePrinter::end_page() {
+  page_.lines_fed = std::min(line_, lines_per_page_);
   sink_(page_);
   // The lines are kept for the next page, emptied, so that a long stream
   // does not allocate them again for every page.
@@ -80,6 +82,7 @@ std::vector<PrintedPage> print_stream(std::string_view stream, std::size_t lines
   std::vector<PrintedPage> pages;
   LinePrinter printer(lines_per_page, [&pages](const PrintedPage& page) {
     PrintedPage copy;
+    copy.lines_fed = page.lines_fed;
     // Only the lines that hold something, up to the last one.
     for (const PrintedLine& line : page.lines) {
       PrintedLine kept;
