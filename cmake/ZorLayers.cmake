@@ -22,8 +22,8 @@
 #
 # A layer names only layers declared before it, so the layers cannot form a
 # cycle. The declared layers are written to ${CMAKE_BINARY_DIR}/zor_layers.txt
-# (one line a layer: name, folder, the layers it names, the layers it may
-# use) for the tests that compare them with docs/architecture.md and plant
+# (one line a layer: name|folder|the layers it names|the layers it may use,
+# the lists joined by commas) for the tests that compare them with docs/architecture.md and plant
 # forbidden includes.
 
 function(zor_layer declared)
@@ -113,7 +113,9 @@ function(zor_check_layers)
     get_property(folder GLOBAL PROPERTY ZOR_LAYER_FOLDER_${name})
     get_property(uses GLOBAL PROPERTY ZOR_LAYER_USES_${name})
     get_property(allowed GLOBAL PROPERTY ZOR_LAYER_ALLOWED_${name})
-    string(APPEND listing "${name}|${folder}|${uses}|${allowed}\n")
+    string(REPLACE ";" "," uses_listed "${uses}")
+    string(REPLACE ";" "," allowed_listed "${allowed}")
+    string(APPEND listing "${name}|${folder}|${uses_listed}|${allowed_listed}\n")
     file(GLOB_RECURSE files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.h")
     foreach(file IN LISTS files)
       file(STRINGS "${file}" includes REGEX "${include_line}")
