@@ -1,8 +1,9 @@
 # Copies the source tree to WORK and configures the copy: clean, it
 # configures; with an include of a layer it may not use planted in one
-# layer's folder at a time (in the forms an include may be written in), and
-# with a folder that no layer declares, the configuration fails and names
-# the planted file or folder. The copy is configured without the tools and
+# layer's folder at a time (in the forms an include may be written in), with
+# a folder that no layer declares, and with a target that links a layer its
+# own may not use, the configuration fails and names the planted file,
+# folder or target. The copy is configured without the tools and
 # the benchmarks (the layer check reads every folder either way), so that no
 # npm package is needed.
 #   cmake -DSOURCE=... -DBINARY=... -DWORK=... -DGENERATOR=... -DCXX=... -P planted_includes.cmake
@@ -120,6 +121,30 @@ expect_refused("src/print/planted.cpp" "#include \"../model/planted.h\"\n"
                "src/print/planted.cpp includes ../, which the print layer does not use")
 expect_refused("src/undeclared/planted.cpp" "int planted;\n" "src/undeclared/ is no layer")
 expect_refused("tools/undeclared/planted.cpp" "int planted;\n" "tools/undeclared/ is no layer")
+
+# Links to a layer that may not be used, by a folder's own CMakeLists.txt and
+# by the top one (a target zor_layer() made).
+function(expect_link_refused file text expected)
+  file(READ "${tree}/${file}" kept)
+  file(APPEND "${tree}/${file}" "${text}")
+  configure_copy()
+  file(WRITE "${tree}/${file}" "${kept}")
+  if(configured)
+    list(APPEND failures "${file} (${text}): the configuration did not fail")
+  else()
+    string(FIND "${said}" "${expected}" at)
+    if(at EQUAL -1)
+      list(APPEND failures "${file}: the configuration failed without saying \"${expected}\": ${said}")
+    endif()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+expect_link_refused("src/textcodes/CMakeLists.txt" "target_link_libraries(zortextcodes PRIVATE zorrisk)\n"
+                    "target zortextcodes of the textcodes layer links zorrisk, of the risk layer")
+expect_link_refused("src/planfile/CMakeLists.txt" "target_link_libraries(zorplanfile PUBLIC zor_report_program)\n"
+                    "target zorplanfile of the planfile layer links zor_report_program, of the driver layer")
+expect_link_refused("CMakeLists.txt" "target_link_libraries(zor_input PUBLIC zor_model)\n"
+                    "target zor_input of the input layer links zor_model, of the model layer")
 
 # With every plant gone, the copy configures again.
 configure_copy()
