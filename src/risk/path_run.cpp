@@ -16,6 +16,7 @@
 #include "model/model_errors.h"
 #include "model/projection.h"
 #include "risk/lane_numbers.h"
+#include "risk/portable_math.h"
 
 namespace zor::risk {
 
@@ -483,7 +484,7 @@ template <int K>
 [[gnu::flatten]] void lane_years_baseline(LaneYears<K>& years) {
   for (int first = 0; first < K; first += 4) run_lane_years<4>(years, first);
 }
-#if defined(__x86_64__)
+#if ZOR_RISK_AVX2_FORMS
 template <int K>
 [[gnu::target("avx2"), gnu::flatten]] void lane_years_avx2(LaneYears<K>& years) {
   run_lane_years<K>(years, 0);
@@ -497,7 +498,7 @@ bool lane_form_available(LaneForm form) {
     case LaneForm::baseline:
       return true;
     case LaneForm::avx2:
-#if defined(__x86_64__)
+#if ZOR_RISK_AVX2_FORMS
       return __builtin_cpu_supports("avx2");
 #else
       return false;
@@ -538,7 +539,7 @@ void PathLanes<K>::run_child(int c) {
     years.student[k] = child.student_starting_balance;
     years.negative[k] = 0;
   }
-#if defined(__x86_64__)
+#if ZOR_RISK_AVX2_FORMS
   if (form_ == LaneForm::avx2) {
     lane_years_avx2(years);
   } else {

@@ -154,6 +154,15 @@ inline void portable_exp_pair(double x0, double x1, double& e0, double& e1) {
   e1 = e[1];
 }
 
+// Whether the AVX2 forms of the vector code are built and may be chosen at
+// run time: on x86-64, unless the build takes the baseline forms only
+// (ZOR_RISK_BASELINE_ONLY, the CMake option of that name).
+#if defined(__x86_64__) && !defined(ZOR_RISK_BASELINE_ONLY)
+#define ZOR_RISK_AVX2_FORMS 1
+#else
+#define ZOR_RISK_AVX2_FORMS 0
+#endif
+
 // portable_exp of many arguments, with the same bits, in two forms: pairs
 // over an array (portable_exp_pair, SSE2, every x86-64) and four at a time
 // in AVX2 lanes, for callers that choose it at run time where the processor
@@ -207,7 +216,13 @@ inline void pairs(const double* x, double* e, std::size_t n) {
   __builtin_memcpy(e, &result, sizeof result);
 }
 
-inline bool avx2_supported() { return __builtin_cpu_supports("avx2"); }
+inline bool avx2_supported() {
+#if ZOR_RISK_AVX2_FORMS
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 }  // namespace exp_forms
 

@@ -194,6 +194,10 @@ TEST(OutputPaths, PngPagesFollowTheSameRules) {
 }
 
 TEST(OutputPaths, AFailingPngFolderIsFoundBeforeAnythingIsWritten) {
+  if (zortest::running_as_root()) {
+    const std::string closed = zortest::closed_to_unprivileged(std::filesystem::temp_directory_path());
+    if (!closed.empty()) GTEST_SKIP() << closed;
+  }
   const Workspace w;
   zortest::put_file(w.path("out.pdf"), "older PDF");
   zortest::put_file(w.path("a-file"), "");

@@ -150,6 +150,10 @@ TEST(PlanFileSet, EveryTargetIsCheckedBeforeAnyFileIsReplaced) {
 }
 
 TEST(PlanFileSet, AWriteThatFailsHalfWayPutsTheOldFilesBack) {
+  if (zortest::running_as_root()) {
+    const std::string closed = zortest::closed_to_unprivileged(std::filesystem::temp_directory_path());
+    if (!closed.empty()) GTEST_SKIP() << closed;
+  }
   // The folder of a linked funding file is closed to the writer: its new
   // file cannot be made after the other two were. As root, who may write
   // anywhere, the run drops to another user.

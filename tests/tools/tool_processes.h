@@ -40,14 +40,38 @@ inline bool running_as_root() { return ::geteuid() == 0; }
 inline constexpr uid_t kUnprivilegedUser = 65534;
 inline constexpr gid_t kUnprivilegedGroup = 65534;
 
+// Why kUnprivilegedUser cannot reach `path` (a folder on the way that it
+// may not enter), or "" when it can.
+inline std::string closed_to_unprivileged(const std::filesystem::path& path) {
+  for (std::filesystem::path p = std::filesystem::absolute(path);; p = p.parent_path()) {
+    struct stat info {};
+    if (::stat(p.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      return p.string() + " is closed to other users, so a run as another user cannot reach " + path.string();
+    }
+    if (p == p.parent_path()) return "";
+  }
+}
+
 // Runs argv as kUnprivilegedUser (the caller makes the folders it needs
-// open to that user); the result as run_process gives it.
+// open to that user); the result as run_process gives it. The program runs
+// from a copy in a fresh temporary folder open to that user: the build tree
+// may lie in a folder that only its owner may enter (a clone in root's home).
 inline ProcessResult run_unprivileged(const std::vector<std::string>& argv) {
+  const TempDir reachable;
+  const std::filesystem::path program = std::filesystem::path(reachable.path()) / "bin" /
+                                        std::filesystem::path(argv.at(0)).filename();
+  std::filesystem::create_directory(program.parent_path());
+  std::filesystem::copy_file(argv.at(0), program);
+  ::chmod(reachable.path().c_str(), 0755);
+  ::chmod(program.parent_path().c_str(), 0755);
+  ::chmod(program.c_str(), 0755);
+  std::vector<std::string> copied = argv;
+  copied.at(0) = program.string();
   ProcessOptions options;
   options.stdin_null = true;
   options.user = static_cast<int>(kUnprivilegedUser);
   options.group = static_cast<int>(kUnprivilegedGroup);
-  return run_process(argv, options);
+  return run_process(copied, options);
 }
 
 // Starts argv in the background with standard input /dev/null and its

@@ -1,0 +1,30 @@
+# Reads the declared layers (zor_layers.txt, written by the configuration):
+# sets <prefix>_NAMES to the layers in their order and, for each layer N,
+# <prefix>_FOLDER_N, <prefix>_USES_N (the layers it names) and
+# <prefix>_ALLOWED_N (all it may use, itself included).
+function(read_layer_list file prefix)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "no declared layers in ${file}")
+  endif()
+  file(STRINGS "${file}" lines)
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REPLACE "|" ";" fields "${line}")
+    list(LENGTH fields count)
+    # An empty list of uses is an empty field, which the split keeps.
+    if(NOT count EQUAL 4)
+      message(FATAL_ERROR "a malformed line of ${file}: ${line}")
+    endif()
+    list(GET fields 0 name)
+    list(GET fields 1 folder)
+    list(GET fields 2 uses)
+    list(GET fields 3 allowed)
+    string(REPLACE "," ";" uses "${uses}")
+    string(REPLACE "," ";" allowed "${allowed}")
+    list(APPEND names "${name}")
+    set(${prefix}_FOLDER_${name} "${folder}" PARENT_SCOPE)
+    set(${prefix}_USES_${name} "${uses}" PARENT_SCOPE)
+    set(${prefix}_ALLOWED_${name} "${allowed}" PARENT_SCOPE)
+  endforeach()
+  set(${prefix}_NAMES "${names}" PARENT_SCOPE)
+endfunction()
