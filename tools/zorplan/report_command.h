@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "zorplan/command_options.h"
+
 namespace zor::tools {
 
 // Exit status: 0 when every PDF was written; otherwise the number of plans
 // that failed, at most 125; 2 for a bad command line (before any plan is
 // read; no PDF is written).
-int report_command(const std::vector<std::string>& arguments, std::ostream& err);
+int report_command(const ReportCommandOptions& options, std::ostream& err);
 
 }  // namespace zor::tools

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "zorplan/command_options.h"
+
 namespace zor::tools {
 
 // Exit status: 0 when the figures are written, 1 when the plan cannot be
 // read or run, 2 for a bad command line.
-int risk_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int risk_command(const RiskOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace zor::tools

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "zorplan/command_options.h"
+
 namespace zor::tools {
 
 // Exit status: 0 done, 1 a plan that cannot be read, is refused or has no
 // such deposit, 2 a bad command line.
-int summary_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-int solve_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int summary_command(const SummaryOptions& options, std::ostream& out, std::ostream& err);
+int solve_command(const SummaryOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace zor::tools
