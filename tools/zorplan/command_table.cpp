@@ -62,18 +62,14 @@ void plan_argument(CLI::App& command, std::string& plan) {
   command.add_option("PLAN", plan, "the plan: a TOML or JSON file, or - for standard input")->type_name("");
 }
 
-// The options and arguments are held by the run, which CLI11 fills.
-template <class Options>
-std::shared_ptr<Options> held() {
-  return std::make_shared<Options>();
-}
-
 void need_plan(const std::string& command, const std::string& plan) {
   if (plan.empty()) throw UsageError(command + " needs a PLAN");
 }
 
+// Each command's options are held by its run, which CLI11 fills while it
+// reads the command line.
 CommandRun define_new(CLI::App& command) {
-  const auto o = held<NewOptions>();
+  const auto o = std::make_shared<NewOptions>();
   command.add_option("FILE", o->file, "the plan file to write (- or left out: standard output)")->type_name("");
   command.add_flag("--force", o->force, "write over an existing FILE");
   text_option(command, "--preset", "NAME", "every child's costs from this school-type preset (see presets)",
@@ -82,7 +78,7 @@ CommandRun define_new(CLI::App& command) {
 }
 
 CommandRun define_check(CLI::App& command) {
-  const auto o = held<CheckOptions>();
+  const auto o = std::make_shared<CheckOptions>();
   plan_argument(command, o->plan);
   date_option(command, o->date);
   command.add_flag("--strict", o->strict, "a warning fails the check too");
@@ -93,7 +89,7 @@ CommandRun define_check(CLI::App& command) {
 }
 
 CommandRun define_write(CLI::App& command) {
-  const auto o = held<CheckOptions>();
+  const auto o = std::make_shared<CheckOptions>();
   plan_argument(command, o->plan);
   folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
   date_option(command, o->date);
@@ -105,7 +101,7 @@ CommandRun define_write(CLI::App& command) {
 }
 
 CommandRun define_show(CLI::App& command) {
-  const auto o = held<FolderOptions>();
+  const auto o = std::make_shared<FolderOptions>();
   folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
   return [o] {
     show_command(*o);
@@ -114,7 +110,7 @@ CommandRun define_show(CLI::App& command) {
 }
 
 CommandRun define_export(CLI::App& command) {
-  const auto o = held<FolderOptions>();
+  const auto o = std::make_shared<FolderOptions>();
   folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
   date_option(command, o->date);
   format_option(command, o->format, {"csv", "json"}, "the form of the numbers (no default)");
@@ -140,7 +136,7 @@ void need_plan_or_folder(const std::string& command, const SummaryOptions& o) {
 }
 
 CommandRun define_summary(CLI::App& command) {
-  const auto o = held<SummaryOptions>();
+  const auto o = std::make_shared<SummaryOptions>();
   summary_options(command, *o, {"text", "json", "csv"});
   return [o] {
     need_plan_or_folder("summary", *o);
@@ -157,7 +153,7 @@ void window_options(CLI::App& command, std::optional<int>& from, std::optional<i
 }
 
 CommandRun define_solve(CLI::App& command) {
-  const auto o = held<SummaryOptions>();
+  const auto o = std::make_shared<SummaryOptions>();
   summary_options(command, *o, {"text", "json"});
   value_option(command, "--child", "N", "only the child N in file order (default: every child)",
                [o](const std::string& text) { o->child = app::child_setting(text); });
@@ -169,7 +165,7 @@ CommandRun define_solve(CLI::App& command) {
 }
 
 CommandRun define_risk(CLI::App& command) {
-  const auto o = held<RiskOptions>();
+  const auto o = std::make_shared<RiskOptions>();
   plan_argument(command, o->plan);
   value_option(command, "--paths", "N", "the number of market paths (default: the plan's, or 10000)",
                [o](const std::string& text) { o->paths = app::paths_setting(text); });
@@ -196,7 +192,7 @@ CommandRun define_risk(CLI::App& command) {
 }
 
 CommandRun define_compare(CLI::App& command) {
-  const auto o = held<CompareOptions>();
+  const auto o = std::make_shared<CompareOptions>();
   plan_argument(command, o->plan);
   date_option(command, o->date);
   format_option(command, o->format, {"text", "json", "csv"}, "the form of the answer (default: text)");
@@ -207,13 +203,13 @@ CommandRun define_compare(CLI::App& command) {
 }
 
 CommandRun define_presets(CLI::App& command) {
-  const auto o = held<CompareOptions>();
+  const auto o = std::make_shared<CompareOptions>();
   format_option(command, o->format, {"text", "json"}, "the form of the list (default: text)");
   return [o] { return presets_command(*o, std::cout, std::cerr); };
 }
 
 CommandRun define_report(CLI::App& command) {
-  const auto o = held<ReportCommandOptions>();
+  const auto o = std::make_shared<ReportCommandOptions>();
   command.add_option("PLAN", o->plans, "the plans, each a TOML or JSON file (- for standard input)")->type_name("");
   text_option(command, "-o", "OUT", "the PDF for one plan, a folder for several", o->output);
   command.get_option("-o")->group(kRequired);

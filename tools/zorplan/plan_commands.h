@@ -1,9 +1,8 @@
 #pragma once
 
-// The zorplan commands that look a plan over before it is written:
-//
-//   zorplan check PLAN [--date YYYY-MM-DD] [--strict]
-//   zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]
+// The zorplan commands that look a plan over before it is written (check,
+// write) and that read the folder's files (show, export); their options
+// are in the command table (command_table.cpp).
 //
 // PLAN is a TOML plan file, a JSON one (a text starting with "{"), or "-"
 // for standard input.

@@ -1,10 +1,7 @@
 #pragma once
 
 // zorplan report: the client report (clientreport/client_report.h) of each
-// plan as a PDF.
-//
-//   zorplan report PLAN... -o OUT [--date YYYY-MM-DD] [--planner NAME]
-//                  [--firm NAME] [--jobs N] [--paper letter|a4]
+// plan as a PDF (its options: command_table.cpp).
 //
 // With one PLAN, OUT is the PDF (unless OUT is a folder that exists); with
 // several, OUT is a folder (made when missing) that gets NAME.pdf for each

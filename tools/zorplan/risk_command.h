@@ -1,8 +1,6 @@
 #pragma once
 
-// zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json]
-//                   [--date YYYY-MM-DD] [--threads N] [--mode lognormal|historical]
-//                   [--from YEAR] [--to YEAR] [--scenario NAME] [--no-deposits]
+// zorplan risk (its options: command_table.cpp).
 //
 // How likely the plan is to pay for school when returns and cost inflation
 // are uncertain: the plan run over market paths with the report's own

@@ -1,10 +1,7 @@
 #pragma once
 
-// The zorplan commands of scenarios and school types:
-//
-//   zorplan compare PLAN [--date YYYY-MM-DD] [--format text|json|csv]
-//   zorplan presets [--format text|json]
-//   zorplan new [FILE] [--force] [--preset NAME]
+// The zorplan commands of scenarios and school types: compare, presets and
+// new (their options: command_table.cpp).
 //
 // PLAN is a TOML or JSON plan file, or "-" for standard input. The plan is
 // checked first (its scenarios too): its warnings and errors go to

@@ -1,10 +1,7 @@
 #pragma once
 
-// The zorplan commands that answer the family's question:
-//
-//   zorplan summary (PLAN | -C DIR) [--date YYYY-MM-DD] [--format text|json|csv]
-//   zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR]
-//                 [--date YYYY-MM-DD] [--format text|json]
+// The zorplan commands that answer the family's question: summary and
+// solve (their options: command_table.cpp).
 //
 // PLAN is a TOML or JSON plan file, or "-" for standard input; -C DIR reads
 // the three record files of DIR instead. The plan is checked first: its
