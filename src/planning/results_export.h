@@ -2,7 +2,7 @@
 
 // The results as JSON and CSV (`zorplan export`, the workbench's export):
 // the numbers behind the printed report, for a spreadsheet or a program.
-// The README lists every column with its meaning and sign.
+// docs/export-columns.md lists every column with its meaning and sign.
 //
 // JSON: one object with "schema_version", the run's values, one object per
 // child (its years, transfers, totals, narrative figures, alternatives and
@@ -31,7 +31,7 @@ nlohmann::ordered_json results_json_value(const Results& results);
 std::string results_json(const Results& results);
 std::string results_csv(const Results& results);
 
-// The header of each CSV table, in order: for the README's table and its
+// The header of each CSV table, in order: for the docs' table and its
 // test.
 std::vector<std::vector<std::string>> results_csv_headers();
 

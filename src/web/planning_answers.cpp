@@ -1,10 +1,10 @@
 #include "web/planning_answers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 #include <vector>
 
+#include "app/settings.h"
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
@@ -25,48 +25,24 @@ const std::string* parameter(const QueryParameters& parameters, const char* name
   return it == parameters.end() ? nullptr : &it->second;
 }
 
-template <class T>
-std::optional<T> whole_parameter(const QueryParameters& parameters, const char* name, T lowest, T highest) {
+// The parameter `name` read by the settings' reader `read`, as zorplan
+// reads its option; a text the setting does not take is 400 at the
+// parameter, with the setting's own words.
+template <class Read>
+auto setting_parameter(const QueryParameters& parameters, const char* name, Read&& read)
+    -> std::optional<decltype(read(std::string_view()))> {
   const std::string* text = parameter(parameters, name);
   if (!text) return std::nullopt;
-  T value{};
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (text->empty() || error != std::errc() || end != text->data() + text->size() || value < lowest ||
-      value > highest) {
-    throw ApiError(400, name,
-                   "expected a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
-                       ", not \"" + *text + "\"");
+  try {
+    return read(*text);
+  } catch (const app::SettingError& e) {
+    throw ApiError(400, name, "expected " + e.reason());
   }
-  return value;
 }
 
-// A chance as a fraction (0.9) or in percent with its sign (90%), as
-// `zorplan risk --target` takes it.
-std::optional<double> chance_parameter(const QueryParameters& parameters, const char* name) {
-  const std::string* text = parameter(parameters, name);
-  if (!text) return std::nullopt;
-  const bool percent = !text->empty() && text->back() == '%';
-  const std::string number = percent ? text->substr(0, text->size() - 1) : *text;
-  double value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (!number.empty() && error == std::errc() && end == number.data() + number.size()) {
-    if (percent) value /= 100;
-    if (value > 0 && value < 1) return value;
-  }
-  throw ApiError(400, name, "expected a chance above 0 and below 1, such as 0.9 (or 90%), not \"" + *text + "\"");
+std::optional<int> year_parameter(const QueryParameters& parameters, const char* name) {
+  return setting_parameter(parameters, name, [name](std::string_view text) { return app::year_setting(name, text); });
 }
-
-std::optional<bool> yes_no_parameter(const QueryParameters& parameters, const char* name) {
-  const std::string* text = parameter(parameters, name);
-  if (!text) return std::nullopt;
-  if (*text == "true") return true;
-  if (*text == "false") return false;
-  throw ApiError(400, name, "expected true or false, not \"" + *text + "\"");
-}
-
-// The years of a deposit window, as the command line takes them.
-constexpr int kFirstYear = 1;
-constexpr int kLastYear = 9999;
 
 // The plan was checked on the date, so the model takes it as written; a
 // refusal here comes from a deposit the solver tried.
@@ -142,9 +118,9 @@ std::string presets_answer() { return planning::school_presets_json(); }
 
 SolveAsked solve_asked(const QueryParameters& parameters) {
   SolveAsked asked;
-  asked.child = whole_parameter<int>(parameters, "child", 1, kMaxChildren);
-  asked.from = whole_parameter<int>(parameters, "from", kFirstYear, kLastYear);
-  asked.to = whole_parameter<int>(parameters, "to", kFirstYear, kLastYear);
+  asked.child = setting_parameter(parameters, "child", app::child_setting);
+  asked.from = year_parameter(parameters, "from");
+  asked.to = year_parameter(parameters, "to");
   return asked;
 }
 
@@ -177,21 +153,15 @@ std::string solve_answer(const PlanDocument& document, const Plan& plan, const C
 
 RiskAsked risk_asked(const QueryParameters& parameters, const RiskBounds& bounds) {
   RiskAsked asked;
-  asked.paths = whole_parameter<std::uint64_t>(parameters, "paths", 1, bounds.max_paths);
-  asked.seed = whole_parameter<std::uint64_t>(parameters, "seed", 0, UINT64_MAX);
-  asked.target = chance_parameter(parameters, "target");
-  if (const std::string* mode = parameter(parameters, "mode")) {
-    if (*mode == "lognormal") {
-      asked.mode = risk::MarketMode::lognormal;
-    } else if (*mode == "historical") {
-      asked.mode = risk::MarketMode::historical;
-    } else {
-      throw ApiError(400, "mode", "expected lognormal or historical, not \"" + *mode + "\"");
-    }
-  }
-  asked.solve_deposits = yes_no_parameter(parameters, "solve_deposits");
-  asked.from = whole_parameter<int>(parameters, "from", kFirstYear, kLastYear);
-  asked.to = whole_parameter<int>(parameters, "to", kFirstYear, kLastYear);
+  asked.paths = setting_parameter(parameters, "paths",
+                                  [&](std::string_view text) { return app::paths_setting(text, bounds.max_paths); });
+  asked.seed = setting_parameter(parameters, "seed", app::seed_setting);
+  asked.target = setting_parameter(parameters, "target", app::target_setting);
+  asked.mode = setting_parameter(parameters, "mode", app::mode_setting);
+  asked.solve_deposits = setting_parameter(
+      parameters, "solve_deposits", [](std::string_view text) { return app::yes_no_setting("solve_deposits", text); });
+  asked.from = year_parameter(parameters, "from");
+  asked.to = year_parameter(parameters, "to");
   if (const std::string* scenario = parameter(parameters, "scenario")) asked.scenario = *scenario;
   return asked;
 }

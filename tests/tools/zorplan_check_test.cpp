@@ -161,10 +161,10 @@ TEST(ZorplanCheck, BadCommandLinesAreRefused) {
   } cases[] = {
       {{"check"}, "check needs a PLAN"},
       {{"check", "a.toml", "b.toml"}, "too many arguments for check"},
-      {{"check", "a.toml", "-C", "."}, "an option that check does not take"},
+      {{"check", "a.toml", "-C", "."}, "unknown option -C for check"},
       {{"check", "a.toml", "--date"}, "--date needs a value"},
       {{"check", "a.toml", "--date", "2026-02-30"}, "--date needs an existing date YYYY-MM-DD"},
-      {{"write", "a.toml", "--force"}, "unknown option --force"},
+      {{"write", "a.toml", "--force"}, "unknown option --force for write"},
   };
   for (const auto& c : cases) {
     const auto run = zorplan(c.arguments);

@@ -525,10 +525,10 @@ TEST(ZorplanExport, CsvAndJsonGiveTheSameFigures) {
   same(summary["total_row"]["total"], tables[5].at(0, "cash_flow_grand_total"), "grand total");
 }
 
-// The README's column tables list exactly the CSV's columns, in order.
-TEST(ZorplanExport, TheReadmeDocumentsEveryColumn) {
-  std::ifstream readme(zortest::source_dir() + "/README.md");
-  ASSERT_TRUE(readme) << "README.md";
+// The docs' column tables list exactly the CSV's columns, in order.
+TEST(ZorplanExport, TheDocsListEveryColumn) {
+  std::ifstream readme(zortest::source_dir() + "/docs/export-columns.md");
+  ASSERT_TRUE(readme) << "docs/export-columns.md";
   std::vector<std::vector<std::string>> documented;
   bool in_table = false;
   for (std::string line; std::getline(readme, line);) {

@@ -475,16 +475,24 @@ TEST(Zorplan, BadCommandLinesAreRefused) {
       {{}, "which command?", 2},
       {{"frob"}, "unknown command \"frob\"", 2},
       {{"write"}, "write needs a PLAN", 2},
-      {{"show", "--format", "csv"}, "an option that show does not take", 2},
+      {{"show", "--format", "csv"}, "unknown option --format for show", 2},
       {{"export", "-C", "/nonexistent-folder", "--format", "json"},
        "/nonexistent-folder: cannot open the folder: No such file or directory", 1},
       {{"write", "/dev/null", "-C", "."}, "/dev/null: cannot read: not a regular file or a pipe", 1},
-      {{"export", "--format", "xml"}, "export needs --format csv or --format json", 2},
+      {{"export", "--format", "xml"}, "--format needs csv or json, not \"xml\"", 2},
+      {{"export", "-C", "."}, "export needs --format csv or --format json", 2},
       {{"export", "--format", "csv", "--date", "2025-02-29"}, "--date needs an existing date YYYY-MM-DD", 2},
       {{"export", "--format", "csv", "--date", "25-2-1"}, "--date needs an existing date YYYY-MM-DD", 2},
       {{"export", "--format", "csv", "--date", " 202-01-01"}, "--date needs an existing date YYYY-MM-DD", 2},
       {{"write", "plan.toml", "--date", "+026-03-05"}, "--date needs an existing date YYYY-MM-DD", 2},
       {{"write", "plan.toml", "--date", "2026-+3-05"}, "--date needs an existing date YYYY-MM-DD", 2},
+      {{"presets", "extra"}, "too many arguments for presets", 2},
+      {{"compare"}, "compare needs one PLAN", 2},
+      {{"compare", "a.toml", "b.toml"}, "too many arguments for compare", 2},
+      {{"report", "a.toml", "-o", "a.pdf", "--paper", "a5"}, "--paper needs letter or a4, not \"a5\"", 2},
+      {{"new", "--preset"}, "--preset needs a value", 2},
+      // Given twice, the last value counts.
+      {{"check", "a.toml", "--date", "2026-01-01", "--date", "2026-13-01"}, "--date needs an existing date", 2},
   };
   zortest::ProcessOptions no_input;
   no_input.stdin_null = true;
@@ -493,6 +501,30 @@ TEST(Zorplan, BadCommandLinesAreRefused) {
     EXPECT_EQ(run.exit_status, c.status) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+// Each command's help lists its own options with their values, on
+// standard output.
+TEST(Zorplan, EachCommandHasItsOwnHelp) {
+  const struct {
+    std::string command;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"check", {"--date YYYY-MM-DD", "--strict", "PLAN"}},
+      {"risk", {"--mode lognormal|historical", "--no-deposits", "--target T"}},
+      {"report", {"-o OUT", "--paper letter|a4", "--jobs N"}},
+  };
+  for (const auto& c : cases) {
+    const auto run = zorplan({c.command, "--help"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& text : c.shown) EXPECT_NE(run.out.find(text), std::string::npos) << c.command << ": " << text;
+  }
+  const auto top = zorplan({"--help"});
+  EXPECT_EQ(top.exit_status, 0);
+  EXPECT_NE(top.out.find("       zorplan export [-C DIR] [--date YYYY-MM-DD] --format csv|json [-o FILE]\n"),
+            std::string::npos)
+      << top.out;
 }
 
 }  // namespace

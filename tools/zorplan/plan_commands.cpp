@@ -1,6 +1,5 @@
 #include "zorplan/plan_commands.h"
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,68 +12,17 @@
 #include "base/terminal_text.h"
 #include "common/tool_files.h"
 #include "planfile/plan_document.h"
+#include "planfile/plan_toml.h"
 #include "planning/plan_checks.h"
+#include "platform/file_replacement.h"
+#include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
 
 namespace zor::tools {
 
-namespace {
-
-struct Options {
-  std::string plan;
-  std::string folder = ".";
-  bool folder_given = false;
-  std::string date;
-  bool strict = false;
-};
-
-Options parse_options(const std::string& command, const std::vector<std::string>& args, bool takes_folder) {
-  Options out;
-  bool have_plan = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "-C") {
-      if (!takes_folder) throw UsageError("an option that " + command + " does not take");
-      out.folder = value();
-      out.folder_given = true;
-    } else if (arg == "--date") {
-      out.date = value();
-    } else if (arg == "--strict") {
-      out.strict = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option " + arg);
-    } else if (have_plan) {
-      throw UsageError("too many arguments for " + command);
-    } else {
-      out.plan = arg;
-      have_plan = true;
-    }
-  }
-  if (!have_plan) throw UsageError(command + " needs a PLAN");
-  return out;
-}
-
-}  // namespace
-
 int usage_error(const UsageError& e, std::ostream& err) {
   err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
   return 2;
-}
-
-CalendarDate date_of(const std::string& text) {
-  if (text.empty()) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  }
-  const std::optional<CalendarDate> parsed = parse_date(text);
-  if (!parsed) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
-  return *parsed;
 }
 
 // A plan is a few kilobytes of text; anything far longer is no plan. A
@@ -121,7 +69,7 @@ namespace {
 
 // Reads and checks the plan; nothing when it cannot be read (the error is
 // on `err` then).
-std::optional<planning::CheckedPlan> checked(const Options& options, const CalendarDate& date, std::ostream& err,
+std::optional<planning::CheckedPlan> checked(const CheckOptions& options, const CalendarDate& date, std::ostream& err,
                                              const std::string& prefix) {
   const std::string name = shown_name(options.plan);
   PlanDocument document;
@@ -137,15 +85,8 @@ std::optional<planning::CheckedPlan> checked(const Options& options, const Calen
 
 }  // namespace
 
-int check_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  Options options;
-  CalendarDate date;
-  try {
-    options = parse_options("check", arguments, false);
-    date = date_of(options.date);
-  } catch (const UsageError& e) {
-    return usage_error(e, err);
-  }
+int check_command(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+  const CalendarDate& date = options.date;
   const std::string name = shown_name(options.plan);
   std::optional<planning::CheckedPlan> result;
   try {
@@ -169,15 +110,8 @@ int check_command(const std::vector<std::string>& arguments, std::ostream& out, 
   return errors > 0 || (options.strict && warnings > 0) ? 1 : 0;
 }
 
-int write_command(const std::vector<std::string>& arguments, std::ostream& err) {
-  Options options;
-  CalendarDate date;
-  try {
-    options = parse_options("write", arguments, true);
-    date = date_of(options.date);
-  } catch (const UsageError& e) {
-    return usage_error(e, err);
-  }
+int write_command(const CheckOptions& options, std::ostream& err) {
+  const CalendarDate& date = options.date;
   try {
     if (!std::filesystem::is_directory(options.folder)) throw std::runtime_error("no folder " + options.folder);
     const std::string name = shown_name(options.plan);
@@ -209,6 +143,37 @@ int write_command(const std::vector<std::string>& arguments, std::ostream& err) 
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+void put_out(const std::string& output, const std::string& text) {
+  if (output.empty() || output == "-") {
+    write_standard_output(text);
+  } else {
+    replace_file(output, text);
+  }
+}
+
+// The files of the folder, at least one of which must be there.
+PlanFiles existing_files(const std::string& folder) {
+  bool found = false;
+  PlanFiles files = read_plan_files(folder, &found);
+  if (!found) throw std::runtime_error("no zor.mst, children.zor or funding.zor in " + folder);
+  return files;
+}
+
+}  // namespace
+
+void show_command(const FolderOptions& options) {
+  put_out("", write_plan_toml(readable_plan(existing_files(options.folder))));
+}
+
+void export_command(const FolderOptions& options) {
+  const PlanFiles files = existing_files(options.folder);
+  check_fields_decode(files);
+  const auto data = run_export(files, static_cast<std::int16_t>(options.date.year));
+  put_out(options.output, options.format == "csv" ? export_csv(data) : export_json(data));
 }
 
 }  // namespace zor::tools

@@ -1,9 +1,8 @@
 #pragma once
 
-// The zorplan commands that look a plan over before it is written:
-//
-//   zorplan check PLAN [--date YYYY-MM-DD] [--strict]
-//   zorplan write PLAN [-C DIR] [--date YYYY-MM-DD] [--strict]
+// The zorplan commands that look a plan over before it is written (check,
+// write) and that read the folder's files (show, export); their options
+// are in the command table (command_table.cpp).
 //
 // PLAN is a TOML plan file, a JSON one (a text starting with "{"), or "-"
 // for standard input.
@@ -18,6 +17,7 @@
 #include "base/calendar_date.h"
 #include "planfile/plan_document.h"
 #include "planning/plan_checks.h"
+#include "zorplan/command_options.h"
 
 namespace zor::tools {
 
@@ -25,12 +25,19 @@ namespace zor::tools {
 // each, then a count. Exit status: 0 when there is no error (and, with
 // --strict, no warning), 1 otherwise (a plan that cannot be read
 // included), 2 for a bad command line.
-int check_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int check_command(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
 // `zorplan write`: checks the plan as `check` does and prints what it finds
 // on `err`; with no error (and, with --strict, no warning) it encodes the
 // plan into the folder's three files. Exit status as for check.
-int write_command(const std::vector<std::string>& arguments, std::ostream& err);
+int write_command(const CheckOptions& options, std::ostream& err);
+
+// `zorplan show`: the plan that the folder's files hold, as TOML, on
+// standard output. `zorplan export`: the model's numbers of the folder's
+// files in the format asked for, to the output file or standard output.
+// Both throw what they cannot do (exit status 1).
+void show_command(const FolderOptions& options);
+void export_command(const FolderOptions& options);
 
 // What the commands that read a plan share (check, write, summary, solve).
 
@@ -42,8 +49,6 @@ struct UsageError : std::runtime_error {
 // Says a bad command line on `err` with the hint to --help; exit status 2.
 int usage_error(const UsageError& e, std::ostream& err);
 
-// The date of --date YYYY-MM-DD, or today's local date for "".
-CalendarDate date_of(const std::string& text);
 // The text of the file `name`, or of standard input for "-".
 std::string read_text(const std::string& name);
 // How messages name the plan: "standard input" for "-".

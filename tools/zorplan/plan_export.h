@@ -3,7 +3,7 @@
 // The numbers behind the printed report, for a spreadsheet: the results of
 // the model of one copy of the analysis run on the folder's files, without
 // printing (planning/results.h), written as the planning layer writes them
-// (planning/results_export.h; the README lists the columns).
+// (planning/results_export.h; docs/export-columns.md lists the columns).
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -25,60 +24,6 @@ namespace zor::tools {
 namespace {
 
 constexpr int kMostFailuresCounted = 125;
-
-struct Options {
-  std::vector<std::string> plans;
-  std::string output;
-  std::string date;
-  std::optional<std::string> planner;
-  std::optional<std::string> firm;
-  unsigned jobs = 0;  // 0: one per core
-  Paper paper = kLetter;
-};
-
-Options parse_options(const std::vector<std::string>& args) {
-  Options out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "-o") {
-      out.output = value();
-    } else if (arg == "--date") {
-      out.date = value();
-    } else if (arg == "--planner") {
-      out.planner = value();
-    } else if (arg == "--firm") {
-      out.firm = value();
-    } else if (arg == "--jobs") {
-      const std::string& text = value();
-      unsigned jobs = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-      if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 256) {
-        throw UsageError("--jobs needs a whole number from 1 to 256, not \"" + text + "\"");
-      }
-      out.jobs = jobs;
-    } else if (arg == "--paper") {
-      const std::string& name = value();
-      if (name == "letter") {
-        out.paper = kLetter;
-      } else if (name == "a4") {
-        out.paper = kA4;
-      } else {
-        throw UsageError("unknown paper \"" + name + "\" (letter or a4)");
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option " + arg + " for report");
-    } else {
-      out.plans.push_back(arg);
-    }
-  }
-  if (out.plans.empty()) throw UsageError("report needs at least one PLAN");
-  if (out.output.empty()) throw UsageError("report needs -o OUT (the PDF, or a folder for several plans)");
-  return out;
-}
 
 bool is_folder(const std::string& path) {
   struct stat status {};
@@ -145,15 +90,8 @@ class Progress {
 
 }  // namespace
 
-int report_command(const std::vector<std::string>& arguments, std::ostream& err) {
-  Options options;
-  CalendarDate date;
-  try {
-    options = parse_options(arguments);
-    date = date_of(options.date);
-  } catch (const UsageError& e) {
-    return usage_error(e, err);
-  }
+int report_command(const ReportCommandOptions& options, std::ostream& err) {
+  const CalendarDate& date = options.date;
   const std::size_t total = options.plans.size();
   const int all_failed = static_cast<int>(std::min<std::size_t>(total, kMostFailuresCounted));
 
@@ -208,7 +146,7 @@ int report_command(const std::vector<std::string>& arguments, std::ostream& err)
         report.planner = options.planner;
         report.firm = options.firm;
         report.fallback_family_name = name_of_plan(options.plans[i]);
-        report.paper = options.paper;
+        report.paper = options.paper == PaperName::a4 ? kA4 : kLetter;
         report.fonts = &fonts;
         const clientreport::ClientReport made = clientreport::make_client_report(document, report);
         for (const std::string& warning : made.warnings) {

@@ -1,10 +1,7 @@
 #pragma once
 
 // zorplan report: the client report (clientreport/client_report.h) of each
-// plan as a PDF.
-//
-//   zorplan report PLAN... -o OUT [--date YYYY-MM-DD] [--planner NAME]
-//                  [--firm NAME] [--jobs N] [--paper letter|a4]
+// plan as a PDF (its options: command_table.cpp).
 //
 // With one PLAN, OUT is the PDF (unless OUT is a folder that exists); with
 // several, OUT is a folder (made when missing) that gets NAME.pdf for each
@@ -18,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "zorplan/command_options.h"
+
 namespace zor::tools {
 
 // Exit status: 0 when every PDF was written; otherwise the number of plans
 // that failed, at most 125; 2 for a bad command line (before any plan is
 // read; no PDF is written).
-int report_command(const std::vector<std::string>& arguments, std::ostream& err);
+int report_command(const ReportCommandOptions& options, std::ostream& err);
 
 }  // namespace zor::tools

@@ -1,7 +1,5 @@
 #include "zorplan/risk_command.h"
 
-#include <charconv>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -18,110 +16,8 @@
 
 namespace zor::tools {
 
-namespace {
-
-struct Options {
-  std::string plan;
-  std::optional<std::uint64_t> paths;
-  std::optional<std::uint64_t> seed;
-  std::optional<double> target;
-  std::string format = "text";
-  std::string date;
-  std::optional<int> threads;
-  std::optional<risk::MarketMode> mode;
-  std::optional<int> from;
-  std::optional<int> to;
-  std::optional<std::string> scenario;
-  bool deposits = true;
-};
-
-template <class T>
-T whole_of(const std::string& option, const std::string& text, T lowest, T highest) {
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-    throw UsageError(option + " needs a whole number from " + std::to_string(lowest) + " to " +
-                     std::to_string(highest) + ", not \"" + text + "\"");
-  }
-  return value;
-}
-
-// A chance as a fraction (0.9) or in percent with its sign (90%).
-double chance_of(const std::string& text) {
-  const bool percent = !text.empty() && text.back() == '%';
-  const std::string number = percent ? text.substr(0, text.size() - 1) : text;
-  double value = 0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error == std::errc() && end == number.data() + number.size()) {
-    if (percent) value /= 100;
-    if (value > 0 && value < 1) return value;
-  }
-  throw UsageError("--target needs a chance above 0 and below 1, such as 0.9 (or 90%), not \"" + text + "\"");
-}
-
-Options parse_options(const std::vector<std::string>& args) {
-  Options out;
-  bool have_plan = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--paths") {
-      out.paths = whole_of<std::uint64_t>(arg, value(), 1, 100000000);
-    } else if (arg == "--seed") {
-      out.seed = whole_of<std::uint64_t>(arg, value(), 0, UINT64_MAX);
-    } else if (arg == "--target") {
-      out.target = chance_of(value());
-    } else if (arg == "--format") {
-      out.format = value();
-      if (out.format != "text" && out.format != "json") throw UsageError("--format needs text or json");
-    } else if (arg == "--date") {
-      out.date = value();
-    } else if (arg == "--threads") {
-      out.threads = whole_of<int>(arg, value(), 0, 256);
-    } else if (arg == "--mode") {
-      const std::string& mode = value();
-      if (mode == "lognormal") {
-        out.mode = risk::MarketMode::lognormal;
-      } else if (mode == "historical") {
-        out.mode = risk::MarketMode::historical;
-      } else {
-        throw UsageError("--mode needs lognormal or historical");
-      }
-    } else if (arg == "--from") {
-      out.from = whole_of<int>(arg, value(), 1, 9999);
-    } else if (arg == "--to") {
-      out.to = whole_of<int>(arg, value(), 1, 9999);
-    } else if (arg == "--scenario") {
-      out.scenario = value();
-    } else if (arg == "--no-deposits") {
-      out.deposits = false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option " + arg);
-    } else if (have_plan) {
-      throw UsageError("too many arguments for risk");
-    } else {
-      out.plan = arg;
-      have_plan = true;
-    }
-  }
-  if (!have_plan) throw UsageError("risk needs a PLAN");
-  return out;
-}
-
-}  // namespace
-
-int risk_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  Options options;
-  CalendarDate date;
-  try {
-    options = parse_options(arguments);
-    date = date_of(options.date);
-  } catch (const UsageError& e) {
-    return usage_error(e, err);
-  }
+int risk_command(const RiskOptions& options, std::ostream& out, std::ostream& err) {
+  const CalendarDate& date = options.date;
   const std::string name = options.plan == "-" ? "standard input" : options.plan;
   try {
     PlanDocument document;

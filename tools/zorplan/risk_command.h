@@ -1,8 +1,6 @@
 #pragma once
 
-// zorplan risk PLAN [--paths N] [--seed S] [--target T] [--format text|json]
-//                   [--date YYYY-MM-DD] [--threads N] [--mode lognormal|historical]
-//                   [--from YEAR] [--to YEAR] [--scenario NAME] [--no-deposits]
+// zorplan risk (its options: command_table.cpp).
 //
 // How likely the plan is to pay for school when returns and cost inflation
 // are uncertain: the plan run over market paths with the report's own
@@ -16,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "zorplan/command_options.h"
+
 namespace zor::tools {
 
 // Exit status: 0 when the figures are written, 1 when the plan cannot be
 // read or run, 2 for a bad command line.
-int risk_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int risk_command(const RiskOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace zor::tools

@@ -1,10 +1,7 @@
 #pragma once
 
-// The zorplan commands that answer the family's question:
-//
-//   zorplan summary (PLAN | -C DIR) [--date YYYY-MM-DD] [--format text|json|csv]
-//   zorplan solve (PLAN | -C DIR) [--child N] [--from YEAR] [--to YEAR]
-//                 [--date YYYY-MM-DD] [--format text|json]
+// The zorplan commands that answer the family's question: summary and
+// solve (their options: command_table.cpp).
 //
 // PLAN is a TOML or JSON plan file, or "-" for standard input; -C DIR reads
 // the three record files of DIR instead. The plan is checked first: its
@@ -14,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "zorplan/command_options.h"
+
 namespace zor::tools {
 
 // Exit status: 0 done, 1 a plan that cannot be read, is refused or has no
 // such deposit, 2 a bad command line.
-int summary_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-int solve_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int summary_command(const SummaryOptions& options, std::ostream& out, std::ostream& err);
+int solve_command(const SummaryOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace zor::tools

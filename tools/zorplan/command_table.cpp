@@ -1,0 +1,402 @@
+#include "zorplan/command_table.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/settings.h"
+#include "common/tool_files.h"
+#include "zorplan/command_options.h"
+#include "zorplan/plan_commands.h"
+#include "zorplan/report_command.h"
+#include "zorplan/risk_command.h"
+#include "zorplan/scenario_commands.h"
+#include "zorplan/summary_commands.h"
+
+namespace zor::tools {
+
+namespace {
+
+// Where the synopsis of `zorplan --help` wraps.
+constexpr std::size_t kUsageWidth = 79;
+constexpr const char* kRequired = "Required";
+
+// An option that takes a value, read by `read` (which throws
+// app::SettingError or UsageError on a value it does not take); given more
+// than once, the last one counts.
+CLI::Option* value_option(CLI::App& command, const std::string& name, const std::string& form,
+                          const std::string& about, std::function<void(const std::string&)> read) {
+  return command.add_option_function<std::string>(name, std::move(read), about)
+      ->type_name(form)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void text_option(CLI::App& command, const std::string& name, const std::string& form, const std::string& about,
+                 std::string& into) {
+  value_option(command, name, form, about, [&into](const std::string& text) { into = text; });
+}
+
+void date_option(CLI::App& command, CalendarDate& date) {
+  value_option(command, "--date", "YYYY-MM-DD", "the current date (default: today)",
+               [&date](const std::string& text) { date = app::date_setting(text); });
+}
+
+// --format: one of `names`, the first of which is the default unless the
+// format must be given.
+void format_option(CLI::App& command, std::string& format, std::vector<std::string> names,
+                   const std::string& about) {
+  std::string form;
+  for (const std::string& name : names) form += (form.empty() ? "" : "|") + name;
+  value_option(command, "--format", form, about, [&format, names](const std::string& text) {
+    format = app::choice_setting("format", text, names);
+  });
+}
+
+void folder_option(CLI::App& command, std::string& folder, const std::string& about) {
+  value_option(command, "-C", "DIR", about, [&folder](const std::string& text) {
+    if (text.empty()) throw UsageError("-C needs a folder");
+    folder = text;
+  });
+}
+
+void plan_argument(CLI::App& command, std::string& plan) {
+  command.add_option("PLAN", plan, "the plan: a TOML or JSON file, or - for standard input")->type_name("");
+}
+
+void need_plan(const std::string& command, const std::string& plan) {
+  if (plan.empty()) throw UsageError(command + " needs a PLAN");
+}
+
+// Each command's options are held by its run, which CLI11 fills while it
+// reads the command line.
+CommandRun define_new(CLI::App& command) {
+  const auto o = std::make_shared<NewOptions>();
+  command.add_option("FILE", o->file, "the plan file to write (- or left out: standard output)")->type_name("");
+  command.add_flag("--force", o->force, "write over an existing FILE");
+  text_option(command, "--preset", "NAME", "every child's costs from this school-type preset (see presets)",
+              o->preset);
+  return [o] { return new_command(*o, std::cerr); };
+}
+
+CommandRun define_check(CLI::App& command) {
+  const auto o = std::make_shared<CheckOptions>();
+  plan_argument(command, o->plan);
+  date_option(command, o->date);
+  command.add_flag("--strict", o->strict, "a warning fails the check too");
+  return [o] {
+    need_plan("check", o->plan);
+    return check_command(*o, std::cout, std::cerr);
+  };
+}
+
+CommandRun define_write(CLI::App& command) {
+  const auto o = std::make_shared<CheckOptions>();
+  plan_argument(command, o->plan);
+  folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
+  date_option(command, o->date);
+  command.add_flag("--strict", o->strict, "a warning keeps the files as they are too");
+  return [o] {
+    need_plan("write", o->plan);
+    return write_command(*o, std::cerr);
+  };
+}
+
+CommandRun define_show(CLI::App& command) {
+  const auto o = std::make_shared<FolderOptions>();
+  folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
+  return [o] {
+    show_command(*o);
+    return 0;
+  };
+}
+
+CommandRun define_export(CLI::App& command) {
+  const auto o = std::make_shared<FolderOptions>();
+  folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
+  date_option(command, o->date);
+  format_option(command, o->format, {"csv", "json"}, "the form of the numbers (no default)");
+  command.get_option("--format")->group(kRequired);
+  text_option(command, "-o", "FILE", "the file to write (default: standard output)", o->output);
+  return [o] {
+    if (o->format.empty()) throw UsageError("export needs --format csv or --format json");
+    export_command(*o);
+    return 0;
+  };
+}
+
+// summary and solve: the plan of PLAN or of the folder's files.
+void summary_options(CLI::App& command, SummaryOptions& o, std::vector<std::string> formats) {
+  plan_argument(command, o.plan);
+  folder_option(command, o.folder, "read the plan from the three files of DIR instead of PLAN");
+  date_option(command, o.date);
+  format_option(command, o.format, std::move(formats), "the form of the answer (default: text)");
+}
+
+void need_plan_or_folder(const std::string& command, const SummaryOptions& o) {
+  if (o.plan.empty() == o.folder.empty()) throw UsageError(command + " needs a PLAN or -C DIR (one of them)");
+}
+
+CommandRun define_summary(CLI::App& command) {
+  const auto o = std::make_shared<SummaryOptions>();
+  summary_options(command, *o, {"text", "json", "csv"});
+  return [o] {
+    need_plan_or_folder("summary", *o);
+    return summary_command(*o, std::cout, std::cerr);
+  };
+}
+
+// --from and --to: the years of a deposit window.
+void window_options(CLI::App& command, std::optional<int>& from, std::optional<int>& to) {
+  value_option(command, "--from", "YEAR", "the first year of deposits (default: this year)",
+               [&from](const std::string& text) { from = app::year_setting("from", text); });
+  value_option(command, "--to", "YEAR", "the last year of deposits (default: the year before school)",
+               [&to](const std::string& text) { to = app::year_setting("to", text); });
+}
+
+CommandRun define_solve(CLI::App& command) {
+  const auto o = std::make_shared<SummaryOptions>();
+  summary_options(command, *o, {"text", "json"});
+  value_option(command, "--child", "N", "only the child N in file order (default: every child)",
+               [o](const std::string& text) { o->child = app::child_setting(text); });
+  window_options(command, o->from_year, o->to_year);
+  return [o] {
+    need_plan_or_folder("solve", *o);
+    return solve_command(*o, std::cout, std::cerr);
+  };
+}
+
+CommandRun define_risk(CLI::App& command) {
+  const auto o = std::make_shared<RiskOptions>();
+  plan_argument(command, o->plan);
+  value_option(command, "--paths", "N", "the number of market paths (default: the plan's, or 10000)",
+               [o](const std::string& text) { o->paths = app::paths_setting(text); });
+  value_option(command, "--seed", "S", "the seed of the paths: the same seed, the same figures",
+               [o](const std::string& text) { o->seed = app::seed_setting(text); });
+  value_option(command, "--target", "T", "the chance the deposits are solved for, 0.9 or 90% (default: 0.9)",
+               [o](const std::string& text) { o->target = app::target_setting(text); });
+  format_option(command, o->format, {"text", "json"}, "the form of the answer (default: text)");
+  date_option(command, o->date);
+  value_option(command, "--threads", "N", "the threads that run paths (default 0: one per core)",
+               [o](const std::string& text) {
+                 o->threads = static_cast<int>(app::whole_setting("threads", text, 0, app::kMostWorkers));
+               });
+  value_option(command, "--mode", "lognormal|historical", "how the market paths are drawn (default: lognormal)",
+               [o](const std::string& text) { o->mode = app::mode_setting(text); });
+  window_options(command, o->from, o->to);
+  value_option(command, "--scenario", "NAME", "run the plan's scenario NAME",
+               [o](const std::string& text) { o->scenario = text; });
+  command.add_flag_callback("--no-deposits", [o] { o->deposits = false; }, "leave out the deposits for the target");
+  return [o] {
+    need_plan("risk", o->plan);
+    return risk_command(*o, std::cout, std::cerr);
+  };
+}
+
+CommandRun define_compare(CLI::App& command) {
+  const auto o = std::make_shared<CompareOptions>();
+  plan_argument(command, o->plan);
+  date_option(command, o->date);
+  format_option(command, o->format, {"text", "json", "csv"}, "the form of the answer (default: text)");
+  return [o] {
+    if (o->plan.empty()) throw UsageError("compare needs one PLAN");
+    return compare_command(*o, std::cout, std::cerr);
+  };
+}
+
+CommandRun define_presets(CLI::App& command) {
+  const auto o = std::make_shared<CompareOptions>();
+  format_option(command, o->format, {"text", "json"}, "the form of the list (default: text)");
+  return [o] { return presets_command(*o, std::cout, std::cerr); };
+}
+
+CommandRun define_report(CLI::App& command) {
+  const auto o = std::make_shared<ReportCommandOptions>();
+  command.add_option("PLAN", o->plans, "the plans, each a TOML or JSON file (- for standard input)")->type_name("");
+  text_option(command, "-o", "OUT", "the PDF for one plan, a folder for several", o->output);
+  command.get_option("-o")->group(kRequired);
+  date_option(command, o->date);
+  value_option(command, "--planner", "NAME", "the planner named on the cover",
+               [o](const std::string& text) { o->planner = text; });
+  value_option(command, "--firm", "NAME", "the firm named on the cover",
+               [o](const std::string& text) { o->firm = text; });
+  value_option(command, "--jobs", "N", "the plans made at once (default: one per core)",
+               [o](const std::string& text) {
+                 o->jobs = static_cast<unsigned>(app::whole_setting("jobs", text, 1, app::kMostWorkers));
+               });
+  value_option(command, "--paper", "letter|a4", "the paper size (default: letter)", [o](const std::string& text) {
+    o->paper = app::choice_setting("paper", text, {"letter", "a4"}) == "a4" ? PaperName::a4 : PaperName::letter;
+  });
+  return [o] {
+    if (o->plans.empty()) throw UsageError("report needs at least one PLAN");
+    if (o->output.empty()) throw UsageError("report needs -o OUT (the PDF, or a folder for several plans)");
+    return report_command(*o, std::cerr);
+  };
+}
+
+const Subcommand kSubcommands[] = {
+    {"new", "[FILE]",
+     "writes a commented sample plan (TOML) to FILE, or to standard\n"
+     "output (FILE left out or \"-\"); an existing FILE is kept unless\n"
+     "--force is given; --preset NAME fills every child's costs\n"
+     "from a school-type preset (see presets)",
+     define_new},
+    {"check", "PLAN",
+     "lists what the report program would refuse in the plan PLAN\n"
+     "(TOML, or JSON; \"-\" for standard input) on --date (default:\n"
+     "today), and what it would do with values that were probably not\n"
+     "meant; exit status 1 on an error, or with --strict on a warning",
+     define_check},
+    {"write", "PLAN",
+     "checks PLAN as check does, prints the warnings, and encodes it\n"
+     "into zor.mst, children.zor and funding.zor of DIR (default: the\n"
+     "current folder), keeping every byte of them that the plan does\n"
+     "not set; on an error (with --strict also on a warning) no file\n"
+     "is touched",
+     define_write},
+    {"show", "", "prints the plan that the files of DIR hold, as TOML", define_show},
+    {"export", "",
+     "runs the model on the files of DIR without printing and writes\n"
+     "its numbers per child and plan year as CSV or JSON; --date sets\n"
+     "the current date (default: today), -o a file (default: standard\n"
+     "output)",
+     define_export},
+    {"summary", "(PLAN | -C DIR)",
+     "for each child and the family: the costs in today's money and\n"
+     "when paid, what the plan pays of them, the shortfall or surplus,\n"
+     "and the one sum now or the level yearly (and monthly) deposit\n"
+     "until school that closes a shortfall, with their assumptions",
+     define_summary},
+    {"solve", "(PLAN | -C DIR)",
+     "the smallest whole-unit level yearly deposit from --from to --to\n"
+     "(default: this year to the year before school) that leaves the\n"
+     "child (--child N) or every child in file order no shortage,\n"
+     "checked by running the model again with it",
+     define_solve},
+    {"risk", "PLAN",
+     "runs PLAN over market paths (default 10000; uncertain returns and\n"
+     "cost inflation, the report's own rules): per child and for the\n"
+     "family the chance that every school year is paid, the shortfall\n"
+     "at the 5th to 95th percentile and the yearly deposit, on top of the\n"
+     "plan's, for the --target chance (0.9) from --from to --to\n"
+     "(default: this year to the year before school, within the saving\n"
+     "years); the same --seed gives the same figures; JSON adds the\n"
+     "yearly balances; --scenario NAME runs the plan's scenario NAME\n"
+     "(its changes and its own [scenarios.risk] settings)",
+     define_risk},
+    {"compare", "PLAN",
+     "the summary's figures of the plan and of each of its\n"
+     "[[scenarios]] side by side, with each one's difference to the\n"
+     "plan as written",
+     define_compare},
+    {"presets", "",
+     "lists the school-type presets: published yearly costs and\n"
+     "their growth, for new --preset and a scenario's preset",
+     define_presets},
+    {"report", "PLAN...",
+     "writes a client report per plan as PDF: a cover, the family\n"
+     "summary, the scenario table, then the exact report's pages;\n"
+     "OUT is the PDF for one plan, a folder for several (one\n"
+     "NAME.pdf per NAME.toml, made in parallel); the exit status\n"
+     "is the number of plans that failed (at most 125)",
+     define_report},
+};
+
+bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// CLI11 says a missing value as "NAME: 1 required TYPE missing"; zorplan
+// says "NAME needs a value". The option's name is what comes before ": ".
+std::string missing_value_message(const CLI::ArgumentMismatch& e) {
+  const std::string what = e.what();
+  const std::size_t colon = what.find(": ");
+  return colon == std::string::npos ? what : what.substr(0, colon) + " needs a value";
+}
+
+}  // namespace
+
+std::span<const Subcommand> subcommands() { return kSubcommands; }
+
+CommandLine::CommandLine() : app_("zorplan: a family's plan without the main program", "zorplan") {
+  for (const Subcommand& entry : kSubcommands) {
+    CLI::App* command = app_.add_subcommand(entry.name, entry.about);
+    // Unknown options and extra arguments are said by parse() in
+    // zorplan's words.
+    command->allow_extras();
+    runs_[entry.name] = entry.define(*command);
+  }
+}
+
+CommandRun CommandLine::parse(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) throw UsageError("which command?");
+  const std::string& name = arguments[0];
+  if (name == "-h" || name == "--help" || name == "help") {
+    return [this] {
+      write_standard_output(usage());
+      return 0;
+    };
+  }
+  const auto run = runs_.find(name);
+  if (run == runs_.end()) throw UsageError("unknown command \"" + name + "\"");
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  CLI::App* command = app_.get_subcommand(name);
+  try {
+    app_.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return [command] {
+      write_standard_output(command->help("zorplan"));
+      return 0;
+    };
+  } catch (const CLI::ArgumentMismatch& e) {
+    throw UsageError(missing_value_message(e));
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(e.what());
+  } catch (const app::SettingError& e) {
+    const CLI::Option* option = command->get_option_no_throw("--" + e.setting());
+    throw UsageError((option ? "--" + e.setting() : e.setting()) + " needs " + e.reason());
+  }
+  const std::vector<std::string> extra = command->remaining();
+  const auto unknown = std::find_if(extra.begin(), extra.end(), is_option);
+  if (unknown != extra.end()) throw UsageError("unknown option " + *unknown + " for " + name);
+  if (!extra.empty()) throw UsageError("too many arguments for " + name);
+  return run->second;
+}
+
+std::string synopsis_of(const CLI::Option& option) {
+  const std::string name = option.get_name();
+  const std::string form = option.get_type_name();
+  const std::string shown = form.empty() ? name : name + " " + form;
+  return option.get_group() == kRequired ? shown : "[" + shown + "]";
+}
+
+std::string CommandLine::usage() const {
+  std::string text;
+  for (const Subcommand& entry : kSubcommands) {
+    const CLI::App* command = app_.get_subcommand(entry.name);
+    std::string line = std::string(text.empty() ? "usage: " : "       ") + "zorplan " + entry.name;
+    if (*entry.arguments) line += std::string(" ") + entry.arguments;
+    const std::size_t indent = line.find(entry.name) + std::string(entry.name).size() + 1;
+    for (const CLI::Option* option : command->get_options()) {
+      if (option->get_positional() || option == command->get_help_ptr()) continue;
+      // An option the arguments show already: "(PLAN | -C DIR)".
+      if (std::string(entry.arguments).find(option->get_name() + " ") != std::string::npos) continue;
+      const std::string part = synopsis_of(*option);
+      if (line.size() + 1 + part.size() > kUsageWidth) {
+        text += line + "\n";
+        line = std::string(indent - 1, ' ');
+      }
+      line += " " + part;
+    }
+    text += line + "\n";
+  }
+  text += "\n";
+  for (const Subcommand& entry : kSubcommands) {
+    std::string name = entry.name;
+    name.resize(std::max<std::size_t>(name.size() + 1, 9), ' ');
+    std::string about = entry.about;
+    for (std::size_t at = 0; (at = about.find('\n', at)) != std::string::npos; at += 12) about.insert(at + 1, 11, ' ');
+    text += "  " + name + about + "\n";
+  }
+  text += "\nzorplan COMMAND --help lists the options of COMMAND.\n";
+  return text;
+}
+
+}  // namespace zor::tools
