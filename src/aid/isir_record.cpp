@@ -1,29 +1,13 @@
 #include "aid/isir_record.h"
 
-#include <csv.h>
-
 #include <charconv>
 
+#include "aid/csv_rows.h"
 #include "aid/embedded_aid_data.h"
 
 namespace zor::aid {
 
 namespace {
-
-struct CsvRows {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-};
-
-void on_field(void* data, std::size_t size, void* closure) {
-  static_cast<CsvRows*>(closure)->row.emplace_back(static_cast<const char*>(data), size);
-}
-
-void on_row_end(int, void* closure) {
-  auto* csv = static_cast<CsvRows*>(closure);
-  csv->rows.push_back(std::move(csv->row));
-  csv->row.clear();
-}
 
 std::size_t whole_number(const std::string& text, const std::string& file, std::size_t line, const char* column) {
   std::size_t value = 0;
@@ -43,34 +27,20 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 RecordLayout RecordLayout::read(std::string_view csv_text, const std::string& file_name) {
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw IsirError(file_name + ": the CSV reader could not start");
-  CsvRows csv;
-  const std::size_t parsed = csv_parse(&parser, csv_text.data(), csv_text.size(), on_field, on_row_end, &csv);
-  const bool failed = parsed != csv_text.size() || csv_fini(&parser, on_field, on_row_end, &csv) != 0;
-  const std::string reason = csv_strerror(csv_error(&parser));
-  csv_free(&parser);
-  if (failed) throw IsirError(file_name + ":" + std::to_string(csv.rows.size() + 1) + ": " + reason);
-  if (csv.rows.empty()) throw IsirError(file_name + ": the file is empty");
-
-  const std::vector<std::string>& header = csv.rows[0];
-  auto column = [&](const std::string& name) {
-    for (std::size_t c = 0; c < header.size(); ++c) {
-      if (header[c] == name) return c;
-    }
-    throw IsirError(file_name + ":1: no column \"" + name + "\"");
-  };
-  const std::size_t path_column = column("path");
-  const std::size_t start_column = column("start");
-  const std::size_t length_column = column("length");
+  CsvTable table;
+  std::size_t path_column = 0, start_column = 0, length_column = 0;
+  try {
+    table = read_csv_rows(csv_text, file_name);
+    path_column = csv_column(table, "path", file_name);
+    start_column = csv_column(table, "start", file_name);
+    length_column = csv_column(table, "length", file_name);
+  } catch (const std::runtime_error& e) {
+    throw IsirError(e.what());
+  }
 
   RecordLayout layout;
-  for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-    const std::vector<std::string>& row = csv.rows[r];
-    if (row.size() != header.size()) {
-      throw IsirError(file_name + ":" + std::to_string(r + 1) + ": " + std::to_string(row.size()) +
-                      " fields where the header has " + std::to_string(header.size()));
-    }
+  for (std::size_t r = 1; r < table.size(); ++r) {
+    const std::vector<std::string>& row = table[r];
     // Filler and reserved areas have no position of their own.
     if (row[start_column].empty() || row[path_column].empty()) continue;
     LayoutField field{row[path_column], whole_number(row[start_column], file_name, r + 1, "start"),

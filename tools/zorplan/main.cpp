@@ -44,6 +44,7 @@
 #include "zorplan/scenario_commands.h"
 #include "zorplan/summary_commands.h"
 #include "zorplan/risk_command.h"
+#include "zorplan/aid_commands.h"
 
 namespace {
 
@@ -228,6 +229,8 @@ int main(int argc, char** argv) {
     if (command == "compare") return zor::tools::compare_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (command == "presets") return zor::tools::presets_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     if (command == "report") return zor::tools::report_command({args.begin() + 1, args.end()}, std::cerr);
+    if (command == "aid") return zor::tools::aid_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
+    if (command == "colleges") return zor::tools::colleges_command({args.begin() + 1, args.end()}, std::cout, std::cerr);
     const Arguments rest = parse_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "show") return command_show(rest);
     if (command == "export") return command_export(rest);
