@@ -72,11 +72,16 @@ std::vector<const College*> find_colleges(std::string_view text, const std::vect
   std::vector<const College*> out;
   const std::string wanted = lower(text);
   if (wanted.empty()) return out;
-  const bool state_code = text.size() == 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
-                          std::isalpha(static_cast<unsigned char>(text[1]));
+  // A two-letter text that is a state of the data finds that state's
+  // institutions only (not every name holding the two letters).
+  if (wanted.size() == 2) {
+    for (const College& c : colleges) {
+      if (lower(c.state) == wanted) out.push_back(&c);
+    }
+    if (!out.empty()) return out;
+  }
   for (const College& c : colleges) {
-    const bool by_state = state_code && lower(c.state) == wanted;
-    if (by_state || lower(c.name).find(wanted) != std::string::npos || lower(c.city).find(wanted) != std::string::npos) {
+    if (lower(c.name).find(wanted) != std::string::npos || lower(c.city).find(wanted) != std::string::npos) {
       out.push_back(&c);
     }
   }

@@ -44,8 +44,8 @@ inline constexpr std::string_view kNetPriceReferenceYear = "2020-21";
 const std::vector<College>& scorecard_colleges();
 std::vector<College> read_scorecard(std::string_view csv_text, const std::string& file_name);
 
-// The institutions whose name or city holds the text (letter case aside),
-// or whose state is the text where it is a two-letter code.
+// The institutions of the state where the text is a state's two-letter
+// code, else those whose name or city holds the text (letter case aside).
 std::vector<const College*> find_colleges(std::string_view text, const std::vector<College>& colleges);
 
 }  // namespace zor::aid
