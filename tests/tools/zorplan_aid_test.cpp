@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/process.h"
 #include "support/test_paths.h"
 #include "support/tool_runs.h"
 
@@ -68,6 +69,19 @@ TEST(ZorplanAid, RefusesABadCommandLineOrFile) {
   EXPECT_EQ(zortest::run_tool("zorplan", {"aid"}).exit_status, 2);
   EXPECT_EQ(zortest::run_tool("zorplan", {"aid", "--isir", records(), "--format", "csv"}).exit_status, 2);
   EXPECT_EQ(zortest::run_tool("zorplan", {"aid", "--isir", records(), "--cost", "-5"}).exit_status, 2);
+  // A record with letters in a money field is answered with why, and the
+  // others still are.
+  zortest::TempDir dir;
+  std::string damaged = zortest::file_bytes(records());
+  const std::size_t third = damaged.find('\n', damaged.find('\n') + 1) + 1;
+  damaged.replace(third + 1868, 10, "  ABCDEFGH");  // line 3's parents' AGI (start 1869, 10 long)
+  zortest::put_file(dir.file("records.txt"), damaged);
+  const zortest::ProcessResult partly = zortest::run_tool("zorplan", {"aid", "--isir", dir.file("records.txt")});
+  EXPECT_EQ(partly.exit_status, 0) << partly.err;
+  EXPECT_NE(partly.out.find("line 3: no SAI: the record cannot be read: "
+                            "/parent/financial_manual/Adjusted_Gross_Income: expected a whole number"),
+            std::string::npos);
+  EXPECT_NE(partly.out.find("line 2: no formula (maximum Pell), SAI -1500"), std::string::npos);
   const zortest::ProcessResult missing = zortest::run_tool("zorplan", {"aid", "--isir", "/nonexistent/records.txt"});
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);

@@ -132,7 +132,13 @@ int aid_command(const std::vector<std::string>& arguments, std::ostream& out, st
       if (!line.empty() && line.back() == '\r') line.pop_back();
       RecordAnswer a;
       a.line = number;
-      a.application = aid::read_application(aid::IsirRecord(aid::record_layout_2026_27(), line));
+      try {
+        a.application = aid::read_application(aid::IsirRecord(aid::record_layout_2026_27(), line));
+      } catch (const aid::IsirError& e) {
+        // One unreadable record is that record's answer, not the file's end.
+        a.application.state = aid::ApplicationState::rejected;
+        a.application.reason = std::string("the record cannot be read: ") + e.what();
+      }
       if (a.application.state == aid::ApplicationState::complete ||
           a.application.state == aid::ApplicationState::provisional) {
         a.result = aid::student_aid_index(a.application.inputs, year);
