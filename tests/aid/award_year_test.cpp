@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "aid/award_year.h"
+#include "aid/student_aid_index.h"
 #include "support/test_paths.h"
 
 namespace zor::aid {
@@ -31,6 +32,35 @@ TEST(AwardYear, PublishedTablesByFamilySize) {
   }
   EXPECT_EQ(y.with_dependents_ipa_married.for_size(7), 109480);
   EXPECT_EQ(y.with_dependents_ipa_unmarried.for_size(3), 68430);
+}
+
+TEST(AwardYear, AnotherYearsFileChangesTheFiguresWithoutNewCode) {
+  // The same student under a year whose student allowance is 1,000
+  // higher: a dependent student earning 70,000 with tax 1,000 (payroll
+  // 4,340 + 1,015 = 5,355).
+  std::string text = award_year_text();
+  const std::size_t at = text.find("student_ipa = 11770");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 19, "student_ipa = 12770");
+  const AwardYear next = read_award_year(text, "award-year.toml");
+  EXPECT_EQ(next.dependent_student_ipa, 12770);
+  SaiInputs in;
+  in.formula = Formula::dependent;
+  in.family_size = 2;
+  in.parent.present = true;
+  in.parent.filed_return = true;
+  in.student.present = true;
+  in.student.filed_return = true;
+  in.student.earnings = 70000;
+  in.student.adjusted_gross_income = 70000;
+  in.student.income_tax = 1000;
+  // Parents: no income, so AAI = -29,190 (a family of 2's allowance) and
+  // the parents' contribution is -1,870. The student: allowances 1,000 +
+  // 5,355 + 11,770 + 29,190 = 47,315; available 22,685; half 11,343 (from
+  // 11,342.5). SAI 11,343 - 1,870 = 9,473. With 12,770: available 21,685,
+  // half 10,843 (from 10,842.5); SAI 8,973.
+  EXPECT_EQ(student_aid_index(in, award_year_2026_27()).formula_sai, 9473);
+  EXPECT_EQ(student_aid_index(in, next).formula_sai, 8973);
 }
 
 TEST(AwardYear, RefusesAFileWithAMissingOrWrongFigure) {
