@@ -5,6 +5,7 @@
 // them. Dates, numbers and names are read by the application layer's
 // settings (app/settings.h), so each is already a valid value here.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,19 @@ struct ReportCommandOptions {
   std::optional<std::string> firm;
   unsigned jobs = 0;  // 0: one per core
   PaperName paper = PaperName::letter;
+};
+
+// zorplan aid --isir FILE [--format text|json] [--cost DOLLARS]
+struct AidOptions {
+  std::string isir;
+  std::string format = "text";
+  std::optional<std::int64_t> cost;
+};
+
+// zorplan colleges TEXT [--format text|json]
+struct CollegesOptions {
+  std::string text;
+  std::string format = "text";
 };
 
 }  // namespace zor::tools

@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "common/tool_files.h"
+#include "zorplan/aid_commands.h"
 #include "zorplan/command_options.h"
 #include "zorplan/plan_commands.h"
 #include "zorplan/report_command.h"
@@ -208,6 +209,27 @@ CommandRun define_presets(CLI::App& command) {
   return [o] { return presets_command(*o, std::cout, std::cerr); };
 }
 
+CommandRun define_aid(CLI::App& command) {
+  const auto o = std::make_shared<AidOptions>();
+  text_option(command, "--isir", "FILE", "the file of the processor's records (ISIR lines of 2026-27)", o->isir);
+  format_option(command, o->format, {"text", "json"}, "the form of the answer (default: text)");
+  value_option(command, "--cost", "DOLLARS", "a full-time year's cost of attendance: the Pell Grant at it",
+               [o](const std::string& text) {
+                 o->cost = app::whole_setting("cost", text, 1, 10000000);
+               });
+  return [o] {
+    if (o->isir.empty()) throw UsageError("aid needs --isir FILE");
+    return aid_command(*o, std::cout, std::cerr);
+  };
+}
+
+CommandRun define_colleges(CLI::App& command) {
+  const auto o = std::make_shared<CollegesOptions>();
+  command.add_option("TEXT", o->text, "a part of a name or a city, or a state's two letters")->type_name("");
+  format_option(command, o->format, {"text", "json"}, "the form of the list (default: text)");
+  return [o] { return colleges_command(*o, std::cout, std::cerr); };
+}
+
 CommandRun define_report(CLI::App& command) {
   const auto o = std::make_shared<ReportCommandOptions>();
   command.add_option("PLAN", o->plans, "the plans, each a TOML or JSON file (- for standard input)")->type_name("");
@@ -298,6 +320,16 @@ const Subcommand kSubcommands[] = {
      "NAME.pdf per NAME.toml, made in parallel); the exit status\n"
      "is the number of plans that failed (at most 125)",
      define_report},
+    {"aid", "--isir FILE",
+     "for each of the federal processor's records in FILE (2026-27): the\n"
+     "formula, the Student Aid Index (or none, with the reason), every\n"
+     "figure the formula computes and the Pell indicators; --cost gives\n"
+     "the Pell Grant of a full-time year at that cost of attendance",
+     define_aid},
+    {"colleges", "TEXT",
+     "the colleges whose name or city holds TEXT, or in the state TEXT\n"
+     "names: published costs and the average net price by family income",
+     define_colleges},
 };
 
 bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
