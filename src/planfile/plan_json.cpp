@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "planfile/plan_document.h"
+#include "planfile/plan_limits.h"
 
 namespace zor::planfile {
 
@@ -77,12 +80,84 @@ SourcePlace place_of_byte(std::string_view text, std::size_t byte) {
   return place;
 }
 
+// Follows the parser's events to refuse, before the value is built: a
+// nesting deeper than kMostPlanDepth, more than kMostPlanValues values, and
+// a key given twice in one object (the JSON reader would keep the last one
+// without a word). The path of each open object and list is kept for the
+// message.
+class JsonShape {
+ public:
+  bool operator()(int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        begin_value();
+        if (depth + 1 > kMostPlanDepth) {
+          throw PlanLimitError(path(), {}, "depth",
+                               "the text nests objects and lists more than " + std::to_string(kMostPlanDepth) +
+                                   " deep; a plan needs at most 7");
+        }
+        open_.push_back({event == Event::object_start, {}, {}, 0});
+        break;
+      case Event::object_end:
+      case Event::array_end:
+        if (!open_.empty()) open_.pop_back();
+        break;
+      case Event::key: {
+        Open& object = open_.back();
+        object.key = parsed.get<std::string>();
+        if (!object.keys.insert(object.key).second) {
+          throw PlanFileError(path(), {}, "the key \"" + object.key + "\" is given twice in one object");
+        }
+        break;
+      }
+      case Event::value: begin_value(); break;
+    }
+    return true;
+  }
+
+ private:
+  struct Open {
+    bool object;
+    std::unordered_set<std::string> keys;
+    std::string key;    // the object's key being read
+    std::size_t items;  // the list's values so far
+  };
+
+  void begin_value() {
+    if (++values_ > kMostPlanValues) {
+      throw PlanLimitError(path(), {}, "values",
+                           "the text holds more than " + std::to_string(kMostPlanValues) + " values, more than any plan");
+    }
+    if (!open_.empty() && !open_.back().object) ++open_.back().items;
+  }
+
+  // The path of the value being read, as the field walker names it.
+  std::string path() const {
+    std::string out;
+    for (const Open& o : open_) {
+      if (o.object) {
+        if (!o.key.empty()) out = key_path(out, o.key);
+      } else if (o.items > 0) {
+        out = index_path(out, o.items - 1);
+      }
+    }
+    return out;
+  }
+
+  std::vector<Open> open_;
+  std::size_t values_ = 0;
+};
+
 }  // namespace
 
 toml::table toml_tree_of_json(std::string_view json_text) {
   Json root;
   try {
-    root = Json::parse(json_text);
+    // A byte order mark is no part of the text.
+    if (json_text.starts_with("\xEF\xBB\xBF")) json_text.remove_prefix(3);
+    root = Json::parse(json_text, JsonShape());
   } catch (const Json::parse_error& e) {
     // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ...": the reason is
     // what follows the place.

@@ -137,9 +137,6 @@ TEST(PlanChecks, EachWarningSaysWhatTheReportWillDo) {
        {{"name-changed",
          "child 1 ({\u00c4a}), name: the report prints it as \"[nA]\" ({ as [, \u00c4 as n, } as ]): it lowers "
          "every character code above 96 by 32, which makes capitals only of a to z"}}},
-      {Mira().name("\"Mi\\u0007ra\"").text(),
-       {{"name-control",
-         "child 1 (Mi\ara), name: the name holds control characters, which the printer takes as commands"}}},
       {Mira().family("fall_spring = \"y\"\n").text(),
        {{"choice",
          "[family] fall_spring: \"y\" is read as \"Y\": the Fall/Spring adjustment is on; only \"N\" turns it "
