@@ -126,11 +126,11 @@ class JsonShape {
   };
 
   void begin_value() {
+    if (!open_.empty() && !open_.back().object) ++open_.back().items;
     if (++values_ > kMostPlanValues) {
       throw PlanLimitError(path(), {}, "values",
                            "the text holds more than " + std::to_string(kMostPlanValues) + " values, more than any plan");
     }
-    if (!open_.empty() && !open_.back().object) ++open_.back().items;
   }
 
   // The path of the value being read, as the field walker names it.

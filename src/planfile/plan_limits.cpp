@@ -75,7 +75,9 @@ std::size_t after_string(std::string_view text, std::size_t at) {
 // inline tables and table headers followed, the dots of each key counted,
 // and every value (each `=`, `,`, list and inline table) counted.
 void check_toml_size(std::string_view text) {
-  // The depth at each open list ('['), inline table ('{') or table header ('h').
+  // The depth at each open list ('['), inline table ('{') or table header
+  // ('h'), counted as JSON counts it: the top table is 1, each table of a
+  // dotted key or header and each list or inline table 1 more.
   struct Open {
     char kind;
     int depth;
@@ -84,12 +86,13 @@ void check_toml_size(std::string_view text) {
   bool in_key = true;  // a key (or a table header) is being read
   int key_dots = 0;
   std::size_t values = 0;
-  const auto base = [&] { return open.empty() ? 0 : open.back().depth; };
+  const auto base = [&] { return open.empty() ? 1 : open.back().depth; };
   const auto count_value = [&](std::size_t at) {
     if (++values > kMostPlanValues) refuse_values(place_at(text, at));
   };
   const auto push = [&](char kind, std::size_t at) {
-    const int depth = base() + (kind == 'h' ? 0 : key_dots) + 1;
+    // A table header's depth is that of its key's parts, counted at its dots.
+    const int depth = kind == 'h' ? base() : base() + key_dots + 1;
     if (depth > kMostPlanDepth) refuse_depth(place_at(text, at));
     open.push_back({kind, depth});
   };
@@ -111,7 +114,9 @@ void check_toml_size(std::string_view text) {
       }
     } else if (in_key) {
       if (c == '.') {
-        if (base() + ++key_dots + 1 > kMostPlanDepth) refuse_depth(place_at(text, i));
+        // A key's parts before its last are tables; a header's last is too.
+        const bool header = !open.empty() && open.back().kind == 'h';
+        if (base() + ++key_dots + (header ? 1 : 0) > kMostPlanDepth) refuse_depth(place_at(text, i));
       } else if (c == '=') {
         in_key = false;
         count_value(i);
