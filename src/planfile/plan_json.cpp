@@ -65,21 +65,6 @@ toml::array array_of(const Json& array, const std::string& path) {
   return out;
 }
 
-// Line and column of a byte position (from 1) of the text.
-SourcePlace place_of_byte(std::string_view text, std::size_t byte) {
-  SourcePlace place{1, 1};
-  const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++place.line;
-      place.column = 1;
-    } else {
-      ++place.column;
-    }
-  }
-  return place;
-}
-
 // Follows the parser's events to refuse, before the value is built: a
 // nesting deeper than kMostPlanDepth, more than kMostPlanValues values, and
 // a key given twice in one object (the JSON reader would keep the last one
@@ -93,11 +78,7 @@ class JsonShape {
       case Event::object_start:
       case Event::array_start:
         begin_value();
-        if (depth + 1 > kMostPlanDepth) {
-          throw PlanLimitError(path(), {}, "depth",
-                               "the text nests objects and lists more than " + std::to_string(kMostPlanDepth) +
-                                   " deep; a plan needs at most 7");
-        }
+        if (depth + 1 > kMostPlanDepth) refuse_depth(path(), {});
         open_.push_back({event == Event::object_start, {}, {}, 0});
         break;
       case Event::object_end:
@@ -127,10 +108,7 @@ class JsonShape {
 
   void begin_value() {
     if (!open_.empty() && !open_.back().object) ++open_.back().items;
-    if (++values_ > kMostPlanValues) {
-      throw PlanLimitError(path(), {}, "values",
-                           "the text holds more than " + std::to_string(kMostPlanValues) + " values, more than any plan");
-    }
+    if (++values_ > kMostPlanValues) refuse_values(path(), {});
   }
 
   // The path of the value being read, as the field walker names it.
@@ -165,7 +143,7 @@ toml::table toml_tree_of_json(std::string_view json_text) {
     const std::size_t column = reason.find(", column ");
     const std::size_t colon = column == std::string::npos ? std::string::npos : reason.find(": ", column);
     if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    throw PlanFileError("", place_of_byte(json_text, e.byte), "the JSON text cannot be read: " + reason);
+    throw PlanFileError("", place_at(json_text, e.byte > 0 ? e.byte - 1 : 0), "the JSON text cannot be read: " + reason);
   } catch (const Json::exception& e) {
     // A number beyond the range of a double: "[json.exception.out_of_range.406] number overflow ...".
     std::string reason = e.what();

@@ -6,31 +6,6 @@ namespace zor::planfile {
 
 namespace {
 
-[[noreturn]] void refuse_depth(SourcePlace place) {
-  throw PlanLimitError("", place, "depth",
-                       "the text nests tables, lists and dotted keys more than " + std::to_string(kMostPlanDepth) +
-                           " deep; a plan needs at most 7");
-}
-
-[[noreturn]] void refuse_values(SourcePlace place) {
-  throw PlanLimitError("", place, "values",
-                       "the text holds more than " + std::to_string(kMostPlanValues) + " values, more than any plan");
-}
-
-// Where byte `at` of the text stands, counting the lines up to it.
-SourcePlace place_at(std::string_view text, std::size_t at) {
-  SourcePlace place{1, 1};
-  for (std::size_t i = 0; i < at && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++place.line;
-      place.column = 1;
-    } else {
-      ++place.column;
-    }
-  }
-  return place;
-}
-
 // The byte after a string that starts at `at` (a quote), or the text's end
 // when it is not closed (the parser then says so).
 std::size_t after_string(std::string_view text, std::size_t at) {
@@ -68,6 +43,30 @@ std::size_t after_string(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+void refuse_depth(const std::string& path, SourcePlace place) {
+  throw PlanLimitError(path, place, "depth",
+                       "the text nests tables and lists (and dotted keys) more than " + std::to_string(kMostPlanDepth) +
+                           " deep; a plan needs at most 7");
+}
+
+void refuse_values(const std::string& path, SourcePlace place) {
+  throw PlanLimitError(path, place, "values",
+                       "the text holds more than " + std::to_string(kMostPlanValues) + " values, more than any plan");
+}
+
+SourcePlace place_at(std::string_view text, std::size_t at) {
+  SourcePlace place{1, 1};
+  for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else {
+      ++place.column;
+    }
+  }
+  return place;
+}
+
 // toml++ builds the whole tree before anything can look at it, and it
 // recurses without bound into dotted keys and table headers
 // ([a.a.a.....] half a million deep ends the process), so the text's bytes
@@ -88,12 +87,12 @@ void check_toml_size(std::string_view text) {
   std::size_t values = 0;
   const auto base = [&] { return open.empty() ? 1 : open.back().depth; };
   const auto count_value = [&](std::size_t at) {
-    if (++values > kMostPlanValues) refuse_values(place_at(text, at));
+    if (++values > kMostPlanValues) refuse_values("", place_at(text, at));
   };
   const auto push = [&](char kind, std::size_t at) {
     // A table header's depth is that of its key's parts, counted at its dots.
     const int depth = kind == 'h' ? base() : base() + key_dots + 1;
-    if (depth > kMostPlanDepth) refuse_depth(place_at(text, at));
+    if (depth > kMostPlanDepth) refuse_depth("", place_at(text, at));
     open.push_back({kind, depth});
   };
   std::size_t i = 0;
@@ -116,7 +115,7 @@ void check_toml_size(std::string_view text) {
       if (c == '.') {
         // A key's parts before its last are tables; a header's last is too.
         const bool header = !open.empty() && open.back().kind == 'h';
-        if (base() + ++key_dots + (header ? 1 : 0) > kMostPlanDepth) refuse_depth(place_at(text, i));
+        if (base() + ++key_dots + (header ? 1 : 0) > kMostPlanDepth) refuse_depth("", place_at(text, i));
       } else if (c == '=') {
         in_key = false;
         count_value(i);

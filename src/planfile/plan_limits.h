@@ -50,6 +50,14 @@ namespace planfile {
 // or holds more than kMostPlanValues values.
 void check_toml_size(std::string_view toml_text);
 
+// The refusals of a text nested deeper than kMostPlanDepth and of one with
+// more than kMostPlanValues values, at the path and place where found.
+[[noreturn]] void refuse_depth(const std::string& path, SourcePlace place);
+[[noreturn]] void refuse_values(const std::string& path, SourcePlace place);
+
+// Where byte `at` (from 0) of the text stands, counting the lines up to it.
+SourcePlace place_at(std::string_view text, std::size_t at);
+
 // The refusal of a list longer than `most` entries at `path`.
 [[noreturn]] void refuse_long_list(const std::string& path, SourcePlace place, const std::string& limit,
                                    std::size_t most, const std::string& what);
