@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "input/input_files.h"
@@ -104,6 +105,17 @@ TEST(PlanInputText, ControlCharactersInNamesAndTheClientsTextsAreRefused) {
     EXPECT_TRUE(has(report.err, c.message)) << report.err;
     EXPECT_FALSE(fs::exists(temp.file("plan.pdf")));
   }
+  // The cover's planner and firm given on the command line.
+  zortest::put_file(plan, plan_with(""));
+  for (const auto& [option, text, reason] :
+       {std::tuple{"--planner", "Ann\x1b[2J", "the text holds the control character U+001B"},
+        std::tuple{"--firm", "Caf\xe9", "the text is not UTF-8 (byte 0xE9 at byte 4)"}}) {
+    const auto report = zorplan({"report", plan, "-o", temp.file("plan.pdf"), "--date", kDate, option, text});
+    EXPECT_EQ(report.exit_status, 2) << report.err;
+    EXPECT_TRUE(has(report.err, "zorplan: " + std::string(option) + ": " + reason)) << report.err;
+    EXPECT_FALSE(fs::exists(temp.file("plan.pdf")));
+  }
+
   // A control byte in a child's name is an error of the plan (the record
   // files hold it; the printer would take it as a command).
   zortest::put_file(plan, "[[children]]\nname = \"Mi\\u0007ra\"\nschool_start_year = 2035\n");

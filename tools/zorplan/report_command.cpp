@@ -18,6 +18,7 @@
 #include "clientreport/client_report.h"
 #include "common/tool_files.h"
 #include "platform/file_replacement.h"
+#include "textcodes/entered_text.h"
 #include "zorplan/plan_commands.h"
 
 namespace zor::tools {
@@ -48,10 +49,13 @@ Options parse_options(const std::vector<std::string>& args) {
       out.output = value();
     } else if (arg == "--date") {
       out.date = value();
-    } else if (arg == "--planner") {
-      out.planner = value();
-    } else if (arg == "--firm") {
-      out.firm = value();
+    } else if (arg == "--planner" || arg == "--firm") {
+      // One line of the cover: UTF-8 without control characters.
+      const std::string& text = value();
+      if (const std::string refusal = entered_text_refusal(text, EnteredText::name); !refusal.empty()) {
+        throw UsageError(arg + ": " + refusal);
+      }
+      (arg == "--planner" ? out.planner : out.firm) = text;
     } else if (arg == "--jobs") {
       const std::string& text = value();
       unsigned jobs = 0;
