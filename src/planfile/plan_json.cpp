@@ -51,8 +51,10 @@ void add_value(const Json& value, const std::string& path, Add&& add) {
 
 toml::table table_of(const Json& object, const std::string& path) {
   toml::table table;
-  for (const auto& [key, value] : object.items()) {
-    add_value(value, key_path(path, key), [&](auto&& node) { table.insert_or_assign(key, std::move(node)); });
+  for (const auto& item : object.items()) {
+    // Named, not bound: a lambda cannot capture a structured binding in clang's C++20.
+    const std::string& key = item.key();
+    add_value(item.value(), key_path(path, key), [&](auto&& node) { table.insert_or_assign(key, std::move(node)); });
   }
   return table;
 }
