@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <limits>
 #include <type_traits>
+#include <unordered_set>
 
 #include "planfile/plan_fields.h"
 #include "planfile/plan_json.h"
+#include "planfile/plan_limits.h"
 #include "planfile/toml_hints.h"
 
 namespace zor {
@@ -288,11 +290,23 @@ class Walker {
     return *bytes;
   }
 
-  // Text kept as it is written (toml++ and the JSON reader give UTF-8).
+  // Text kept as it is written (toml++ and the JSON reader give UTF-8),
+  // without control characters: a name or title is one line of print, and a
+  // NUL byte would end it early on a page.
   std::string utf8_text(const toml::node& node, const std::string& path) {
     auto s = node.as_string();
     if (!s) fail(node, path, "expected text in double quotes, found " + type_name(node));
+    for (const char c : s->get()) {
+      const auto code = static_cast<unsigned char>(c);
+      if (code < 32 || code == 127) fail(node, path, "the text holds the control character " + control_code(code));
+    }
     return s->get();
+  }
+
+  static std::string control_code(unsigned char code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
   }
 
   char choice(const toml::node& node, const std::string& path, bool yes_no) {
@@ -439,6 +453,10 @@ class Walker {
            "expected [[children]] tables: each child starts with a [[children]] line, with two brackets on "
            "each side");
     }
+    if (children->size() > kMostPlanChildren) {
+      refuse_long_list(child_path(kMostPlanChildren), place_of_region(children->get(kMostPlanChildren)->source()),
+                       kChildrenKey, kMostPlanChildren, "children, as many as the record files hold");
+    }
     for (std::size_t c = 0; c < children->size(); ++c) {
       document_.children.emplace_back();
       read_child(*children->get(c)->as_table(), c);
@@ -486,6 +504,10 @@ class Walker {
   void read_deposits(const toml::node& node, PlanDocumentChild& child, const std::string& path) {
     const auto* deposits = node.as_array();
     if (!deposits) fail(node, path, "expected a list of numbers, e.g. [12000, 12000], found " + type_name(node));
+    if (deposits->size() > kMostDeposits) {
+      refuse_long_list(item_path(path, kMostDeposits), place_of_region(deposits->get(kMostDeposits)->source()),
+                       kDepositsKey, kMostDeposits, "deposits, one for each plan year of the record files");
+    }
     for (std::size_t j = 0; j < deposits->size(); ++j) {
       child.annual_deposits.push_back(number(*deposits->get(j), item_path(path, j)));
     }
@@ -497,9 +519,7 @@ class Walker {
         continue;
       }
       const std::string_view line = lines_[a.begin.line - 1];
-      if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
-        continue;  // toml++ counts columns in characters
-      }
+      if (!ascii_line(a.begin.line)) continue;  // toml++ counts columns in characters
       const auto at = [&](toml::source_index from, toml::source_index to) {
         return from >= 1 && to >= from && to - 1 <= line.size() ? line.substr(from - 1, to - from) : std::string_view();
       };
@@ -523,9 +543,9 @@ class Walker {
     if (!groups || (!groups->empty() && !groups->is_array_of_tables())) {
       fail(node, path, "expected [[children.cost_groups]] tables, found " + type_name(node));
     }
-    if (groups->size() > child.cost_groups.size()) {
-      fail(*groups->get(child.cost_groups.size()), item_path(path, child.cost_groups.size()),
-           "at most " + std::to_string(child.cost_groups.size()) + " cost groups");
+    if (groups->size() > kMostCostGroups) {
+      refuse_long_list(item_path(path, kMostCostGroups), place_of_region(groups->get(kMostCostGroups)->source()),
+                       kCostGroupsKey, kMostCostGroups, "cost groups");
     }
     for (std::size_t k = 0; k < groups->size(); ++k) {
       const std::string group_path = item_path(path, k);
@@ -544,6 +564,11 @@ class Walker {
            "expected [[scenarios]] tables: each scenario starts with a [[scenarios]] line, with two brackets on "
            "each side");
     }
+    if (scenarios->size() > kMostScenarios) {
+      refuse_long_list(item_path(kScenariosKey, kMostScenarios),
+                       place_of_region(scenarios->get(kMostScenarios)->source()), kScenariosKey, kMostScenarios,
+                       "scenarios");
+    }
     for (std::size_t s = 0; s < scenarios->size(); ++s) {
       const toml::table& table = *scenarios->get(s)->as_table();
       const std::string path = item_path(kScenariosKey, s);
@@ -558,8 +583,8 @@ class Walker {
           if (scenario.name.find_first_not_of(" \t") == std::string::npos) {
             fail(*e.node, key_path, "a scenario's name cannot be empty");
           }
-          for (const PlanScenario& other : document_.scenarios) {
-            if (other.name == scenario.name) fail(*e.node, key_path, "two scenarios are named \"" + scenario.name + "\"");
+          if (!scenario_names_.insert(scenario.name).second) {
+            fail(*e.node, key_path, "two scenarios are named \"" + scenario.name + "\"");
           }
           named = true;
         } else if (e.key == kChildrenKey) {
@@ -584,6 +609,10 @@ class Walker {
     if (!children || (!children->empty() && !children->is_array_of_tables())) {
       fail(node, path, "expected [[scenarios.children]] tables, found " + type_name(node));
     }
+    if (children->size() > kMostPlanChildren) {
+      refuse_long_list(item_path(path, kMostPlanChildren), place_of_region(children->get(kMostPlanChildren)->source()),
+                       kChildrenKey, kMostPlanChildren, "children, as many as the record files hold");
+    }
     for (std::size_t c = 0; c < children->size(); ++c) {
       const toml::table& table = *children->get(c)->as_table();
       const std::string child_path = item_path(path, c);
@@ -607,6 +636,11 @@ class Walker {
           const auto* groups = e.node->as_array();
           if (!groups || (!groups->empty() && !groups->is_array_of_tables())) {
             fail(*e.node, key_path, "expected [[scenarios.children.cost_groups]] tables, found " + type_name(*e.node));
+          }
+          if (groups->size() > kMostCostGroups) {
+            refuse_long_list(item_path(key_path, kMostCostGroups),
+                             place_of_region(groups->get(kMostCostGroups)->source()), kCostGroupsKey, kMostCostGroups,
+                             "cost groups");
           }
           for (std::size_t k = 0; k < groups->size(); ++k) {
             const std::string group_path = item_path(key_path, k);
@@ -651,8 +685,23 @@ class Walker {
     }
   }
 
+  // Whether line n (from 1) is all ASCII, worked out once a line (a list of
+  // deposits on one line asks once for each value).
+  bool ascii_line(std::size_t n) {
+    if (ascii_lines_.empty()) {
+      ascii_lines_.reserve(lines_.size());
+      for (std::string_view line : lines_) {
+        ascii_lines_.push_back(
+            std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; }));
+      }
+    }
+    return ascii_lines_[n - 1];
+  }
+
   PlanDocument& document_;
   std::vector<std::string_view> lines_;
+  std::vector<bool> ascii_lines_;
+  std::unordered_set<std::string> scenario_names_;
 };
 
 std::string_view line_of_text(std::string_view text, std::size_t line) {
@@ -711,6 +760,7 @@ PlanRiskSettings overlaid(const PlanRiskSettings& base, const PlanRiskSettings& 
 }
 
 PlanDocument read_plan_document(std::string_view toml_text) {
+  planfile::check_toml_size(toml_text);
   toml::table root;
   try {
     root = toml::parse(toml_text);
@@ -729,6 +779,8 @@ PlanDocument read_plan_document_json(std::string_view json_text) {
 }
 
 PlanDocument read_plan_document_any(std::string_view text) {
+  // A byte order mark is no part of the text, in either form.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && text[first] == '{') return read_plan_document_json(text);
   return read_plan_document(text);

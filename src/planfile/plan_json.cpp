@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "planfile/plan_document.h"
+#include "planfile/plan_limits.h"
 
 namespace zor::planfile {
 
@@ -48,8 +51,10 @@ void add_value(const Json& value, const std::string& path, Add&& add) {
 
 toml::table table_of(const Json& object, const std::string& path) {
   toml::table table;
-  for (const auto& [key, value] : object.items()) {
-    add_value(value, key_path(path, key), [&](auto&& node) { table.insert_or_assign(key, std::move(node)); });
+  for (const auto& item : object.items()) {
+    // Named, not bound: a lambda cannot capture a structured binding in clang's C++20.
+    const std::string& key = item.key();
+    add_value(item.value(), key_path(path, key), [&](auto&& node) { table.insert_or_assign(key, std::move(node)); });
   }
   return table;
 }
@@ -62,27 +67,77 @@ toml::array array_of(const Json& array, const std::string& path) {
   return out;
 }
 
-// Line and column of a byte position (from 1) of the text.
-SourcePlace place_of_byte(std::string_view text, std::size_t byte) {
-  SourcePlace place{1, 1};
-  const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++place.line;
-      place.column = 1;
-    } else {
-      ++place.column;
+// Follows the parser's events to refuse, before the value is built: a
+// nesting deeper than kMostPlanDepth, more than kMostPlanValues values, and
+// a key given twice in one object (the JSON reader would keep the last one
+// without a word). The path of each open object and list is kept for the
+// message.
+class JsonShape {
+ public:
+  bool operator()(int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        begin_value();
+        if (depth + 1 > kMostPlanDepth) refuse_depth(path(), {});
+        open_.push_back({event == Event::object_start, {}, {}, 0});
+        break;
+      case Event::object_end:
+      case Event::array_end:
+        if (!open_.empty()) open_.pop_back();
+        break;
+      case Event::key: {
+        Open& object = open_.back();
+        object.key = parsed.get<std::string>();
+        if (!object.keys.insert(object.key).second) {
+          throw PlanFileError(path(), {}, "the key \"" + object.key + "\" is given twice in one object");
+        }
+        break;
+      }
+      case Event::value: begin_value(); break;
     }
+    return true;
   }
-  return place;
-}
+
+ private:
+  struct Open {
+    bool object;
+    std::unordered_set<std::string> keys;
+    std::string key;    // the object's key being read
+    std::size_t items;  // the list's values so far
+  };
+
+  void begin_value() {
+    if (!open_.empty() && !open_.back().object) ++open_.back().items;
+    if (++values_ > kMostPlanValues) refuse_values(path(), {});
+  }
+
+  // The path of the value being read, as the field walker names it.
+  std::string path() const {
+    std::string out;
+    for (const Open& o : open_) {
+      if (o.object) {
+        if (!o.key.empty()) out = key_path(out, o.key);
+      } else if (o.items > 0) {
+        out = index_path(out, o.items - 1);
+      }
+    }
+    return out;
+  }
+
+  std::vector<Open> open_;
+  std::size_t values_ = 0;
+};
 
 }  // namespace
 
 toml::table toml_tree_of_json(std::string_view json_text) {
   Json root;
   try {
-    root = Json::parse(json_text);
+    // A byte order mark is no part of the text.
+    if (json_text.starts_with("\xEF\xBB\xBF")) json_text.remove_prefix(3);
+    root = Json::parse(json_text, JsonShape());
   } catch (const Json::parse_error& e) {
     // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ...": the reason is
     // what follows the place.
@@ -90,7 +145,7 @@ toml::table toml_tree_of_json(std::string_view json_text) {
     const std::size_t column = reason.find(", column ");
     const std::size_t colon = column == std::string::npos ? std::string::npos : reason.find(": ", column);
     if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    throw PlanFileError("", place_of_byte(json_text, e.byte), "the JSON text cannot be read: " + reason);
+    throw PlanFileError("", place_at(json_text, e.byte > 0 ? e.byte - 1 : 0), "the JSON text cannot be read: " + reason);
   } catch (const Json::exception& e) {
     // A number beyond the range of a double: "[json.exception.out_of_range.406] number overflow ...".
     std::string reason = e.what();

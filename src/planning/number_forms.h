@@ -22,7 +22,10 @@ std::string whole_units(double value);
 // The same with `decimals` decimals: "4,320.37".
 std::string amount_with_decimals(double value, int decimals);
 
-// A CSV field: quoted when it holds a comma, a quote or a line break.
+// A CSV text field (a name, a description; never a number of a numeric
+// column, where a minus is the number's sign): a leading ' when it starts
+// with =, +, -, @, a tab or a carriage return, which a spreadsheet would run
+// as a formula; then quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& text);
 
 // The text's bytes as their code page 437 characters, in UTF-8 (names are

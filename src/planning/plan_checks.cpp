@@ -417,6 +417,12 @@ class Checker {
     record.resize(static_cast<std::size_t>(kChildRecordLength), ' ');
     const std::string printed = decode_child_name(record);
     const std::string path = child_path(c, "name");
+    // A control byte reaches the printer as a command, and a name is never
+    // meant as one.
+    if (std::any_of(name.begin(), name.end(), [](char b) { return static_cast<unsigned char>(b) < 32; })) {
+      add(CheckLevel::error, "name-control", n, path,
+          label_of(path) + ": the name holds control characters, which the printer takes as commands");
+    }
     const std::size_t blank = name.find(' ');
     if (blank == 0 && name.find_first_not_of(' ') != std::string::npos) {
       warn("name-cut", n, path, label_of(path) + ": the name starts with a blank, so the report prints no name");
@@ -425,11 +431,9 @@ class Checker {
            label_of(path) + ": the report prints only the part before the first blank, " + quoted(printed));
     }
     std::string changes;
-    bool control = false;
     for (std::size_t i = 0; i < printed.size(); ++i) {
       const auto written = static_cast<unsigned char>(name[i]);
       const auto shown = static_cast<unsigned char>(printed[i]);
-      if (written < 32) control = true;
       const bool capital = written >= 'a' && written <= 'z' && shown == written - 32;
       if (shown == written || capital) continue;
       const std::string change =
@@ -440,10 +444,6 @@ class Checker {
       warn("name-changed", n, path,
            label_of(path) + ": the report prints it as " + quoted(printed) + " (" + changes +
                "): it lowers every character code above 96 by 32, which makes capitals only of a to z");
-    }
-    if (control) {
-      warn("name-control", n, path,
-           label_of(path) + ": the name holds control characters, which the printer takes as commands");
     }
   }
 
@@ -473,29 +473,39 @@ class Checker {
     warn("unused-deposits", static_cast<int>(c + 1), path, message);
   }
 
+  // A choice outside its letters: the report reads it in a way of its own,
+  // said in the message. A printable ASCII letter is a warning (the record
+  // files hold it, and the report prints it as it is, as in an old plan); any
+  // other character is an error: a control byte, or a code page letter that
+  // stands in the answers' texts as no letter a person typed for the choice.
+  void choice(int n, const std::string& path, char value, const std::string& message) {
+    const auto code = static_cast<unsigned char>(value);
+    add(code >= 32 && code < 127 ? CheckLevel::warning : CheckLevel::error, "choice", n, path, message);
+  }
+
   void choices(std::size_t c) {
     const PlanChild& p = plan_.children[c];
     const int n = static_cast<int>(c + 1);
     const auto one = [](char ch) { return quoted(std::string(1, ch)); };
     if (p.deposits_to_student != 'Y' && p.deposits_to_student != 'N') {
       const std::string path = child_path(c, "deposits_to_student");
-      warn("choice", n, path,
-           label_of(path) + ": " + one(p.deposits_to_student) +
+      choice(n, path, p.deposits_to_student,
+             label_of(path) + ": " + one(p.deposits_to_student) +
                " is neither \"Y\" nor \"N\": the report moves the deposits to the student account, as for \"Y\", "
                "but counts them neither in the planned parental contributions nor in the cash flow summary");
     }
     if (p.first_withdrawal_account != 'Y' && p.first_withdrawal_account != 'N') {
       const std::string path = child_path(c, "first_withdrawal_account");
-      warn("choice", n, path,
-           label_of(path) + ": " + one(p.first_withdrawal_account) +
+      choice(n, path, p.first_withdrawal_account,
+             label_of(path) + ": " + one(p.first_withdrawal_account) +
                " is neither \"Y\" nor \"N\": the report pays the costs first from the parental account, as for "
                "\"Y\", but its assumption line names the child's account");
     }
     const char r = p.rollover_choice;
     const std::string path = child_path(c, "rollover_choice");
     if (r != 'P' && r != 'B' && r != 'Y' && r != 'N') {
-      warn("choice", n, path,
-           label_of(path) + ": " + one(r) +
+      choice(n, path, r,
+             label_of(path) + ": " + one(r) +
                " means no rollover; only \"P\", \"B\" and \"Y\" roll the previous child's accounts over");
     } else if (c == 0 && r != 'N') {
       warn("rollover-into-first-child", n, path,

@@ -3,7 +3,9 @@
 // Plan checks: what is wrong with a plan, and what in it a person probably
 // did not mean, said in plain words before the files are written.
 //
-// Errors are what the report program would refuse, with its own messages:
+// Errors are what the report program would refuse, with its own messages,
+// a control byte in a child's name, and a child's choice that is none of its
+// letters nor any printable ASCII character:
 // a value that does not fit the record files (the encoder's PlanError), a
 // screen colour out of range ("Illegal function call"), and every refusal
 // of the report run on the encoded files (the model's limits, found by
@@ -15,8 +17,8 @@
 // start in the past with year of school 1, the Fall/Spring charges of a
 // child already in school, a child without school years, deposits beyond
 // the funding account table, a list written as [12,500], a name that the
-// report cuts or prints changed, a one-character choice that is none of its
-// letters, a rollover into the first child.
+// report cuts or prints changed, a choice that is another printable letter
+// than its own, a rollover into the first child.
 
 #include <cstddef>
 #include <string>

@@ -21,8 +21,23 @@ class Writer {
  public:
   Writer(const PlanDocument& document, std::size_t s)
       : base_(document), scenario_(document.scenarios.at(s)), path_(item_path(kScenariosKey, s)) {
-    out_ = document;
-    out_.scenarios.clear();
+    // The plan without its scenarios: copying them (and their keys' places)
+    // for each scenario would make the work grow with the square of their
+    // number.
+    out_.family = document.family;
+    out_.children = document.children;
+    out_.settings = document.settings;
+    out_.risk = document.risk;
+    out_.client = document.client;
+    out_.notes = document.notes;
+    // (Every member of PlanDocument but the scenarios' is copied.) The
+    // scenarios' places are the keys from "scenarios" up to "scenariot".
+    std::string after = kScenariosKey;
+    ++after.back();
+    const auto first = document.places.lower_bound(kScenariosKey);
+    const auto last = document.places.lower_bound(after);
+    out_.places.insert(document.places.begin(), first);
+    out_.places.insert(last, document.places.end());
   }
 
   PlanDocument write() {

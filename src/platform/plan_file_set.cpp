@@ -332,6 +332,38 @@ void close_quietly(int& fd) {
 
 // ---------------------------------------------------------------------------
 
+// A file read to be copied elsewhere is opened in the folder itself without
+// following a symbolic link, and must be a regular file on the opened
+// descriptor: a folder handed over by someone else may hold a link to any
+// file the reader can read (ln -s /etc/passwd zor.mst), whose bytes would go
+// wherever the copy goes.
+void PlanFileSet::open_for_copying(File& file, const std::string& name) const {
+  file.target = file.shown;
+  int fd = -1;
+  do {
+    fd = ::openat(folder_fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      file.kind = Kind::missing;
+      return;
+    }
+    if (errno == ELOOP) throw file_error(file.shown, "cannot read", "a symbolic link; only a regular file is read");
+    throw file_error(file.shown, "cannot read", errno);
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw file_error(file.shown, "cannot read", S_ISDIR(status.st_mode) ? "Is a directory" : "not a regular file");
+  }
+  file.kind = Kind::regular;
+  file.fd = fd;
+  file.length = static_cast<std::uint64_t>(status.st_size);
+  file.owner = status.st_uid;
+  file.group = status.st_gid;
+  file.mode = status.st_mode & 07777;
+}
+
 PlanFileSet::PlanFileSet(const std::string& folder, const std::vector<std::string>& names, Access access)
     : folder_(folder), names_(names) {
   folder_fd_ = open_folder(folder);
@@ -342,15 +374,20 @@ PlanFileSet::PlanFileSet(const std::string& folder, const std::vector<std::strin
     for (const std::string& name : names_) {
       File file;
       file.shown = joined(folder_, name);
+      if (access == Access::copy) {
+        open_for_copying(file, name);
+        files_.push_back(std::move(file));
+        continue;
+      }
       const OutputTarget target = output_target(file.shown);
       file.target = target.path;
-      const char* doing = access == Access::read ? "cannot read" : "cannot replace";
+      const char* doing = access == Access::replace ? "cannot replace" : "cannot read";
       switch (target.kind) {
         case OutputTarget::Kind::refused:
           throw file_error(file.shown, doing,
                            S_ISDIR(target.status.st_mode) ? "Is a directory" : "not a regular file");
         case OutputTarget::Kind::direct:
-          if (access == Access::read) throw file_error(file.shown, doing, "not a regular file");
+          if (access != Access::replace) throw file_error(file.shown, doing, "not a regular file");
           file.kind = Kind::direct;
           break;
         case OutputTarget::Kind::missing:

@@ -41,9 +41,11 @@ class PlanFileSet {
   // Opens FOLDER, waits for its lock (held until the object ends), undoes an
   // interrupted write, and looks at each of `names` (plain file names in the
   // folder): each must be missing or a regular file that can be read, and,
-  // to be replaced, may also be a device or FIFO. Throws FileError naming
-  // the folder or the file (nothing has been written then).
-  enum class Access { read, replace };
+  // to be replaced, may also be a device or FIFO. To be copied (read to be
+  // kept elsewhere, as an import keeps them), a symbolic link is refused,
+  // never followed. Throws FileError naming the folder or the file (nothing
+  // has been written then).
+  enum class Access { read, copy, replace };
   PlanFileSet(const std::string& folder, const std::vector<std::string>& names, Access access);
   ~PlanFileSet();
   PlanFileSet(const PlanFileSet&) = delete;
@@ -78,6 +80,7 @@ class PlanFileSet {
     gid_t group = 0;
     mode_t mode = 0;
   };
+  void open_for_copying(File& file, const std::string& name) const;
 
   std::string folder_;
   std::string real_folder_;

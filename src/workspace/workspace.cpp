@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "textcodes/entered_text.h"
+
 namespace zor::workspace {
 
 namespace {
@@ -242,6 +244,8 @@ Family Workspace::family(std::int64_t id) const {
 
 Family Workspace::create_family(const std::string& name, const std::string& notes, const std::string& document,
                                 const std::string& note, const std::optional<RecordFiles>& record_files) {
+  check_entered_text("name", name, EnteredText::name);
+  check_entered_text("notes", notes, EnteredText::notes);
   try {
     auto db = connections_->take();
     const std::string now = utc_timestamp();
@@ -281,6 +285,8 @@ Family Workspace::create_family(const std::string& name, const std::string& note
 
 Family Workspace::update_family(std::int64_t id, const std::optional<std::string>& name,
                                 const std::optional<std::string>& notes) {
+  if (name) check_entered_text("name", *name, EnteredText::name);
+  if (notes) check_entered_text("notes", *notes, EnteredText::notes);
   try {
     auto db = connections_->take();
     std::lock_guard queue(changes_);

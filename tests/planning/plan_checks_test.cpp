@@ -137,9 +137,6 @@ TEST(PlanChecks, EachWarningSaysWhatTheReportWillDo) {
        {{"name-changed",
          "child 1 ({\u00c4a}), name: the report prints it as \"[nA]\" ({ as [, \u00c4 as n, } as ]): it lowers "
          "every character code above 96 by 32, which makes capitals only of a to z"}}},
-      {Mira().name("\"Mi\\u0007ra\"").text(),
-       {{"name-control",
-         "child 1 (Mi\ara), name: the name holds control characters, which the printer takes as commands"}}},
       {Mira().family("fall_spring = \"y\"\n").text(),
        {{"choice",
          "[family] fall_spring: \"y\" is read as \"Y\": the Fall/Spring adjustment is on; only \"N\" turns it "
@@ -198,6 +195,16 @@ TEST(PlanChecks, ErrorsAreWhatTheReportProgramWouldRefuseWithItsMessages) {
         {"report-refuses",
          "the report program would refuse the plan in 2026: Child 1 (MIRA): the inflation rate of -100 % is -100 % "
          "or less"}}},
+      // A control byte in a name, which the printer would take as a command.
+      {Mira().name("\"Mi\\u0007ra\"").text(),
+       {{"name-control",
+         "child 1 (Mi\ara), name: the name holds control characters, which the printer takes as commands"}}},
+      // A choice that is no printable ASCII letter: "\u00e9" is byte 0x82.
+      {Mira().child("school_start_year = 2035\ndeposits_to_student = \"\u00e9\"").text(),
+       {{"choice",
+         "child 1 (Mira), deposits_to_student: \"\u00e9\" is neither \"Y\" nor \"N\": the report moves the "
+         "deposits to the student account, as for \"Y\", but counts them neither in the planned parental "
+         "contributions nor in the cash flow summary"}}},
       // An error comes before the warnings.
       {Mira()
            .child("school_start_year = \"35\"\ninflation_rate = 0.05")

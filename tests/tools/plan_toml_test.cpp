@@ -17,9 +17,10 @@
 namespace zor {
 namespace {
 
-// Any plan at all: every byte in the text fields, doubles of every size,
-// sign and fraction, more children and deposits than the files hold (those
-// limits belong to the encoder, not to the text form).
+// Any plan the text form holds: every byte in the text fields, doubles of
+// every size, sign and fraction, as many children and deposits as the files
+// hold (the reader refuses more), names and numbers too long for the files
+// (those limits belong to the encoder, not to the text form).
 class AnyPlan : zortest::RandomValues {
  public:
   using RandomValues::RandomValues;
@@ -38,7 +39,7 @@ class AnyPlan : zortest::RandomValues {
     s.copies = whole();
     s.page_numbering = byte();
     s.final_form_feed = byte();
-    const int children = pick(0, 9);
+    const int children = pick(0, 7);
     for (int c = 0; c < children; ++c) {
       PlanChild child;
       child.name = bytes(pick(0, 40));
@@ -51,7 +52,7 @@ class AnyPlan : zortest::RandomValues {
       for (auto& group : child.cost_groups) {
         group = {number(), number(), number(), whole()};
       }
-      const int deposits = pick(0, 60);
+      const int deposits = pick(0, 51);
       for (int j = 0; j < deposits; ++j) child.annual_deposits.push_back(number());
       child.deposits_to_student = byte();
       child.rollover_choice = byte();

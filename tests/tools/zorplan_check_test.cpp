@@ -107,7 +107,7 @@ TEST(ZorplanCheck, ControlCharactersReachTheTerminalEscaped) {
                     "[[children]]\nname = \"Mi\\u001B[2Jra\"\nschool_start_year = 2035\n"
                     "[[children.cost_groups]]\npresent_cost = 1\nyears = 1\n");
   auto run = zorplan({"check", plan, "--date", "2026-03-05"});
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);  // a control character in a name is an error
   EXPECT_EQ(run.out.find('\x1B'), std::string::npos);
   EXPECT_NE(run.out.find("child 1 (Mi\\u001B[2Jra), name: the name holds control characters"), std::string::npos)
       << run.out;

@@ -258,10 +258,11 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
   } cases[] = {
       {replaced(sample, "\"Nell\"", "\"Nell Wilhelmina Augusta Theodora\""),
        "child 1 (Nell Wilhelmina Augusta Theodora): name has 32 bytes, at most 31"},
-      {eight_children, "the plan has 8 children, at most 7"},
+      {eight_children, "children[8]: at most 7 children, as many as the record files hold"},
       {replaced(sample, "present_cost = 24000", "present_cost = 123457"),
        "child 2 (Oskar): cost group 1 present cost 123457 does not fit in 5 characters"},
-      {replaced(sample, "annual_deposits = [", deposits), "annual deposits has 59 plan years, at most 51"},
+      {replaced(sample, "annual_deposits = [", deposits),
+       "children[1].annual_deposits[52]: at most 51 deposits, one for each plan year of the record files"},
       {replaced(sample, "birth_date = 2013-05-14", "school_start_year = 203100"),
        "child 2 (Oskar): school start year \"203100\" is longer than 5 bytes"},
       {replaced(sample, "copies = 1", "copies = 10"), "settings: copies 10 does not fit in 1 character"},

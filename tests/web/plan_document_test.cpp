@@ -60,7 +60,7 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
       {Json{{"settings", "Y"}}, "plan.settings: expected a [settings] table, found text"},
       {Json{{"children", Json::object()}}, "plan.children: expected [[children]] tables: each child starts with a [[children]] line, with two brackets "
        "on each side"},
-      {Json{{"children", eight}}, "plan.children: the plan does not fit the record files: the plan has 8 children, at most 7"},
+      {Json{{"children", eight}}, "plan.children[8]: at most 7 children, as many as the record files hold"},
       {plan_with_child({{"present_cost", 9000}}), "plan.children[1].present_cost: unknown field here; it belongs in a [[children.cost_groups]] table"},
       {plan_with_child({{"name", std::string(32, 'N')}}), "plan.children[1].name: the plan does not fit the record files: child 1 (NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN): name has 32 "
        "bytes, at most 31"},
@@ -81,8 +81,7 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
        "plan.children[1].cost_groups[1].present_cost: the plan does not fit the record files: child 1 (Ada): cost group 1 "
        "present cost 12500.5 does not fit in 5 characters"},
       {plan_with_child({{"annual_deposits", deposits_52}}),
-       "plan.children[1].annual_deposits: the plan does not fit the record files: child 1 (Ada): annual deposits has 52 plan "
-       "years, at most 51"},
+       "plan.children[1].annual_deposits[52]: at most 51 deposits, one for each plan year of the record files"},
       {plan_with_child({{"annual_deposits", {100, 1e39}}}),
        "plan.children[1].annual_deposits[2]: the plan does not fit the record files: child 1 (Ada): annual deposit of plan year 2 "
        "1e+39 is beyond the range of a stored amount"},

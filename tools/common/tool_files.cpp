@@ -45,6 +45,41 @@ InputFile::InputFile(const std::string& name) {
   }
 }
 
+std::string regular_file_bytes(const std::string& name, std::size_t limit) {
+  int fd = -1;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    throw errno == ELOOP ? file_error(name, "cannot read", "a symbolic link; only a regular file is read")
+                         : file_error(name, "cannot read", errno);
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw file_error(name, "cannot read", S_ISDIR(status.st_mode) ? "Is a directory" : "not a regular file");
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw file_error(name, "cannot read", error);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) {
+      ::close(fd);
+      throw file_error(name, "cannot read", "longer than " + std::to_string(limit) + " bytes");
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
 InputFile::~InputFile() {
   if (owned_ && fd_ >= 0) ::close(fd_);
 }

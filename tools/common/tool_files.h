@@ -32,6 +32,13 @@ class InputFile {
   bool owned_ = false;
 };
 
+// The bytes of a regular file, opened without following a symbolic link
+// (a file handed over to be kept, as an import keeps it, may be a link to
+// any file the reader can read). Throws FileError naming the file: a link,
+// a folder, a device or pipe, a file longer than `limit` bytes, or one that
+// cannot be read.
+std::string regular_file_bytes(const std::string& name, std::size_t limit);
+
 // Writes the text to standard output; a failed write (a full disk, a
 // closed pipe) throws FileError("standard output: cannot write: ...").
 void write_standard_output(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "app/settings.h"
 #include "common/tool_files.h"
+#include "textcodes/entered_text.h"
 #include "zorplan/aid_commands.h"
 #include "zorplan/command_options.h"
 #include "zorplan/plan_commands.h"
@@ -61,6 +62,14 @@ void folder_option(CLI::App& command, std::string& folder, const std::string& ab
 
 void plan_argument(CLI::App& command, std::string& plan) {
   command.add_option("PLAN", plan, "the plan: a TOML or JSON file, or - for standard input")->type_name("");
+}
+
+// One line of the client report's cover: UTF-8 without control characters.
+const std::string& cover_line(const std::string& option, const std::string& text) {
+  if (const std::string refusal = entered_text_refusal(text, EnteredText::name); !refusal.empty()) {
+    throw UsageError(option + ": " + refusal);
+  }
+  return text;
 }
 
 void need_plan(const std::string& command, const std::string& plan) {
@@ -237,9 +246,9 @@ CommandRun define_report(CLI::App& command) {
   command.get_option("-o")->group(kRequired);
   date_option(command, o->date);
   value_option(command, "--planner", "NAME", "the planner named on the cover",
-               [o](const std::string& text) { o->planner = text; });
+               [o](const std::string& text) { o->planner = cover_line("--planner", text); });
   value_option(command, "--firm", "NAME", "the firm named on the cover",
-               [o](const std::string& text) { o->firm = text; });
+               [o](const std::string& text) { o->firm = cover_line("--firm", text); });
   value_option(command, "--jobs", "N", "the plans made at once (default: one per core)",
                [o](const std::string& text) {
                  o->jobs = static_cast<unsigned>(app::whole_setting("jobs", text, 1, app::kMostWorkers));

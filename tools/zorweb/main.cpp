@@ -26,6 +26,7 @@
 
 #include "base/run_error.h"
 #include "base/terminal_text.h"
+#include "common/tool_files.h"
 #include "input/input_files.h"
 #include "page_files.h"
 #include "planfile/plan_document.h"
@@ -214,12 +215,10 @@ zor::CalendarDate today(const Arguments& args) {
   return clock.today();
 }
 
+// A regular file, never read through a symbolic link, up to the size of an
+// upload.
 std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path.string() + ": cannot read");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return zor::tools::regular_file_bytes(path.string(), zor::web::kMaxBodyBytes);
 }
 
 // --- serve ------------------------------------------------------------------
@@ -296,7 +295,7 @@ constexpr std::size_t kMostRecordFileBytes = zor::web::kMaxBodyBytes;
 // an interrupted write of them is undone). A missing file reads as empty.
 zor::PlanFiles whole_record_files(const fs::path& folder, bool* found) {
   const std::vector<std::string> names = {zor::kMasterFileName, zor::kChildrenFileName, zor::kFundingFileName};
-  const zor::PlanFileSet set(folder.string(), names, zor::PlanFileSet::Access::read);
+  const zor::PlanFileSet set(folder.string(), names, zor::PlanFileSet::Access::copy);
   std::string bytes[3];
   *found = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
