@@ -18,6 +18,8 @@
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
+#include "web/connection_front.h"
+#include "web/entry_text.h"
 #include "web/planning_answers.h"
 #include "web/report_run.h"
 #include "web/risk_gate.h"
@@ -34,11 +36,10 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
-// A connection keeps its worker thread while it is open (an idle one is
-// closed after two seconds): enough workers for many pages' connections (a
-// browser opens up to six), and for the load test's clients. A risk request
-// waiting for its turn waits on its own connection's thread.
-constexpr std::size_t kWorkers = 128;
+// The workers answer complete requests only (the front reads them, so an
+// idle or slow connection holds none). A risk request waiting for its turn
+// waits on a worker.
+constexpr std::size_t kWorkers = 64;
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
@@ -55,9 +56,12 @@ const httplib::Headers& security_headers() {
   return headers;
 }
 
+// Text that cannot be shown as it is (a stored row written before its
+// check, the bytes a parser quotes) is shown with U+FFFD: an answer never
+// fails for the text it carries.
 void answer_json(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
 void answer_error(httplib::Response& res, const ApiError& error) {
@@ -93,15 +97,77 @@ std::int64_t path_number(const httplib::Request& req, std::size_t index) {
   throw ApiError(404, "", "there is no such family or revision");
 }
 
-PlanJson body_object(const httplib::Request& req) {
-  PlanJson body;
-  try {
-    body = PlanJson::parse(req.body);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ApiError(400, "", std::string("the body is not JSON: ") + e.what());
+// The JSON text parsed, and the first key that stands twice in one of its
+// objects (the parser would keep the last silently). Discarded when the
+// text is not JSON.
+PlanJson parsed_json(std::string_view text, std::string* repeated) {
+  // The keys met so far in each object that is open.
+  std::vector<std::vector<std::string>> keys;
+  const auto each_key = [&](int, nlohmann::json::parse_event_t event, PlanJson& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) keys.emplace_back();
+    if (event == Event::object_end && !keys.empty()) keys.pop_back();
+    if (event == Event::key && !keys.empty()) {
+      const std::string key = parsed.get<std::string>();
+      auto& seen = keys.back();
+      if (std::find(seen.begin(), seen.end(), key) != seen.end() && repeated->empty()) *repeated = key;
+      seen.push_back(key);
+    }
+    return true;
+  };
+  return PlanJson::parse(text, each_key, false);
+}
+
+ApiError repeated_key_error(const std::string& key, const std::string& field) {
+  return ApiError(400, field, "the key \"" + key + "\" stands twice in one object");
+}
+
+// A text of the body as it may be read: UTF-8 (a byte order mark in front
+// passed over), nested no deeper than a plan.
+std::string_view readable_body(std::string_view text, const std::string& field) {
+  text = without_byte_order_mark(text);
+  if (!is_utf8(text)) throw ApiError(400, field, "the body is not UTF-8 text");
+  if (nesting_depth(text) > kMaxPlanNesting) {
+    throw ApiError(400, field, "the body nests deeper than " + std::to_string(kMaxPlanNesting) + " levels");
   }
+  return text;
+}
+
+// A JSON body read strictly: readable, JSON, every key once in its object.
+PlanJson strict_json(std::string_view text, const std::string& field) {
+  text = readable_body(text, field);
+  std::string repeated;
+  PlanJson body = parsed_json(text, &repeated);
+  if (body.is_discarded()) {
+    try {
+      const PlanJson again = PlanJson::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      throw ApiError(400, field, std::string("the body is not JSON: ") + e.what());
+    }
+  }
+  if (!repeated.empty()) throw repeated_key_error(repeated, field);
+  return body;
+}
+
+PlanJson body_object(const httplib::Request& req) {
+  PlanJson body = strict_json(req.body, "");
   if (!body.is_object()) throw ApiError(400, "", "the body is a JSON object");
   return body;
+}
+
+// A plan text in the body, TOML or JSON: a byte order mark in front passed
+// over, and refused when it is not UTF-8, nests deeper than a plan or (as
+// JSON) gives a key twice.
+std::string_view plan_body(const httplib::Request& req) {
+  const std::string_view text = readable_body(req.body, "");
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '{') {
+    // JSON that does not parse is the reader's to explain (line, column).
+    std::string repeated;
+    const PlanJson parsed = parsed_json(text, &repeated);
+    if (!repeated.empty()) throw repeated_key_error(repeated, "");
+  }
+  return text;
 }
 
 void refuse_unknown_fields(const PlanJson& body, std::initializer_list<std::string_view> known) {
@@ -124,11 +190,9 @@ std::string read_name(const PlanJson& value, const std::string& field) {
   const auto last = name.find_last_not_of(' ');
   name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
   if (name.empty()) throw ApiError(400, field, "a family needs a name");
+  if (const std::string refusal = name_refusal(name); !refusal.empty()) throw ApiError(400, field, refusal);
   if (characters(name) > kMaxNameCharacters) {
     throw ApiError(400, field, "at most " + std::to_string(kMaxNameCharacters) + " characters");
-  }
-  for (unsigned char c : name) {
-    if (c < 32 || c == 127) throw ApiError(400, field, "a name holds no control characters");
   }
   return name;
 }
@@ -136,13 +200,11 @@ std::string read_name(const PlanJson& value, const std::string& field) {
 std::string read_notes(const PlanJson& value, const std::string& field) {
   if (!value.is_string()) throw ApiError(400, field, "expected a string");
   std::string notes = value.get<std::string>();
+  if (const std::string refusal = notes_refusal(notes); !refusal.empty()) {
+    throw ApiError(400, field, refusal);
+  }
   if (characters(notes) > kMaxNotesCharacters) {
     throw ApiError(400, field, "at most " + std::to_string(kMaxNotesCharacters) + " characters");
-  }
-  for (unsigned char c : notes) {
-    if ((c < 32 && c != '\n' && c != '\t') || c == 127) {
-      throw ApiError(400, field, "notes hold no control characters other than line ends and tabs");
-    }
   }
   return notes;
 }
@@ -188,12 +250,25 @@ Json family_json(const Family& f) {
 
 Json revision_json(const Revision& r) { return Json{{"number", r.number}, {"saved_at", r.saved_at}, {"note", r.note}}; }
 
+// A stored plan as JSON. A row that cannot be read (damaged on the disk)
+// is that request's 500 alone, and said in the log.
+Json stored_plan(std::int64_t family_id, const Revision& r) {
+  try {
+    return Json::parse(r.document);
+  } catch (const nlohmann::json::exception&) {
+    const std::string what =
+        "revision " + std::to_string(r.number) + " of family " + std::to_string(family_id) + " is damaged in the workspace";
+    std::cerr << "zorweb: " << what << "\n";
+    throw ApiError(500, "", what + ": its plan cannot be read");
+  }
+}
+
 Json plan_answer(std::int64_t family_id, const Revision& r) {
   return Json{{"family_id", family_id},
               {"revision", r.number},
               {"saved_at", r.saved_at},
               {"note", r.note},
-              {"plan", Json::parse(r.document)}};
+              {"plan", stored_plan(family_id, r)}};
 }
 
 struct ImportedFamily {
@@ -272,17 +347,57 @@ void answer_planning_json(httplib::Response& res, const std::string& json) {
   res.set_content(json, "application/json");
 }
 
-// The library listens with a backlog of 5 (a constant of its build): a
-// burst of new connections beyond that waits for the client's SYN to be
-// sent again, a second later. The socket it bound listens again with a
-// backlog that takes a busy page's connections at once.
+// The library's server with the front in place of its own accept loop: the
+// library parses each request the front has read (its head bounded, its
+// body whole and decoded), routes it and writes the answer.
 class Listener : public httplib::Server {
  public:
+  // The library listens with a backlog of 5 (a constant of its build): a
+  // burst of new connections beyond that waits for the client's SYN to be
+  // sent again, a second later. The socket it bound listens again with a
+  // backlog that takes a busy page's connections at once.
   void widen_backlog() {
     const auto socket = svr_sock_.load();
     if (socket != INVALID_SOCKET) ::listen(socket, SOMAXCONN);
   }
+  int listening_socket() const { return static_cast<int>(svr_sock_.load()); }
+  void close_listening() {
+    const auto socket = svr_sock_.exchange(INVALID_SOCKET);
+    if (socket != INVALID_SOCKET) ::close(socket);
+  }
+  // One request of the front: whether its connection stays open.
+  bool answer(httplib::Stream& stream, bool last) {
+    bool closed = false;
+    return process_request(stream, last, closed, nullptr) && !closed;
+  }
 };
+
+const char* status_text(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 417: return "Expectation Failed";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
+// A refusal of the front as the API answers errors, and the connection
+// closed after it.
+std::string refusal_answer(int status, const std::string& reason) {
+  const std::string body = ApiError(status, "", reason).answer().dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = "HTTP/1.1 " + std::to_string(status) + " " + status_text(status) + "\r\n";
+  for (const auto& [name, value] : security_headers()) text += name + ": " + value + "\r\n";
+  if (status == 503) text += "Retry-After: 1\r\n";
+  text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+          "\r\nConnection: close\r\n\r\n";
+  return text + body;
+}
 
 }  // namespace
 
@@ -298,7 +413,6 @@ class WebServer::Impl {
     if (!tools.pdf_pages || !tools.exported_numbers || !tools.readable_plan) {
       throw std::invalid_argument("the server needs the companion tools' functions");
     }
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(kMaxBodyBytes);
     server_.set_keep_alive_timeout(2);
     // Answers go out at once, not after the peer's delayed acknowledgement.
@@ -345,11 +459,24 @@ class WebServer::Impl {
     if (port < 0) throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
     server_.widen_backlog();
     policy_ = AccessPolicy(options_.host, port, options_.token);
+    EdgeOptions edge;
+    edge.request.body_bytes = kMaxBodyBytes;
+    edge.workers = kWorkers;
+    front_ = std::make_unique<ConnectionFront>(
+        server_.listening_socket(), edge,
+        [this](httplib::Stream& stream, bool last) { return server_.answer(stream, last); }, refusal_answer);
+    if (stop_asked_.load()) front_->stop();
     return port;
   }
 
-  void run() { server_.listen_after_bind(); }
-  void stop() { server_.stop(); }
+  void run() {
+    if (front_) front_->run();
+    server_.close_listening();
+  }
+  void stop() {
+    stop_asked_.store(true);
+    if (front_) front_->stop();
+  }
   const ServerOptions& options() const { return options_; }
   RiskOptions risk_options() const {
     RiskOptions risk = options_.risk;
@@ -505,7 +632,7 @@ class WebServer::Impl {
     refuse_unknown_fields(body, {"base_revision"});
     const std::int64_t base = read_revision(body, "base_revision");
     const Revision old = workspace_.revision(id, number);
-    const CheckedDocument checked = checked_document(PlanJson::parse(old.document), today());
+    const CheckedDocument checked = checked_document(stored_plan(id, old), today());
     answer_json(res, 200,
                 with_warnings(plan_answer(id, workspace_.save_plan(id, base, old.document,
                                                                    "restored from revision " + std::to_string(number))),
@@ -620,7 +747,7 @@ class WebServer::Impl {
     const RevisionAsked asked = revision_asked(req);
     CheckedRevision out{asked.revision, asked.date, {}};
     try {
-      out.plan = checked_document(PlanJson::parse(out.revision.document), out.date, "plan", 422);
+      out.plan = checked_document(stored_plan(path_number(req, 1), out.revision), out.date, "plan", 422);
     } catch (const ApiError& e) {
       throw with_date(e, out.date);
     }
@@ -743,7 +870,7 @@ class WebServer::Impl {
   void check_text(const httplib::Request& req, httplib::Response& res) {
     const CalendarDate date = date_param(req).value_or(today());
     Json answer{{"date", date_text(date)}};
-    const Json checks = checks_json(checks_of_text(req.body, date));
+    const Json checks = checks_json(checks_of_text(plan_body(req), date));
     answer["errors"] = checks["errors"];
     answer["warnings"] = checks["warnings"];
     answer_json(res, 200, answer);
@@ -776,7 +903,7 @@ class WebServer::Impl {
   CheckedBody checked_body(const httplib::Request& req, const QueryParameters& parameters) const {
     const CalendarDate date = date_of(parameters).value_or(today());
     try {
-      return {date, checked_text(req.body, date, 422)};
+      return {date, checked_text(plan_body(req), date, 422)};
     } catch (const ApiError& e) {
       throw with_date(e, date);
     }
@@ -881,6 +1008,8 @@ class WebServer::Impl {
   RiskBounds risk_bounds_;
   RiskGate risk_gate_;
   Listener server_;
+  std::unique_ptr<ConnectionFront> front_;
+  std::atomic<bool> stop_asked_{false};
 };
 
 WebServer::WebServer(Workspace& workspace, ServerOptions options)

@@ -1,0 +1,64 @@
+#pragma once
+
+// The server's front: one thread that accepts the connections and reads
+// each request (RequestReader) under the edge's deadlines, and a pool of
+// workers that answer complete requests. A connection that is idle, slow or
+// still sending costs a buffer and no worker, so clients that hold many
+// connections open cannot starve the others. The front also bounds the
+// connections, in all and from one address, and closes what it refuses
+// after answering it.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "web/request_reader.h"
+
+namespace zor::web {
+
+struct EdgeOptions {
+  RequestLimits request;
+  std::chrono::milliseconds idle{5000};       // waiting for a request's first byte; then closed without a word
+  std::chrono::milliseconds head_time{10000}; // the head, from its first byte: then 408
+  std::chrono::milliseconds body_time{30000}; // the body, from the head's end: then 408
+  std::chrono::milliseconds answer_time{20000};  // writing one answer to a client that does not read it
+  std::chrono::milliseconds stop_time{1500};  // answers in flight at a stop finish writing within this
+  std::size_t connections = 1000;             // open at once in all; beyond: the longest idle is closed
+  std::size_t connections_per_address = 128;  // open at once from one address; beyond: 503
+  std::size_t workers = 64;
+  std::size_t requests_per_connection = 1000;
+};
+
+// Answers one complete request read from `stream` (the request in memory,
+// the answer to the socket): whether the connection stays open after it.
+// `last`: the connection is closed after this answer whatever it asks.
+using RequestAnswerer = std::function<bool(httplib::Stream& stream, bool last)>;
+// The whole answer (status line, headers, body) to a refused request; the
+// connection is closed after it.
+using RefusalAnswer = std::function<std::string(int status, const std::string& reason)>;
+
+class ConnectionFront {
+ public:
+  // `listening`: the bound, listening socket (the front makes it
+  // non-blocking; its owner closes it).
+  ConnectionFront(int listening, EdgeOptions options, RequestAnswerer answer, RefusalAnswer refusal);
+  ~ConnectionFront();
+  ConnectionFront(const ConnectionFront&) = delete;
+  ConnectionFront& operator=(const ConnectionFront&) = delete;
+
+  // Serves until stop(): then closes every connection, lets the answers in
+  // flight finish (their writing bounded by stop_time) and returns.
+  void run();
+  // From any thread, also before run().
+  void stop();
+
+ private:
+  class Loop;
+  std::unique_ptr<Loop> loop_;
+};
+
+}  // namespace zor::web
