@@ -268,12 +268,12 @@ class ConnectionFront::Loop {
       const int yes = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 
-      if (per_address_[c->remote_ip] >= options_.connections_per_address) {
+      if (per_address_[c->remote_ip] >= options_.connections_per_address && !make_room(&c->remote_ip)) {
         send_now(fd, refusal_(503, "too many connections from this address"));
         ::close(fd);
         continue;
       }
-      if (connections_.size() >= options_.connections && !make_room()) {
+      if (connections_.size() >= options_.connections && !make_room(nullptr)) {
         send_now(fd, refusal_(503, "the server has too many connections"));
         ::close(fd);
         continue;
@@ -286,13 +286,17 @@ class ConnectionFront::Loop {
     }
   }
 
-  // At the cap of connections, the one that has waited longest without a
-  // request under way is closed; else the oldest still sending its request.
-  bool make_room() {
+  // At a cap of connections (in all, or from `address`), the one that has
+  // waited longest without a request under way is closed, else the oldest
+  // still sending its request: a new client always gets in, and those that
+  // hold connections open lose their oldest. False when every connection
+  // is being answered.
+  bool make_room(const std::string* address) {
     int oldest = -1;
     for (const Phase phase : {Phase::draining, Phase::waiting, Phase::reading}) {
       Clock::time_point since = Clock::time_point::max();
       for (const auto& [fd, c] : connections_) {
+        if (address && c->remote_ip != *address) continue;
         if (c->phase == phase && c->opened < since) {
           since = c->opened;
           oldest = fd;

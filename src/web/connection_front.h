@@ -20,19 +20,6 @@
 
 namespace zor::web {
 
-struct EdgeOptions {
-  RequestLimits request;
-  std::chrono::milliseconds idle{5000};       // waiting for a request's first byte; then closed without a word
-  std::chrono::milliseconds head_time{10000}; // the head, from its first byte: then 408
-  std::chrono::milliseconds body_time{30000}; // the body, from the head's end: then 408
-  std::chrono::milliseconds answer_time{20000};  // writing one answer to a client that does not read it
-  std::chrono::milliseconds stop_time{1500};  // answers in flight at a stop finish writing within this
-  std::size_t connections = 1000;             // open at once in all; beyond: the longest idle is closed
-  std::size_t connections_per_address = 128;  // open at once from one address; beyond: 503
-  std::size_t workers = 64;
-  std::size_t requests_per_connection = 1000;
-};
-
 // Answers one complete request read from `stream` (the request in memory,
 // the answer to the socket): whether the connection stays open after it.
 // `last`: the connection is closed after this answer whatever it asks.

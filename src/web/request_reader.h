@@ -15,6 +15,7 @@
 // fits. It is fed bytes as they come, so that a connection waiting for more
 // costs its buffer and no thread.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,6 +29,24 @@ struct RequestLimits {
   std::size_t request_line_bytes = 8 * 1024;
   std::size_t body_bytes = 1 << 20;     // the body as the handler reads it: unchunked, inflated
   std::size_t inflate_ratio = 200;      // an inflated body over 64 KiB: its bytes per compressed byte at most
+};
+
+// The edge's limits of a connection (connection_front.h).
+struct EdgeOptions {
+  RequestLimits request;
+  std::chrono::milliseconds idle{5000};       // waiting for a request's first byte; then closed without a word
+  std::chrono::milliseconds head_time{10000}; // the head, from its first byte: then 408
+  std::chrono::milliseconds body_time{30000}; // the body, from the head's end: then 408
+  std::chrono::milliseconds answer_time{20000};  // writing one answer to a client that does not read it
+  std::chrono::milliseconds stop_time{1500};  // answers in flight at a stop finish writing within this
+  // Open at once in all, and from one address: beyond, the longest idle is
+  // closed (503 when all are being answered).
+  std::size_t connections = 1000;
+  std::size_t connections_per_address = 128;
+  // The workers answer complete requests only (an idle or slow connection
+  // holds none); a risk request waiting for its turn waits on one.
+  std::size_t workers = 64;
+  std::size_t requests_per_connection = 1000;
 };
 
 // Why a request was refused, as the edge answers it.

@@ -36,10 +36,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
-// The workers answer complete requests only (the front reads them, so an
-// idle or slow connection holds none). A risk request waiting for its turn
-// waits on a worker.
-constexpr std::size_t kWorkers = 64;
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
@@ -423,6 +419,11 @@ class WebServer::Impl {
       try {
         policy_.check(req.method, header(req, "Host"), header(req, "Origin"), header(req, kTokenHeader),
                       req.path.starts_with("/api/") || !options_.files.count(req.path));
+        // The path and the query's parameters, as decoded, are text.
+        if (!is_utf8(req.path)) throw ApiError(400, "", "the path is not UTF-8 text");
+        for (const auto& [name, value] : req.params) {
+          if (!is_utf8(name) || !is_utf8(value)) throw ApiError(400, name, "the parameter is not UTF-8 text");
+        }
       } catch (const ApiError& e) {
         answer_error(res, e);
         return httplib::Server::HandlerResponse::Handled;
@@ -459,11 +460,8 @@ class WebServer::Impl {
     if (port < 0) throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
     server_.widen_backlog();
     policy_ = AccessPolicy(options_.host, port, options_.token);
-    EdgeOptions edge;
-    edge.request.body_bytes = kMaxBodyBytes;
-    edge.workers = kWorkers;
     front_ = std::make_unique<ConnectionFront>(
-        server_.listening_socket(), edge,
+        server_.listening_socket(), options_.edge,
         [this](httplib::Stream& stream, bool last) { return server_.answer(stream, last); }, refusal_answer);
     if (stop_asked_.load()) front_->stop();
     return port;
