@@ -72,6 +72,7 @@ ApiError api_error_of(const WorkspaceError& e) {
       return ApiError(409, "base_revision", e.what(), Json{{"current_revision", e.current_revision()}});
     case WorkspaceError::Kind::busy: return ApiError(503, "", e.what());
     case WorkspaceError::Kind::disk_full: return ApiError(507, "", e.what());
+    case WorkspaceError::Kind::read_only: return ApiError(507, "", e.what());
     default: return ApiError(500, "", e.what());
   }
 }

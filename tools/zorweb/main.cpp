@@ -35,6 +35,7 @@
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
+#include "web/entry_text.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
 #include "zorplan/plan_files.h"
@@ -193,6 +194,13 @@ std::pair<std::string, int> parse_listen(const std::string& text) {
 }
 
 std::string read_token_file(const std::string& path) {
+  // The token opens every family's finances: a file that other users can
+  // read gives it to them.
+  struct stat file {};
+  if (::stat(path.c_str(), &file) == 0 && (file.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    std::cerr << "zorweb: warning: " << zor::terminal_text(path)
+              << " can be read by other users of this machine, and so can the token; chmod 600 it\n";
+  }
   std::ifstream in(path);
   std::string token;
   if (!in || !std::getline(in, token)) throw std::runtime_error(path + ": cannot read the token");
@@ -347,6 +355,19 @@ int import_family(const Arguments& args) {
   print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
   if (args.name) name = *args.name;
   if (name.empty()) name = "Imported family";
+  // The name and notes as the server checks them: text the record files'
+  // code page has. A folder's or file's own name may be in another
+  // encoding; then --name gives the family's.
+  if (const std::string refusal = zor::web::name_refusal(name); !refusal.empty()) {
+    throw std::runtime_error((args.name ? "--name: " : "the name \"" + name + "\" (from " + source.string() +
+                                                           "; give another with --name): ") +
+                             refusal);
+  }
+  if (args.notes) {
+    if (const std::string refusal = zor::web::notes_refusal(*args.notes); !refusal.empty()) {
+      throw std::runtime_error("--notes: " + refusal);
+    }
+  }
 
   const auto family =
       workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
