@@ -1,5 +1,8 @@
 #include "web/entry_text.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "textcodes/cp437.h"
 
 namespace zor::web {
@@ -53,6 +56,25 @@ std::size_t nesting_depth(std::string_view text, std::size_t most) {
     }
   }
   return deepest;
+}
+
+nlohmann::ordered_json json_with_keys_once(std::string_view text, std::string* repeated) {
+  repeated->clear();
+  // The keys met so far in each object that is open.
+  std::vector<std::vector<std::string>> keys;
+  const auto each_key = [&](int, nlohmann::json::parse_event_t event, nlohmann::ordered_json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) keys.emplace_back();
+    if (event == Event::object_end && !keys.empty()) keys.pop_back();
+    if (event == Event::key && !keys.empty()) {
+      const std::string key = parsed.get<std::string>();
+      auto& seen = keys.back();
+      if (std::find(seen.begin(), seen.end(), key) != seen.end() && repeated->empty()) *repeated = key;
+      seen.push_back(key);
+    }
+    return true;
+  };
+  return nlohmann::ordered_json::parse(text, each_key, false);
 }
 
 namespace {

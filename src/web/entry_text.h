@@ -5,6 +5,8 @@
 // the record files' code page can store (and no control characters), and a
 // plan text nests its arrays and tables no deeper than a plan does.
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +27,11 @@ std::string_view without_byte_order_mark(std::string_view text);
 // comments); counted up to just past `most`, so that a deep text costs no
 // more than a shallow one.
 std::size_t nesting_depth(std::string_view text, std::size_t most = kMaxPlanNesting);
+
+// The JSON text parsed (discarded when it is not JSON), and in `repeated`
+// the first key that stands twice in one of its objects (the parser would
+// keep the last silently); empty when none does.
+nlohmann::ordered_json json_with_keys_once(std::string_view text, std::string* repeated);
 
 // The reason a family's name or notes cannot be taken, empty when they can:
 // UTF-8 whose characters code page 437 has; no control characters (notes

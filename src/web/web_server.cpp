@@ -21,6 +21,7 @@
 #include "web/connection_front.h"
 #include "web/entry_text.h"
 #include "web/planning_answers.h"
+#include "web/planning_gate.h"
 #include "web/report_run.h"
 #include "web/risk_gate.h"
 
@@ -94,27 +95,6 @@ std::int64_t path_number(const httplib::Request& req, std::size_t index) {
   throw ApiError(404, "", "there is no such family or revision");
 }
 
-// The JSON text parsed, and the first key that stands twice in one of its
-// objects (the parser would keep the last silently). Discarded when the
-// text is not JSON.
-PlanJson parsed_json(std::string_view text, std::string* repeated) {
-  // The keys met so far in each object that is open.
-  std::vector<std::vector<std::string>> keys;
-  const auto each_key = [&](int, nlohmann::json::parse_event_t event, PlanJson& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    if (event == Event::object_start) keys.emplace_back();
-    if (event == Event::object_end && !keys.empty()) keys.pop_back();
-    if (event == Event::key && !keys.empty()) {
-      const std::string key = parsed.get<std::string>();
-      auto& seen = keys.back();
-      if (std::find(seen.begin(), seen.end(), key) != seen.end() && repeated->empty()) *repeated = key;
-      seen.push_back(key);
-    }
-    return true;
-  };
-  return PlanJson::parse(text, each_key, false);
-}
-
 ApiError repeated_key_error(const std::string& key, const std::string& field) {
   return ApiError(400, field, "the key \"" + key + "\" stands twice in one object");
 }
@@ -134,7 +114,7 @@ std::string_view readable_body(std::string_view text, const std::string& field) 
 PlanJson strict_json(std::string_view text, const std::string& field) {
   text = readable_body(text, field);
   std::string repeated;
-  PlanJson body = parsed_json(text, &repeated);
+  PlanJson body = json_with_keys_once(text, &repeated);
   if (body.is_discarded()) {
     try {
       const PlanJson again = PlanJson::parse(text);
@@ -161,7 +141,7 @@ std::string_view plan_body(const httplib::Request& req) {
   if (first != std::string_view::npos && text[first] == '{') {
     // JSON that does not parse is the reader's to explain (line, column).
     std::string repeated;
-    const PlanJson parsed = parsed_json(text, &repeated);
+    const PlanJson parsed = json_with_keys_once(text, &repeated);
     if (!repeated.empty()) throw repeated_key_error(repeated, "");
   }
   return text;
@@ -339,6 +319,13 @@ RiskBounds risk_bounds_of(const RiskOptions& options) {
   return bounds;
 }
 
+// The planning limits with the default of this machine filled in: half the
+// cores work out plans at once, at least two.
+PlanningLimits planning_limits_of(PlanningLimits limits) {
+  if (limits.slots <= 0) limits.slots = std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 2));
+  return limits;
+}
+
 void answer_planning_json(httplib::Response& res, const std::string& json) {
   res.status = 200;
   res.set_content(json, "application/json");
@@ -405,7 +392,8 @@ class WebServer::Impl {
         options_(std::move(options)),
         policy_(options_.host, 0, options_.token),
         risk_bounds_(risk_bounds_of(options_.risk)),
-        risk_gate_(risk_gate_limits_of(options_.risk)) {
+        risk_gate_(risk_gate_limits_of(options_.risk)),
+        planning_(planning_limits_of(options_.planning)) {
     const CompanionTools& tools = options_.tools;
     if (!tools.pdf_pages || !tools.exported_numbers || !tools.readable_plan) {
       throw std::invalid_argument("the server needs the companion tools' functions");
@@ -493,6 +481,12 @@ class WebServer::Impl {
     return clock.today();
   }
 
+  // A plan to store checked as of today (a child given by age is checked
+  // so; the document keeps the age), within the planning deadline.
+  CheckedDocument checked_in_time(const PlanJson& plan, const std::string& prefix) const {
+    return planning_.run([plan, date = today(), prefix] { return checked_document(plan, date, prefix); });
+  }
+
   // Every API handler: an ApiError or a workspace error becomes its answer.
   template <class Handler>
   httplib::Server::Handler handle(Handler handler) {
@@ -559,7 +553,7 @@ class WebServer::Impl {
     family.name = read_name(body["name"], "name");
     if (body.contains("notes")) family.notes = read_notes(body["notes"], "notes");
     if (body.contains("plan")) family.plan = body["plan"];
-    family.checks = checked_document(family.plan, today()).checked.checks;
+    family.checks = checked_in_time(family.plan, "plan").checked.checks;
     return family;
   }
 
@@ -604,7 +598,7 @@ class WebServer::Impl {
     if (!body.contains("plan")) throw ApiError(400, "plan", "missing: the plan to save");
     save.plan = body["plan"];
     // A child given by age is checked as of today; the document keeps the age.
-    const CheckedDocument checked = checked_document(save.plan, today());
+    const CheckedDocument checked = checked_in_time(save.plan, "plan");
     answer_json(res, 200,
                 with_warnings(plan_answer(id, workspace_.save_plan(id, save.base_revision, save.plan.dump(), "saved")),
                               checked.checked.checks));
@@ -631,7 +625,7 @@ class WebServer::Impl {
     refuse_unknown_fields(body, {"base_revision"});
     const std::int64_t base = read_revision(body, "base_revision");
     const Revision old = workspace_.revision(id, number);
-    const CheckedDocument checked = checked_document(stored_plan(id, old), today());
+    const CheckedDocument checked = checked_in_time(stored_plan(id, old), "plan");
     answer_json(res, 200,
                 with_warnings(plan_answer(id, workspace_.save_plan(id, base, old.document,
                                                                    "restored from revision " + std::to_string(number))),
@@ -688,7 +682,7 @@ class WebServer::Impl {
       imported.record_files = workspace::RecordFiles{files.master, files.children, files.funding};
       if (imported.name.empty()) imported.name = "Imported family";
     }
-    imported.checks = checked_document(imported.plan, today(), "files").checked.checks;
+    imported.checks = checked_in_time(imported.plan, "files").checked.checks;
     return imported;
   }
 
@@ -745,11 +739,13 @@ class WebServer::Impl {
   CheckedRevision checked_revision(const httplib::Request& req) const {
     const RevisionAsked asked = revision_asked(req);
     CheckedRevision out{asked.revision, asked.date, {}};
-    try {
-      out.plan = checked_document(stored_plan(path_number(req, 1), out.revision), out.date, "plan", 422);
-    } catch (const ApiError& e) {
-      throw with_date(e, out.date);
-    }
+    out.plan = planning_.run([stored = stored_plan(path_number(req, 1), out.revision), date = out.date] {
+      try {
+        return checked_document(stored, date, "plan", 422);
+      } catch (const ApiError& e) {
+        throw with_date(e, date);
+      }
+    });
     return out;
   }
 
@@ -869,7 +865,8 @@ class WebServer::Impl {
   void check_text(const httplib::Request& req, httplib::Response& res) {
     const CalendarDate date = date_param(req).value_or(today());
     Json answer{{"date", date_text(date)}};
-    const Json checks = checks_json(checks_of_text(plan_body(req), date));
+    const Json checks = checks_json(
+        planning_.run([text = std::string(plan_body(req)), date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
     answer["warnings"] = checks["warnings"];
     answer_json(res, 200, answer);
@@ -880,7 +877,8 @@ class WebServer::Impl {
     Json answer{{"family_id", path_number(req, 1)},
                 {"revision", asked.revision.number},
                 {"date", date_text(asked.date)}};
-    const Json checks = checks_json(checks_of_text(asked.revision.document, asked.date));
+    const Json checks = checks_json(planning_.run(
+        [text = asked.revision.document, date = asked.date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
     answer["warnings"] = checks["warnings"];
     answer_json(res, 200, answer);
@@ -901,47 +899,55 @@ class WebServer::Impl {
 
   CheckedBody checked_body(const httplib::Request& req, const QueryParameters& parameters) const {
     const CalendarDate date = date_of(parameters).value_or(today());
-    try {
-      return {date, checked_text(plan_body(req), date, 422)};
-    } catch (const ApiError& e) {
-      throw with_date(e, date);
-    }
+    return {date, planning_.run([text = std::string(plan_body(req)), date] {
+              try {
+                return checked_text(text, date, 422);
+              } catch (const ApiError& e) {
+                throw with_date(e, date);
+              }
+            })};
   }
 
   void family_summary(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {"revision", "date"});
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
+    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date] {
+                           return summary_answer(plan.document, plan.checked.plan, date);
+                         }));
   }
 
   void plan_summary(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
     const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
+    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date] {
+                           return summary_answer(plan.document, plan.checked.plan, date);
+                         }));
   }
 
   void family_compare(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {"revision", "date"});
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    try {
-      answer_planning_json(res, compare_answer(checked.plan, checked.date, "plan"));
-    } catch (const ApiError& e) {
-      throw with_date(e, checked.date);
-    }
+    answer_planning_json(res, compared(checked.plan, checked.date, "plan"));
   }
 
   void plan_compare(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
     const CheckedBody checked = checked_body(req, parameters);
-    try {
-      answer_planning_json(res, compare_answer(checked.plan, checked.date, ""));
-    } catch (const ApiError& e) {
-      throw with_date(e, checked.date);
-    }
+    answer_planning_json(res, compared(checked.plan, checked.date, ""));
+  }
+
+  std::string compared(const CheckedDocument& checked, CalendarDate date, const std::string& field) {
+    return planning_.run([plan = checked, date, field] {
+      try {
+        return compare_answer(plan, date, field);
+      } catch (const ApiError& e) {
+        throw with_date(e, date);
+      }
+    });
   }
 
   // The school-type presets a child's costs may come from.
@@ -956,7 +962,9 @@ class WebServer::Impl {
     const SolveAsked asked = solve_asked(parameters);
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    answer_planning_json(res, solve_answer(checked.plan.document, checked.plan.checked.plan, checked.date, asked));
+    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date, asked] {
+                           return solve_answer(plan.document, plan.checked.plan, date, asked);
+                         }));
   }
 
   void plan_solve(const httplib::Request& req, httplib::Response& res) {
@@ -964,7 +972,9 @@ class WebServer::Impl {
     refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
     const SolveAsked asked = solve_asked(parameters);
     const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, solve_answer(checked.plan.document, checked.plan.checked.plan, checked.date, asked));
+    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date, asked] {
+                           return solve_answer(plan.document, plan.checked.plan, date, asked);
+                         }));
   }
 
   void family_risk(const httplib::Request& req, httplib::Response& res) {
@@ -1006,6 +1016,7 @@ class WebServer::Impl {
   AccessPolicy policy_;
   RiskBounds risk_bounds_;
   RiskGate risk_gate_;
+  mutable PlanningGate planning_;
   Listener server_;
   std::unique_ptr<ConnectionFront> front_;
   std::atomic<bool> stop_asked_{false};

@@ -17,6 +17,7 @@
 
 #include "base/calendar_date.h"
 #include "input/plan.h"
+#include "web/planning_gate.h"
 #include "web/request_reader.h"
 #include "workspace/workspace.h"
 
@@ -68,6 +69,8 @@ struct ServerOptions {
   RiskOptions risk;
   // The limits at the edge: request sizes and deadlines, connections.
   EdgeOptions edge;
+  // The planning layer's work of one request (slots 0: half the cores).
+  PlanningLimits planning{0};
 };
 
 class WebServer {

@@ -234,15 +234,22 @@ void Workspace::open_schema() {
   auto db = connections_->take();
   // Read before anything is written: a newer file, or another program's,
   // is left exactly as it is.
-  const int version = db->execAndGet("PRAGMA user_version").getInt();
-  const int application = db->execAndGet("PRAGMA application_id").getInt();
+  // One statement, so one snapshot: another program making the schema at
+  // this moment is seen before or after, never half way.
+  SQLite::Statement state(*db,
+                          "SELECT (SELECT user_version FROM pragma_user_version),"
+                          " (SELECT application_id FROM pragma_application_id), (SELECT count(*) FROM sqlite_schema)");
+  state.executeStep();
+  const int version = state.getColumn(0).getInt();
+  const int application = state.getColumn(1).getInt();
+  const bool has_tables = state.getColumn(2).getInt() > 0;
+  state.reset();
   if (version > kSchemaVersion) {
     throw WorkspaceError(WorkspaceError::Kind::newer_schema,
                          file_.string() + ": the workspace was written by a newer zorweb (schema version " +
                              std::to_string(version) + "; this one knows up to " + std::to_string(kSchemaVersion) +
                              "); it is left as it is");
   }
-  const bool has_tables = db->execAndGet("SELECT count(*) FROM sqlite_schema").getInt() > 0;
   if (application != kApplicationId && (application != 0 || has_tables)) {
     throw WorkspaceError(WorkspaceError::Kind::not_a_workspace,
                          file_.string() + ": this SQLite file belongs to another program, not a workspace");
