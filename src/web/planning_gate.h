@@ -12,6 +12,7 @@
 // The work must own what it uses (copies of the plan, the date): it may
 // outlive the request.
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -27,6 +28,15 @@ struct PlanningLimits {
   int slots = 4;                                  // planning works under way at once
   std::chrono::milliseconds deadline{10000};      // one work's time; then 503
 };
+
+// The planning works of every gate of the process still running (also
+// those past their deadline): a program ending while some run leaves them
+// unfinished and skips the destruction of its static data, which they may
+// still use.
+inline std::atomic<int>& planning_works_running() {
+  static std::atomic<int> running{0};
+  return running;
+}
 
 class PlanningGate {
  public:
@@ -47,10 +57,14 @@ class PlanningGate {
     }
     auto task = std::make_shared<std::packaged_task<Answer()>>(std::move(work));
     std::future<Answer> answer = task->get_future();
+    ++planning_works_running();
     std::thread([task, state = state_] {
       (*task)();
-      std::lock_guard lock(state->mutex);
-      --state->running;
+      {
+        std::lock_guard lock(state->mutex);
+        --state->running;
+      }
+      --planning_works_running();
     }).detach();
     if (answer.wait_for(limits_.deadline) != std::future_status::ready) {
       throw ApiError(503, "",

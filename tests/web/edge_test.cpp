@@ -559,3 +559,62 @@ TEST(EdgeDeadlines, ARequestThatComesTooSlowlyIs408AndAnIdleConnectionIsClosed) 
 
 }  // namespace
 }  // namespace zortest
+
+namespace zortest {
+namespace {
+
+// A plan of many scenarios, each a different inflation.
+std::string many_scenarios(int count) {
+  std::string toml =
+      "[[children]]\nname = \"Ines\"\nschool_start_year = \"2031\"\nannual_deposits = [5000, 5000, 5000]\n"
+      "  [[children.cost_groups]]\n  present_cost = 24000\n  years = 4\n";
+  for (int i = 0; i < count; ++i) {
+    toml += "\n[[scenarios]]\nname = \"Inflation " + std::to_string(i) + "\"\ninflation_rate = " +
+            std::to_string(3 + (i % 50) / 10.0) + "\n";
+  }
+  return toml;
+}
+
+// The planning work of a request on a deadline: past it 503 with
+// Retry-After, and while that work still runs its slot stays taken.
+TEST(PlanningDeadline, APlanThatTakesLongerThanTheDeadlineIs503AndHoldsItsSlot) {
+  TempDir dir;
+  zor::workspace::Workspace workspace(dir.file("ws.sqlite"));
+  zor::web::ServerOptions options;
+  options.token = "a-token-for-this-test-only";
+  options.tools = zor::zorweb::companion_tools();
+  options.today = [] { return zor::CalendarDate{2027, 1, 4}; };
+  options.planning.slots = 1;
+  options.planning.deadline = 1ms;
+  zor::web::WebServer server(workspace, options);
+  const int port = server.bind();
+  std::thread serving([&server] { server.run(); });
+
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(20);
+  c.set_default_headers(
+      {{"X-Zorweb-Token", options.token}, {"Origin", "http://127.0.0.1:" + std::to_string(port)}});
+  const std::string plan = many_scenarios(1500);
+  const Answer late = answer_of(c.Post("/api/compare", plan, "application/toml"));
+  EXPECT_EQ(late.status, 503) << late.shown().substr(0, 300);
+  EXPECT_EQ(late.header("Retry-After"), "1");
+  EXPECT_NE(error_of(late).find("takes longer than 1 ms"), std::string::npos) << error_of(late);
+  const Answer next = answer_of(c.Post("/api/summary", plan, "application/toml"));
+  EXPECT_EQ(next.status, 503) << next.shown().substr(0, 300);
+  EXPECT_NE(error_of(next).find("working out other plans"), std::string::npos) << error_of(next);
+
+  // The late work ends on its own, and its slot is free again.
+  const auto start = Clock::now();
+  while (zor::web::planning_works_running().load() > 0 && Clock::now() - start < 120s) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(zor::web::planning_works_running().load(), 0);
+  const Answer after = answer_of(c.Post("/api/check", "[settings]\n", "application/toml"));
+  EXPECT_EQ(error_of(after).find("working out other plans"), std::string::npos) << after.shown();
+
+  server.stop();
+  serving.join();
+}
+
+}  // namespace
+}  // namespace zortest

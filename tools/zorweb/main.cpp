@@ -36,6 +36,7 @@
 #include "web/api_error.h"
 #include "web/api_plan.h"
 #include "web/entry_text.h"
+#include "web/planning_gate.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
 #include "zorplan/plan_files.h"
@@ -294,6 +295,19 @@ int serve(const Arguments& args) {
   return 0;
 }
 
+// The end of the program once its server has stopped and its workspace is
+// closed: a plan's work past its deadline may still run, on copies of its
+// own, and is left unfinished without the static data being destroyed
+// under it.
+int ended(int status) {
+  if (zor::web::planning_works_running().load() > 0) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+  }
+  return status;
+}
+
 // --- import and export ------------------------------------------------------
 
 // The workspace keeps an imported family's record files whole (the bytes the
@@ -443,7 +457,7 @@ int main(int argc, char** argv) {
     const Arguments args = parse_arguments(argc, argv);
     if (!args.positional.empty() && args.positional[0] == "import") return import_family(args);
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
-    return serve(args);
+    return ended(serve(args));
   } catch (const UsageError& e) {
     std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;
     return 2;
