@@ -3,8 +3,8 @@
 // The CPU a planning request may take outside the risk gate: its work (the
 // plan's reading and checks, the summary, the comparison, the solver) runs
 // on a thread of its own, and the request is answered 503 with Retry-After
-// when the work has not ended by the deadline, or when every slot is
-// taken. The planning layer has no point at which to stop mid-way, so work
+// when the work has not ended by the deadline, or when no slot came free
+// within it. The planning layer has no point at which to stop mid-way, so work
 // past its deadline runs to its end on its thread, its answer dropped, and
 // holds its slot until then: such work takes a bounded share of the cores,
 // and the next requests are refused at once instead of piling up.
@@ -14,6 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -25,7 +28,7 @@
 namespace zor::web {
 
 struct PlanningLimits {
-  int slots = 4;                                  // planning works under way at once
+  int slots = 4;                                  // planning works under way at once (others wait)
   std::chrono::milliseconds deadline{10000};      // one work's time; then 503
 };
 
@@ -40,7 +43,20 @@ inline std::atomic<int>& planning_works_running() {
 
 class PlanningGate {
  public:
+  // The gate's threads are made as the work needs them, up to one a slot,
+  // and kept: a plan's work runs on a warm thread.
   explicit PlanningGate(PlanningLimits limits) : limits_(limits), state_(std::make_shared<State>()) {}
+
+  // A work still running is left to end on its own thread.
+  ~PlanningGate() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->closing = true;
+    }
+    state_->work_came.notify_all();
+  }
+  PlanningGate(const PlanningGate&) = delete;
+  PlanningGate& operator=(const PlanningGate&) = delete;
 
   const PlanningLimits& limits() const { return limits_; }
 
@@ -48,24 +64,23 @@ class PlanningGate {
   template <class Work>
   std::invoke_result_t<Work> run(Work work) {
     using Answer = std::invoke_result_t<Work>;
+    auto task = std::make_shared<std::packaged_task<Answer()>>(std::move(work));
+    std::future<Answer> answer = task->get_future();
     {
-      std::lock_guard lock(state_->mutex);
-      if (state_->running >= limits_.slots) {
+      // A slot is waited for up to the deadline, as a request's work would be.
+      std::unique_lock lock(state_->mutex);
+      if (!state_->freed.wait_for(lock, limits_.deadline, [&] { return state_->running < limits_.slots; })) {
         throw ApiError(503, "", "the server is working out other plans; ask again in a second");
       }
       ++state_->running;
-    }
-    auto task = std::make_shared<std::packaged_task<Answer()>>(std::move(work));
-    std::future<Answer> answer = task->get_future();
-    ++planning_works_running();
-    std::thread([task, state = state_] {
-      (*task)();
-      {
-        std::lock_guard lock(state->mutex);
-        --state->running;
+      ++planning_works_running();
+      state_->works.push_back([task] { (*task)(); });
+      if (state_->idle_threads == 0) {
+        std::thread(serve, state_).detach();
+      } else {
+        state_->work_came.notify_one();
       }
-      --planning_works_running();
-    }).detach();
+    }
     if (answer.wait_for(limits_.deadline) != std::future_status::ready) {
       throw ApiError(503, "",
                      "the plan takes longer than " + std::to_string(limits_.deadline.count()) +
@@ -77,8 +92,35 @@ class PlanningGate {
  private:
   struct State {
     std::mutex mutex;
-    int running = 0;
+    std::condition_variable freed;      // a slot came free
+    std::condition_variable work_came;  // a work for an idle thread
+    std::deque<std::function<void()>> works;
+    int running = 0;       // works given and not ended
+    int idle_threads = 0;  // threads waiting for a work
+    bool closing = false;
   };
+
+  // A thread of the gate: works one after another until the gate closes.
+  static void serve(std::shared_ptr<State> state) {
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+      if (state->works.empty()) {
+        ++state->idle_threads;
+        state->work_came.wait(lock, [&] { return state->closing || !state->works.empty(); });
+        --state->idle_threads;
+        if (state->works.empty()) return;
+      }
+      std::function<void()> work = std::move(state->works.front());
+      state->works.pop_front();
+      lock.unlock();
+      work();
+      lock.lock();
+      --state->running;
+      --planning_works_running();
+      state->freed.notify_one();
+    }
+  }
+
   PlanningLimits limits_;
   std::shared_ptr<State> state_;
 };

@@ -34,7 +34,7 @@ struct RequestLimits {
 // The edge's limits of a connection (connection_front.h).
 struct EdgeOptions {
   RequestLimits request;
-  std::chrono::milliseconds idle{5000};       // waiting for a request's first byte; then closed without a word
+  std::chrono::milliseconds idle{2000};       // waiting for a request's first byte; then closed without a word
   std::chrono::milliseconds head_time{10000}; // the head, from its first byte: then 408
   std::chrono::milliseconds body_time{30000}; // the body, from the head's end: then 408
   std::chrono::milliseconds answer_time{20000};  // writing one answer to a client that does not read it

@@ -319,10 +319,10 @@ RiskBounds risk_bounds_of(const RiskOptions& options) {
   return bounds;
 }
 
-// The planning limits with the default of this machine filled in: half the
-// cores work out plans at once, at least two.
+// The planning limits with the default of this machine filled in: as many
+// plans worked out at once as there are cores, at least two.
 PlanningLimits planning_limits_of(PlanningLimits limits) {
-  if (limits.slots <= 0) limits.slots = std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 2));
+  if (limits.slots <= 0) limits.slots = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
   return limits;
 }
 
@@ -399,10 +399,12 @@ class WebServer::Impl {
       throw std::invalid_argument("the server needs the companion tools' functions");
     }
     server_.set_payload_max_length(kMaxBodyBytes);
-    server_.set_keep_alive_timeout(2);
+    // What the answers' Keep-Alive header says: the front's idle time.
+    server_.set_keep_alive_timeout(
+        std::max<time_t>(1, static_cast<time_t>(std::chrono::ceil<std::chrono::seconds>(options_.edge.idle).count())));
     // Answers go out at once, not after the peer's delayed acknowledgement.
     server_.set_tcp_nodelay(true);
-    server_.set_keep_alive_max_count(1000);
+    server_.set_keep_alive_max_count(options_.edge.requests_per_connection);
     server_.set_default_headers(security_headers());
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       try {
@@ -908,46 +910,62 @@ class WebServer::Impl {
             })};
   }
 
+  // The answer of the plan in the body, worked out with its reading and
+  // checks in one planning work: answer(plan, date) gives the JSON.
+  template <class Answer>
+  std::string body_answer(const httplib::Request& req, const QueryParameters& parameters, Answer answer) const {
+    const CalendarDate date = date_of(parameters).value_or(today());
+    return planning_.run([text = std::string(plan_body(req)), date, answer] {
+      try {
+        return answer(checked_text(text, date, 422), date);
+      } catch (const ApiError& e) {
+        throw with_date(e, date);
+      }
+    });
+  }
+
+  // The same for the revision asked for, named in the answer's header.
+  template <class Answer>
+  std::string revision_answer(const httplib::Request& req, httplib::Response& res, Answer answer) const {
+    const RevisionAsked asked = revision_asked(req);
+    name_revision(res, asked.revision);
+    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), date = asked.date, answer] {
+      try {
+        return answer(checked_document(stored, date, "plan", 422), date);
+      } catch (const ApiError& e) {
+        throw with_date(e, date);
+      }
+    });
+  }
+
+  static std::string summary_of(const CheckedDocument& plan, CalendarDate date) {
+    return summary_answer(plan.document, plan.checked.plan, date);
+  }
+
   void family_summary(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    const CheckedRevision checked = checked_revision(req);
-    name_revision(res, checked.revision);
-    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date] {
-                           return summary_answer(plan.document, plan.checked.plan, date);
-                         }));
+    answer_planning_json(res, revision_answer(req, res, summary_of));
   }
 
   void plan_summary(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date] {
-                           return summary_answer(plan.document, plan.checked.plan, date);
-                         }));
+    answer_planning_json(res, body_answer(req, parameters, summary_of));
   }
 
   void family_compare(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    const CheckedRevision checked = checked_revision(req);
-    name_revision(res, checked.revision);
-    answer_planning_json(res, compared(checked.plan, checked.date, "plan"));
+    answer_planning_json(res, revision_answer(req, res, [](const CheckedDocument& plan, CalendarDate date) {
+                           return compare_answer(plan, date, "plan");
+                         }));
   }
 
   void plan_compare(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, compared(checked.plan, checked.date, ""));
-  }
-
-  std::string compared(const CheckedDocument& checked, CalendarDate date, const std::string& field) {
-    return planning_.run([plan = checked, date, field] {
-      try {
-        return compare_answer(plan, date, field);
-      } catch (const ApiError& e) {
-        throw with_date(e, date);
-      }
-    });
+    answer_planning_json(res, body_answer(req, parameters, [](const CheckedDocument& plan, CalendarDate date) {
+                           return compare_answer(plan, date, "");
+                         }));
   }
 
   // The school-type presets a child's costs may come from.
@@ -960,9 +978,7 @@ class WebServer::Impl {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"revision", "date", "child", "from", "to"});
     const SolveAsked asked = solve_asked(parameters);
-    const CheckedRevision checked = checked_revision(req);
-    name_revision(res, checked.revision);
-    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date, asked] {
+    answer_planning_json(res, revision_answer(req, res, [asked](const CheckedDocument& plan, CalendarDate date) {
                            return solve_answer(plan.document, plan.checked.plan, date, asked);
                          }));
   }
@@ -971,8 +987,7 @@ class WebServer::Impl {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
     const SolveAsked asked = solve_asked(parameters);
-    const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, planning_.run([plan = checked.plan, date = checked.date, asked] {
+    answer_planning_json(res, body_answer(req, parameters, [asked](const CheckedDocument& plan, CalendarDate date) {
                            return solve_answer(plan.document, plan.checked.plan, date, asked);
                          }));
   }

@@ -69,7 +69,7 @@ struct ServerOptions {
   RiskOptions risk;
   // The limits at the edge: request sizes and deadlines, connections.
   EdgeOptions edge;
-  // The planning layer's work of one request (slots 0: half the cores).
+  // The planning layer's work of one request (slots 0: one a core).
   PlanningLimits planning{0};
 };
 
