@@ -19,9 +19,7 @@
 #include <thread>
 
 #include "api_calls.h"
-#include "workspace/workspace.h"
-#include "zorweb/companion_tools.h"
-#include "web/web_server.h"
+#include "in_process_server.h"
 
 namespace zortest {
 namespace {
@@ -526,17 +524,12 @@ TEST_F(EdgeTest, ADamagedRowIsThat500AloneAndTheListShowsEveryFamily) {
 // The deadlines of the head and the body, on a server whose deadlines are
 // short enough to wait for.
 TEST(EdgeDeadlines, ARequestThatComesTooSlowlyIs408AndAnIdleConnectionIsClosed) {
-  TempDir dir;
-  zor::workspace::Workspace workspace(dir.file("ws.sqlite"));
-  zor::web::ServerOptions options;
-  options.token = "a-token-for-this-test-only";
-  options.tools = zor::zorweb::companion_tools();
-  options.edge.idle = 300ms;
-  options.edge.head_time = 400ms;
-  options.edge.body_time = 400ms;
-  zor::web::WebServer server(workspace, options);
-  const int port = server.bind();
-  std::thread serving([&server] { server.run(); });
+  InProcessServer server([](zor::web::ServerOptions& options) {
+    options.edge.idle = 300ms;
+    options.edge.head_time = 400ms;
+    options.edge.body_time = 400ms;
+  });
+  const int port = server.port();
 
   RawConnection idle(port);
   RawConnection head(port);
@@ -552,9 +545,6 @@ TEST(EdgeDeadlines, ARequestThatComesTooSlowlyIs408AndAnIdleConnectionIsClosed) 
   EXPECT_NE(body_of(body_answer).find("body did not come within 400 ms"), std::string::npos) << body_answer;
   EXPECT_TRUE(idle.closed_within(3s));
   EXPECT_LT(Clock::now() - start, 3s);
-
-  server.stop();
-  serving.join();
 }
 
 }  // namespace
@@ -578,22 +568,17 @@ std::string many_scenarios(int count) {
 // The planning work of a request on a deadline: past it 503 with
 // Retry-After, and while that work still runs its slot stays taken.
 TEST(PlanningDeadline, APlanThatTakesLongerThanTheDeadlineIs503AndHoldsItsSlot) {
-  TempDir dir;
-  zor::workspace::Workspace workspace(dir.file("ws.sqlite"));
-  zor::web::ServerOptions options;
-  options.token = "a-token-for-this-test-only";
-  options.tools = zor::zorweb::companion_tools();
-  options.today = [] { return zor::CalendarDate{2027, 1, 4}; };
-  options.planning.slots = 1;
-  options.planning.deadline = 1ms;
-  zor::web::WebServer server(workspace, options);
-  const int port = server.bind();
-  std::thread serving([&server] { server.run(); });
+  InProcessServer server([](zor::web::ServerOptions& options) {
+    options.today = [] { return zor::CalendarDate{2027, 1, 4}; };
+    options.planning.slots = 1;
+    options.planning.deadline = 1ms;
+  });
+  const int port = server.port();
 
   httplib::Client c("127.0.0.1", port);
   c.set_read_timeout(20);
   c.set_default_headers(
-      {{"X-Zorweb-Token", options.token}, {"Origin", "http://127.0.0.1:" + std::to_string(port)}});
+      {{"X-Zorweb-Token", kInProcessToken}, {"Origin", "http://127.0.0.1:" + std::to_string(port)}});
   const std::string plan = many_scenarios(1500);
   const Answer late = answer_of(c.Post("/api/compare", plan, "application/toml"));
   EXPECT_EQ(late.status, 503) << late.shown().substr(0, 300);
@@ -611,9 +596,6 @@ TEST(PlanningDeadline, APlanThatTakesLongerThanTheDeadlineIs503AndHoldsItsSlot) 
   ASSERT_EQ(zor::web::planning_works_running().load(), 0);
   const Answer after = answer_of(c.Post("/api/check", "[settings]\n", "application/toml"));
   EXPECT_EQ(error_of(after).find("working out other plans"), std::string::npos) << after.shown();
-
-  server.stop();
-  serving.join();
 }
 
 }  // namespace
