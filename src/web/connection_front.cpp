@@ -140,7 +140,7 @@ class ConnectionFront::Loop {
     wake();
   }
 
-  void run() {
+  void run(const std::function<void()>& at_stop_deadline) {
     pool_ = std::make_unique<httplib::ThreadPool>(options_.workers);
     epoll_event events[64];
     auto last_sweep = Clock::now();
@@ -182,6 +182,7 @@ class ConnectionFront::Loop {
       ::close(it->first);
       it = connections_.erase(it);
     }
+    if (at_stop_deadline) at_stop_deadline();
     pool_->shutdown();
     pool_.reset();
     take_back_answered();
@@ -438,7 +439,7 @@ ConnectionFront::ConnectionFront(int listening, EdgeOptions options, RequestAnsw
 
 ConnectionFront::~ConnectionFront() = default;
 
-void ConnectionFront::run() { loop_->run(); }
+void ConnectionFront::run(const std::function<void()>& at_stop_deadline) { loop_->run(at_stop_deadline); }
 void ConnectionFront::stop() { loop_->stop(); }
 
 }  // namespace zor::web

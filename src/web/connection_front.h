@@ -37,9 +37,11 @@ class ConnectionFront {
   ConnectionFront(const ConnectionFront&) = delete;
   ConnectionFront& operator=(const ConnectionFront&) = delete;
 
-  // Serves until stop(): then closes every connection, lets the answers in
-  // flight finish (their writing bounded by stop_time) and returns.
-  void run();
+  // Serves until stop(): then closes the idle connections, lets the
+  // requests under way finish within stop_time, calls `at_stop_deadline`
+  // (to end what the answers still wait for) and returns once the answers
+  // are written (their writing bounded by the same time).
+  void run(const std::function<void()>& at_stop_deadline = {});
   // From any thread, also before run().
   void stop();
 

@@ -48,12 +48,17 @@ class PlanningGate {
   explicit PlanningGate(PlanningLimits limits) : limits_(limits), state_(std::make_shared<State>()) {}
 
   // A work still running is left to end on its own thread.
-  ~PlanningGate() {
+  ~PlanningGate() { close(); }
+
+  // The server stops: requests waiting for a slot or for their work's end
+  // are answered 503 at once (the works go on to their end unseen).
+  void close() {
     {
       std::lock_guard lock(state_->mutex);
       state_->closing = true;
     }
     state_->work_came.notify_all();
+    state_->freed.notify_all();
   }
   PlanningGate(const PlanningGate&) = delete;
   PlanningGate& operator=(const PlanningGate&) = delete;
@@ -69,9 +74,11 @@ class PlanningGate {
     {
       // A slot is waited for up to the deadline, as a request's work would be.
       std::unique_lock lock(state_->mutex);
-      if (!state_->freed.wait_for(lock, limits_.deadline, [&] { return state_->running < limits_.slots; })) {
+      if (!state_->freed.wait_for(lock, limits_.deadline,
+                                  [&] { return state_->closing || state_->running < limits_.slots; })) {
         throw ApiError(503, "", "the server is working out other plans; ask again in a second");
       }
+      if (state_->closing) throw ApiError(503, "", "the server is stopping");
       ++state_->running;
       ++planning_works_running();
       state_->works.push_back([task] { (*task)(); });
@@ -81,7 +88,10 @@ class PlanningGate {
         state_->work_came.notify_one();
       }
     }
-    if (answer.wait_for(limits_.deadline) != std::future_status::ready) {
+    const auto give_up = std::chrono::steady_clock::now() + limits_.deadline;
+    while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+      if (closing()) throw ApiError(503, "", "the server is stopping");
+      if (std::chrono::steady_clock::now() < give_up) continue;
       throw ApiError(503, "",
                      "the plan takes longer than " + std::to_string(limits_.deadline.count()) +
                          " ms to work out; ask again in a second, or with fewer scenarios");
@@ -90,6 +100,11 @@ class PlanningGate {
   }
 
  private:
+  bool closing() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->closing;
+  }
+
   struct State {
     std::mutex mutex;
     std::condition_variable freed;      // a slot came free

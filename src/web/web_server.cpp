@@ -459,7 +459,8 @@ class WebServer::Impl {
   }
 
   void run() {
-    if (front_) front_->run();
+    // Past the stop's bound, what still waits for a plan's work is answered.
+    if (front_) front_->run([this] { planning_.close(); });
     server_.close_listening();
   }
   void stop() {

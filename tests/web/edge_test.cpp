@@ -348,6 +348,31 @@ TEST_F(EdgeTest, SlowAndIdleClientsStarveNobodyAndDoNotHoldUpTheStop) {
   EXPECT_LT(Clock::now() - start, 2s);
 }
 
+// A stop while a plan's long work is under way: the request is answered
+// (by its end, or 503 at the stop's bound) and the server ends within 2 s.
+TEST_F(EdgeTest, AStopDuringALongPlanningWorkEndsWithinItsBound) {
+  std::string toml;
+  for (int c = 0; c < 7; ++c) {
+    toml += "[[children]]\nname = \"Child " + std::to_string(c) + "\"\nschool_start_year = \"" +
+            std::to_string(2030 + c) + "\"\nannual_deposits = [3000, 3000]\n  [[children.cost_groups]]\n"
+            "  present_cost = 20000\n  years = 4\n";
+  }
+  for (int i = 0; i < 4000; ++i) {
+    toml += "\n[[scenarios]]\nname = \"S" + std::to_string(i) + "\"\ninflation_rate = " + std::to_string(3 + i % 7) +
+            "\n";
+  }
+  RawConnection connection(server->port());
+  connection.send(request("POST", "/api/compare",
+                          "Content-Type: application/toml\r\nContent-Length: " + std::to_string(toml.size()) + "\r\n",
+                          toml));
+  std::this_thread::sleep_for(300ms);
+  const auto start = Clock::now();
+  EXPECT_EQ(server->stop(SIGTERM, 5s), 0);
+  EXPECT_LT(Clock::now() - start, 2s);
+  const int status = status_of(connection.answer(1s));
+  EXPECT_TRUE(status == 200 || status == 503) << status;
+}
+
 // From one address at most so many connections: a new one closes the
 // oldest idle one, so that the address's next client still gets in.
 TEST_F(EdgeTest, ConnectionsFromOneAddressAreCapped) {
