@@ -257,7 +257,12 @@ class ConnectionFront::Loop {
       sockaddr_storage address{};
       socklen_t length = sizeof address;
       const int fd = ::accept4(listening_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;  // none waiting, or out of descriptors until one closes
+      if (fd < 0) {
+        // Out of descriptors: the longest idle connection makes room, else
+        // the new one waits in the backlog until an answer is written.
+        if ((errno == EMFILE || errno == ENFILE) && make_room(nullptr)) continue;
+        return;
+      }
       auto c = std::make_unique<Connection>(options_.request);
       address_of(address, length, c->remote_ip, c->remote_port);
       sockaddr_storage local{};

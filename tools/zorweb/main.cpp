@@ -10,8 +10,10 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -239,8 +241,21 @@ void set_risk_options(const Arguments& args, zor::web::RiskOptions& risk) {
   if (args.risk_queue) risk.waiting = *args.risk_queue;
 }
 
+// The server keeps up to 1,000 connections open (the edge's cap), more
+// than the usual soft limit of 1,024 descriptors leaves room for: the limit
+// is raised towards the hard one.
+void allow_connections() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = 4096;
+  if (files.rlim_cur >= wanted) return;
+  files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
 int serve(const Arguments& args) {
   if (!args.positional.empty()) throw UsageError("unknown command " + args.positional[0]);
+  allow_connections();
   zor::web::ServerOptions options;
   set_risk_options(args, options.risk);
   if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
