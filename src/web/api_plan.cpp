@@ -1,6 +1,7 @@
 #include "web/api_plan.h"
 
 #include "web/api_error.h"
+#include "web/entry_text.h"
 
 namespace zor::web {
 
@@ -102,6 +103,9 @@ std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarD
 PlanJson plan_json_of(const PlanDocument& document) { return PlanJson::parse(write_plan_document_json(document)); }
 
 PlanJson plan_json_of_toml(std::string_view text, const std::string& prefix) {
+  if (nesting_depth(text) > kMaxPlanNesting) {
+    throw ApiError(400, prefix, "the plan nests deeper than " + std::to_string(kMaxPlanNesting) + " levels");
+  }
   try {
     return plan_json_of(read_plan_document(text));
   } catch (const PlanFileError& e) {

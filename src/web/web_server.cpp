@@ -18,7 +18,10 @@
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
+#include "web/connection_front.h"
+#include "web/entry_text.h"
 #include "web/planning_answers.h"
+#include "web/planning_gate.h"
 #include "web/report_run.h"
 #include "web/risk_gate.h"
 
@@ -34,11 +37,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
-// A connection keeps its worker thread while it is open (an idle one is
-// closed after two seconds): enough workers for many pages' connections (a
-// browser opens up to six), and for the load test's clients. A risk request
-// waiting for its turn waits on its own connection's thread.
-constexpr std::size_t kWorkers = 128;
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
@@ -55,9 +53,12 @@ const httplib::Headers& security_headers() {
   return headers;
 }
 
+// Text that cannot be shown as it is (a stored row written before its
+// check, the bytes a parser quotes) is shown with U+FFFD: an answer never
+// fails for the text it carries.
 void answer_json(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
 void answer_error(httplib::Response& res, const ApiError& error) {
@@ -72,6 +73,7 @@ ApiError api_error_of(const WorkspaceError& e) {
       return ApiError(409, "base_revision", e.what(), Json{{"current_revision", e.current_revision()}});
     case WorkspaceError::Kind::busy: return ApiError(503, "", e.what());
     case WorkspaceError::Kind::disk_full: return ApiError(507, "", e.what());
+    case WorkspaceError::Kind::read_only: return ApiError(507, "", e.what());
     default: return ApiError(500, "", e.what());
   }
 }
@@ -93,15 +95,56 @@ std::int64_t path_number(const httplib::Request& req, std::size_t index) {
   throw ApiError(404, "", "there is no such family or revision");
 }
 
-PlanJson body_object(const httplib::Request& req) {
-  PlanJson body;
-  try {
-    body = PlanJson::parse(req.body);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ApiError(400, "", std::string("the body is not JSON: ") + e.what());
+ApiError repeated_key_error(const std::string& key, const std::string& field) {
+  return ApiError(400, field, "the key \"" + key + "\" stands twice in one object");
+}
+
+// A text of the body as it may be read: UTF-8 (a byte order mark in front
+// passed over), nested no deeper than a plan.
+std::string_view readable_body(std::string_view text, const std::string& field) {
+  text = without_byte_order_mark(text);
+  if (!is_utf8(text)) throw ApiError(400, field, "the body is not UTF-8 text");
+  if (nesting_depth(text) > kMaxPlanNesting) {
+    throw ApiError(400, field, "the body nests deeper than " + std::to_string(kMaxPlanNesting) + " levels");
   }
+  return text;
+}
+
+// A JSON body read strictly: readable, JSON, every key once in its object.
+PlanJson strict_json(std::string_view text, const std::string& field) {
+  text = readable_body(text, field);
+  std::string repeated;
+  PlanJson body = json_with_keys_once(text, &repeated);
+  if (body.is_discarded()) {
+    try {
+      const PlanJson again = PlanJson::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      throw ApiError(400, field, std::string("the body is not JSON: ") + e.what());
+    }
+  }
+  if (!repeated.empty()) throw repeated_key_error(repeated, field);
+  return body;
+}
+
+PlanJson body_object(const httplib::Request& req) {
+  PlanJson body = strict_json(req.body, "");
   if (!body.is_object()) throw ApiError(400, "", "the body is a JSON object");
   return body;
+}
+
+// A plan text in the body, TOML or JSON: a byte order mark in front passed
+// over, and refused when it is not UTF-8, nests deeper than a plan or (as
+// JSON) gives a key twice.
+std::string_view plan_body(const httplib::Request& req) {
+  const std::string_view text = readable_body(req.body, "");
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '{') {
+    // JSON that does not parse is the reader's to explain (line, column).
+    std::string repeated;
+    const PlanJson parsed = json_with_keys_once(text, &repeated);
+    if (!repeated.empty()) throw repeated_key_error(repeated, "");
+  }
+  return text;
 }
 
 void refuse_unknown_fields(const PlanJson& body, std::initializer_list<std::string_view> known) {
@@ -124,11 +167,9 @@ std::string read_name(const PlanJson& value, const std::string& field) {
   const auto last = name.find_last_not_of(' ');
   name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
   if (name.empty()) throw ApiError(400, field, "a family needs a name");
+  if (const std::string refusal = name_refusal(name); !refusal.empty()) throw ApiError(400, field, refusal);
   if (characters(name) > kMaxNameCharacters) {
     throw ApiError(400, field, "at most " + std::to_string(kMaxNameCharacters) + " characters");
-  }
-  for (unsigned char c : name) {
-    if (c < 32 || c == 127) throw ApiError(400, field, "a name holds no control characters");
   }
   return name;
 }
@@ -136,13 +177,11 @@ std::string read_name(const PlanJson& value, const std::string& field) {
 std::string read_notes(const PlanJson& value, const std::string& field) {
   if (!value.is_string()) throw ApiError(400, field, "expected a string");
   std::string notes = value.get<std::string>();
+  if (const std::string refusal = notes_refusal(notes); !refusal.empty()) {
+    throw ApiError(400, field, refusal);
+  }
   if (characters(notes) > kMaxNotesCharacters) {
     throw ApiError(400, field, "at most " + std::to_string(kMaxNotesCharacters) + " characters");
-  }
-  for (unsigned char c : notes) {
-    if ((c < 32 && c != '\n' && c != '\t') || c == 127) {
-      throw ApiError(400, field, "notes hold no control characters other than line ends and tabs");
-    }
   }
   return notes;
 }
@@ -188,12 +227,25 @@ Json family_json(const Family& f) {
 
 Json revision_json(const Revision& r) { return Json{{"number", r.number}, {"saved_at", r.saved_at}, {"note", r.note}}; }
 
+// A stored plan as JSON. A row that cannot be read (damaged on the disk)
+// is that request's 500 alone, and said in the log.
+Json stored_plan(std::int64_t family_id, const Revision& r) {
+  try {
+    return Json::parse(r.document);
+  } catch (const nlohmann::json::exception&) {
+    const std::string what =
+        "revision " + std::to_string(r.number) + " of family " + std::to_string(family_id) + " is damaged in the workspace";
+    std::cerr << "zorweb: " << what << "\n";
+    throw ApiError(500, "", what + ": its plan cannot be read");
+  }
+}
+
 Json plan_answer(std::int64_t family_id, const Revision& r) {
   return Json{{"family_id", family_id},
               {"revision", r.number},
               {"saved_at", r.saved_at},
               {"note", r.note},
-              {"plan", Json::parse(r.document)}};
+              {"plan", stored_plan(family_id, r)}};
 }
 
 struct ImportedFamily {
@@ -267,22 +319,69 @@ RiskBounds risk_bounds_of(const RiskOptions& options) {
   return bounds;
 }
 
+// The planning limits with the default of this machine filled in: as many
+// plans worked out at once as there are cores, at least two.
+PlanningLimits planning_limits_of(PlanningLimits limits) {
+  if (limits.slots <= 0) limits.slots = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  return limits;
+}
+
 void answer_planning_json(httplib::Response& res, const std::string& json) {
   res.status = 200;
   res.set_content(json, "application/json");
 }
 
-// The library listens with a backlog of 5 (a constant of its build): a
-// burst of new connections beyond that waits for the client's SYN to be
-// sent again, a second later. The socket it bound listens again with a
-// backlog that takes a busy page's connections at once.
+// The library's server with the front in place of its own accept loop: the
+// library parses each request the front has read (its head bounded, its
+// body whole and decoded), routes it and writes the answer.
 class Listener : public httplib::Server {
  public:
+  // The library listens with a backlog of 5 (a constant of its build): a
+  // burst of new connections beyond that waits for the client's SYN to be
+  // sent again, a second later. The socket it bound listens again with a
+  // backlog that takes a busy page's connections at once.
   void widen_backlog() {
     const auto socket = svr_sock_.load();
     if (socket != INVALID_SOCKET) ::listen(socket, SOMAXCONN);
   }
+  int listening_socket() const { return static_cast<int>(svr_sock_.load()); }
+  void close_listening() {
+    const auto socket = svr_sock_.exchange(INVALID_SOCKET);
+    if (socket != INVALID_SOCKET) ::close(socket);
+  }
+  // One request of the front: whether its connection stays open.
+  bool answer(httplib::Stream& stream, bool last) {
+    bool closed = false;
+    return process_request(stream, last, closed, nullptr) && !closed;
+  }
 };
+
+const char* status_text(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 417: return "Expectation Failed";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
+// A refusal of the front as the API answers errors, and the connection
+// closed after it.
+std::string refusal_answer(int status, const std::string& reason) {
+  const std::string body = ApiError(status, "", reason).answer().dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = "HTTP/1.1 " + std::to_string(status) + " " + status_text(status) + "\r\n";
+  for (const auto& [name, value] : security_headers()) text += name + ": " + value + "\r\n";
+  if (status == 503) text += "Retry-After: 1\r\n";
+  text += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+          "\r\nConnection: close\r\n\r\n";
+  return text + body;
+}
 
 }  // namespace
 
@@ -293,22 +392,29 @@ class WebServer::Impl {
         options_(std::move(options)),
         policy_(options_.host, 0, options_.token),
         risk_bounds_(risk_bounds_of(options_.risk)),
-        risk_gate_(risk_gate_limits_of(options_.risk)) {
+        risk_gate_(risk_gate_limits_of(options_.risk)),
+        planning_(planning_limits_of(options_.planning)) {
     const CompanionTools& tools = options_.tools;
     if (!tools.exported_numbers || !tools.readable_plan) {
       throw std::invalid_argument("the server needs the companion tools' functions");
     }
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(kMaxBodyBytes);
-    server_.set_keep_alive_timeout(2);
+    // What the answers' Keep-Alive header says: the front's idle time.
+    server_.set_keep_alive_timeout(
+        std::max<time_t>(1, static_cast<time_t>(std::chrono::ceil<std::chrono::seconds>(options_.edge.idle).count())));
     // Answers go out at once, not after the peer's delayed acknowledgement.
     server_.set_tcp_nodelay(true);
-    server_.set_keep_alive_max_count(1000);
+    server_.set_keep_alive_max_count(options_.edge.requests_per_connection);
     server_.set_default_headers(security_headers());
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       try {
         policy_.check(req.method, header(req, "Host"), header(req, "Origin"), header(req, kTokenHeader),
                       req.path.starts_with("/api/") || !options_.files.count(req.path));
+        // The path and the query's parameters, as decoded, are text.
+        if (!is_utf8(req.path)) throw ApiError(400, "", "the path is not UTF-8 text");
+        for (const auto& [name, value] : req.params) {
+          if (!is_utf8(name) || !is_utf8(value)) throw ApiError(400, name, "the parameter is not UTF-8 text");
+        }
       } catch (const ApiError& e) {
         answer_error(res, e);
         return httplib::Server::HandlerResponse::Handled;
@@ -345,11 +451,22 @@ class WebServer::Impl {
     if (port < 0) throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
     server_.widen_backlog();
     policy_ = AccessPolicy(options_.host, port, options_.token);
+    front_ = std::make_unique<ConnectionFront>(
+        server_.listening_socket(), options_.edge,
+        [this](httplib::Stream& stream, bool last) { return server_.answer(stream, last); }, refusal_answer);
+    if (stop_asked_.load()) front_->stop();
     return port;
   }
 
-  void run() { server_.listen_after_bind(); }
-  void stop() { server_.stop(); }
+  void run() {
+    // Past the stop's bound, what still waits for a plan's work is answered.
+    if (front_) front_->run([this] { planning_.close(); });
+    server_.close_listening();
+  }
+  void stop() {
+    stop_asked_.store(true);
+    if (front_) front_->stop();
+  }
   const ServerOptions& options() const { return options_; }
   RiskOptions risk_options() const {
     RiskOptions risk = options_.risk;
@@ -365,6 +482,12 @@ class WebServer::Impl {
     if (options_.today) return options_.today();
     SystemClock clock;
     return clock.today();
+  }
+
+  // A plan to store checked as of today (a child given by age is checked
+  // so; the document keeps the age), within the planning deadline.
+  CheckedDocument checked_in_time(const PlanJson& plan, const std::string& prefix) const {
+    return planning_.run([plan, date = today(), prefix] { return checked_document(plan, date, prefix); });
   }
 
   // Every API handler: an ApiError or a workspace error becomes its answer.
@@ -433,7 +556,7 @@ class WebServer::Impl {
     family.name = read_name(body["name"], "name");
     if (body.contains("notes")) family.notes = read_notes(body["notes"], "notes");
     if (body.contains("plan")) family.plan = body["plan"];
-    family.checks = checked_document(family.plan, today()).checked.checks;
+    family.checks = checked_in_time(family.plan, "plan").checked.checks;
     return family;
   }
 
@@ -478,7 +601,7 @@ class WebServer::Impl {
     if (!body.contains("plan")) throw ApiError(400, "plan", "missing: the plan to save");
     save.plan = body["plan"];
     // A child given by age is checked as of today; the document keeps the age.
-    const CheckedDocument checked = checked_document(save.plan, today());
+    const CheckedDocument checked = checked_in_time(save.plan, "plan");
     answer_json(res, 200,
                 with_warnings(plan_answer(id, workspace_.save_plan(id, save.base_revision, save.plan.dump(), "saved")),
                               checked.checked.checks));
@@ -505,7 +628,7 @@ class WebServer::Impl {
     refuse_unknown_fields(body, {"base_revision"});
     const std::int64_t base = read_revision(body, "base_revision");
     const Revision old = workspace_.revision(id, number);
-    const CheckedDocument checked = checked_document(PlanJson::parse(old.document), today());
+    const CheckedDocument checked = checked_in_time(stored_plan(id, old), "plan");
     answer_json(res, 200,
                 with_warnings(plan_answer(id, workspace_.save_plan(id, base, old.document,
                                                                    "restored from revision " + std::to_string(number))),
@@ -562,7 +685,7 @@ class WebServer::Impl {
       imported.record_files = workspace::RecordFiles{files.master, files.children, files.funding};
       if (imported.name.empty()) imported.name = "Imported family";
     }
-    imported.checks = checked_document(imported.plan, today(), "files").checked.checks;
+    imported.checks = checked_in_time(imported.plan, "files").checked.checks;
     return imported;
   }
 
@@ -619,11 +742,13 @@ class WebServer::Impl {
   CheckedRevision checked_revision(const httplib::Request& req) const {
     const RevisionAsked asked = revision_asked(req);
     CheckedRevision out{asked.revision, asked.date, {}};
-    try {
-      out.plan = checked_document(PlanJson::parse(out.revision.document), out.date, "plan", 422);
-    } catch (const ApiError& e) {
-      throw with_date(e, out.date);
-    }
+    out.plan = planning_.run([stored = stored_plan(path_number(req, 1), out.revision), date = out.date] {
+      try {
+        return checked_document(stored, date, "plan", 422);
+      } catch (const ApiError& e) {
+        throw with_date(e, date);
+      }
+    });
     return out;
   }
 
@@ -743,7 +868,8 @@ class WebServer::Impl {
   void check_text(const httplib::Request& req, httplib::Response& res) {
     const CalendarDate date = date_param(req).value_or(today());
     Json answer{{"date", date_text(date)}};
-    const Json checks = checks_json(checks_of_text(req.body, date));
+    const Json checks = checks_json(
+        planning_.run([text = std::string(plan_body(req)), date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
     answer["warnings"] = checks["warnings"];
     answer_json(res, 200, answer);
@@ -754,7 +880,8 @@ class WebServer::Impl {
     Json answer{{"family_id", path_number(req, 1)},
                 {"revision", asked.revision.number},
                 {"date", date_text(asked.date)}};
-    const Json checks = checks_json(checks_of_text(asked.revision.document, asked.date));
+    const Json checks = checks_json(planning_.run(
+        [text = asked.revision.document, date = asked.date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
     answer["warnings"] = checks["warnings"];
     answer_json(res, 200, answer);
@@ -775,47 +902,71 @@ class WebServer::Impl {
 
   CheckedBody checked_body(const httplib::Request& req, const QueryParameters& parameters) const {
     const CalendarDate date = date_of(parameters).value_or(today());
-    try {
-      return {date, checked_text(req.body, date, 422)};
-    } catch (const ApiError& e) {
-      throw with_date(e, date);
-    }
+    return {date, planning_.run([text = std::string(plan_body(req)), date] {
+              try {
+                return checked_text(text, date, 422);
+              } catch (const ApiError& e) {
+                throw with_date(e, date);
+              }
+            })};
+  }
+
+  // The answer of the plan in the body, worked out with its reading and
+  // checks in one planning work: answer(plan, date) gives the JSON.
+  template <class Answer>
+  std::string body_answer(const httplib::Request& req, const QueryParameters& parameters, Answer answer) const {
+    const CalendarDate date = date_of(parameters).value_or(today());
+    return planning_.run([text = std::string(plan_body(req)), date, answer] {
+      try {
+        return answer(checked_text(text, date, 422), date);
+      } catch (const ApiError& e) {
+        throw with_date(e, date);
+      }
+    });
+  }
+
+  // The same for the revision asked for, named in the answer's header.
+  template <class Answer>
+  std::string revision_answer(const httplib::Request& req, httplib::Response& res, Answer answer) const {
+    const RevisionAsked asked = revision_asked(req);
+    name_revision(res, asked.revision);
+    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), date = asked.date, answer] {
+      try {
+        return answer(checked_document(stored, date, "plan", 422), date);
+      } catch (const ApiError& e) {
+        throw with_date(e, date);
+      }
+    });
+  }
+
+  static std::string summary_of(const CheckedDocument& plan, CalendarDate date) {
+    return summary_answer(plan.document, plan.checked.plan, date);
   }
 
   void family_summary(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    const CheckedRevision checked = checked_revision(req);
-    name_revision(res, checked.revision);
-    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
+    answer_planning_json(res, revision_answer(req, res, summary_of));
   }
 
   void plan_summary(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, summary_answer(checked.plan.document, checked.plan.checked.plan, checked.date));
+    answer_planning_json(res, body_answer(req, parameters, summary_of));
   }
 
   void family_compare(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    const CheckedRevision checked = checked_revision(req);
-    name_revision(res, checked.revision);
-    try {
-      answer_planning_json(res, compare_answer(checked.plan, checked.date, "plan"));
-    } catch (const ApiError& e) {
-      throw with_date(e, checked.date);
-    }
+    answer_planning_json(res, revision_answer(req, res, [](const CheckedDocument& plan, CalendarDate date) {
+                           return compare_answer(plan, date, "plan");
+                         }));
   }
 
   void plan_compare(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    const CheckedBody checked = checked_body(req, parameters);
-    try {
-      answer_planning_json(res, compare_answer(checked.plan, checked.date, ""));
-    } catch (const ApiError& e) {
-      throw with_date(e, checked.date);
-    }
+    answer_planning_json(res, body_answer(req, parameters, [](const CheckedDocument& plan, CalendarDate date) {
+                           return compare_answer(plan, date, "");
+                         }));
   }
 
   // The school-type presets a child's costs may come from.
@@ -828,17 +979,18 @@ class WebServer::Impl {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"revision", "date", "child", "from", "to"});
     const SolveAsked asked = solve_asked(parameters);
-    const CheckedRevision checked = checked_revision(req);
-    name_revision(res, checked.revision);
-    answer_planning_json(res, solve_answer(checked.plan.document, checked.plan.checked.plan, checked.date, asked));
+    answer_planning_json(res, revision_answer(req, res, [asked](const CheckedDocument& plan, CalendarDate date) {
+                           return solve_answer(plan.document, plan.checked.plan, date, asked);
+                         }));
   }
 
   void plan_solve(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
     const SolveAsked asked = solve_asked(parameters);
-    const CheckedBody checked = checked_body(req, parameters);
-    answer_planning_json(res, solve_answer(checked.plan.document, checked.plan.checked.plan, checked.date, asked));
+    answer_planning_json(res, body_answer(req, parameters, [asked](const CheckedDocument& plan, CalendarDate date) {
+                           return solve_answer(plan.document, plan.checked.plan, date, asked);
+                         }));
   }
 
   void family_risk(const httplib::Request& req, httplib::Response& res) {
@@ -880,7 +1032,10 @@ class WebServer::Impl {
   AccessPolicy policy_;
   RiskBounds risk_bounds_;
   RiskGate risk_gate_;
+  mutable PlanningGate planning_;
   Listener server_;
+  std::unique_ptr<ConnectionFront> front_;
+  std::atomic<bool> stop_asked_{false};
 };
 
 WebServer::WebServer(Workspace& workspace, ServerOptions options)

@@ -17,11 +17,14 @@
 
 #include "base/calendar_date.h"
 #include "input/plan.h"
+#include "web/planning_gate.h"
+#include "web/request_reader.h"
 #include "workspace/workspace.h"
 
 namespace zor::web {
 
 inline constexpr std::size_t kMaxBodyBytes = 1 << 20;
+static_assert(RequestLimits{}.body_bytes == kMaxBodyBytes);
 
 // A file of the page, built into the program: served at its path to GET.
 struct BuiltInFile {
@@ -62,6 +65,10 @@ struct ServerOptions {
   std::function<CalendarDate()> today;
   CompanionTools tools;
   RiskOptions risk;
+  // The limits at the edge: request sizes and deadlines, connections.
+  EdgeOptions edge;
+  // The planning layer's work of one request (slots 0: one a core).
+  PlanningLimits planning{0};
 };
 
 class WebServer {

@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <ctime>
 
@@ -62,6 +64,8 @@ static_assert(std::size(kMigrations) == Workspace::kSchemaVersion);
       throw WorkspaceError(Kind::busy, where + "the workspace is busy with another program's change; try again");
     case SQLITE_FULL:
       throw WorkspaceError(Kind::disk_full, where + "the disk is full; nothing was saved");
+    case SQLITE_READONLY:
+      throw WorkspaceError(Kind::read_only, where + "the workspace is open for reading only (a read-only disk or file); nothing was saved");
     case SQLITE_NOTADB:
       throw WorkspaceError(Kind::not_a_workspace, where + "this file is not a workspace (not a SQLite database)");
     default:
@@ -122,7 +126,10 @@ std::string utc_timestamp() {
 // writers queue on SQLite's own lock.
 class Workspace::Connections {
  public:
-  explicit Connections(std::filesystem::path file) : file_(std::move(file)) {}
+  // `read_only`: the file cannot be written; `immutable`: nor can anything
+  // beside it (a read-only disk), so SQLite keeps its shared memory to itself.
+  Connections(std::filesystem::path file, bool read_only, bool immutable)
+      : file_(std::move(file)), read_only_(read_only), immutable_(immutable) {}
 
   class Lease {
    public:
@@ -151,7 +158,14 @@ class Workspace::Connections {
   }
 
   std::unique_ptr<SQLite::Database> open() const {
-    auto db = std::make_unique<SQLite::Database>(file_, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+    std::unique_ptr<SQLite::Database> db;
+    if (immutable_) {
+      db = std::make_unique<SQLite::Database>("file:" + uri_path(file_) + "?immutable=1",
+                                              SQLite::OPEN_READONLY | SQLite::OPEN_URI, kBusyTimeoutMs);
+    } else {
+      db = std::make_unique<SQLite::Database>(file_, read_only_ ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE,
+                                              kBusyTimeoutMs);
+    }
     db->exec("PRAGMA foreign_keys = ON");
     // A committed save survives a power cut as well as a killed process.
     db->exec("PRAGMA synchronous = FULL");
@@ -165,7 +179,25 @@ class Workspace::Connections {
     if (idle_.size() < 16) idle_.push_back(std::move(db));
   }
 
+  // The path in a file: URI, every byte outside the unreserved ones escaped.
+  static std::string uri_path(const std::filesystem::path& file) {
+    const std::string path = std::filesystem::absolute(file).string();
+    std::string out;
+    for (const unsigned char c : path) {
+      if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+        out += static_cast<char>(c);
+      } else {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        out += escaped;
+      }
+    }
+    return out;
+  }
+
   std::filesystem::path file_;
+  bool read_only_;
+  bool immutable_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<SQLite::Database>> idle_;
 };
@@ -174,43 +206,73 @@ Workspace::Workspace(const std::filesystem::path& file) : file_(file) {
   // A new file is made by us, readable by its owner only: it holds the
   // families' finances. SQLite's -wal and -shm files take its permissions.
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    throw WorkspaceError(WorkspaceError::Kind::storage, file.string() + ": cannot open: " + std::strerror(errno));
+  const int refusal = fd >= 0 ? 0 : errno;
+  if (fd >= 0) {
+    ::close(fd);
+  } else if ((refusal == EROFS || refusal == EACCES) && ::access(file.c_str(), R_OK) == 0) {
+    read_only_ = true;
+  } else {
+    throw WorkspaceError(WorkspaceError::Kind::storage, file.string() + ": cannot open: " + std::strerror(refusal));
   }
-  ::close(fd);
+  const bool immutable = refusal == EROFS;
 
-  connections_ = std::make_unique<Connections>(file);
-  try {
-    auto db = connections_->take();
-    // Read before anything is written: a newer file, or another program's,
-    // is left exactly as it is.
-    const int version = db->execAndGet("PRAGMA user_version").getInt();
-    const int application = db->execAndGet("PRAGMA application_id").getInt();
-    if (version > kSchemaVersion) {
-      throw WorkspaceError(WorkspaceError::Kind::newer_schema,
-                           file.string() + ": the workspace was written by a newer zorweb (schema version " +
-                               std::to_string(version) + "; this one knows up to " +
-                               std::to_string(kSchemaVersion) + "); it is left as it is");
+  connections_ = std::make_unique<Connections>(file, read_only_, immutable);
+  // Two programs opening a new file at once: the second waits for the
+  // first's schema (SQLite does not wait for every lock it meets here).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    try {
+      open_schema();
+      return;
+    } catch (const SQLite::Exception& e) {
+      const bool busy = e.getErrorCode() == SQLITE_BUSY || e.getErrorCode() == SQLITE_LOCKED;
+      if (!busy || std::chrono::steady_clock::now() >= give_up) rethrow_as_workspace_error(e, file_);
     }
-    const bool has_tables = db->execAndGet("SELECT count(*) FROM sqlite_schema").getInt() > 0;
-    if (application != kApplicationId && (application != 0 || has_tables)) {
-      throw WorkspaceError(WorkspaceError::Kind::not_a_workspace,
-                           file.string() + ": this SQLite file belongs to another program, not a workspace");
-    }
-    db->exec("PRAGMA journal_mode = WAL");
-
-    SQLite::Transaction migration(*db, SQLite::TransactionBehavior::IMMEDIATE);
-    // Read again under the write lock: another server may have migrated the
-    // file since.
-    int now = db->execAndGet("PRAGMA user_version").getInt();
-    created_ = now == 0;
-    for (; now < kSchemaVersion; ++now) db->exec(kMigrations[now]);
-    db->exec("PRAGMA application_id = " + std::to_string(kApplicationId));
-    db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
-    migration.commit();
-  } catch (const SQLite::Exception& e) {
-    rethrow_as_workspace_error(e, file_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+void Workspace::open_schema() {
+  auto db = connections_->take();
+  // Read before anything is written: a newer file, or another program's,
+  // is left exactly as it is.
+  // One statement, so one snapshot: another program making the schema at
+  // this moment is seen before or after, never half way.
+  SQLite::Statement state(*db,
+                          "SELECT (SELECT user_version FROM pragma_user_version),"
+                          " (SELECT application_id FROM pragma_application_id), (SELECT count(*) FROM sqlite_schema)");
+  state.executeStep();
+  const int version = state.getColumn(0).getInt();
+  const int application = state.getColumn(1).getInt();
+  const bool has_tables = state.getColumn(2).getInt() > 0;
+  state.reset();
+  if (version > kSchemaVersion) {
+    throw WorkspaceError(WorkspaceError::Kind::newer_schema,
+                         file_.string() + ": the workspace was written by a newer zorweb (schema version " +
+                             std::to_string(version) + "; this one knows up to " + std::to_string(kSchemaVersion) +
+                             "); it is left as it is");
+  }
+  if (application != kApplicationId && (application != 0 || has_tables)) {
+    throw WorkspaceError(WorkspaceError::Kind::not_a_workspace,
+                         file_.string() + ": this SQLite file belongs to another program, not a workspace");
+  }
+  // A file that is up to date is only read.
+  if (version == kSchemaVersion && application == kApplicationId) return;
+  if (read_only_) {
+    throw WorkspaceError(WorkspaceError::Kind::read_only,
+                         file_.string() + ": the workspace needs its schema brought up to date, and it cannot be written");
+  }
+  db->exec("PRAGMA journal_mode = WAL");
+
+  SQLite::Transaction migration(*db, SQLite::TransactionBehavior::IMMEDIATE);
+  // Read again under the write lock: another server may have migrated the
+  // file since.
+  int now = db->execAndGet("PRAGMA user_version").getInt();
+  created_ = now == 0;
+  for (; now < kSchemaVersion; ++now) db->exec(kMigrations[now]);
+  db->exec("PRAGMA application_id = " + std::to_string(kApplicationId));
+  db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+  migration.commit();
 }
 
 Workspace::~Workspace() = default;

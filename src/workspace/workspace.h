@@ -28,7 +28,7 @@ namespace zor::workspace {
 // no workspace at all, any other storage failure.
 class WorkspaceError : public std::runtime_error {
  public:
-  enum class Kind { not_found, conflict, busy, disk_full, newer_schema, not_a_workspace, storage };
+  enum class Kind { not_found, conflict, busy, disk_full, read_only, newer_schema, not_a_workspace, storage };
   WorkspaceError(Kind kind, const std::string& message, std::int64_t current_revision = 0)
       : std::runtime_error(message), kind_(kind), current_revision_(current_revision) {}
   Kind kind() const { return kind_; }
@@ -69,9 +69,12 @@ class Workspace {
   static constexpr int kBusyTimeoutMs = 5000;
 
   // Opens the workspace file, creating it (owner-only permissions) when it
-  // does not exist, and brings an older schema up to this one. A file of a
-  // newer schema, or a SQLite file of another program, is refused with
-  // WorkspaceError and not written to.
+  // does not exist, and brings an older schema up to this one (a file that
+  // is up to date is not written to). A file of a newer schema, or a SQLite
+  // file of another program, is refused with WorkspaceError and not written
+  // to. A file this process cannot write (a read-only disk) is opened for
+  // reading: every change then throws Kind::read_only. Another process
+  // opening the file at the same time is waited for up to kBusyTimeoutMs.
   explicit Workspace(const std::filesystem::path& file);
   ~Workspace();
   Workspace(const Workspace&) = delete;
@@ -80,6 +83,8 @@ class Workspace {
   const std::filesystem::path& file() const { return file_; }
   // True when this open made the schema (a new, empty workspace).
   bool created() const { return created_; }
+  // True when the file is open for reading only.
+  bool read_only() const { return read_only_; }
 
   // Newest first (by the last change); with `name_contains`, only the
   // families whose name holds that text (ignoring the case of ASCII letters).
@@ -111,9 +116,12 @@ class Workspace {
   std::string integrity_check() const;
 
  private:
+  // Checks the file's schema and brings it up to date.
+  void open_schema();
   class Connections;
   std::filesystem::path file_;
   bool created_ = false;
+  bool read_only_ = false;
   std::unique_ptr<Connections> connections_;
   // The changes of this process queue here; SQLite's lock (with its busy
   // wait) is left to the changes of other processes on the file.

@@ -195,12 +195,12 @@ TEST(PlanInputText, AnImportTakesOnlyUtf8NamesAndNotesWithoutControlCharacters) 
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"import", latin1}, "zorweb: name: the text is not UTF-8 (byte 0xE9 at byte 4)"},
-      {{"import", latin1, "--name", "Caf\xe9"}, "zorweb: name: the text is not UTF-8 (byte 0xE9 at byte 4)"},
-      {{"import", latin1, "--name", "Ann\tLee"}, "zorweb: name: the text holds the control character U+0009"},
-      {{"import", latin1, "--name", "Ann", "--notes", "\xff"}, "zorweb: notes: the text is not UTF-8 (byte 0xFF at byte 1)"},
+      {{"import", latin1}, "a name holds UTF-8 text only"},
+      {{"import", latin1, "--name", "Caf\xe9"}, "zorweb: --name: a name holds UTF-8 text only"},
+      {{"import", latin1, "--name", "Ann\tLee"}, "zorweb: --name: a name holds no control characters"},
+      {{"import", latin1, "--name", "Ann", "--notes", "\xff"}, "zorweb: --notes: notes hold UTF-8 text only"},
       {{"import", latin1, "--name", "Ann", "--notes", "call\x1b[2J"},
-       "zorweb: notes: the text holds the control character U+001B"},
+       "zorweb: --notes: notes hold no control characters other than line ends and tabs"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_calls.h"
-#include "web/web_server.h"
-#include "workspace/workspace.h"
-#include "zorweb/companion_tools.h"
+#include "in_process_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -173,15 +171,10 @@ TEST_F(SecurityTest, EveryAnswerCarriesThePolicyHeadersAndNoCorsGrant) {
 // token (the page reads the token from its address), under the same Host
 // check and headers.
 TEST(BuiltInFiles, ThePagesFilesAreServedWithoutTheTokenAndTheApiIsNot) {
-  TempDir dir;
-  zor::workspace::Workspace workspace(dir.file("ws.sqlite"));
-  zor::web::ServerOptions options;
-  options.token = "a-token-for-this-test-only";
-  options.tools = zor::zorweb::companion_tools();
-  options.files["/"] = {"text/html; charset=utf-8", "<!doctype html><title>test page</title>"};
-  zor::web::WebServer server(workspace, options);
-  const int port = server.bind();
-  std::thread serving([&server] { server.run(); });
+  InProcessServer in_process([](zor::web::ServerOptions& options) {
+    options.files["/"] = {"text/html; charset=utf-8", "<!doctype html><title>test page</title>"};
+  });
+  const int port = in_process.port();
 
   httplib::Client c("127.0.0.1", port);
   c.set_connection_timeout(5);
@@ -194,11 +187,9 @@ TEST(BuiltInFiles, ThePagesFilesAreServedWithoutTheTokenAndTheApiIsNot) {
   EXPECT_EQ(answer_of(c.Get("/", {{"Host", "rebound.example:" + std::to_string(port)}})).status, 421);
   EXPECT_EQ(answer_of(c.Get("/other.js")).status, 401);
   EXPECT_EQ(answer_of(c.Get("/api/families")).status, 401);
-  EXPECT_EQ(answer_of(c.Get("/api/families", {{"X-Zorweb-Token", options.token}})).status, 200);
-  EXPECT_EQ(server.url_to_open(), "http://127.0.0.1:" + std::to_string(port) + "/#token=a-token-for-this-test-only");
-
-  server.stop();
-  serving.join();
+  EXPECT_EQ(answer_of(c.Get("/api/families", {{"X-Zorweb-Token", kInProcessToken}})).status, 200);
+  EXPECT_EQ(in_process.server().url_to_open(),
+            "http://127.0.0.1:" + std::to_string(port) + "/#token=a-token-for-this-test-only");
 }
 
 TEST(ServerOptions, ATokenFromAFileAndAnotherLoopbackAddress) {

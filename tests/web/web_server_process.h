@@ -77,6 +77,7 @@ class WebServerProcess {
   WebServerProcess& operator=(const WebServerProcess&) = delete;
 
   bool started() const { return port_ > 0; }
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   const std::string& token() const { return token_; }
   const std::string& output() const { return output_; }

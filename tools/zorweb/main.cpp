@@ -10,8 +10,10 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,8 @@
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
+#include "web/entry_text.h"
+#include "web/planning_gate.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
 #include "zorplan/plan_files.h"
@@ -194,6 +198,13 @@ std::pair<std::string, int> parse_listen(const std::string& text) {
 }
 
 std::string read_token_file(const std::string& path) {
+  // The token opens every family's finances: a file that other users can
+  // read gives it to them.
+  struct stat file {};
+  if (::stat(path.c_str(), &file) == 0 && (file.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    std::cerr << "zorweb: warning: " << zor::terminal_text(path)
+              << " can be read by other users of this machine, and so can the token; chmod 600 it\n";
+  }
   std::ifstream in(path);
   std::string token;
   if (!in || !std::getline(in, token)) throw std::runtime_error(path + ": cannot read the token");
@@ -229,8 +240,21 @@ void set_risk_options(const Arguments& args, zor::web::RiskOptions& risk) {
   if (args.risk_queue) risk.waiting = *args.risk_queue;
 }
 
+// The server keeps up to 1,000 connections open (the edge's cap), more
+// than the usual soft limit of 1,024 descriptors leaves room for: the limit
+// is raised towards the hard one.
+void allow_connections() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = 4096;
+  if (files.rlim_cur >= wanted) return;
+  files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
 int serve(const Arguments& args) {
   if (!args.positional.empty()) throw UsageError("unknown command " + args.positional[0]);
+  allow_connections();
   zor::web::ServerOptions options;
   set_risk_options(args, options.risk);
   if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
@@ -283,6 +307,19 @@ int serve(const Arguments& args) {
   zor::tools::release_font_caches();
   std::cout << "zorweb: stopped\n" << std::flush;
   return 0;
+}
+
+// The end of the program once its server has stopped and its workspace is
+// closed: a plan's work past its deadline may still run, on copies of its
+// own, and is left unfinished without the static data being destroyed
+// under it.
+int ended(int status) {
+  if (zor::web::planning_works_running().load() > 0) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+  }
+  return status;
 }
 
 // --- import and export ------------------------------------------------------
@@ -346,6 +383,19 @@ int import_family(const Arguments& args) {
   print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
   if (args.name) name = *args.name;
   if (name.empty()) name = "Imported family";
+  // The name and notes as the server checks them: text the record files'
+  // code page has. A folder's or file's own name may be in another
+  // encoding; then --name gives the family's.
+  if (const std::string refusal = zor::web::name_refusal(name); !refusal.empty()) {
+    throw std::runtime_error((args.name ? "--name: " : "the name \"" + name + "\" (from " + source.string() +
+                                                           "; give another with --name): ") +
+                             refusal);
+  }
+  if (args.notes) {
+    if (const std::string refusal = zor::web::notes_refusal(*args.notes); !refusal.empty()) {
+      throw std::runtime_error("--notes: " + refusal);
+    }
+  }
 
   const auto family =
       workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
@@ -421,7 +471,7 @@ int main(int argc, char** argv) {
     const Arguments args = parse_arguments(argc, argv);
     if (!args.positional.empty() && args.positional[0] == "import") return import_family(args);
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
-    return serve(args);
+    return ended(serve(args));
   } catch (const UsageError& e) {
     std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;
     return 2;
