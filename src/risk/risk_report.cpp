@@ -54,6 +54,15 @@ Percentiles sketch_percentiles(const QuantileSketch& sketch) {
   return out;
 }
 
+// A fan cell's percentiles: its sketch's, kept within the range of its
+// balances (bounded_percentiles: exact where every path has the same
+// balance, else within 1 / 1025).
+Percentiles fan_percentiles(const QuantileSketch& sketch, const ValueRange& range) {
+  Percentiles out{};
+  bounded_percentiles(sketch, range, kPercentiles.data(), kPercentiles.size(), out.data());
+  return out;
+}
+
 // Where each fan chart's sketches stand: child c's plan years 1 to its last
 // from first[c], then the family's.
 struct FanLayout {
@@ -76,6 +85,7 @@ struct FanLayout {
 // are not kept per path.
 struct Counts {
   std::vector<QuantileSketch> fan;
+  std::vector<ValueRange> fan_range;  // each fan cell's
   std::array<SuccessCount, kChildSlots> paid{};
   std::vector<QuantileSketch> shortfall;  // [0] family, [c] child
   // Per child: the required deposits of its paths and the paths no
@@ -85,6 +95,7 @@ struct Counts {
 
   void merge(const Counts& other) {
     for (std::size_t i = 0; i < fan.size(); ++i) fan[i].merge(other.fan[i]);
+    for (std::size_t i = 0; i < fan_range.size(); ++i) fan_range[i].merge(other.fan_range[i]);
     for (std::size_t i = 0; i < paid.size(); ++i) paid[i].merge(other.paid[i]);
     for (std::size_t i = 0; i < shortfall.size(); ++i) shortfall[i].merge(other.shortfall[i]);
     for (std::size_t i = 0; i < required.size(); ++i) required[i].merge(other.required[i]);
@@ -340,7 +351,9 @@ class RiskRun {
     if (search) keep_required_of(1);
 
     Counts zero;
-    zero.fan.assign(static_cast<std::size_t>(layout.cells), QuantileSketch(kFanSketchBits));
+    const auto cells = static_cast<std::size_t>(layout.cells);
+    zero.fan.assign(cells, QuantileSketch(kFanSketchBits));
+    zero.fan_range.assign(cells, ValueRange{});
     if (!exact) zero.shortfall.assign(static_cast<std::size_t>(n_ + 1), QuantileSketch(kFigureSketchBits));
 
     // The paths of a chunk in batches: each path's balances into the
@@ -518,10 +531,10 @@ class RiskRun {
         }
       }
 
-      // Each fan cell's values of the batch's n paths into its sketch:
-      // four cells at a time turned from the paths' rows into the tile
-      // (four paths at a time; the values of paths from n on are not
-      // counted).
+      // Each fan cell's values of the batch's n paths into its sketch and
+      // its least and largest: four cells at a time turned from the paths'
+      // rows into the tile (four paths at a time; the values of paths from
+      // n on are not counted).
       void sketch_cells(Counts& counts, std::size_t n) {
         const auto cells = static_cast<std::size_t>(layout->cells);
         for (std::size_t k = 0; k < cells; k += 4) {
@@ -537,7 +550,11 @@ class RiskRun {
             _mm_storeu_ps(tile.data() + 2 * kBatch + j, c);
             _mm_storeu_ps(tile.data() + 3 * kBatch + j, d);
           }
-          for (std::size_t i = 0; i < 4 && k + i < cells; ++i) counts.fan[k + i].add(tile.data() + i * kBatch, n);
+          for (std::size_t i = 0; i < 4 && k + i < cells; ++i) {
+            const float* values = tile.data() + i * kBatch;
+            counts.fan[k + i].add(values, n);
+            counts.fan_range[k + i].add(values, n);
+          }
         }
       }
 
@@ -582,11 +599,13 @@ class RiskRun {
                                         PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), 0, {}, {}, {}});
     const Counts& counts = totals.exact;
 
+    const auto cell_percentiles = [&](std::size_t cell) {
+      return fan_percentiles(counts.fan[cell], counts.fan_range[cell]);
+    };
     const auto fan_of = [&](int first, int years) {
       std::vector<FanYear> fan;
       for (int y = 1; y <= years; ++y) {
-        fan.push_back(
-            {family_.current_year + y - 1, y, sketch_percentiles(counts.fan[static_cast<std::size_t>(first + y - 1)])});
+        fan.push_back({family_.current_year + y - 1, y, cell_percentiles(static_cast<std::size_t>(first + y - 1))});
       }
       return fan;
     };

@@ -45,11 +45,14 @@ using Percentiles = std::array<double, kPercentiles.size()>;
 // Up to this many paths the shortfalls and the deposits that each path
 // needs are kept per path and their percentiles are exact; beyond it they
 // go into percentile sketches (QuantileSketch, 7 bits: within 0.39 %), so
-// that memory stays bounded whatever the number of paths. The fan charts'
-// balances always go into sketches (6 bits: within 0.78 %).
+// that memory stays bounded whatever the number of paths.
 inline constexpr std::uint64_t kExactPercentilePaths = 262144;
-inline constexpr int kFanSketchBits = 6;
 inline constexpr int kFigureSketchBits = 7;
+// The fan charts' balances go into sketches of 9 bits: within 1 / 1025
+// (under 0.1 %) of the exact percentile, and each figure kept within the
+// least and the largest balance of its year, so that a balance the same on
+// every path is given exactly (see fan_percentiles in risk_report.cpp).
+inline constexpr int kFanSketchBits = 9;
 
 // Calendar years of a level deposit, first and last included.
 struct DepositWindow {
