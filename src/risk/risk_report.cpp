@@ -628,12 +628,14 @@ class RiskRun {
   }
 
   // Keeps the required deposits of the children of a place in their
-  // chains, per path when they are kept one by one.
+  // chains, per path when they are kept one by one (until the chances with
+  // the deposits are counted from them).
   void keep_required_of(int place) {
     for (int c = 1; c <= n_; ++c) {
+      if (chain_place(family_, c) != place) continue;
       auto& kept = required_[static_cast<std::size_t>(c)];
       kept.clear();
-      if (chain_place(family_, c) == place && report_.exact_percentiles) kept.assign(settings_.paths, 0);
+      if (report_.exact_percentiles) kept.assign(settings_.paths, 0);
     }
   }
 
@@ -665,14 +667,14 @@ class RiskRun {
     const std::uint64_t n_paths = settings_.paths;
     const auto rank = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(std::ceil(settings_.target * static_cast<double>(n_paths) - 1e-9)), 1, n_paths);
-    std::vector<std::uint32_t>& required = required_[i];
-    if (!required.empty()) {
-      answer.unreachable_paths = static_cast<std::uint64_t>(std::count(required.begin(), required.end(), kUnreachable));
+    const std::vector<std::uint32_t>& kept = required_[i];
+    if (!kept.empty()) {
+      answer.unreachable_paths = static_cast<std::uint64_t>(std::count(kept.begin(), kept.end(), kUnreachable));
+      std::vector<std::uint32_t> required = kept;  // kept in path order
       const auto at = required.begin() + static_cast<std::ptrdiff_t>(rank - 1);
       std::nth_element(required.begin(), at, required.end());
       answer.reachable = *at != kUnreachable;
       answer.per_year = answer.reachable ? *at : 0;
-      required = {};
     } else {
       answer.unreachable_paths = counts.unreachable[i];
       answer.reachable = rank <= n_paths - counts.unreachable[i];
@@ -711,8 +713,34 @@ class RiskRun {
     settle_required_of(place, totals.exact);
   }
 
-  // Every child with its solved deposit: the chances they give.
+  // Every child with its solved deposit: the chances they give. Where each
+  // path's required deposit is kept, counted from them: on a path, child c
+  // with its predecessors' solved deposits (as its required deposit was
+  // found) is paid in full with deposit D exactly when D is at least its
+  // required deposit, since no year's balance falls as D rises (the same
+  // paths paid as a run of each path again would find; 0 where the window
+  // has no year, or the deposit is not reachable: only paths paid as
+  // planned). Else each path is run again.
   void verification_pass() {
+    if (report_.exact_percentiles) {
+      std::array<SuccessCount, kChildSlots> paid{};
+      for (std::uint64_t path = 0; path < settings_.paths; ++path) {
+        bool all = true;
+        for (int c = 1; c <= n_; ++c) {
+          const auto i = static_cast<std::size_t>(c);
+          const bool with = static_cast<double>(required_[i][path]) <= solved_[i];
+          paid[i].add(with);
+          all = all && with;
+        }
+        paid[0].add(all);
+      }
+      for (int c = 1; c <= n_; ++c) {
+        report_.children[static_cast<std::size_t>(c - 1)].deposit.chance = paid[static_cast<std::size_t>(c)].chance();
+      }
+      report_.family.deposits_solved = true;
+      report_.family.chance_with_deposits = paid[0].chance();
+      return;
+    }
     struct PathCheck {
       RiskRun* run;
       PathRunner runner;

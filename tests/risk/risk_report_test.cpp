@@ -332,6 +332,55 @@ TEST(RiskFigures, TheFanIsThatOfEachPathsBalances) {
   EXPECT_GT(agreeing, 0);
 }
 
+// The chances with the solved deposits are those of each path run again
+// with every child's deposit (in file order, each child receiving what
+// its predecessor's run hands on), per child and for the family, on
+// generated families of every shape: chains of rollovers, children in
+// school, deposits out of reach.
+TEST(RiskFigures, TheChancesWithTheDepositsAreThoseOfEveryPathRunAgain) {
+  zortest::GeneratedPlans plans(2207);
+  int families = 0;
+  for (int k = 0; k < 30; ++k) {
+    const Plan plan = plans.next();
+    RiskSettings settings;
+    settings.paths = 203;
+    settings.workers = 1;
+    RiskReport report;
+    try {
+      report = run_risk(plan, kToday, settings);
+    } catch (const std::exception&) {
+      continue;  // a plan the report refuses has no paths
+    }
+    const Paths paths(plan, settings);
+    const PathFamily& family = paths.loaded.family;
+    PathRunner runner(family, paths.market);
+    std::vector<int> paid(static_cast<std::size_t>(family.number_of_children) + 1, 0);
+    int all_paid = 0;
+    for (std::uint64_t path = 0; path < settings.paths; ++path) {
+      runner.start(path);
+      bool all = true;
+      for (int c = 1; c <= family.number_of_children; ++c) {
+        const DepositAnswer& answer = report.children[static_cast<std::size_t>(c - 1)].deposit;
+        const int first = answer.window.from - kToday.year + 1;
+        const int last = answer.saving_ended ? 0 : answer.window.to - kToday.year + 1;
+        const bool ok = runner.run_child(c, ExtraDeposit{answer.reachable ? answer.per_year : 0, answer.saving_ended ? 1 : first, last})
+                            .paid_in_full;
+        paid[static_cast<std::size_t>(c)] += ok;
+        all = all && ok;
+      }
+      all_paid += all;
+    }
+    const double n = static_cast<double>(settings.paths);
+    for (int c = 1; c <= family.number_of_children; ++c) {
+      EXPECT_EQ(report.children[static_cast<std::size_t>(c - 1)].deposit.chance, paid[static_cast<std::size_t>(c)] / n)
+          << "generated plan " << k << ", child " << c;
+    }
+    EXPECT_EQ(report.family.chance_with_deposits, all_paid / n) << "generated plan " << k;
+    ++families;
+  }
+  EXPECT_GE(families, 20);
+}
+
 // Beyond the paths kept one by one the percentiles come from sketches:
 // within their bound of the exact ones, and the deposit from them still
 // reaches the target (the first child's at most one bucket above the
