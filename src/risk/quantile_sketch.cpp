@@ -52,7 +52,7 @@ void QuantileSketch::cover(std::int32_t first, std::int32_t end) {
   // add).
   const std::int32_t top = index_of(std::numeric_limits<double>::max());
   const auto held_end = first_ + static_cast<std::int32_t>(counts_.size());
-  const std::int32_t margin = std::max<std::int32_t>(static_cast<std::int32_t>(counts_.size()) / 2, std::int32_t{1} << bits_);
+  const std::int32_t margin = std::max<std::int32_t>(static_cast<std::int32_t>(counts_.size()) / 8, std::int32_t{1} << bits_);
   if (first < first_) first = std::max(first - margin, -top);
   if (end > held_end) end = std::min(end + margin, top + 1);
   first = std::min(first, first_);
