@@ -417,6 +417,37 @@ struct RecordingLanes {
   }
 };
 
+// The same for the deposit search: each lane's lowest fund ending balance.
+template <int K>
+struct LowestLanes {
+  using Single = typename LaneStores<K>::Single;
+  using Mask = typename LaneStores<K>::Mask;
+  PathOutcome* out[K];  // not written
+  Single lowest = LaneStores<K>::every(std::numeric_limits<float>::infinity());
+  Mask short_year{};
+  Mask in_range{};
+  void year_starts(std::int16_t) {}
+  void year_grown(std::int16_t, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
+    // As std::min(lowest, balance) in each lane: the balance where it is
+    // below.
+    lowest = LaneStores<K>::where(a.fund_ending_balance < lowest, a.fund_ending_balance, lowest);
+  }
+  void year_short(std::int16_t, const Single& fund_ending_balance) {
+    short_year = short_year | (fund_ending_balance < Single{});
+  }
+  void year_computed(std::int16_t, const FundingAccountsOf<Single>&, const YearInputsOf<Single>&,
+                     const AccountYearOf<Single>&) {}
+  void year_ends(std::int16_t, const FundingAccountsOf<Single>& after, StoreSite&) {
+    const Single limit = LaneStores<K>::every(static_cast<float>(kUncheckedLimit));
+    in_range = in_range & (after.parental < limit) & (after.student < limit);
+  }
+  void leave(float* to, int first) const {
+    for (int k = 0; k < K; ++k) to[first + k] = lowest[k];
+  }
+};
+
+}  // namespace
+
 // What the lanes' years of one child read and leave, lane by lane.
 template <int K>
 struct LaneYears {
@@ -431,13 +462,17 @@ struct LaneYears {
   float parental[K];  // the balances: at the start, then after the last year
   float student[K];
   float negative[K];  // the negative balance totals
+  float lowest[K];    // the lowest fund ending balances (LowestLanes)
   bool short_year[K];
   bool in_range[K];
 };
 
+namespace {
+
+
 // Lanes `first` to first + L - 1 of the lanes' years: the model's years in
 // vectors of L lanes, each year's inputs gathered from the L paths.
-template <int L, int K>
+template <int L, template <int> class Hooks, int K>
 [[gnu::always_inline]] inline void run_lane_years(LaneYears<K>& years, int first) {
   using Stores = LaneStores<L>;
   using Single = typename Stores::Single;
@@ -460,7 +495,7 @@ template <int L, int K>
   FundingAccountsOf<Single> accounts{Stores::gather([&](int k) { return years.parental[first + k]; }),
                                      Stores::gather([&](int k) { return years.student[first + k]; })};
   Single negative = Stores::gather([&](int k) { return years.negative[first + k]; });
-  RecordingLanes<L> hooks{};
+  Hooks<L> hooks{};
   for (int k = 0; k < L; ++k) hooks.out[k] = years.out[first + k];
   hooks.in_range = ~typename Stores::Mask{};
   StoreSite site;
@@ -472,6 +507,7 @@ template <int L, int K>
     years.short_year[first + k] = hooks.short_year[k] != 0;
     years.in_range[first + k] = hooks.in_range[k] != 0;
   }
+  if constexpr (requires { hooks.leave(years.lowest, first); }) hooks.leave(years.lowest, first);
 }
 
 // The same in two forms of the processor. The baseline x86-64 one (SSE2)
@@ -479,16 +515,31 @@ template <int L, int K>
 // wider vector would live in memory). Chosen at run time where the
 // processor has it, AVX2 runs all lanes at once (eight singles, four
 // doubles to a register; no FMA, so the same operations).
-template <int K>
+template <template <int> class Hooks, int K>
 [[gnu::flatten]] void lane_years_baseline(LaneYears<K>& years) {
-  for (int first = 0; first < K; first += 4) run_lane_years<4>(years, first);
+  for (int first = 0; first < K; first += 4) run_lane_years<4, Hooks>(years, first);
 }
 #if defined(__x86_64__)
-template <int K>
+template <template <int> class Hooks, int K>
 [[gnu::target("avx2"), gnu::flatten]] void lane_years_avx2(LaneYears<K>& years) {
-  run_lane_years<K>(years, 0);
+  run_lane_years<K, Hooks>(years, 0);
 }
 #endif
+
+// The lanes' years of one child in the form chosen.
+template <template <int> class Hooks, int K>
+void lane_years(LaneYears<K>& years, LaneForm form) {
+#if defined(__x86_64__)
+  if (form == LaneForm::avx2) {
+    lane_years_avx2<Hooks>(years);
+  } else {
+    lane_years_baseline<Hooks>(years);
+  }
+#else
+  (void)form;
+  lane_years_baseline<Hooks>(years);
+#endif
+}
 
 }  // namespace
 
@@ -509,19 +560,57 @@ bool lane_form_available(LaneForm form) {
 LaneForm best_lane_form() { return lane_form_available(LaneForm::avx2) ? LaneForm::avx2 : LaneForm::baseline; }
 
 template <int K>
-void PathLanes<K>::run_child(int c) {
+void PathLanes<K>::run_child(int c, const ExtraDeposit& extra) {
   const auto i = static_cast<std::size_t>(c);
   bool unchecked = started_ == K;
   if (unchecked) {
     for (PathRunner& lane : lanes_) {
-      lane.begin_child(c, ExtraDeposit{});
+      lane.begin_child(c, extra);
       unchecked = unchecked && lane.unchecked_in_range(c);
     }
   }
   if (!unchecked) {
-    for (int k = 0; k < started_; ++k) lanes_[static_cast<std::size_t>(k)].run_child(c, ExtraDeposit{});
+    for (int k = 0; k < started_; ++k) lanes_[static_cast<std::size_t>(k)].run_child(c, extra);
     return;
   }
+  LaneYears<K> years = lane_years_of(c);
+  lane_years<RecordingLanes>(years, form_);
+  for (int k = 0; k < K; ++k) {
+    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
+    if (!years.in_range[k]) {
+      lane.run_child(c, extra);  // again, with the checked stores
+      continue;
+    }
+    PathOutcome& out = lane.outcome_[i];
+    out.paid_in_full = !years.short_year[k];
+    out.negative_balance_total = years.negative[k];
+    lane.end_lane(c, FundingAccounts{years.parental[k], years.student[k]});
+  }
+}
+
+template <int K>
+bool PathLanes<K>::shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest) {
+  if (started_ != K) return false;
+  for (int k = 0; k < K; ++k) {
+    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
+    lane.begin_child(c, extras[k]);
+    if (!lane.unchecked_in_range(c)) return false;
+  }
+  LaneYears<K> years = lane_years_of(c);
+  lane_years<LowestLanes>(years, form_);
+  for (int k = 0; k < K; ++k) {
+    if (!years.in_range[k]) return false;
+  }
+  for (int k = 0; k < K; ++k) {
+    paid[k] = !years.short_year[k];
+    lowest[k] = years.lowest[k];
+  }
+  return true;
+}
+
+template <int K>
+LaneYears<K> PathLanes<K>::lane_years_of(int c) {
+  const auto i = static_cast<std::size_t>(c);
   const PathChild& child = lanes_[0].family_.child[i];
   LaneYears<K> years;
   years.last = child.last;
@@ -538,26 +627,7 @@ void PathLanes<K>::run_child(int c) {
     years.student[k] = child.student_starting_balance;
     years.negative[k] = 0;
   }
-#if defined(__x86_64__)
-  if (form_ == LaneForm::avx2) {
-    lane_years_avx2(years);
-  } else {
-    lane_years_baseline(years);
-  }
-#else
-  lane_years_baseline(years);
-#endif
-  for (int k = 0; k < K; ++k) {
-    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    if (!years.in_range[k]) {
-      lane.run_child(c, ExtraDeposit{});  // again, with the checked stores
-      continue;
-    }
-    PathOutcome& out = lane.outcome_[i];
-    out.paid_in_full = !years.short_year[k];
-    out.negative_balance_total = years.negative[k];
-    lane.end_lane(c, FundingAccounts{years.parental[k], years.student[k]});
-  }
+  return years;
 }
 
 template class PathLanes<4>;

@@ -227,15 +227,24 @@ LaneForm best_lane_form();
 // figures are those of K PathRunners (a lane whose balances leave the
 // range of the unchecked stores is run again on its own, checked).
 template <int K>
+struct LaneYears;
+
+template <int K>
 class PathLanes {
  public:
   PathLanes(const PathFamily& family, const MarketPaths& market);
 
   // Starts lanes 0 to count - 1 (at most K) on the paths.
   void start(const std::uint64_t* paths, int count);
-  // Child c of every started lane, as PathRunner::run_child with no extra
-  // deposit.
-  void run_child(int c);
+  // Child c of every started lane, as PathRunner::run_child with `extra`.
+  void run_child(int c, const ExtraDeposit& extra = {});
+  // Child c of every lane with lane k's extra deposit extras[k], as
+  // PathRunner::shortfall_free: whether none of its years is short, and
+  // the lowest fund ending balance, of each lane. False where the lanes
+  // cannot run side by side with unchecked stores (fewer than K started,
+  // an amount out of their range): nothing is given then, and the caller
+  // runs the lanes one by one.
+  bool shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest);
   PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
 
   // Tests: the form of the years (best_lane_form() unless set; only an
@@ -244,6 +253,9 @@ class PathLanes {
   void set_form(LaneForm form) { form_ = form; }
 
  private:
+  // What the lanes' years of child c read (begin_child done for each).
+  LaneYears<K> lane_years_of(int c);
+
   std::vector<PathRunner> lanes_;
   int started_ = 0;
   LaneForm form_;

@@ -109,75 +109,147 @@ struct Counts {
 // notes in required_deposit), so the search brackets its zero and closes
 // in by the secant of g, halving the kept end's value when one end stays
 // (Illinois), with a halving step when that does not shrink the bracket.
+// It is a sequence of steps, each asking for the run of one candidate
+// deposit, so that the searches of several paths can have their
+// candidates run side by side (PathLanes), or one path's one by one
+// (required).
 class DepositSearch {
  public:
-  DepositSearch(PathRunner& runner, int c, ExtraDeposit window) : runner_(runner), c_(c), window_(window) {}
-
-  std::uint32_t required(bool paid_without, float lowest_without) {
-    if (paid_without) return 0;
-    const int years = std::min<int>(window_.to, runner_.family().child[static_cast<std::size_t>(c_)].last) - std::max(window_.from, 1) + 1;
-    if (years <= 0) return kUnreachable;
+  // The search of child c of a path whose run without an extra deposit was
+  // paid in full or not, with that lowest balance: true when it is done
+  // at once (answer()), else candidate() is to be run.
+  bool start(const PathFamily& family, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+    if (paid_without) return finish(0);
+    const int years = std::min<int>(window.to, family.child[static_cast<std::size_t>(c)].last) - std::max(window.from, 1) + 1;
+    if (years <= 0) return finish(kUnreachable);
     // The bracket [lo, hi]: lo short, hi paid.
-    double lo = 0;
-    float g_lo = lowest_without;
-    double hi = std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years));
-    float g_hi = 0;
-    double previous = 0;
-    float g_previous = lowest_without;
-    for (;;) {
-      hi = std::min<double>(hi, kLargestDeposit);
-      if (shortfall_free(hi, g_hi)) break;
-      if (hi >= kLargestDeposit) return kUnreachable;
-      previous = lo;
-      g_previous = g_lo;
-      lo = hi;
-      g_lo = g_hi;
+    lo_ = 0;
+    g_lo_ = lowest_without;
+    previous_ = 0;
+    g_previous_ = lowest_without;
+    hi_ = std::min<double>(std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years)), kLargestDeposit);
+    bracketing_ = true;
+    return false;
+  }
+  // The candidate's run: paid in full or not, with that lowest balance.
+  // True when the search is done.
+  bool step(bool paid, float lowest) {
+    if (bracketing_) {
+      const float g_hi = lowest;
+      if (paid) {
+        g_low_ = g_lo_;
+        g_high_ = g_hi;
+        kept_ = 0;
+        width_before_ = hi_ - lo_;
+        steps_ = 0;
+        bracketing_ = false;
+        return close_in();
+      }
+      if (hi_ >= kLargestDeposit) return finish(kUnreachable);
+      previous_ = lo_;
+      g_previous_ = g_lo_;
+      lo_ = hi_;
+      g_lo_ = g_hi;
       // The line through the last two, a little beyond; at least doubling.
-      double next = hi * 2;
-      if (g_lo > g_previous) next = std::max(next, lo + (lo - previous) * (-g_lo) / (g_lo - g_previous) * 1.25 + 1);
-      hi = std::ceil(next);
+      double next = hi_ * 2;
+      if (g_lo_ > g_previous_) next = std::max(next, lo_ + (lo_ - previous_) * (-g_lo_) / (g_lo_ - g_previous_) * 1.25 + 1);
+      hi_ = std::min<double>(std::ceil(next), kLargestDeposit);
+      return false;
     }
-    double g_low = g_lo;
-    double g_high = g_hi;
-    int kept = 0;  // which end stayed last: -1 lo, +1 hi
-    double width_before = hi - lo;
-    int steps = 0;
-    while (hi - lo > 1) {
-      double m;
-      if (++steps % 3 == 0 && hi - lo > width_before / 2) {
-        m = std::floor((lo + hi) / 2);
-      } else {
-        m = std::ceil(lo + (hi - lo) * (-g_low) / (g_high - g_low));
-      }
-      if (steps % 3 == 0) width_before = hi - lo;
-      m = std::clamp(m, lo + 1, hi - 1);
-      float g_m = 0;
-      if (shortfall_free(m, g_m)) {
-        hi = m;
-        g_high = g_m;
-        if (kept == 1) g_low /= 2;
-        kept = 1;
-      } else {
-        lo = m;
-        g_low = g_m;
-        if (kept == -1) g_high /= 2;
-        kept = -1;
-      }
+    const float g_m = lowest;
+    if (paid) {
+      hi_ = m_;
+      g_high_ = g_m;
+      if (kept_ == 1) g_low_ /= 2;
+      kept_ = 1;
+    } else {
+      lo_ = m_;
+      g_low_ = g_m;
+      if (kept_ == -1) g_high_ /= 2;
+      kept_ = -1;
     }
-    return static_cast<std::uint32_t>(hi);
+    return close_in();
+  }
+  double candidate() const { return bracketing_ ? hi_ : m_; }
+  std::uint32_t answer() const { return answer_; }
+
+  // The whole search of one path, its candidates run one by one.
+  static std::uint32_t required(PathRunner& runner, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+    DepositSearch search;
+    bool done = search.start(runner.family(), c, window, paid_without, lowest_without);
+    while (!done) {
+      ExtraDeposit extra = window;
+      extra.amount = search.candidate();
+      float lowest = 0;
+      const bool paid = runner.shortfall_free(c, extra, lowest);
+      done = search.step(paid, lowest);
+    }
+    return search.answer();
   }
 
  private:
-  bool shortfall_free(double deposit, float& lowest) {
-    ExtraDeposit extra = window_;
-    extra.amount = deposit;
-    return runner_.shortfall_free(c_, extra, lowest);
+  bool finish(std::uint32_t answer) {
+    answer_ = answer;
+    return true;
+  }
+  // The next candidate within the bracket, or the answer.
+  bool close_in() {
+    if (hi_ - lo_ <= 1) return finish(static_cast<std::uint32_t>(hi_));
+    double m;
+    if (++steps_ % 3 == 0 && hi_ - lo_ > width_before_ / 2) {
+      m = std::floor((lo_ + hi_) / 2);
+    } else {
+      m = std::ceil(lo_ + (hi_ - lo_) * (-g_low_) / (g_high_ - g_low_));
+    }
+    if (steps_ % 3 == 0) width_before_ = hi_ - lo_;
+    m_ = std::clamp(m, lo_ + 1, hi_ - 1);
+    return false;
   }
 
-  PathRunner& runner_;
-  int c_;
-  ExtraDeposit window_;
+  bool bracketing_ = true;
+  double lo_ = 0, hi_ = 0, previous_ = 0, m_ = 0;
+  float g_lo_ = 0, g_previous_ = 0;
+  double g_low_ = 0, g_high_ = 0, width_before_ = 0;
+  int kept_ = 0;  // which end stayed last: -1 lo, +1 hi
+  int steps_ = 0;
+  std::uint32_t answer_ = 0;
 };
+
+// The deposit searches of child c on the paths of the lanes 0 to count - 1,
+// their candidates run side by side (a lane whose search is done runs its
+// last candidate along), into answers[k]. False where the lanes cannot run
+// side by side: the caller then runs every search one by one.
+template <int K>
+bool lane_searches(PathLanes<K>& lanes, int count, int c, const ExtraDeposit& window, const bool* paid_without,
+                   const float* lowest_without, std::uint32_t* answers) {
+  if (count != K) return false;
+  std::array<DepositSearch, K> search;
+  std::array<bool, K> done{};
+  std::array<ExtraDeposit, K> extras;
+  extras.fill(window);
+  int left = 0;
+  for (int k = 0; k < K; ++k) {
+    done[static_cast<std::size_t>(k)] = search[static_cast<std::size_t>(k)].start(lanes.lane(k).family(), c, window, paid_without[k], lowest_without[k]);
+    left += done[static_cast<std::size_t>(k)] ? 0 : 1;
+  }
+  bool paid[K];
+  float lowest[K];
+  while (left > 0) {
+    for (std::size_t k = 0; k < K; ++k) {
+      if (!done[k]) extras[k].amount = search[k].candidate();
+    }
+    if (!lanes.shortfall_free(c, extras.data(), paid, lowest)) return false;
+    for (std::size_t k = 0; k < K; ++k) {
+      if (done[k]) continue;
+      if (search[k].step(paid[k], lowest[k])) {
+        done[k] = true;
+        --left;
+      }
+    }
+  }
+  for (int k = 0; k < K; ++k) answers[k] = search[static_cast<std::size_t>(k)].answer();
+  return true;
+}
 
 // The lowest fund ending balance of a child's years (infinity for none).
 float lowest_balance(const PathOutcome& outcome, int last) {
@@ -409,6 +481,7 @@ class RiskRun {
             for (; k + 4 <= count; k += 4) four_cells(k, row_of(j + static_cast<std::uint64_t>(k)));
             for (; k < count; ++k) cells_of(lanes.lane(k), row_of(j + static_cast<std::uint64_t>(k)));
             for (k = 0; k < count; ++k) path(lanes.lane(k), paths[k], counts);
+            if (search) search_group(paths, count, counts);
           }
           sketch_cells(counts, static_cast<std::size_t>(n));
         }
@@ -582,16 +655,43 @@ class RiskRun {
         } else {
           (*shortfalls)[0][path] = static_cast<float>(family_shortfall);
         }
-        if (!search) return;
-        // The children that receive no rollover: their deposits are solved
-        // at once.
-        for (int c = 1; c <= family.number_of_children; ++c) {
+      }
+
+      // The required deposits of the lanes' paths for the children that
+      // receive no rollover (solved at once): the searches side by side,
+      // or where the lanes cannot run them so, each path's in path order.
+      void search_group(const std::uint64_t* paths, int count, Counts& counts) {
+        const PathFamily& family = run->family_;
+        std::array<std::array<std::uint32_t, kLanes>, kChildSlots> answers{};
+        const auto without = [&](int k, int c, bool& paid, float& lowest) {
+          const PathOutcome& out = lanes.lane(k).outcome(c);
+          paid = out.paid_in_full;
+          lowest = lowest_balance(out, family.child[static_cast<std::size_t>(c)].last);
+        };
+        bool side_by_side = true;
+        for (int c = 1; c <= family.number_of_children && side_by_side; ++c) {
           if (chain_place(family, c) != 1) continue;
-          const PathOutcome& out = runner.outcome(c);
-          DepositSearch deposit(runner, c, run->extra_of(c, 0));
-          run->keep_required(c, path,
-                             deposit.required(out.paid_in_full, lowest_balance(out, family.child[static_cast<std::size_t>(c)].last)),
-                             counts);
+          bool paid[kLanes];
+          float lowest[kLanes];
+          for (int k = 0; k < count; ++k) without(k, c, paid[k], lowest[k]);
+          try {
+            side_by_side = lane_searches(lanes, count, c, run->extra_of(c, 0), paid, lowest, answers[static_cast<std::size_t>(c)].data());
+          } catch (const RunError&) {
+            side_by_side = false;  // named again by the path's own search
+          }
+        }
+        for (int k = 0; k < count; ++k) {
+          for (int c = 1; c <= family.number_of_children; ++c) {
+            if (chain_place(family, c) != 1) continue;
+            std::uint32_t& answer = answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+            if (!side_by_side) {
+              bool paid = false;
+              float lowest = 0;
+              without(k, c, paid, lowest);
+              answer = DepositSearch::required(lanes.lane(k), c, run->extra_of(c, 0), paid, lowest);
+            }
+            run->keep_required(c, paths[k], answer, counts);
+          }
         }
       }
     };
@@ -689,27 +789,80 @@ class RiskRun {
   // the deposits solved before for the children before them.
   void deposit_pass(int place) {
     keep_required_of(place);
+    // kLanes paths at a time: each child's predecessors in its chain with
+    // their solved deposits, its run without an extra deposit and its
+    // search, side by side; where the lanes cannot run them so (or a run
+    // fails), each path's on its own, in path order (which names the first
+    // path that fails).
     struct PathDeposit {
+      using WholeChunks [[maybe_unused]] = void;
       RiskRun* run;
       int place;
-      PathRunner runner;
-      void operator()(std::uint64_t path, Counts& counts, NoSums&) {
+      PathLanes<kLanes> lanes;
+      using Answers = std::array<std::array<std::uint32_t, kLanes>, kChildSlots>;
+
+      void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
         const PathFamily& family = run->family_;
-        runner.start(path);
-        for (int c = 1; c <= family.number_of_children; ++c) {
-          if (chain_place(family, c) != place) continue;
-          for (int k = chain_start(family, c); k < c; ++k) {
-            runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+        for (std::uint64_t j = first; j < end; j += kLanes) {
+          const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, end - j));
+          std::uint64_t paths[kLanes];
+          for (int k = 0; k < count; ++k) paths[k] = j + static_cast<std::uint64_t>(k);
+          Answers answers{};
+          if (!side_by_side(paths, count, answers)) one_by_one(paths, count, answers);
+          for (int k = 0; k < count; ++k) {
+            for (int c = 1; c <= family.number_of_children; ++c) {
+              if (chain_place(family, c) != place) continue;
+              run->keep_required(c, paths[k], answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)], counts);
+            }
           }
-          float lowest = 0;
-          const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
-          DepositSearch deposit(runner, c, run->extra_of(c, 0));
-          run->keep_required(c, path, deposit.required(paid, lowest), counts);
+        }
+      }
+
+      bool side_by_side(const std::uint64_t* paths, int count, Answers& answers) {
+        if (count != kLanes) return false;
+        const PathFamily& family = run->family_;
+        try {
+          lanes.start(paths, count);
+          for (int c = 1; c <= family.number_of_children; ++c) {
+            if (chain_place(family, c) != place) continue;
+            for (int k = chain_start(family, c); k < c; ++k) {
+              lanes.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+            }
+            std::array<ExtraDeposit, kLanes> none;
+            none.fill(run->extra_of(c, 0));
+            bool paid[kLanes];
+            float lowest[kLanes];
+            if (!lanes.shortfall_free(c, none.data(), paid, lowest)) return false;
+            if (!lane_searches(lanes, count, c, run->extra_of(c, 0), paid, lowest, answers[static_cast<std::size_t>(c)].data())) {
+              return false;
+            }
+          }
+        } catch (const RunError&) {
+          return false;
+        }
+        return true;
+      }
+
+      void one_by_one(const std::uint64_t* paths, int count, Answers& answers) {
+        const PathFamily& family = run->family_;
+        PathRunner& runner = lanes.lane(0);
+        for (int k = 0; k < count; ++k) {
+          runner.start(paths[k]);
+          for (int c = 1; c <= family.number_of_children; ++c) {
+            if (chain_place(family, c) != place) continue;
+            for (int p = chain_start(family, c); p < c; ++p) {
+              runner.run_child(p, run->extra_of(p, run->solved_[static_cast<std::size_t>(p)]));
+            }
+            float lowest = 0;
+            const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
+            answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] =
+                DepositSearch::required(runner, c, run->extra_of(c, 0), paid, lowest);
+          }
         }
       }
     };
     const auto totals =
-        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, PathRunner(family_, *market_)});
+        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, PathLanes<kLanes>(family_, *market_)});
     settle_required_of(place, totals.exact);
   }
 
