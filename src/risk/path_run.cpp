@@ -96,9 +96,40 @@ PathRunner::PathRunner(const PathFamily& family, const MarketPaths& market)
   }
 }
 
+KeptRates::KeptRates(const MarketPaths& market, int children) {
+  std::array<int, kPlanYearSlots> width{};  // the values kept of each year
+  for (int c = 1; c <= children; ++c) {
+    const MarketPaths::ChildSlots& slots = market.slots(c);
+    for (int y = 1; y <= market.years(); ++y) {
+      const auto j = static_cast<std::size_t>(y);
+      width[j] = std::max<int>({width[j], slots.parental[j] + 1, slots.student[j] + 1, slots.inflation[j] + 1});
+    }
+  }
+  for (int y = 1; y <= market.years(); ++y) {
+    for (int k = 0; k < width[static_cast<std::size_t>(y)]; ++k) at_.push_back(static_cast<std::uint16_t>(y * MarketPaths::kMaxSlots + k));
+  }
+  per_path_ = at_.size();
+}
+
+void KeptRates::keep(const MarketPaths::SlotValues& values, float* to) const {
+  for (std::size_t i = 0; i < per_path_; ++i) to[i] = values[at_[i]];
+}
+
+void KeptRates::restore(const float* from, MarketPaths::SlotValues& values) const {
+  for (std::size_t i = 0; i < per_path_; ++i) values[at_[i]] = from[i];
+}
+
 void PathRunner::start(std::uint64_t path) {
   path_ = path;
   market_.draw(path, values_);
+  state_ = SimulationState{};
+  costs_priced_.fill(false);
+  index_set_.fill(false);
+}
+
+void PathRunner::start(std::uint64_t path, const KeptRates& kept, const float* from) {
+  path_ = path;
+  kept.restore(from, values_);
   state_ = SimulationState{};
   costs_priced_.fill(false);
   index_set_.fill(false);
@@ -385,6 +416,14 @@ template <int K>
 void PathLanes<K>::start(const std::uint64_t* paths, int count) {
   started_ = count;
   for (int k = 0; k < count; ++k) lanes_[static_cast<std::size_t>(k)].start(paths[k]);
+}
+
+template <int K>
+void PathLanes<K>::start(const std::uint64_t* paths, int count, const KeptRates& kept, const float* from) {
+  started_ = count;
+  for (int k = 0; k < count; ++k) {
+    lanes_[static_cast<std::size_t>(k)].start(paths[k], kept, from + static_cast<std::size_t>(paths[k]) * kept.per_path());
+  }
 }
 
 namespace {

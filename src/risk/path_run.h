@@ -134,6 +134,23 @@ struct ExtraDeposit {
   int to = 0;
 };
 
+// A path's drawn rates kept between passes over the paths, so that a later
+// pass need not draw them again: of each drawn plan year the values up to
+// the last that some child uses (MarketPaths::draw writes no other, and no
+// run reads any other), one path's after another's.
+class KeptRates {
+ public:
+  explicit KeptRates(const MarketPaths& market, int children);
+  // The singles a path keeps.
+  std::size_t per_path() const { return per_path_; }
+  void keep(const MarketPaths::SlotValues& values, float* to) const;
+  void restore(const float* from, MarketPaths::SlotValues& values) const;
+
+ private:
+  std::vector<std::uint16_t> at_;  // the place in SlotValues of each value kept
+  std::size_t per_path_ = 0;
+};
+
 // Runs paths of one family: one per worker, with its own buffers (nothing
 // is allocated per path). For a path: draw it, then run its children in
 // file order, each once (run_child), or evaluate a child again with
@@ -145,6 +162,11 @@ class PathRunner {
   // Draws path `path`'s rates and starts the family afresh: no transfer
   // pending, every child's deposits as scheduled.
   void start(std::uint64_t path);
+  // The same with the rates the path drew before, kept by `kept` at `from`
+  // (the same values, so the same figures).
+  void start(std::uint64_t path, const KeptRates& kept, const float* from);
+  // The rates the path drew, for KeptRates::keep.
+  const MarketPaths::SlotValues& drawn() const { return values_; }
 
   // Child c's simulation with `extra` and its rollover to child c + 1. A
   // child that receives a rollover must follow the giving child's
@@ -236,6 +258,8 @@ class PathLanes {
 
   // Starts lanes 0 to count - 1 (at most K) on the paths.
   void start(const std::uint64_t* paths, int count);
+  // The same with the paths' kept rates, path p's at from + p * kept.per_path().
+  void start(const std::uint64_t* paths, int count, const KeptRates& kept, const float* from);
   // Child c of every started lane, as PathRunner::run_child with `extra`.
   void run_child(int c, const ExtraDeposit& extra = {});
   // Child c of every lane with lane k's extra deposit extras[k], as

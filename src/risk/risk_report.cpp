@@ -33,6 +33,9 @@ namespace {
 constexpr std::uint64_t kBatch = 32;
 constexpr int kLanes = 8;
 
+// The most memory the paths' kept rates may take (see first_pass).
+constexpr std::size_t kKeptRatesBytes = std::size_t{32} << 20;
+
 // A path's deposit search gives up beyond this (whole units a year).
 constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kLargestDeposit = kUnreachable - 1;
@@ -421,6 +424,18 @@ class RiskRun {
     if (exact) shortfalls.assign(static_cast<std::size_t>(n_ + 1), std::vector<float>(n_paths));
     const bool search = settings_.solve_deposits && n_ > 0;
     if (search) keep_required_of(1);
+    // The rates of every path kept for the passes of the children that
+    // receive a rollover, where they fit in kKeptRatesBytes; else those
+    // passes draw them again.
+    int places = 1;
+    for (int c = 1; c <= n_; ++c) places = std::max(places, chain_place(family_, c));
+    if (search && places > 1) {
+      KeptRates kept(*market_, n_);
+      if (kept.per_path() * sizeof(float) * n_paths <= kKeptRatesBytes) {
+        kept_ = kept;
+        kept_rates_.resize(kept.per_path() * n_paths);
+      }
+    }
 
     Counts zero;
     const auto cells = static_cast<std::size_t>(layout.cells);
@@ -465,6 +480,11 @@ class RiskRun {
             for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
             try {
               lanes.start(paths, count);
+              if (run->kept_) {
+                for (int k = 0; k < count; ++k) {
+                  run->kept_->keep(lanes.lane(k).drawn(), run->kept_rates_.data() + paths[k] * run->kept_->per_path());
+                }
+              }
               for (int c = 1; c <= run->family_.number_of_children; ++c) lanes.run_child(c);
             } catch (const RunError&) {
               // The first of the group's paths that fails, in path order.
@@ -822,7 +842,11 @@ class RiskRun {
         if (count != kLanes) return false;
         const PathFamily& family = run->family_;
         try {
-          lanes.start(paths, count);
+          if (run->kept_) {
+            lanes.start(paths, count, *run->kept_, run->kept_rates_.data());
+          } else {
+            lanes.start(paths, count);
+          }
           for (int c = 1; c <= family.number_of_children; ++c) {
             if (chain_place(family, c) != place) continue;
             for (int k = chain_start(family, c); k < c; ++k) {
@@ -847,7 +871,11 @@ class RiskRun {
         const PathFamily& family = run->family_;
         PathRunner& runner = lanes.lane(0);
         for (int k = 0; k < count; ++k) {
-          runner.start(paths[k]);
+          if (run->kept_) {
+            runner.start(paths[k], *run->kept_, run->kept_rates_.data() + paths[k] * run->kept_->per_path());
+          } else {
+            runner.start(paths[k]);
+          }
           for (int c = 1; c <= family.number_of_children; ++c) {
             if (chain_place(family, c) != place) continue;
             for (int p = chain_start(family, c); p < c; ++p) {
@@ -927,6 +955,9 @@ class RiskRun {
   std::array<std::optional<int>, kChildSlots> saving_ended_{};
   std::array<double, kChildSlots> solved_{};
   std::array<std::vector<std::uint32_t>, kChildSlots> required_;
+  // Each path's drawn rates, where they are kept (see first_pass).
+  std::optional<KeptRates> kept_;
+  std::vector<float> kept_rates_;
 };
 
 }  // namespace
