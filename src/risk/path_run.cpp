@@ -612,7 +612,9 @@ void PathLanes<K>::run_child(int c, const ExtraDeposit& extra) {
     for (int k = 0; k < started_; ++k) lanes_[static_cast<std::size_t>(k)].run_child(c, extra);
     return;
   }
-  LaneYears<K> years = lane_years_of(c);
+  PathRunner* runners[K];
+  for (int k = 0; k < K; ++k) runners[k] = &lanes_[static_cast<std::size_t>(k)];
+  LaneYears<K> years = lane_years_of(runners, c);
   lane_years<RecordingLanes>(years, form_);
   for (int k = 0; k < K; ++k) {
     PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
@@ -630,13 +632,20 @@ void PathLanes<K>::run_child(int c, const ExtraDeposit& extra) {
 template <int K>
 bool PathLanes<K>::shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest) {
   if (started_ != K) return false;
+  PathRunner* runners[K];
+  for (int k = 0; k < K; ++k) runners[k] = &lanes_[static_cast<std::size_t>(k)];
+  return shortfall_free(runners, form_, c, extras, paid, lowest);
+}
+
+template <int K>
+bool PathLanes<K>::shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
+                                  float* lowest) {
   for (int k = 0; k < K; ++k) {
-    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    lane.begin_child(c, extras[k]);
-    if (!lane.unchecked_in_range(c)) return false;
+    runners[k]->begin_child(c, extras[k]);
+    if (!runners[k]->unchecked_in_range(c)) return false;
   }
-  LaneYears<K> years = lane_years_of(c);
-  lane_years<LowestLanes>(years, form_);
+  LaneYears<K> years = lane_years_of(runners, c);
+  lane_years<LowestLanes>(years, form);
   for (int k = 0; k < K; ++k) {
     if (!years.in_range[k]) return false;
   }
@@ -648,15 +657,15 @@ bool PathLanes<K>::shortfall_free(int c, const ExtraDeposit* extras, bool* paid,
 }
 
 template <int K>
-LaneYears<K> PathLanes<K>::lane_years_of(int c) {
+LaneYears<K> PathLanes<K>::lane_years_of(PathRunner* const* runners, int c) {
   const auto i = static_cast<std::size_t>(c);
-  const PathChild& child = lanes_[0].family_.child[i];
+  const PathChild& child = runners[0]->family_.child[i];
   LaneYears<K> years;
   years.last = child.last;
   years.student_first = child.student_first;
-  years.slots = &lanes_[0].market_.slots(c);
+  years.slots = &runners[0]->market_.slots(c);
   for (int k = 0; k < K; ++k) {
-    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
+    PathRunner& lane = *runners[k];
     years.values[k] = lane.values_.data();
     years.annual[k] = &lane.annual_[i];
     years.student_deposits[k] = &lane.student_deposits_[i];

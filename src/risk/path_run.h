@@ -269,6 +269,10 @@ class PathLanes {
   // an amount out of their range): nothing is given then, and the caller
   // runs the lanes one by one.
   bool shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest);
+  // The same for any K runners of one family (distinct, each started),
+  // lane k's runners[k], in that form.
+  static bool shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
+                             float* lowest);
   PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
 
   // Tests: the form of the years (best_lane_form() unless set; only an
@@ -277,8 +281,9 @@ class PathLanes {
   void set_form(LaneForm form) { form_ = form; }
 
  private:
-  // What the lanes' years of child c read (begin_child done for each).
-  LaneYears<K> lane_years_of(int c);
+  // What the years of child c of the runners read (begin_child done for
+  // each).
+  static LaneYears<K> lane_years_of(PathRunner* const* runners, int c);
 
   std::vector<PathRunner> lanes_;
   int started_ = 0;

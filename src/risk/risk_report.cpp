@@ -452,7 +452,10 @@ class RiskRun {
       const FanLayout* layout;
       std::vector<std::vector<float>>* shortfalls;
       bool search;
-      PathLanes<kLanes> lanes;
+      // The batch's paths kLanes at a time, each group in its lanes (kept
+      // for the batch's deposit searches), and the group at hand.
+      std::vector<PathLanes<kLanes>> groups;
+      PathLanes<kLanes>* group = nullptr;
       // The batch's fan cells path by path: path j's cell k at
       // rows[j * stride + k] (stride: the cells rounded up to a multiple of
       // four), so that each path writes its cells one after another.
@@ -478,6 +481,8 @@ class RiskRun {
             const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, n - j));
             std::uint64_t paths[kLanes];
             for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
+            group = &groups[static_cast<std::size_t>(j / kLanes)];
+            PathLanes<kLanes>& lanes = *group;
             try {
               lanes.start(paths, count);
               if (run->kept_) {
@@ -487,7 +492,10 @@ class RiskRun {
               }
               for (int c = 1; c <= run->family_.number_of_children; ++c) lanes.run_child(c);
             } catch (const RunError&) {
-              // The first of the group's paths that fails, in path order.
+              // The searches of the batch's paths before the group, which
+              // come first in path order; then the first of the group's
+              // paths that fails.
+              if (search) searches_one_by_one(batch, static_cast<int>(j), counts);
               PathRunner& alone = lanes.lane(0);
               for (int k = 0; k < count; ++k) {
                 alone.start(paths[k]);
@@ -501,9 +509,9 @@ class RiskRun {
             for (; k + 4 <= count; k += 4) four_cells(k, row_of(j + static_cast<std::uint64_t>(k)));
             for (; k < count; ++k) cells_of(lanes.lane(k), row_of(j + static_cast<std::uint64_t>(k)));
             for (k = 0; k < count; ++k) path(lanes.lane(k), paths[k], counts);
-            if (search) search_group(paths, count, counts);
           }
           sketch_cells(counts, static_cast<std::size_t>(n));
+          if (search) batch_searches(batch, static_cast<int>(n), counts);
         }
       }
 
@@ -534,7 +542,7 @@ class RiskRun {
           const PathOutcome* out[4];
           const float* balance[4];
           for (int q = 0; q < 4; ++q) {
-            out[q] = &lanes.lane(k + q).outcome(c);
+            out[q] = &group->lane(k + q).outcome(c);
             balance[q] = out[q]->fund_ending_balance.data();
           }
           const int cell = layout->first[i] - 1;  // plan year y at cell + y
@@ -677,46 +685,134 @@ class RiskRun {
         }
       }
 
-      // The required deposits of the lanes' paths for the children that
-      // receive no rollover (solved at once): the searches side by side,
-      // or where the lanes cannot run them so, each path's in path order.
-      void search_group(const std::uint64_t* paths, int count, Counts& counts) {
+      // The runner of the batch's path p.
+      PathRunner& runner_of(int p) {
+        return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
+      }
+      // Whether child c's required deposit is solved in the first pass.
+      bool solved_at_once(int c) const { return chain_place(run->family_, c) == 1; }
+      // Child c's run without an extra deposit on the batch's path p.
+      void without(int p, int c, bool& paid, float& lowest) {
+        const PathOutcome& out = runner_of(p).outcome(c);
+        paid = out.paid_in_full;
+        lowest = lowest_balance(out, run->family_.child[static_cast<std::size_t>(c)].last);
+      }
+
+      // The required deposits of the batch's n paths for the children that
+      // receive no rollover (solved at once): each child's searches kLanes
+      // at a time side by side, a lane whose search is done taking the
+      // next path's; where the lanes cannot run them so, each path's
+      // searches in path order.
+      void batch_searches(std::uint64_t batch, int n, Counts& counts) {
         const PathFamily& family = run->family_;
-        std::array<std::array<std::uint32_t, kLanes>, kChildSlots> answers{};
-        const auto without = [&](int k, int c, bool& paid, float& lowest) {
-          const PathOutcome& out = lanes.lane(k).outcome(c);
-          paid = out.paid_in_full;
-          lowest = lowest_balance(out, family.child[static_cast<std::size_t>(c)].last);
-        };
+        std::array<std::array<std::uint32_t, kBatch>, kChildSlots> answers{};
         bool side_by_side = true;
         for (int c = 1; c <= family.number_of_children && side_by_side; ++c) {
-          if (chain_place(family, c) != 1) continue;
-          bool paid[kLanes];
-          float lowest[kLanes];
-          for (int k = 0; k < count; ++k) without(k, c, paid[k], lowest[k]);
+          if (!solved_at_once(c)) continue;
           try {
-            side_by_side = lane_searches(lanes, count, c, run->extra_of(c, 0), paid, lowest, answers[static_cast<std::size_t>(c)].data());
+            side_by_side = packed_searches(c, n, answers[static_cast<std::size_t>(c)].data());
           } catch (const RunError&) {
             side_by_side = false;  // named again by the path's own search
           }
         }
-        for (int k = 0; k < count; ++k) {
+        if (!side_by_side) {
+          searches_one_by_one(batch, n, counts);
+          return;
+        }
+        for (int p = 0; p < n; ++p) {
           for (int c = 1; c <= family.number_of_children; ++c) {
-            if (chain_place(family, c) != 1) continue;
-            std::uint32_t& answer = answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-            if (!side_by_side) {
-              bool paid = false;
-              float lowest = 0;
-              without(k, c, paid, lowest);
-              answer = DepositSearch::required(lanes.lane(k), c, run->extra_of(c, 0), paid, lowest);
+            if (solved_at_once(c)) {
+              run->keep_required(c, batch + static_cast<std::uint64_t>(p), answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)], counts);
             }
-            run->keep_required(c, paths[k], answer, counts);
           }
         }
       }
+
+      // The searches of the batch's paths 0 to n - 1, path by path.
+      void searches_one_by_one(std::uint64_t batch, int n, Counts& counts) {
+        for (int p = 0; p < n; ++p) {
+          for (int c = 1; c <= run->family_.number_of_children; ++c) {
+            if (!solved_at_once(c)) continue;
+            bool paid = false;
+            float lowest = 0;
+            without(p, c, paid, lowest);
+            run->keep_required(c, batch + static_cast<std::uint64_t>(p),
+                               DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, lowest), counts);
+          }
+        }
+      }
+
+      // Child c's searches of the batch's n paths (at least kLanes) side by
+      // side, into answers[p]. Each lane runs one path's candidates until
+      // its search is done, then the next path's that needs a search; a
+      // lane with none left runs the last one's again (its result unused),
+      // or a path's that needs no search (the lanes' runners are distinct,
+      // each path's own). False where the lanes cannot run side by side.
+      bool packed_searches(int c, int n, std::uint32_t* answers) {
+        if (n < kLanes) return false;
+        const ExtraDeposit window = run->extra_of(c, 0);
+        std::array<DepositSearch, kBatch> search;
+        std::array<int, kBatch> waiting{};  // the paths whose search needs runs, in path order
+        int queued = 0;
+        std::array<int, kLanes> idle{};  // paths that need no search, as fillers
+        int idles = 0;
+        for (int p = 0; p < n; ++p) {
+          bool paid = false;
+          float lowest = 0;
+          without(p, c, paid, lowest);
+          if (search[static_cast<std::size_t>(p)].start(run->family_, c, window, paid, lowest)) {
+            answers[p] = search[static_cast<std::size_t>(p)].answer();
+            if (idles < kLanes) idle[static_cast<std::size_t>(idles++)] = p;
+          } else {
+            waiting[static_cast<std::size_t>(queued++)] = p;
+          }
+        }
+        std::array<int, kLanes> slot{};     // the path each lane runs
+        std::array<bool, kLanes> live{};    // whether its search goes on
+        std::array<ExtraDeposit, kLanes> extras;
+        extras.fill(window);
+        int next = 0, active = 0;
+        for (int s = 0; s < kLanes; ++s) {
+          const auto i = static_cast<std::size_t>(s);
+          if (next < queued) {
+            slot[i] = waiting[static_cast<std::size_t>(next++)];
+            live[i] = true;
+            ++active;
+          } else {
+            slot[i] = idle[static_cast<std::size_t>(--idles)];
+          }
+        }
+        PathRunner* runners[kLanes];
+        bool paid[kLanes];
+        float lowest[kLanes];
+        const LaneForm form = groups.front().form();
+        while (active > 0) {
+          for (int s = 0; s < kLanes; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            runners[s] = &runner_of(slot[i]);
+            if (live[i]) extras[i].amount = search[static_cast<std::size_t>(slot[i])].candidate();
+          }
+          if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest)) return false;
+          for (int s = 0; s < kLanes; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            if (!live[i]) continue;
+            DepositSearch& mine = search[static_cast<std::size_t>(slot[i])];
+            if (!mine.step(paid[s], lowest[s])) continue;
+            answers[slot[i]] = mine.answer();
+            if (next < queued) {
+              slot[i] = waiting[static_cast<std::size_t>(next++)];
+            } else {
+              live[i] = false;
+              --active;
+            }
+          }
+        }
+        return true;
+      }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
-                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), 0, {}, {}, {}});
+                                        PathFigures{this, &layout, &shortfalls, search,
+                    std::vector<PathLanes<kLanes>>(kBatch / kLanes, PathLanes<kLanes>(family_, *market_)), nullptr, 0, {}, {}, {}});
     const Counts& counts = totals.exact;
 
     const auto cell_percentiles = [&](std::size_t cell) {
