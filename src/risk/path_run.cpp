@@ -428,20 +428,16 @@ void PathLanes<K>::start(const std::uint64_t* paths, int count, const KeptRates&
 
 namespace {
 
-// The lanes' years as their figures need them: each lane's fund ending
-// balances, whether any of its years is short, and its balances watched
-// against kUncheckedLimit.
+// What every run of the lanes' years watches: whether any year of a lane
+// is short, and its balances against kUncheckedLimit.
 template <int K>
-struct RecordingLanes {
+struct WatchedLanes {
   using Single = typename LaneStores<K>::Single;
   using Mask = typename LaneStores<K>::Mask;
   PathOutcome* out[K];
   Mask short_year{};  // some year of the lane was short
   Mask in_range{};    // all bits set while the lane is in range (set at the start)
   void year_starts(std::int16_t) {}
-  void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
-    for (int k = 0; k < K; ++k) out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
-  }
   void year_short(std::int16_t, const Single& fund_ending_balance) {
     short_year = short_year | (fund_ending_balance < Single{});
   }
@@ -456,29 +452,26 @@ struct RecordingLanes {
   }
 };
 
-// The same for the deposit search: each lane's lowest fund ending balance.
+// The lanes' years as their figures need them: each lane's fund ending
+// balances, besides what every run watches.
 template <int K>
-struct LowestLanes {
+struct RecordingLanes : WatchedLanes<K> {
   using Single = typename LaneStores<K>::Single;
-  using Mask = typename LaneStores<K>::Mask;
-  PathOutcome* out[K];  // not written
+  void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
+    for (int k = 0; k < K; ++k) this->out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
+  }
+};
+
+// The same for the deposit search: each lane's lowest fund ending balance
+// (its outcome is not written).
+template <int K>
+struct LowestLanes : WatchedLanes<K> {
+  using Single = typename LaneStores<K>::Single;
   Single lowest = LaneStores<K>::every(std::numeric_limits<float>::infinity());
-  Mask short_year{};
-  Mask in_range{};
-  void year_starts(std::int16_t) {}
   void year_grown(std::int16_t, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
     // As std::min(lowest, balance) in each lane: the balance where it is
     // below.
     lowest = LaneStores<K>::where(a.fund_ending_balance < lowest, a.fund_ending_balance, lowest);
-  }
-  void year_short(std::int16_t, const Single& fund_ending_balance) {
-    short_year = short_year | (fund_ending_balance < Single{});
-  }
-  void year_computed(std::int16_t, const FundingAccountsOf<Single>&, const YearInputsOf<Single>&,
-                     const AccountYearOf<Single>&) {}
-  void year_ends(std::int16_t, const FundingAccountsOf<Single>& after, StoreSite&) {
-    const Single limit = LaneStores<K>::every(static_cast<float>(kUncheckedLimit));
-    in_range = in_range & (after.parental < limit) & (after.student < limit);
   }
   void leave(float* to, int first) const {
     for (int k = 0; k < K; ++k) to[first + k] = lowest[k];

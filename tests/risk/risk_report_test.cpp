@@ -7,6 +7,7 @@
 #include <bit>
 #include <functional>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "risk/path_run.h"
@@ -238,6 +239,16 @@ TEST(RiskFigures, WithoutVolatilityTheFiguresAreTheReportsOwn) {
   }
 }
 
+// The risk of a generated plan, or nothing for a plan the report refuses
+// (which has no paths).
+std::optional<RiskReport> run_if_accepted(const Plan& plan, const RiskSettings& settings) {
+  try {
+    return run_risk(plan, kToday, settings);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // The sorted values' nearest-rank percentiles, each as a double.
 Percentiles sorted_percentiles(std::vector<float> values) {
   std::sort(values.begin(), values.end());
@@ -268,12 +279,9 @@ TEST(RiskFigures, TheFanIsThatOfEachPathsBalances) {
     settings.paths = kPaths;
     settings.workers = 1;
     settings.solve_deposits = false;
-    RiskReport report;
-    try {
-      report = run_risk(plan, kToday, settings);
-    } catch (const std::exception&) {
-      continue;  // a plan the report refuses has no paths
-    }
+    const std::optional<RiskReport> run = run_if_accepted(plan, settings);
+    if (!run) continue;
+    const RiskReport& report = *run;
     const Paths paths(plan, settings);
     const PathFamily& family = paths.loaded.family;
     // balances[c][y - 1]: the paths' balances of child c (0: the family) in plan year y.
@@ -345,12 +353,9 @@ TEST(RiskFigures, TheChancesWithTheDepositsAreThoseOfEveryPathRunAgain) {
     RiskSettings settings;
     settings.paths = 203;
     settings.workers = 1;
-    RiskReport report;
-    try {
-      report = run_risk(plan, kToday, settings);
-    } catch (const std::exception&) {
-      continue;  // a plan the report refuses has no paths
-    }
+    const std::optional<RiskReport> run = run_if_accepted(plan, settings);
+    if (!run) continue;
+    const RiskReport& report = *run;
     const Paths paths(plan, settings);
     const PathFamily& family = paths.loaded.family;
     PathRunner runner(family, paths.market);
