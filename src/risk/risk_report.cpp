@@ -33,9 +33,6 @@ namespace {
 constexpr std::uint64_t kBatch = 32;
 constexpr int kLanes = 8;
 
-// The most memory the paths' kept rates may take (see first_pass).
-constexpr std::size_t kKeptRatesBytes = std::size_t{32} << 20;
-
 // A path's deposit search gives up beyond this (whole units a year).
 constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kLargestDeposit = kUnreachable - 1;
@@ -425,13 +422,13 @@ class RiskRun {
     const bool search = settings_.solve_deposits && n_ > 0;
     if (search) keep_required_of(1);
     // The rates of every path kept for the passes of the children that
-    // receive a rollover, where they fit in kKeptRatesBytes; else those
+    // receive a rollover, where they fit in the settings' bytes; else those
     // passes draw them again.
     int places = 1;
     for (int c = 1; c <= n_; ++c) places = std::max(places, chain_place(family_, c));
     if (search && places > 1) {
       KeptRates kept(*market_, n_);
-      if (kept.per_path() * sizeof(float) * n_paths <= kKeptRatesBytes) {
+      if (kept.per_path() * sizeof(float) * n_paths <= settings_.kept_rates_bytes) {
         kept_ = kept;
         kept_rates_.resize(kept.per_path() * n_paths);
       }

@@ -192,6 +192,21 @@ TEST(RiskFigures, TheSameSeedGivesTheSameBytesWithAnyNumberOfWorkers) {
   }
 }
 
+// The passes of the children that receive a rollover give the same bytes
+// with the paths' rates kept from the first pass and drawn again, in both
+// modes.
+TEST(RiskFigures, KeptRatesGiveTheBytesOfRatesDrawnAgain) {
+  for (const MarketMode mode : {MarketMode::lognormal, MarketMode::historical}) {
+    RiskSettings settings;
+    settings.paths = 1001;
+    settings.market.mode = mode;
+    settings.workers = 2;
+    const std::string kept = risk_json(run_risk(two_children(), kToday, settings));
+    settings.kept_rates_bytes = 0;
+    EXPECT_EQ(risk_json(run_risk(two_children(), kToday, settings)), kept);
+  }
+}
+
 // Without volatility every path is the report's own run: each child is
 // paid in full in every path or in none, and every shortfall percentile is
 // the report's negative balance total.
