@@ -478,7 +478,9 @@ class RiskRun {
             const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, n - j));
             std::uint64_t paths[kLanes];
             for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
-            group = &groups[static_cast<std::size_t>(j / kLanes)];
+            // (Without the searches one group's lanes serve the whole
+            // batch: fewer buffers to keep in the caches.)
+            group = &groups[search ? static_cast<std::size_t>(j / kLanes) : 0];
             PathLanes<kLanes>& lanes = *group;
             try {
               lanes.start(paths, count);
@@ -809,7 +811,7 @@ class RiskRun {
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
                                         PathFigures{this, &layout, &shortfalls, search,
-                    std::vector<PathLanes<kLanes>>(kBatch / kLanes, PathLanes<kLanes>(family_, *market_)), nullptr, 0, {}, {}, {}});
+                    std::vector<PathLanes<kLanes>>(search ? kBatch / kLanes : 1, PathLanes<kLanes>(family_, *market_)), nullptr, 0, {}, {}, {}});
     const Counts& counts = totals.exact;
 
     const auto cell_percentiles = [&](std::size_t cell) {
