@@ -43,8 +43,8 @@ void QuantileSketch::add_outside(double value) {
 }
 
 void QuantileSketch::cover(std::int32_t first, std::int32_t end) {
-  // Each side that widens takes a margin of half the range (at least an
-  // octave's buckets), so that a range widened value by value, as the
+  // Each side that widens takes a margin of an eighth of the range (at
+  // least an octave's buckets), so that a range widened value by value, as the
   // extremes of values in random order come, is copied a few times rather
   // than at each new extreme.
   // The margins stay within the finite doubles' indexes (-top to top):

@@ -20,9 +20,9 @@
 //   |sketch - x| <= |x| / (2^(b+1) + 1)   when |x| >= 2^-7,
 //   |sketch| = 0 and |x| < 2^-7 otherwise.
 // Memory: one 4-byte count for each bucket between the smallest and the
-// largest value seen, at most 2^b per octave of either sign, and a margin
-// of up to half as many again beyond them, whatever the number of values
-// (at most 2^32 - 1 values per sketch).
+// largest value seen, at most 2^b per octave of either sign, and on each
+// side a margin of an eighth as many again (at least an octave's),
+// whatever the number of values (at most 2^32 - 1 values per sketch).
 
 #include <algorithm>
 #include <bit>
