@@ -28,10 +28,6 @@ RiskSettings::RiskSettings() {
 
 namespace {
 
-// The paths whose fan chart values go into the sketches together, and
-// the paths whose years run side by side (PathLanes).
-constexpr std::uint64_t kBatch = 32;
-constexpr int kLanes = 8;
 
 // A path's deposit search gives up beyond this (whole units a year).
 constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();
@@ -215,39 +211,80 @@ class DepositSearch {
   std::uint32_t answer_ = 0;
 };
 
-// The deposit searches of child c on the paths of the lanes 0 to count - 1,
-// their candidates run side by side (a lane whose search is done runs its
-// last candidate along), into answers[k]. False where the lanes cannot run
-// side by side: the caller then runs every search one by one.
-template <int K>
-bool lane_searches(PathLanes<K>& lanes, int count, int c, const ExtraDeposit& window, const bool* paid_without,
-                   const float* lowest_without, std::uint32_t* answers) {
-  if (count != K) return false;
-  std::array<DepositSearch, K> search;
-  std::array<bool, K> done{};
-  std::array<ExtraDeposit, K> extras;
-  extras.fill(window);
-  int left = 0;
-  for (int k = 0; k < K; ++k) {
-    done[static_cast<std::size_t>(k)] = search[static_cast<std::size_t>(k)].start(lanes.lane(k).family(), c, window, paid_without[k], lowest_without[k]);
-    left += done[static_cast<std::size_t>(k)] ? 0 : 1;
-  }
-  bool paid[K];
-  float lowest[K];
-  while (left > 0) {
-    for (std::size_t k = 0; k < K; ++k) {
-      if (!done[k]) extras[k].amount = search[k].candidate();
+// The paths of a batch (whose fan values go into the sketches together, and
+// whose deposit searches share the lanes), kLanes to a group of lanes whose
+// years run side by side: path p in lane p % kLanes of group p / kLanes.
+constexpr std::uint64_t kBatch = 32;
+constexpr int kLanes = 8;
+
+// Child c's deposit searches of a batch's n paths (at least kLanes; each
+// path's run without an extra deposit paid or not, with that lowest
+// balance) side by side, into answers[p]. Each lane runs one path's
+// candidates until its search is done, then the next path's that needs a
+// search; a lane with none left runs the last one's again (its result
+// unused), or a path's that needs no search (the lanes' runners are
+// distinct, each path's own). False where the lanes cannot run side by
+// side.
+bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const ExtraDeposit& window,
+                     const bool* paid_without, const float* lowest_without, std::uint32_t* answers) {
+  if (n < kLanes) return false;
+  const auto runner_of = [&](int p) -> PathRunner& {
+    return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
+  };
+  std::array<DepositSearch, kBatch> search;
+  std::array<int, kBatch> waiting{};  // the paths whose search needs runs, in path order
+  int queued = 0;
+  std::array<int, kLanes> idle{};  // paths that need no search, as fillers
+  int idles = 0;
+  for (int p = 0; p < n; ++p) {
+    const auto i = static_cast<std::size_t>(p);
+    if (search[i].start(runner_of(p).family(), c, window, paid_without[p], lowest_without[p])) {
+      answers[p] = search[i].answer();
+      if (idles < kLanes) idle[static_cast<std::size_t>(idles++)] = p;
+    } else {
+      waiting[static_cast<std::size_t>(queued++)] = p;
     }
-    if (!lanes.shortfall_free(c, extras.data(), paid, lowest)) return false;
-    for (std::size_t k = 0; k < K; ++k) {
-      if (done[k]) continue;
-      if (search[k].step(paid[k], lowest[k])) {
-        done[k] = true;
-        --left;
+  }
+  std::array<int, kLanes> slot{};   // the path each lane runs
+  std::array<bool, kLanes> live{};  // whether its search goes on
+  std::array<ExtraDeposit, kLanes> extras;
+  extras.fill(window);
+  int next = 0, active = 0;
+  for (int s = 0; s < kLanes; ++s) {
+    const auto i = static_cast<std::size_t>(s);
+    if (next < queued) {
+      slot[i] = waiting[static_cast<std::size_t>(next++)];
+      live[i] = true;
+      ++active;
+    } else {
+      slot[i] = idle[static_cast<std::size_t>(--idles)];
+    }
+  }
+  PathRunner* runners[kLanes];
+  bool paid[kLanes];
+  float lowest[kLanes];
+  const LaneForm form = groups.front().form();
+  while (active > 0) {
+    for (int s = 0; s < kLanes; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      runners[s] = &runner_of(slot[i]);
+      if (live[i]) extras[i].amount = search[static_cast<std::size_t>(slot[i])].candidate();
+    }
+    if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest)) return false;
+    for (int s = 0; s < kLanes; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      if (!live[i]) continue;
+      DepositSearch& mine = search[static_cast<std::size_t>(slot[i])];
+      if (!mine.step(paid[s], lowest[s])) continue;
+      answers[slot[i]] = mine.answer();
+      if (next < queued) {
+        slot[i] = waiting[static_cast<std::size_t>(next++)];
+      } else {
+        live[i] = false;
+        --active;
       }
     }
   }
-  for (int k = 0; k < K; ++k) answers[k] = search[static_cast<std::size_t>(k)].answer();
   return true;
 }
 
@@ -741,72 +778,11 @@ class RiskRun {
         }
       }
 
-      // Child c's searches of the batch's n paths (at least kLanes) side by
-      // side, into answers[p]. Each lane runs one path's candidates until
-      // its search is done, then the next path's that needs a search; a
-      // lane with none left runs the last one's again (its result unused),
-      // or a path's that needs no search (the lanes' runners are distinct,
-      // each path's own). False where the lanes cannot run side by side.
       bool packed_searches(int c, int n, std::uint32_t* answers) {
-        if (n < kLanes) return false;
-        const ExtraDeposit window = run->extra_of(c, 0);
-        std::array<DepositSearch, kBatch> search;
-        std::array<int, kBatch> waiting{};  // the paths whose search needs runs, in path order
-        int queued = 0;
-        std::array<int, kLanes> idle{};  // paths that need no search, as fillers
-        int idles = 0;
-        for (int p = 0; p < n; ++p) {
-          bool paid = false;
-          float lowest = 0;
-          without(p, c, paid, lowest);
-          if (search[static_cast<std::size_t>(p)].start(run->family_, c, window, paid, lowest)) {
-            answers[p] = search[static_cast<std::size_t>(p)].answer();
-            if (idles < kLanes) idle[static_cast<std::size_t>(idles++)] = p;
-          } else {
-            waiting[static_cast<std::size_t>(queued++)] = p;
-          }
-        }
-        std::array<int, kLanes> slot{};     // the path each lane runs
-        std::array<bool, kLanes> live{};    // whether its search goes on
-        std::array<ExtraDeposit, kLanes> extras;
-        extras.fill(window);
-        int next = 0, active = 0;
-        for (int s = 0; s < kLanes; ++s) {
-          const auto i = static_cast<std::size_t>(s);
-          if (next < queued) {
-            slot[i] = waiting[static_cast<std::size_t>(next++)];
-            live[i] = true;
-            ++active;
-          } else {
-            slot[i] = idle[static_cast<std::size_t>(--idles)];
-          }
-        }
-        PathRunner* runners[kLanes];
-        bool paid[kLanes];
-        float lowest[kLanes];
-        const LaneForm form = groups.front().form();
-        while (active > 0) {
-          for (int s = 0; s < kLanes; ++s) {
-            const auto i = static_cast<std::size_t>(s);
-            runners[s] = &runner_of(slot[i]);
-            if (live[i]) extras[i].amount = search[static_cast<std::size_t>(slot[i])].candidate();
-          }
-          if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest)) return false;
-          for (int s = 0; s < kLanes; ++s) {
-            const auto i = static_cast<std::size_t>(s);
-            if (!live[i]) continue;
-            DepositSearch& mine = search[static_cast<std::size_t>(slot[i])];
-            if (!mine.step(paid[s], lowest[s])) continue;
-            answers[slot[i]] = mine.answer();
-            if (next < queued) {
-              slot[i] = waiting[static_cast<std::size_t>(next++)];
-            } else {
-              live[i] = false;
-              --active;
-            }
-          }
-        }
-        return true;
+        std::array<bool, kBatch> paid{};
+        std::array<float, kBatch> lowest{};
+        for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], lowest[static_cast<std::size_t>(p)]);
+        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(), answers);
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
@@ -904,55 +880,64 @@ class RiskRun {
   // the deposits solved before for the children before them.
   void deposit_pass(int place) {
     keep_required_of(place);
-    // kLanes paths at a time: each child's predecessors in its chain with
-    // their solved deposits, its run without an extra deposit and its
-    // search, side by side; where the lanes cannot run them so (or a run
-    // fails), each path's on its own, in path order (which names the first
-    // path that fails).
+    // A batch of paths at a time, kLanes to a group of lanes: for each
+    // child of the place, its predecessors in its chain with their solved
+    // deposits and its run without an extra deposit side by side, then the
+    // batch's searches packed in the lanes (packed_searches); where the
+    // lanes cannot run them so (or a run fails), each path's on its own,
+    // in path order (which names the first path that fails).
     struct PathDeposit {
       using WholeChunks [[maybe_unused]] = void;
       RiskRun* run;
       int place;
-      PathLanes<kLanes> lanes;
-      using Answers = std::array<std::array<std::uint32_t, kLanes>, kChildSlots>;
+      std::vector<PathLanes<kLanes>> groups;
+      using Answers = std::array<std::array<std::uint32_t, kBatch>, kChildSlots>;
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
         const PathFamily& family = run->family_;
-        for (std::uint64_t j = first; j < end; j += kLanes) {
-          const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, end - j));
-          std::uint64_t paths[kLanes];
-          for (int k = 0; k < count; ++k) paths[k] = j + static_cast<std::uint64_t>(k);
+        for (std::uint64_t batch = first; batch < end; batch += kBatch) {
+          const int n = static_cast<int>(std::min<std::uint64_t>(kBatch, end - batch));
           Answers answers{};
-          if (!side_by_side(paths, count, answers)) one_by_one(paths, count, answers);
-          for (int k = 0; k < count; ++k) {
+          if (!side_by_side(batch, n, answers)) one_by_one(batch, n, answers);
+          for (int p = 0; p < n; ++p) {
             for (int c = 1; c <= family.number_of_children; ++c) {
               if (chain_place(family, c) != place) continue;
-              run->keep_required(c, paths[k], answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)], counts);
+              run->keep_required(c, batch + static_cast<std::uint64_t>(p),
+                                 answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)], counts);
             }
           }
         }
       }
 
-      bool side_by_side(const std::uint64_t* paths, int count, Answers& answers) {
-        if (count != kLanes) return false;
+      bool side_by_side(std::uint64_t batch, int n, Answers& answers) {
+        if (n % kLanes != 0) return false;
         const PathFamily& family = run->family_;
         try {
-          if (run->kept_) {
-            lanes.start(paths, count, *run->kept_, run->kept_rates_.data());
-          } else {
-            lanes.start(paths, count);
+          for (int j = 0; j < n; j += kLanes) {
+            std::uint64_t paths[kLanes];
+            for (int k = 0; k < kLanes; ++k) paths[k] = batch + static_cast<std::uint64_t>(j + k);
+            PathLanes<kLanes>& lanes = groups[static_cast<std::size_t>(j / kLanes)];
+            if (run->kept_) {
+              lanes.start(paths, kLanes, *run->kept_, run->kept_rates_.data());
+            } else {
+              lanes.start(paths, kLanes);
+            }
           }
           for (int c = 1; c <= family.number_of_children; ++c) {
             if (chain_place(family, c) != place) continue;
-            for (int k = chain_start(family, c); k < c; ++k) {
-              lanes.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+            std::array<bool, kBatch> paid{};
+            std::array<float, kBatch> lowest{};
+            for (int j = 0; j < n; j += kLanes) {
+              PathLanes<kLanes>& lanes = groups[static_cast<std::size_t>(j / kLanes)];
+              for (int k = chain_start(family, c); k < c; ++k) {
+                lanes.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+              }
+              std::array<ExtraDeposit, kLanes> none;
+              none.fill(run->extra_of(c, 0));
+              if (!lanes.shortfall_free(c, none.data(), paid.data() + j, lowest.data() + j)) return false;
             }
-            std::array<ExtraDeposit, kLanes> none;
-            none.fill(run->extra_of(c, 0));
-            bool paid[kLanes];
-            float lowest[kLanes];
-            if (!lanes.shortfall_free(c, none.data(), paid, lowest)) return false;
-            if (!lane_searches(lanes, count, c, run->extra_of(c, 0), paid, lowest, answers[static_cast<std::size_t>(c)].data())) {
+            if (!packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(),
+                                 answers[static_cast<std::size_t>(c)].data())) {
               return false;
             }
           }
@@ -962,30 +947,31 @@ class RiskRun {
         return true;
       }
 
-      void one_by_one(const std::uint64_t* paths, int count, Answers& answers) {
+      void one_by_one(std::uint64_t batch, int n, Answers& answers) {
         const PathFamily& family = run->family_;
-        PathRunner& runner = lanes.lane(0);
-        for (int k = 0; k < count; ++k) {
+        PathRunner& runner = groups.front().lane(0);
+        for (int p = 0; p < n; ++p) {
+          const std::uint64_t path = batch + static_cast<std::uint64_t>(p);
           if (run->kept_) {
-            runner.start(paths[k], *run->kept_, run->kept_rates_.data() + paths[k] * run->kept_->per_path());
+            runner.start(path, *run->kept_, run->kept_rates_.data() + path * run->kept_->per_path());
           } else {
-            runner.start(paths[k]);
+            runner.start(path);
           }
           for (int c = 1; c <= family.number_of_children; ++c) {
             if (chain_place(family, c) != place) continue;
-            for (int p = chain_start(family, c); p < c; ++p) {
-              runner.run_child(p, run->extra_of(p, run->solved_[static_cast<std::size_t>(p)]));
+            for (int k = chain_start(family, c); k < c; ++k) {
+              runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
             }
             float lowest = 0;
             const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
-            answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] =
+            answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)] =
                 DepositSearch::required(runner, c, run->extra_of(c, 0), paid, lowest);
           }
         }
       }
     };
     const auto totals =
-        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, PathLanes<kLanes>(family_, *market_)});
+        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, std::vector<PathLanes<kLanes>>(kBatch / kLanes, PathLanes<kLanes>(family_, *market_))});
     settle_required_of(place, totals.exact);
   }
 
