@@ -137,9 +137,12 @@ PathTotals<Exact, Ordered> run_path_chunks(std::uint64_t paths, const DriverSett
   }
   if (failure) std::rethrow_exception(failure);
   // Each worker's statistics are let go once merged, so that the merge
-  // holds no more than one worker's more.
-  for (WorkerTotals& worker : exact) {
-    const Exact done = std::move(worker.exact);
+  // holds no more than one worker's more; the first worker's become the
+  // totals (merged into the empty statistics they would be the same),
+  // rather than a copy of them.
+  totals.exact = std::move(exact.front().exact);
+  for (std::size_t w = 1; w < exact.size(); ++w) {
+    const Exact done = std::move(exact[w].exact);
     totals.exact.merge(done);
   }
   return totals;

@@ -97,9 +97,40 @@ PathRunner::PathRunner(const PathFamily& family, const MarketPaths& market)
   }
 }
 
+KeptRates::KeptRates(const MarketPaths& market, int children) {
+  std::array<int, kPlanYearSlots> width{};  // the values kept of each year
+  for (int c = 1; c <= children; ++c) {
+    const MarketPaths::ChildSlots& slots = market.slots(c);
+    for (int y = 1; y <= market.years(); ++y) {
+      const auto j = static_cast<std::size_t>(y);
+      width[j] = std::max<int>({width[j], slots.parental[j] + 1, slots.student[j] + 1, slots.inflation[j] + 1});
+    }
+  }
+  for (int y = 1; y <= market.years(); ++y) {
+    for (int k = 0; k < width[static_cast<std::size_t>(y)]; ++k) at_.push_back(static_cast<std::uint16_t>(y * MarketPaths::kMaxSlots + k));
+  }
+  per_path_ = at_.size();
+}
+
+void KeptRates::keep(const MarketPaths::SlotValues& values, float* to) const {
+  for (std::size_t i = 0; i < per_path_; ++i) to[i] = values[at_[i]];
+}
+
+void KeptRates::restore(const float* from, MarketPaths::SlotValues& values) const {
+  for (std::size_t i = 0; i < per_path_; ++i) values[at_[i]] = from[i];
+}
+
 void PathRunner::start(std::uint64_t path) {
   path_ = path;
   market_.draw(path, values_);
+  state_ = SimulationState{};
+  costs_priced_.fill(false);
+  index_set_.fill(false);
+}
+
+void PathRunner::start(std::uint64_t path, const KeptRates& kept, const float* from) {
+  path_ = path;
+  kept.restore(from, values_);
   state_ = SimulationState{};
   costs_priced_.fill(false);
   index_set_.fill(false);
@@ -388,22 +419,26 @@ void PathLanes<K>::start(const std::uint64_t* paths, int count) {
   for (int k = 0; k < count; ++k) lanes_[static_cast<std::size_t>(k)].start(paths[k]);
 }
 
+template <int K>
+void PathLanes<K>::start(const std::uint64_t* paths, int count, const KeptRates& kept, const float* from) {
+  started_ = count;
+  for (int k = 0; k < count; ++k) {
+    lanes_[static_cast<std::size_t>(k)].start(paths[k], kept, from + static_cast<std::size_t>(paths[k]) * kept.per_path());
+  }
+}
+
 namespace {
 
-// The lanes' years as their figures need them: each lane's fund ending
-// balances, whether any of its years is short, and its balances watched
-// against kUncheckedLimit.
+// What every run of the lanes' years watches: whether any year of a lane
+// is short, and its balances against kUncheckedLimit.
 template <int K>
-struct RecordingLanes {
+struct WatchedLanes {
   using Single = typename LaneStores<K>::Single;
   using Mask = typename LaneStores<K>::Mask;
   PathOutcome* out[K];
   Mask short_year{};  // some year of the lane was short
   Mask in_range{};    // all bits set while the lane is in range (set at the start)
   void year_starts(std::int16_t) {}
-  void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
-    for (int k = 0; k < K; ++k) out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
-  }
   void year_short(std::int16_t, const Single& fund_ending_balance) {
     short_year = short_year | (fund_ending_balance < Single{});
   }
@@ -417,6 +452,34 @@ struct RecordingLanes {
     in_range = in_range & (after.parental < limit) & (after.student < limit);
   }
 };
+
+// The lanes' years as their figures need them: each lane's fund ending
+// balances, besides what every run watches.
+template <int K>
+struct RecordingLanes : WatchedLanes<K> {
+  using Single = typename LaneStores<K>::Single;
+  void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
+    for (int k = 0; k < K; ++k) this->out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
+  }
+};
+
+// The same for the deposit search: each lane's lowest fund ending balance
+// (its outcome is not written).
+template <int K>
+struct LowestLanes : WatchedLanes<K> {
+  using Single = typename LaneStores<K>::Single;
+  Single lowest = LaneStores<K>::every(std::numeric_limits<float>::infinity());
+  void year_grown(std::int16_t, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
+    // As std::min(lowest, balance) in each lane: the balance where it is
+    // below.
+    lowest = LaneStores<K>::where(a.fund_ending_balance < lowest, a.fund_ending_balance, lowest);
+  }
+  void leave(float* to, int first) const {
+    for (int k = 0; k < K; ++k) to[first + k] = lowest[k];
+  }
+};
+
+}  // namespace
 
 // What the lanes' years of one child read and leave, lane by lane.
 template <int K>
@@ -432,13 +495,17 @@ struct LaneYears {
   float parental[K];  // the balances: at the start, then after the last year
   float student[K];
   float negative[K];  // the negative balance totals
+  float lowest[K];    // the lowest fund ending balances (LowestLanes)
   bool short_year[K];
   bool in_range[K];
 };
 
+namespace {
+
+
 // Lanes `first` to first + L - 1 of the lanes' years: the model's years in
 // vectors of L lanes, each year's inputs gathered from the L paths.
-template <int L, int K>
+template <int L, template <int> class Hooks, int K>
 [[gnu::always_inline]] inline void run_lane_years(LaneYears<K>& years, int first) {
   using Stores = LaneStores<L>;
   using Single = typename Stores::Single;
@@ -461,7 +528,7 @@ template <int L, int K>
   FundingAccountsOf<Single> accounts{Stores::gather([&](int k) { return years.parental[first + k]; }),
                                      Stores::gather([&](int k) { return years.student[first + k]; })};
   Single negative = Stores::gather([&](int k) { return years.negative[first + k]; });
-  RecordingLanes<L> hooks{};
+  Hooks<L> hooks{};
   for (int k = 0; k < L; ++k) hooks.out[k] = years.out[first + k];
   hooks.in_range = ~typename Stores::Mask{};
   StoreSite site;
@@ -473,6 +540,7 @@ template <int L, int K>
     years.short_year[first + k] = hooks.short_year[k] != 0;
     years.in_range[first + k] = hooks.in_range[k] != 0;
   }
+  if constexpr (requires { hooks.leave(years.lowest, first); }) hooks.leave(years.lowest, first);
 }
 
 // The same in two forms of the processor. The baseline x86-64 one (SSE2)
@@ -480,16 +548,31 @@ template <int L, int K>
 // wider vector would live in memory). Chosen at run time where the
 // processor has it, AVX2 runs all lanes at once (eight singles, four
 // doubles to a register; no FMA, so the same operations).
-template <int K>
+template <template <int> class Hooks, int K>
 [[gnu::flatten]] void lane_years_baseline(LaneYears<K>& years) {
-  for (int first = 0; first < K; first += 4) run_lane_years<4>(years, first);
+  for (int first = 0; first < K; first += 4) run_lane_years<4, Hooks>(years, first);
 }
 #if ZOR_RISK_AVX2_FORMS
-template <int K>
+template <template <int> class Hooks, int K>
 [[gnu::target("avx2"), gnu::flatten]] void lane_years_avx2(LaneYears<K>& years) {
-  run_lane_years<K>(years, 0);
+  run_lane_years<K, Hooks>(years, 0);
 }
 #endif
+
+// The lanes' years of one child in the form chosen.
+template <template <int> class Hooks, int K>
+void lane_years(LaneYears<K>& years, LaneForm form) {
+#if ZOR_RISK_AVX2_FORMS
+  if (form == LaneForm::avx2) {
+    lane_years_avx2<Hooks>(years);
+  } else {
+    lane_years_baseline<Hooks>(years);
+  }
+#else
+  (void)form;
+  lane_years_baseline<Hooks>(years);
+#endif
+}
 
 }  // namespace
 
@@ -510,26 +593,73 @@ bool lane_form_available(LaneForm form) {
 LaneForm best_lane_form() { return lane_form_available(LaneForm::avx2) ? LaneForm::avx2 : LaneForm::baseline; }
 
 template <int K>
-void PathLanes<K>::run_child(int c) {
+void PathLanes<K>::run_child(int c, const ExtraDeposit& extra) {
   const auto i = static_cast<std::size_t>(c);
   bool unchecked = started_ == K;
   if (unchecked) {
     for (PathRunner& lane : lanes_) {
-      lane.begin_child(c, ExtraDeposit{});
+      lane.begin_child(c, extra);
       unchecked = unchecked && lane.unchecked_in_range(c);
     }
   }
   if (!unchecked) {
-    for (int k = 0; k < started_; ++k) lanes_[static_cast<std::size_t>(k)].run_child(c, ExtraDeposit{});
+    for (int k = 0; k < started_; ++k) lanes_[static_cast<std::size_t>(k)].run_child(c, extra);
     return;
   }
-  const PathChild& child = lanes_[0].family_.child[i];
+  PathRunner* runners[K];
+  for (int k = 0; k < K; ++k) runners[k] = &lanes_[static_cast<std::size_t>(k)];
+  LaneYears<K> years = lane_years_of(runners, c);
+  lane_years<RecordingLanes>(years, form_);
+  for (int k = 0; k < K; ++k) {
+    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
+    if (!years.in_range[k]) {
+      lane.run_child(c, extra);  // again, with the checked stores
+      continue;
+    }
+    PathOutcome& out = lane.outcome_[i];
+    out.paid_in_full = !years.short_year[k];
+    out.negative_balance_total = years.negative[k];
+    lane.end_lane(c, FundingAccounts{years.parental[k], years.student[k]});
+  }
+}
+
+template <int K>
+bool PathLanes<K>::shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest) {
+  if (started_ != K) return false;
+  PathRunner* runners[K];
+  for (int k = 0; k < K; ++k) runners[k] = &lanes_[static_cast<std::size_t>(k)];
+  return shortfall_free(runners, form_, c, extras, paid, lowest);
+}
+
+template <int K>
+bool PathLanes<K>::shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
+                                  float* lowest) {
+  for (int k = 0; k < K; ++k) {
+    runners[k]->begin_child(c, extras[k]);
+    if (!runners[k]->unchecked_in_range(c)) return false;
+  }
+  LaneYears<K> years = lane_years_of(runners, c);
+  lane_years<LowestLanes>(years, form);
+  for (int k = 0; k < K; ++k) {
+    if (!years.in_range[k]) return false;
+  }
+  for (int k = 0; k < K; ++k) {
+    paid[k] = !years.short_year[k];
+    lowest[k] = years.lowest[k];
+  }
+  return true;
+}
+
+template <int K>
+LaneYears<K> PathLanes<K>::lane_years_of(PathRunner* const* runners, int c) {
+  const auto i = static_cast<std::size_t>(c);
+  const PathChild& child = runners[0]->family_.child[i];
   LaneYears<K> years;
   years.last = child.last;
   years.student_first = child.student_first;
-  years.slots = &lanes_[0].market_.slots(c);
+  years.slots = &runners[0]->market_.slots(c);
   for (int k = 0; k < K; ++k) {
-    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
+    PathRunner& lane = *runners[k];
     years.values[k] = lane.values_.data();
     years.annual[k] = &lane.annual_[i];
     years.student_deposits[k] = &lane.student_deposits_[i];
@@ -539,26 +669,7 @@ void PathLanes<K>::run_child(int c) {
     years.student[k] = child.student_starting_balance;
     years.negative[k] = 0;
   }
-#if ZOR_RISK_AVX2_FORMS
-  if (form_ == LaneForm::avx2) {
-    lane_years_avx2(years);
-  } else {
-    lane_years_baseline(years);
-  }
-#else
-  lane_years_baseline(years);
-#endif
-  for (int k = 0; k < K; ++k) {
-    PathRunner& lane = lanes_[static_cast<std::size_t>(k)];
-    if (!years.in_range[k]) {
-      lane.run_child(c, ExtraDeposit{});  // again, with the checked stores
-      continue;
-    }
-    PathOutcome& out = lane.outcome_[i];
-    out.paid_in_full = !years.short_year[k];
-    out.negative_balance_total = years.negative[k];
-    lane.end_lane(c, FundingAccounts{years.parental[k], years.student[k]});
-  }
+  return years;
 }
 
 template class PathLanes<4>;

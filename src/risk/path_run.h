@@ -134,6 +134,23 @@ struct ExtraDeposit {
   int to = 0;
 };
 
+// A path's drawn rates kept between passes over the paths, so that a later
+// pass need not draw them again: of each drawn plan year the values up to
+// the last that some child uses (MarketPaths::draw writes no other, and no
+// run reads any other), one path's after another's.
+class KeptRates {
+ public:
+  explicit KeptRates(const MarketPaths& market, int children);
+  // The singles a path keeps.
+  std::size_t per_path() const { return per_path_; }
+  void keep(const MarketPaths::SlotValues& values, float* to) const;
+  void restore(const float* from, MarketPaths::SlotValues& values) const;
+
+ private:
+  std::vector<std::uint16_t> at_;  // the place in SlotValues of each value kept
+  std::size_t per_path_ = 0;
+};
+
 // Runs paths of one family: one per worker, with its own buffers (nothing
 // is allocated per path). For a path: draw it, then run its children in
 // file order, each once (run_child), or evaluate a child again with
@@ -145,6 +162,11 @@ class PathRunner {
   // Draws path `path`'s rates and starts the family afresh: no transfer
   // pending, every child's deposits as scheduled.
   void start(std::uint64_t path);
+  // The same with the rates the path drew before, kept by `kept` at `from`
+  // (the same values, so the same figures).
+  void start(std::uint64_t path, const KeptRates& kept, const float* from);
+  // The rates the path drew, for KeptRates::keep.
+  const MarketPaths::SlotValues& drawn() const { return values_; }
 
   // Child c's simulation with `extra` and its rollover to child c + 1. A
   // child that receives a rollover must follow the giving child's
@@ -227,15 +249,30 @@ LaneForm best_lane_form();
 // figures are those of K PathRunners (a lane whose balances leave the
 // range of the unchecked stores is run again on its own, checked).
 template <int K>
+struct LaneYears;
+
+template <int K>
 class PathLanes {
  public:
   PathLanes(const PathFamily& family, const MarketPaths& market);
 
   // Starts lanes 0 to count - 1 (at most K) on the paths.
   void start(const std::uint64_t* paths, int count);
-  // Child c of every started lane, as PathRunner::run_child with no extra
-  // deposit.
-  void run_child(int c);
+  // The same with the paths' kept rates, path p's at from + p * kept.per_path().
+  void start(const std::uint64_t* paths, int count, const KeptRates& kept, const float* from);
+  // Child c of every started lane, as PathRunner::run_child with `extra`.
+  void run_child(int c, const ExtraDeposit& extra = {});
+  // Child c of every lane with lane k's extra deposit extras[k], as
+  // PathRunner::shortfall_free: whether none of its years is short, and
+  // the lowest fund ending balance, of each lane. False where the lanes
+  // cannot run side by side with unchecked stores (fewer than K started,
+  // an amount out of their range): nothing is given then, and the caller
+  // runs the lanes one by one.
+  bool shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest);
+  // The same for any K runners of one family (distinct, each started),
+  // lane k's runners[k], in that form.
+  static bool shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
+                             float* lowest);
   PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
 
   // Tests: the form of the years (best_lane_form() unless set; only an
@@ -244,6 +281,10 @@ class PathLanes {
   void set_form(LaneForm form) { form_ = form; }
 
  private:
+  // What the years of child c of the runners read (begin_child done for
+  // each).
+  static LaneYears<K> lane_years_of(PathRunner* const* runners, int c);
+
   std::vector<PathRunner> lanes_;
   int started_ = 0;
   LaneForm form_;

@@ -3,7 +3,8 @@
 // Statistics over paths besides the sketched percentiles: a mean whose sum
 // is added in a fixed order (path order within a chunk, chunk order between
 // chunks: the driver merges chunks in that order), a count of successes for
-// a chance, and the exact nearest-rank percentiles of values kept per path.
+// a chance, the range of values, and the exact nearest-rank percentiles of
+// values kept per path.
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <emmintrin.h>
+#include <limits>
 #include <stdexcept>
 #include <vector>
+
+#include "risk/quantile_sketch.h"
 
 namespace zor::risk {
 
@@ -65,6 +70,71 @@ class SuccessCount {
   std::uint64_t successes_ = 0;
   std::uint64_t trials_ = 0;
 };
+
+// The least and the largest of the singles added (finite ones: the sketch
+// they also go into refuses any other); merged in any order alike.
+class ValueRange {
+ public:
+  // Four values at a time.
+  void add(const float* values, std::size_t n) {
+    __m128 lows = _mm_set1_ps(low_);
+    __m128 highs = _mm_set1_ps(high_);
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+      const __m128 four = _mm_loadu_ps(values + j);
+      lows = _mm_min_ps(lows, four);
+      highs = _mm_max_ps(highs, four);
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lows);
+    _mm_store_ps(h, highs);
+    for (int q = 0; q < 4; ++q) {
+      low_ = std::min(low_, l[q]);
+      high_ = std::max(high_, h[q]);
+    }
+    for (; j < n; ++j) {
+      low_ = std::min(low_, values[j]);
+      high_ = std::max(high_, values[j]);
+    }
+  }
+  void merge(const ValueRange& other) {
+    low_ = std::min(low_, other.low_);
+    high_ = std::max(high_, other.high_);
+  }
+  bool empty() const { return low_ > high_; }
+  float low() const { return low_; }
+  float high() const { return high_; }
+
+  bool operator==(const ValueRange&) const = default;
+
+ private:
+  float low_ = std::numeric_limits<float>::infinity();
+  float high_ = -std::numeric_limits<float>::infinity();
+};
+
+// The sketch's percentiles q[0] <= q[1] <= ... of the values it counted,
+// each kept within their range (of the same values). With x the exact
+// nearest-rank percentile and b the sketch's mantissa bits, each figure f
+// holds
+//   f = x                               when every value is the same,
+//   |f - x| <= |x| / (2^(b+1) + 1)      when |x| >= 2^-7,
+//   |f| < 2^-7 and |x| < 2^-7           otherwise:
+// the sketch's bound (quantile_sketch.h), which the clamp keeps, since x
+// lies within the range as well; the first rank is the least value and
+// the last the largest, exactly (a zero of either sign as 0). Only the range is kept besides the
+// counts, so a value that some paths share but not all comes from its
+// bucket, within the bound.
+inline void bounded_percentiles(const QuantileSketch& sketch, const ValueRange& range, const double* q, std::size_t n,
+                                double* out) {
+  sketch.percentiles(q, n, out);
+  const std::uint64_t count = sketch.count();
+  if (count == 0 || range.empty()) return;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto rank = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(q[k] * static_cast<double>(count) / 100)), 1, count);
+    const double f = rank == 1 ? range.low() : rank == count ? range.high() : std::clamp<double>(out[k], range.low(), range.high());
+    out[k] = f == 0 ? 0.0 : f;  // -0 as 0, as the sketch gives it
+  }
+}
 
 // The nearest-rank percentiles q[0] <= q[1] <= ... (0 to 100, at most 16
 // of them) of the values, none of them NaN: the value of rank

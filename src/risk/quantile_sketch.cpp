@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace zor::risk {
@@ -29,8 +30,12 @@ void QuantileSketch::add_outside(double value) {
   ++count_;
   const std::int32_t index = index_of(value);
   if (counts_.empty()) {
-    first_ = index;
-    counts_.assign(1, 0);
+    // An octave's buckets around the first value (within the finite
+    // doubles' indexes, as cover keeps them).
+    const std::int32_t top = index_of(std::numeric_limits<double>::max());
+    first_ = std::max(index - (std::int32_t{1} << (bits_ - 1)), -top);
+    const std::int32_t end = std::min(first_ + (std::int32_t{1} << bits_), top + 1);
+    counts_.assign(static_cast<std::size_t>(end - first_), 0);
   } else {
     cover(std::min(first_, index), std::max(first_ + static_cast<std::int32_t>(counts_.size()), index + 1));
   }
@@ -38,15 +43,39 @@ void QuantileSketch::add_outside(double value) {
 }
 
 void QuantileSketch::cover(std::int32_t first, std::int32_t end) {
-  const auto size = static_cast<std::size_t>(end - first);
-  if (size > counts_.capacity()) {
-    // Grow by an octave at a time rather than doubling, so that the memory
-    // held stays that of the buckets between the extremes.
-    counts_.reserve(size + (std::size_t{1} << bits_));
-  }
-  if (first < first_) counts_.insert(counts_.begin(), static_cast<std::size_t>(first_ - first), 0);
+  // Each side that widens takes a margin of an eighth of the range (at
+  // least an octave's buckets), so that a range widened value by value, as the
+  // extremes of values in random order come, is copied a few times rather
+  // than at each new extreme.
+  // The margins stay within the finite doubles' indexes (-top to top):
+  // a value that is not finite must stay outside the held range (see
+  // add).
+  const std::int32_t top = index_of(std::numeric_limits<double>::max());
+  const auto held_end = first_ + static_cast<std::int32_t>(counts_.size());
+  const std::int32_t margin = std::max<std::int32_t>(static_cast<std::int32_t>(counts_.size()) / 8, std::int32_t{1} << bits_);
+  if (first < first_) first = std::max(first - margin, -top);
+  if (end > held_end) end = std::min(end + margin, top + 1);
+  first = std::min(first, first_);
+  end = std::max(end, held_end);
+  std::vector<std::uint32_t> wider(static_cast<std::size_t>(end - first), 0);
+  std::copy(counts_.begin(), counts_.end(), wider.begin() + (first_ - first));
+  counts_ = std::move(wider);
   first_ = first;
-  if (counts_.size() < size) counts_.resize(size, 0);
+}
+
+bool QuantileSketch::operator==(const QuantileSketch& other) const {
+  if (bits_ != other.bits_ || count_ != other.count_) return false;
+  const auto count_at = [](const QuantileSketch& s, std::int32_t index) -> std::uint32_t {
+    const auto offset = static_cast<std::size_t>(index - s.first_);
+    return offset < s.counts_.size() ? s.counts_[offset] : 0;
+  };
+  const std::int32_t from = std::min(first_, other.first_);
+  const std::int32_t to = std::max(first_ + static_cast<std::int32_t>(counts_.size()),
+                                   other.first_ + static_cast<std::int32_t>(other.counts_.size()));
+  for (std::int32_t index = from; index < to; ++index) {
+    if (count_at(*this, index) != count_at(other, index)) return false;
+  }
+  return true;
 }
 
 void QuantileSketch::merge(const QuantileSketch& other) {
@@ -79,20 +108,23 @@ double QuantileSketch::percentile(double q) const {
 }
 
 void QuantileSketch::percentiles(const double* q, std::size_t n, double* out) const {
-  std::size_t k = 0;
-  std::uint64_t seen = 0;
-  for (std::size_t i = 0; i < counts_.size() && k < n; ++i) {
-    seen += counts_[i];
-    while (k < n) {
-      if (!(q[k] >= 0 && q[k] <= 100) || (k > 0 && q[k] < q[k - 1])) {
-        throw std::invalid_argument("percentiles lie in 0 to 100, in increasing order");
-      }
-      const auto rank = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(q[k] * static_cast<double>(count_) / 100)), 1, count_);
-      if (seen < rank) break;
-      out[k++] = value_of(first_ + static_cast<std::int32_t>(i));
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!(q[k] >= 0 && q[k] <= 100) || (k > 0 && q[k] < q[k - 1])) {
+      throw std::invalid_argument("percentiles lie in 0 to 100, in increasing order");
     }
   }
-  for (; k < n; ++k) out[k] = 0;  // an empty sketch
+  if (count_ == 0) {
+    std::fill_n(out, n, 0.0);
+    return;
+  }
+  // The ranks first, then one walk over the counts (the ranks do not fall).
+  std::size_t i = 0;
+  std::uint64_t seen = counts_[0];
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto rank = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(q[k] * static_cast<double>(count_) / 100)), 1, count_);
+    while (seen < rank) seen += counts_[++i];
+    out[k] = value_of(first_ + static_cast<std::int32_t>(i));
+  }
 }
 
 std::int32_t QuantileSketch::index_at_rank(std::uint64_t rank) const {

@@ -19,9 +19,10 @@
 // stands for that value's bucket, so that, with x the exact percentile,
 //   |sketch - x| <= |x| / (2^(b+1) + 1)   when |x| >= 2^-7,
 //   |sketch| = 0 and |x| < 2^-7 otherwise.
-// Memory: per sign one 4-byte count for each bucket between the smallest
-// and the largest magnitude seen, at most 2^b per octave, whatever the
-// number of values (at most 2^32 - 1 values per sketch).
+// Memory: one 4-byte count for each bucket between the smallest and the
+// largest value seen, at most 2^b per octave of either sign, and on each
+// side a margin of an eighth as many again (at least an octave's),
+// whatever the number of values (at most 2^32 - 1 values per sketch).
 
 #include <algorithm>
 #include <bit>
@@ -134,7 +135,9 @@ class QuantileSketch {
   // The number of counts held (for measuring memory).
   std::size_t buckets_held() const { return counts_.capacity(); }
 
-  bool operator==(const QuantileSketch&) const = default;
+  // The same buckets and the same count in each (the range held besides
+  // may differ).
+  bool operator==(const QuantileSketch& other) const;
 
  private:
   // A value's bucket as one signed index, in the order of the values: 0 is
@@ -206,7 +209,7 @@ class QuantileSketch {
   // add() where the value's bucket is not held yet, or the value is refused.
   void add_outside(double value);
   // Makes counts_ hold the indexes first to end - 1 (a range that holds the
-  // present one).
+  // present one), and some beyond on each side it widens.
   void cover(std::int32_t first, std::int32_t end);
   static constexpr std::uint32_t kMaxCount = 0xffffffffu;
 

@@ -400,7 +400,7 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
   wrap(out,
        std::string("Percentiles: nearest rank over the paths") +
            (report.exact_percentiles ? "" : ", within 0.39 %") +
-           "; the yearly balances (JSON) within 0.78 %. The same seed gives the same figures.",
+           "; the yearly balances (JSON) within 0.1 %. The same seed gives the same figures.",
        "  ", "    ");
   return out;
 }

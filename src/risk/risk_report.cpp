@@ -28,10 +28,6 @@ RiskSettings::RiskSettings() {
 
 namespace {
 
-// The paths whose fan chart values go into the sketches together, and
-// the paths whose years run side by side (PathLanes).
-constexpr std::uint64_t kBatch = 32;
-constexpr int kLanes = 8;
 
 // A path's deposit search gives up beyond this (whole units a year).
 constexpr std::uint32_t kUnreachable = std::numeric_limits<std::uint32_t>::max();
@@ -51,6 +47,15 @@ Percentiles exact_percentiles(const std::vector<float>& values) {
 Percentiles sketch_percentiles(const QuantileSketch& sketch) {
   Percentiles out{};
   sketch.percentiles(kPercentiles.data(), kPercentiles.size(), out.data());
+  return out;
+}
+
+// A fan cell's percentiles: its sketch's, kept within the range of its
+// balances (bounded_percentiles: exact where every path has the same
+// balance, else within 1 / 1025).
+Percentiles fan_percentiles(const QuantileSketch& sketch, const ValueRange& range) {
+  Percentiles out{};
+  bounded_percentiles(sketch, range, kPercentiles.data(), kPercentiles.size(), out.data());
   return out;
 }
 
@@ -76,6 +81,7 @@ struct FanLayout {
 // are not kept per path.
 struct Counts {
   std::vector<QuantileSketch> fan;
+  std::vector<ValueRange> fan_range;  // each fan cell's
   std::array<SuccessCount, kChildSlots> paid{};
   std::vector<QuantileSketch> shortfall;  // [0] family, [c] child
   // Per child: the required deposits of its paths and the paths no
@@ -85,6 +91,7 @@ struct Counts {
 
   void merge(const Counts& other) {
     for (std::size_t i = 0; i < fan.size(); ++i) fan[i].merge(other.fan[i]);
+    for (std::size_t i = 0; i < fan_range.size(); ++i) fan_range[i].merge(other.fan_range[i]);
     for (std::size_t i = 0; i < paid.size(); ++i) paid[i].merge(other.paid[i]);
     for (std::size_t i = 0; i < shortfall.size(); ++i) shortfall[i].merge(other.shortfall[i]);
     for (std::size_t i = 0; i < required.size(); ++i) required[i].merge(other.required[i]);
@@ -98,75 +105,188 @@ struct Counts {
 // notes in required_deposit), so the search brackets its zero and closes
 // in by the secant of g, halving the kept end's value when one end stays
 // (Illinois), with a halving step when that does not shrink the bracket.
+// It is a sequence of steps, each asking for the run of one candidate
+// deposit, so that the searches of several paths can have their
+// candidates run side by side (PathLanes), or one path's one by one
+// (required).
 class DepositSearch {
  public:
-  DepositSearch(PathRunner& runner, int c, ExtraDeposit window) : runner_(runner), c_(c), window_(window) {}
-
-  std::uint32_t required(bool paid_without, float lowest_without) {
-    if (paid_without) return 0;
-    const int years = std::min<int>(window_.to, runner_.family().child[static_cast<std::size_t>(c_)].last) - std::max(window_.from, 1) + 1;
-    if (years <= 0) return kUnreachable;
+  // The search of child c of a path whose run without an extra deposit was
+  // paid in full or not, with that lowest balance: true when it is done
+  // at once (answer()), else candidate() is to be run.
+  bool start(const PathFamily& family, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+    if (paid_without) return finish(0);
+    const int years = std::min<int>(window.to, family.child[static_cast<std::size_t>(c)].last) - std::max(window.from, 1) + 1;
+    if (years <= 0) return finish(kUnreachable);
     // The bracket [lo, hi]: lo short, hi paid.
-    double lo = 0;
-    float g_lo = lowest_without;
-    double hi = std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years));
-    float g_hi = 0;
-    double previous = 0;
-    float g_previous = lowest_without;
-    for (;;) {
-      hi = std::min<double>(hi, kLargestDeposit);
-      if (shortfall_free(hi, g_hi)) break;
-      if (hi >= kLargestDeposit) return kUnreachable;
-      previous = lo;
-      g_previous = g_lo;
-      lo = hi;
-      g_lo = g_hi;
+    lo_ = 0;
+    g_lo_ = lowest_without;
+    previous_ = 0;
+    g_previous_ = lowest_without;
+    hi_ = std::min<double>(std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years)), kLargestDeposit);
+    bracketing_ = true;
+    return false;
+  }
+  // The candidate's run: paid in full or not, with that lowest balance.
+  // True when the search is done.
+  bool step(bool paid, float lowest) {
+    if (bracketing_) {
+      const float g_hi = lowest;
+      if (paid) {
+        g_low_ = g_lo_;
+        g_high_ = g_hi;
+        kept_ = 0;
+        width_before_ = hi_ - lo_;
+        steps_ = 0;
+        bracketing_ = false;
+        return close_in();
+      }
+      if (hi_ >= kLargestDeposit) return finish(kUnreachable);
+      previous_ = lo_;
+      g_previous_ = g_lo_;
+      lo_ = hi_;
+      g_lo_ = g_hi;
       // The line through the last two, a little beyond; at least doubling.
-      double next = hi * 2;
-      if (g_lo > g_previous) next = std::max(next, lo + (lo - previous) * (-g_lo) / (g_lo - g_previous) * 1.25 + 1);
-      hi = std::ceil(next);
+      double next = hi_ * 2;
+      if (g_lo_ > g_previous_) next = std::max(next, lo_ + (lo_ - previous_) * (-g_lo_) / (g_lo_ - g_previous_) * 1.25 + 1);
+      hi_ = std::min<double>(std::ceil(next), kLargestDeposit);
+      return false;
     }
-    double g_low = g_lo;
-    double g_high = g_hi;
-    int kept = 0;  // which end stayed last: -1 lo, +1 hi
-    double width_before = hi - lo;
-    int steps = 0;
-    while (hi - lo > 1) {
-      double m;
-      if (++steps % 3 == 0 && hi - lo > width_before / 2) {
-        m = std::floor((lo + hi) / 2);
-      } else {
-        m = std::ceil(lo + (hi - lo) * (-g_low) / (g_high - g_low));
-      }
-      if (steps % 3 == 0) width_before = hi - lo;
-      m = std::clamp(m, lo + 1, hi - 1);
-      float g_m = 0;
-      if (shortfall_free(m, g_m)) {
-        hi = m;
-        g_high = g_m;
-        if (kept == 1) g_low /= 2;
-        kept = 1;
-      } else {
-        lo = m;
-        g_low = g_m;
-        if (kept == -1) g_high /= 2;
-        kept = -1;
-      }
+    const float g_m = lowest;
+    if (paid) {
+      hi_ = m_;
+      g_high_ = g_m;
+      if (kept_ == 1) g_low_ /= 2;
+      kept_ = 1;
+    } else {
+      lo_ = m_;
+      g_low_ = g_m;
+      if (kept_ == -1) g_high_ /= 2;
+      kept_ = -1;
     }
-    return static_cast<std::uint32_t>(hi);
+    return close_in();
+  }
+  double candidate() const { return bracketing_ ? hi_ : m_; }
+  std::uint32_t answer() const { return answer_; }
+
+  // The whole search of one path, its candidates run one by one.
+  static std::uint32_t required(PathRunner& runner, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+    DepositSearch search;
+    bool done = search.start(runner.family(), c, window, paid_without, lowest_without);
+    while (!done) {
+      ExtraDeposit extra = window;
+      extra.amount = search.candidate();
+      float lowest = 0;
+      const bool paid = runner.shortfall_free(c, extra, lowest);
+      done = search.step(paid, lowest);
+    }
+    return search.answer();
   }
 
  private:
-  bool shortfall_free(double deposit, float& lowest) {
-    ExtraDeposit extra = window_;
-    extra.amount = deposit;
-    return runner_.shortfall_free(c_, extra, lowest);
+  bool finish(std::uint32_t answer) {
+    answer_ = answer;
+    return true;
+  }
+  // The next candidate within the bracket, or the answer.
+  bool close_in() {
+    if (hi_ - lo_ <= 1) return finish(static_cast<std::uint32_t>(hi_));
+    double m;
+    if (++steps_ % 3 == 0 && hi_ - lo_ > width_before_ / 2) {
+      m = std::floor((lo_ + hi_) / 2);
+    } else {
+      m = std::ceil(lo_ + (hi_ - lo_) * (-g_low_) / (g_high_ - g_low_));
+    }
+    if (steps_ % 3 == 0) width_before_ = hi_ - lo_;
+    m_ = std::clamp(m, lo_ + 1, hi_ - 1);
+    return false;
   }
 
-  PathRunner& runner_;
-  int c_;
-  ExtraDeposit window_;
+  bool bracketing_ = true;
+  double lo_ = 0, hi_ = 0, previous_ = 0, m_ = 0;
+  float g_lo_ = 0, g_previous_ = 0;
+  double g_low_ = 0, g_high_ = 0, width_before_ = 0;
+  int kept_ = 0;  // which end stayed last: -1 lo, +1 hi
+  int steps_ = 0;
+  std::uint32_t answer_ = 0;
 };
+
+// The paths of a batch (whose fan values go into the sketches together, and
+// whose deposit searches share the lanes), kLanes to a group of lanes whose
+// years run side by side: path p in lane p % kLanes of group p / kLanes.
+constexpr std::uint64_t kBatch = 32;
+constexpr int kLanes = 8;
+
+// Child c's deposit searches of a batch's n paths (at least kLanes; each
+// path's run without an extra deposit paid or not, with that lowest
+// balance) side by side, into answers[p]. Each lane runs one path's
+// candidates until its search is done, then the next path's that needs a
+// search; a lane with none left runs the last one's again (its result
+// unused), or a path's that needs no search (the lanes' runners are
+// distinct, each path's own). False where the lanes cannot run side by
+// side.
+bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const ExtraDeposit& window,
+                     const bool* paid_without, const float* lowest_without, std::uint32_t* answers) {
+  if (n < kLanes) return false;
+  const auto runner_of = [&](int p) -> PathRunner& {
+    return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
+  };
+  std::array<DepositSearch, kBatch> search;
+  std::array<int, kBatch> waiting{};  // the paths whose search needs runs, in path order
+  int queued = 0;
+  std::array<int, kLanes> idle{};  // paths that need no search, as fillers
+  int idles = 0;
+  for (int p = 0; p < n; ++p) {
+    const auto i = static_cast<std::size_t>(p);
+    if (search[i].start(runner_of(p).family(), c, window, paid_without[p], lowest_without[p])) {
+      answers[p] = search[i].answer();
+      if (idles < kLanes) idle[static_cast<std::size_t>(idles++)] = p;
+    } else {
+      waiting[static_cast<std::size_t>(queued++)] = p;
+    }
+  }
+  std::array<int, kLanes> slot{};   // the path each lane runs
+  std::array<bool, kLanes> live{};  // whether its search goes on
+  std::array<ExtraDeposit, kLanes> extras;
+  extras.fill(window);
+  int next = 0, active = 0;
+  for (int s = 0; s < kLanes; ++s) {
+    const auto i = static_cast<std::size_t>(s);
+    if (next < queued) {
+      slot[i] = waiting[static_cast<std::size_t>(next++)];
+      live[i] = true;
+      ++active;
+    } else {
+      slot[i] = idle[static_cast<std::size_t>(--idles)];
+    }
+  }
+  PathRunner* runners[kLanes];
+  bool paid[kLanes];
+  float lowest[kLanes];
+  const LaneForm form = groups.front().form();
+  while (active > 0) {
+    for (int s = 0; s < kLanes; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      runners[s] = &runner_of(slot[i]);
+      if (live[i]) extras[i].amount = search[static_cast<std::size_t>(slot[i])].candidate();
+    }
+    if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest)) return false;
+    for (int s = 0; s < kLanes; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      if (!live[i]) continue;
+      DepositSearch& mine = search[static_cast<std::size_t>(slot[i])];
+      if (!mine.step(paid[s], lowest[s])) continue;
+      answers[slot[i]] = mine.answer();
+      if (next < queued) {
+        slot[i] = waiting[static_cast<std::size_t>(next++)];
+      } else {
+        live[i] = false;
+        --active;
+      }
+    }
+  }
+  return true;
+}
 
 // The lowest fund ending balance of a child's years (infinity for none).
 float lowest_balance(const PathOutcome& outcome, int last) {
@@ -338,9 +458,23 @@ class RiskRun {
     if (exact) shortfalls.assign(static_cast<std::size_t>(n_ + 1), std::vector<float>(n_paths));
     const bool search = settings_.solve_deposits && n_ > 0;
     if (search) keep_required_of(1);
+    // The rates of every path kept for the passes of the children that
+    // receive a rollover, where they fit in the settings' bytes; else those
+    // passes draw them again.
+    int places = 1;
+    for (int c = 1; c <= n_; ++c) places = std::max(places, chain_place(family_, c));
+    if (search && places > 1) {
+      KeptRates kept(*market_, n_);
+      if (kept.per_path() * sizeof(float) * n_paths <= settings_.kept_rates_bytes) {
+        kept_ = kept;
+        kept_rates_.resize(kept.per_path() * n_paths);
+      }
+    }
 
     Counts zero;
-    zero.fan.assign(static_cast<std::size_t>(layout.cells), QuantileSketch(kFanSketchBits));
+    const auto cells = static_cast<std::size_t>(layout.cells);
+    zero.fan.assign(cells, QuantileSketch(kFanSketchBits));
+    zero.fan_range.assign(cells, ValueRange{});
     if (!exact) zero.shortfall.assign(static_cast<std::size_t>(n_ + 1), QuantileSketch(kFigureSketchBits));
 
     // The paths of a chunk in batches: each path's balances into the
@@ -352,7 +486,10 @@ class RiskRun {
       const FanLayout* layout;
       std::vector<std::vector<float>>* shortfalls;
       bool search;
-      PathLanes<kLanes> lanes;
+      // The batch's paths kLanes at a time, each group in its lanes (kept
+      // for the batch's deposit searches), and the group at hand.
+      std::vector<PathLanes<kLanes>> groups;
+      PathLanes<kLanes>* group = nullptr;
       // The batch's fan cells path by path: path j's cell k at
       // rows[j * stride + k] (stride: the cells rounded up to a multiple of
       // four), so that each path writes its cells one after another.
@@ -378,11 +515,23 @@ class RiskRun {
             const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, n - j));
             std::uint64_t paths[kLanes];
             for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
+            // (Without the searches one group's lanes serve the whole
+            // batch: fewer buffers to keep in the caches.)
+            group = &groups[search ? static_cast<std::size_t>(j / kLanes) : 0];
+            PathLanes<kLanes>& lanes = *group;
             try {
               lanes.start(paths, count);
+              if (run->kept_) {
+                for (int k = 0; k < count; ++k) {
+                  run->kept_->keep(lanes.lane(k).drawn(), run->kept_rates_.data() + paths[k] * run->kept_->per_path());
+                }
+              }
               for (int c = 1; c <= run->family_.number_of_children; ++c) lanes.run_child(c);
             } catch (const RunError&) {
-              // The first of the group's paths that fails, in path order.
+              // The searches of the batch's paths before the group, which
+              // come first in path order; then the first of the group's
+              // paths that fails.
+              if (search) searches_one_by_one(batch, static_cast<int>(j), counts);
               PathRunner& alone = lanes.lane(0);
               for (int k = 0; k < count; ++k) {
                 alone.start(paths[k]);
@@ -398,6 +547,7 @@ class RiskRun {
             for (k = 0; k < count; ++k) path(lanes.lane(k), paths[k], counts);
           }
           sketch_cells(counts, static_cast<std::size_t>(n));
+          if (search) batch_searches(batch, static_cast<int>(n), counts);
         }
       }
 
@@ -428,7 +578,7 @@ class RiskRun {
           const PathOutcome* out[4];
           const float* balance[4];
           for (int q = 0; q < 4; ++q) {
-            out[q] = &lanes.lane(k + q).outcome(c);
+            out[q] = &group->lane(k + q).outcome(c);
             balance[q] = out[q]->fund_ending_balance.data();
           }
           const int cell = layout->first[i] - 1;  // plan year y at cell + y
@@ -518,10 +668,10 @@ class RiskRun {
         }
       }
 
-      // Each fan cell's values of the batch's n paths into its sketch:
-      // four cells at a time turned from the paths' rows into the tile
-      // (four paths at a time; the values of paths from n on are not
-      // counted).
+      // Each fan cell's values of the batch's n paths into its sketch and
+      // its least and largest: four cells at a time turned from the paths'
+      // rows into the tile (four paths at a time; the values of paths from
+      // n on are not counted).
       void sketch_cells(Counts& counts, std::size_t n) {
         const auto cells = static_cast<std::size_t>(layout->cells);
         for (std::size_t k = 0; k < cells; k += 4) {
@@ -537,7 +687,11 @@ class RiskRun {
             _mm_storeu_ps(tile.data() + 2 * kBatch + j, c);
             _mm_storeu_ps(tile.data() + 3 * kBatch + j, d);
           }
-          for (std::size_t i = 0; i < 4 && k + i < cells; ++i) counts.fan[k + i].add(tile.data() + i * kBatch, n);
+          for (std::size_t i = 0; i < 4 && k + i < cells; ++i) {
+            const float* values = tile.data() + i * kBatch;
+            counts.fan[k + i].add(values, n);
+            counts.fan_range[k + i].add(values, n);
+          }
         }
       }
 
@@ -565,28 +719,84 @@ class RiskRun {
         } else {
           (*shortfalls)[0][path] = static_cast<float>(family_shortfall);
         }
-        if (!search) return;
-        // The children that receive no rollover: their deposits are solved
-        // at once.
-        for (int c = 1; c <= family.number_of_children; ++c) {
-          if (chain_place(family, c) != 1) continue;
-          const PathOutcome& out = runner.outcome(c);
-          DepositSearch deposit(runner, c, run->extra_of(c, 0));
-          run->keep_required(c, path,
-                             deposit.required(out.paid_in_full, lowest_balance(out, family.child[static_cast<std::size_t>(c)].last)),
-                             counts);
+      }
+
+      // The runner of the batch's path p.
+      PathRunner& runner_of(int p) {
+        return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
+      }
+      // Whether child c's required deposit is solved in the first pass.
+      bool solved_at_once(int c) const { return chain_place(run->family_, c) == 1; }
+      // Child c's run without an extra deposit on the batch's path p.
+      void without(int p, int c, bool& paid, float& lowest) {
+        const PathOutcome& out = runner_of(p).outcome(c);
+        paid = out.paid_in_full;
+        lowest = lowest_balance(out, run->family_.child[static_cast<std::size_t>(c)].last);
+      }
+
+      // The required deposits of the batch's n paths for the children that
+      // receive no rollover (solved at once): each child's searches kLanes
+      // at a time side by side, a lane whose search is done taking the
+      // next path's; where the lanes cannot run them so, each path's
+      // searches in path order.
+      void batch_searches(std::uint64_t batch, int n, Counts& counts) {
+        const PathFamily& family = run->family_;
+        std::array<std::array<std::uint32_t, kBatch>, kChildSlots> answers{};
+        bool side_by_side = true;
+        for (int c = 1; c <= family.number_of_children && side_by_side; ++c) {
+          if (!solved_at_once(c)) continue;
+          try {
+            side_by_side = packed_searches(c, n, answers[static_cast<std::size_t>(c)].data());
+          } catch (const RunError&) {
+            side_by_side = false;  // named again by the path's own search
+          }
         }
+        if (!side_by_side) {
+          searches_one_by_one(batch, n, counts);
+          return;
+        }
+        for (int p = 0; p < n; ++p) {
+          for (int c = 1; c <= family.number_of_children; ++c) {
+            if (solved_at_once(c)) {
+              run->keep_required(c, batch + static_cast<std::uint64_t>(p), answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)], counts);
+            }
+          }
+        }
+      }
+
+      // The searches of the batch's paths 0 to n - 1, path by path.
+      void searches_one_by_one(std::uint64_t batch, int n, Counts& counts) {
+        for (int p = 0; p < n; ++p) {
+          for (int c = 1; c <= run->family_.number_of_children; ++c) {
+            if (!solved_at_once(c)) continue;
+            bool paid = false;
+            float lowest = 0;
+            without(p, c, paid, lowest);
+            run->keep_required(c, batch + static_cast<std::uint64_t>(p),
+                               DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, lowest), counts);
+          }
+        }
+      }
+
+      bool packed_searches(int c, int n, std::uint32_t* answers) {
+        std::array<bool, kBatch> paid{};
+        std::array<float, kBatch> lowest{};
+        for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], lowest[static_cast<std::size_t>(p)]);
+        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(), answers);
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
-                                        PathFigures{this, &layout, &shortfalls, search, PathLanes<kLanes>(family_, *market_), 0, {}, {}, {}});
+                                        PathFigures{this, &layout, &shortfalls, search,
+                    std::vector<PathLanes<kLanes>>(search ? kBatch / kLanes : 1, PathLanes<kLanes>(family_, *market_)), nullptr, 0, {}, {}, {}});
     const Counts& counts = totals.exact;
 
+    const auto cell_percentiles = [&](std::size_t cell) {
+      return fan_percentiles(counts.fan[cell], counts.fan_range[cell]);
+    };
     const auto fan_of = [&](int first, int years) {
       std::vector<FanYear> fan;
       for (int y = 1; y <= years; ++y) {
-        fan.push_back(
-            {family_.current_year + y - 1, y, sketch_percentiles(counts.fan[static_cast<std::size_t>(first + y - 1)])});
+        fan.push_back({family_.current_year + y - 1, y, cell_percentiles(static_cast<std::size_t>(first + y - 1))});
       }
       return fan;
     };
@@ -609,12 +819,14 @@ class RiskRun {
   }
 
   // Keeps the required deposits of the children of a place in their
-  // chains, per path when they are kept one by one.
+  // chains, per path when they are kept one by one (until the chances with
+  // the deposits are counted from them).
   void keep_required_of(int place) {
     for (int c = 1; c <= n_; ++c) {
+      if (chain_place(family_, c) != place) continue;
       auto& kept = required_[static_cast<std::size_t>(c)];
       kept.clear();
-      if (chain_place(family_, c) == place && report_.exact_percentiles) kept.assign(settings_.paths, 0);
+      if (report_.exact_percentiles) kept.assign(settings_.paths, 0);
     }
   }
 
@@ -646,14 +858,14 @@ class RiskRun {
     const std::uint64_t n_paths = settings_.paths;
     const auto rank = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(std::ceil(settings_.target * static_cast<double>(n_paths) - 1e-9)), 1, n_paths);
-    std::vector<std::uint32_t>& required = required_[i];
-    if (!required.empty()) {
-      answer.unreachable_paths = static_cast<std::uint64_t>(std::count(required.begin(), required.end(), kUnreachable));
+    const std::vector<std::uint32_t>& kept = required_[i];
+    if (!kept.empty()) {
+      answer.unreachable_paths = static_cast<std::uint64_t>(std::count(kept.begin(), kept.end(), kUnreachable));
+      std::vector<std::uint32_t> required = kept;  // kept in path order
       const auto at = required.begin() + static_cast<std::ptrdiff_t>(rank - 1);
       std::nth_element(required.begin(), at, required.end());
       answer.reachable = *at != kUnreachable;
       answer.per_year = answer.reachable ? *at : 0;
-      required = {};
     } else {
       answer.unreachable_paths = counts.unreachable[i];
       answer.reachable = rank <= n_paths - counts.unreachable[i];
@@ -668,32 +880,129 @@ class RiskRun {
   // the deposits solved before for the children before them.
   void deposit_pass(int place) {
     keep_required_of(place);
+    // A batch of paths at a time, kLanes to a group of lanes: for each
+    // child of the place, its predecessors in its chain with their solved
+    // deposits and its run without an extra deposit side by side, then the
+    // batch's searches packed in the lanes (packed_searches); where the
+    // lanes cannot run them so (or a run fails), each path's on its own,
+    // in path order (which names the first path that fails).
     struct PathDeposit {
+      using WholeChunks [[maybe_unused]] = void;
       RiskRun* run;
       int place;
-      PathRunner runner;
-      void operator()(std::uint64_t path, Counts& counts, NoSums&) {
+      std::vector<PathLanes<kLanes>> groups;
+      using Answers = std::array<std::array<std::uint32_t, kBatch>, kChildSlots>;
+
+      void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
         const PathFamily& family = run->family_;
-        runner.start(path);
-        for (int c = 1; c <= family.number_of_children; ++c) {
-          if (chain_place(family, c) != place) continue;
-          for (int k = chain_start(family, c); k < c; ++k) {
-            runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+        for (std::uint64_t batch = first; batch < end; batch += kBatch) {
+          const int n = static_cast<int>(std::min<std::uint64_t>(kBatch, end - batch));
+          Answers answers{};
+          if (!side_by_side(batch, n, answers)) one_by_one(batch, n, answers);
+          for (int p = 0; p < n; ++p) {
+            for (int c = 1; c <= family.number_of_children; ++c) {
+              if (chain_place(family, c) != place) continue;
+              run->keep_required(c, batch + static_cast<std::uint64_t>(p),
+                                 answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)], counts);
+            }
           }
-          float lowest = 0;
-          const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
-          DepositSearch deposit(runner, c, run->extra_of(c, 0));
-          run->keep_required(c, path, deposit.required(paid, lowest), counts);
+        }
+      }
+
+      bool side_by_side(std::uint64_t batch, int n, Answers& answers) {
+        if (n % kLanes != 0) return false;
+        const PathFamily& family = run->family_;
+        try {
+          for (int j = 0; j < n; j += kLanes) {
+            std::uint64_t paths[kLanes];
+            for (int k = 0; k < kLanes; ++k) paths[k] = batch + static_cast<std::uint64_t>(j + k);
+            PathLanes<kLanes>& lanes = groups[static_cast<std::size_t>(j / kLanes)];
+            if (run->kept_) {
+              lanes.start(paths, kLanes, *run->kept_, run->kept_rates_.data());
+            } else {
+              lanes.start(paths, kLanes);
+            }
+          }
+          for (int c = 1; c <= family.number_of_children; ++c) {
+            if (chain_place(family, c) != place) continue;
+            std::array<bool, kBatch> paid{};
+            std::array<float, kBatch> lowest{};
+            for (int j = 0; j < n; j += kLanes) {
+              PathLanes<kLanes>& lanes = groups[static_cast<std::size_t>(j / kLanes)];
+              for (int k = chain_start(family, c); k < c; ++k) {
+                lanes.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+              }
+              std::array<ExtraDeposit, kLanes> none;
+              none.fill(run->extra_of(c, 0));
+              if (!lanes.shortfall_free(c, none.data(), paid.data() + j, lowest.data() + j)) return false;
+            }
+            if (!packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(),
+                                 answers[static_cast<std::size_t>(c)].data())) {
+              return false;
+            }
+          }
+        } catch (const RunError&) {
+          return false;
+        }
+        return true;
+      }
+
+      void one_by_one(std::uint64_t batch, int n, Answers& answers) {
+        const PathFamily& family = run->family_;
+        PathRunner& runner = groups.front().lane(0);
+        for (int p = 0; p < n; ++p) {
+          const std::uint64_t path = batch + static_cast<std::uint64_t>(p);
+          if (run->kept_) {
+            runner.start(path, *run->kept_, run->kept_rates_.data() + path * run->kept_->per_path());
+          } else {
+            runner.start(path);
+          }
+          for (int c = 1; c <= family.number_of_children; ++c) {
+            if (chain_place(family, c) != place) continue;
+            for (int k = chain_start(family, c); k < c; ++k) {
+              runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
+            }
+            float lowest = 0;
+            const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
+            answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)] =
+                DepositSearch::required(runner, c, run->extra_of(c, 0), paid, lowest);
+          }
         }
       }
     };
     const auto totals =
-        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, PathRunner(family_, *market_)});
+        run_path_chunks(settings_.paths, driver(), Counts{}, NoSums{}, PathDeposit{this, place, std::vector<PathLanes<kLanes>>(kBatch / kLanes, PathLanes<kLanes>(family_, *market_))});
     settle_required_of(place, totals.exact);
   }
 
-  // Every child with its solved deposit: the chances they give.
+  // Every child with its solved deposit: the chances they give. Where each
+  // path's required deposit is kept, counted from them: on a path, child c
+  // with its predecessors' solved deposits (as its required deposit was
+  // found) is paid in full with deposit D exactly when D is at least its
+  // required deposit, since no year's balance falls as D rises (the same
+  // paths paid as a run of each path again would find; 0 where the window
+  // has no year, or the deposit is not reachable: only paths paid as
+  // planned). Else each path is run again.
   void verification_pass() {
+    if (report_.exact_percentiles) {
+      std::array<SuccessCount, kChildSlots> paid{};
+      for (std::uint64_t path = 0; path < settings_.paths; ++path) {
+        bool all = true;
+        for (int c = 1; c <= n_; ++c) {
+          const auto i = static_cast<std::size_t>(c);
+          const bool with = static_cast<double>(required_[i][path]) <= solved_[i];
+          paid[i].add(with);
+          all = all && with;
+        }
+        paid[0].add(all);
+      }
+      for (int c = 1; c <= n_; ++c) {
+        report_.children[static_cast<std::size_t>(c - 1)].deposit.chance = paid[static_cast<std::size_t>(c)].chance();
+      }
+      report_.family.deposits_solved = true;
+      report_.family.chance_with_deposits = paid[0].chance();
+      return;
+    }
     struct PathCheck {
       RiskRun* run;
       PathRunner runner;
@@ -727,6 +1036,9 @@ class RiskRun {
   std::array<std::optional<int>, kChildSlots> saving_ended_{};
   std::array<double, kChildSlots> solved_{};
   std::array<std::vector<std::uint32_t>, kChildSlots> required_;
+  // Each path's drawn rates, where they are kept (see first_pass).
+  std::optional<KeptRates> kept_;
+  std::vector<float> kept_rates_;
 };
 
 }  // namespace

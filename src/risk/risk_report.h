@@ -21,6 +21,7 @@
 // among the n paths in increasing order.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,11 +46,19 @@ using Percentiles = std::array<double, kPercentiles.size()>;
 // Up to this many paths the shortfalls and the deposits that each path
 // needs are kept per path and their percentiles are exact; beyond it they
 // go into percentile sketches (QuantileSketch, 7 bits: within 0.39 %), so
-// that memory stays bounded whatever the number of paths. The fan charts'
-// balances always go into sketches (6 bits: within 0.78 %).
+// that memory stays bounded whatever the number of paths.
 inline constexpr std::uint64_t kExactPercentilePaths = 262144;
-inline constexpr int kFanSketchBits = 6;
 inline constexpr int kFigureSketchBits = 7;
+// The fan charts' balances go into sketches of 9 bits: within 1 / 1025
+// (under 0.1 %) of the exact percentile, and each figure kept within the
+// least and the largest balance of its year, so that a balance the same on
+// every path is given exactly (see fan_percentiles in risk_report.cpp).
+inline constexpr int kFanSketchBits = 9;
+
+// The most memory the paths' drawn rates may take when they are kept for
+// the passes of the children that receive a rollover (else those passes
+// draw them again: the same rates either way).
+inline constexpr std::size_t kKeptRatesBytes = std::size_t{32} << 20;
 
 // Calendar years of a level deposit, first and last included.
 struct DepositWindow {
@@ -91,6 +100,8 @@ struct RiskSettings {
   // Up to this many paths the shortfalls and required deposits are kept per
   // path (exact percentiles); beyond it, sketches.
   std::uint64_t exact_percentile_paths = kExactPercentilePaths;
+  // The paths' rates are kept between passes up to this many bytes.
+  std::size_t kept_rates_bytes = kKeptRatesBytes;
   // The market data; nothing: the built-in data.
   const MarketData* market_data = nullptr;
 

@@ -111,6 +111,67 @@ TEST(PathLanes, LanesOutOfRangeAndShortLanesInEveryForm) {
   }
 }
 
+// Eight paths' evaluations of one child with an extra deposit of each
+// lane's own (as the deposit searches run their candidates side by side)
+// give each path's answer and lowest balance, bit for bit, as the path's
+// own PathRunner::shortfall_free: after the rollover of the child before,
+// with deposits from none to more than any year needs, in every form; the
+// runners given by address (any eight distinct ones of the family) the same
+// as the lanes' own.
+TEST(PathLanes, EachLanesOwnExtraDepositGivesThePathsOwnEvaluation) {
+  zortest::GeneratedPlans plans(4242);
+  std::array<GlidePath, kChildSlots> mixes;
+  mixes.fill(default_glide_path());
+  int paid = 0, short_ones = 0, compared = 0;
+  for (int n = 0; n < 10; ++n) {
+    const zortest::LoadedFamily loaded = zortest::load_family(plans.next(), 2026);
+    const PathFamily& family = loaded.family;
+    const MarketPaths market(family.market_plan(mixes, mixes), MarketSettings{});
+    for (const LaneForm form : available_forms()) {
+      PathLanes<8> lanes(family, market);
+      lanes.set_form(form);
+      PathRunner alone(family, market);
+      std::uint64_t paths[8];
+      for (int k = 0; k < 8; ++k) paths[k] = 3 + 5 * static_cast<std::uint64_t>(k);
+      lanes.start(paths, 8);
+      for (int c = 1; c <= family.number_of_children; ++c) {
+        ExtraDeposit extras[8];
+        for (int k = 0; k < 8; ++k) extras[k] = ExtraDeposit{k * 1500.0 + (k % 3) * 0.25, 1, 1 + k % 5};
+        bool lane_paid[8];
+        float lane_lowest[8];
+        PathRunner* runners[8];
+        for (int k = 0; k < 8; ++k) runners[k] = &lanes.lane(7 - k);
+        const bool side_by_side = lanes.shortfall_free(c, extras, lane_paid, lane_lowest);
+        bool given_paid[8];
+        float given_lowest[8];
+        ExtraDeposit reversed[8];
+        for (int k = 0; k < 8; ++k) reversed[k] = extras[7 - k];
+        const bool given = PathLanes<8>::shortfall_free(runners, form, c, reversed, given_paid, given_lowest);
+        EXPECT_EQ(given, side_by_side);
+        compared += side_by_side ? 1 : 0;
+        for (int k = 0; k < 8; ++k) {
+          alone.start(paths[k]);
+          for (int p = 1; p < c; ++p) alone.run_child(p, ExtraDeposit{});
+          float lowest = 0;
+          const bool ok = alone.shortfall_free(c, extras[k], lowest);
+          const std::string what = "plan " + std::to_string(n) + " " + name_of(form) + " child " + std::to_string(c) + " lane " + std::to_string(k);
+          if (side_by_side) {
+            EXPECT_EQ(lane_paid[k], ok) << what;
+            EXPECT_EQ(bits(lane_lowest[k]), bits(lowest)) << what;
+            EXPECT_EQ(given_paid[7 - k], ok) << what;
+            EXPECT_EQ(bits(given_lowest[7 - k]), bits(lowest)) << what;
+          }
+          (ok ? paid : short_ones) += 1;
+        }
+        lanes.run_child(c);  // the rollover for the next child
+      }
+    }
+  }
+  EXPECT_GT(paid, 0);
+  EXPECT_GT(short_ones, 0);
+  EXPECT_GT(compared, 20);
+}
+
 TEST(PathLanes, TheBestFormIsOneTheProcessorHas) {
   EXPECT_TRUE(lane_form_available(LaneForm::baseline));
   EXPECT_TRUE(lane_form_available(best_lane_form()));

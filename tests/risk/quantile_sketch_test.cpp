@@ -50,7 +50,7 @@ TEST(QuantileSketch, PercentilesWithinTheStatedBoundOfTheExactOnes) {
     wide.push_back(uniform(random) * std::pow(10.0, static_cast<int>(random() % 20) - 10));
     with_zeros.push_back(i % 3 == 0 ? 0.0 : (i % 3 == 1 ? 1e-3 * normal(random) : lognormal(random) - 3000));
   }
-  for (const int bits : {7, 5, 1, 10}) {
+  for (const int bits : {7, 5, 1, 9, 10}) {
     expect_within_bound(around_zero, "normal around zero", bits);
     expect_within_bound(positive, "lognormal", bits);
     expect_within_bound(wide, "twenty decades, both signs", bits);
@@ -101,10 +101,12 @@ TEST(QuantileSketch, EmptySingleAllZeroAndRefusals) {
   EXPECT_THROW(QuantileSketch(0), std::invalid_argument);
   EXPECT_THROW(QuantileSketch(11), std::invalid_argument);
   EXPECT_THROW(sketch.merge(QuantileSketch(5)), std::invalid_argument);
-  // The memory held grows with the range of magnitudes, not the count.
+  // The memory held grows with the range of magnitudes, not the count:
+  // the 129 buckets from 1000 to 1999, an octave's around the first value
+  // and a margin on each side it widened.
   QuantileSketch many;
   for (int i = 0; i < 1000000; ++i) many.add(1000 + (i % 1000));
-  EXPECT_LE(many.buckets_held(), 130u);
+  EXPECT_LE(many.buckets_held(), 129u + 128 + 2 * 128);
 }
 
 // Many values at once (add of a row of singles) count as each added alone:

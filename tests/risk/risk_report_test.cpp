@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <bit>
+#include <functional>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "risk/path_run.h"
@@ -188,6 +192,21 @@ TEST(RiskFigures, TheSameSeedGivesTheSameBytesWithAnyNumberOfWorkers) {
   }
 }
 
+// The passes of the children that receive a rollover give the same bytes
+// with the paths' rates kept from the first pass and drawn again, in both
+// modes.
+TEST(RiskFigures, KeptRatesGiveTheBytesOfRatesDrawnAgain) {
+  for (const MarketMode mode : {MarketMode::lognormal, MarketMode::historical}) {
+    RiskSettings settings;
+    settings.paths = 1001;
+    settings.market.mode = mode;
+    settings.workers = 2;
+    const std::string kept = risk_json(run_risk(two_children(), kToday, settings));
+    settings.kept_rates_bytes = 0;
+    EXPECT_EQ(risk_json(run_risk(two_children(), kToday, settings)), kept);
+  }
+}
+
 // Without volatility every path is the report's own run: each child is
 // paid in full in every path or in none, and every shortfall percentile is
 // the report's negative balance total.
@@ -209,41 +228,82 @@ TEST(RiskFigures, WithoutVolatilityTheFiguresAreTheReportsOwn) {
     for (const double shortfall : child.shortfall) {
       EXPECT_EQ(shortfall, static_cast<double>(static_cast<float>(child.plan_rates_shortfall))) << child.name;
     }
-    for (const FanYear& year : child.fan) {
-      EXPECT_DOUBLE_EQ(year.balance.front(), year.balance.back()) << child.name << " " << year.calendar_year;
-    }
   }
   EXPECT_GT(report.children[1].plan_rates_shortfall, 0);
   EXPECT_EQ(report.family.chance, 0);
+  // Every fan figure is the balance of the report's own run of that year,
+  // exactly (a balance of 10,000 on every path is 10,000).
+  const Paths paths(plan, settings, still);
+  PathRunner runner(paths.loaded.family, paths.market);
+  runner.start(0);
+  std::vector<double> family_balance(static_cast<std::size_t>(paths.loaded.family.years) + 1, 0.0);
+  for (std::size_t c = 0; c < 2; ++c) {
+    const PathOutcome& out = runner.run_child(static_cast<int>(c + 1), ExtraDeposit{});
+    const int last = paths.loaded.family.child[c + 1].last;
+    ASSERT_EQ(report.children[c].fan.size(), static_cast<std::size_t>(last));
+    for (const FanYear& year : report.children[c].fan) {
+      const float balance = out.fund_ending_balance[static_cast<std::size_t>(year.plan_year)];
+      for (const double p : year.balance) EXPECT_EQ(p, balance) << report.children[c].name << " " << year.calendar_year;
+      family_balance[static_cast<std::size_t>(year.plan_year)] += year.plan_year == last ? out.remaining_fund_ending_balance : balance;
+    }
+  }
+  for (const FanYear& year : report.family.fan) {
+    for (const double p : year.balance) {
+      EXPECT_EQ(p, static_cast<float>(family_balance[static_cast<std::size_t>(year.plan_year)])) << year.calendar_year;
+    }
+  }
+}
+
+// The risk of a generated plan, or nothing for a plan the report refuses
+// (which has no paths).
+std::optional<RiskReport> run_if_accepted(const Plan& plan, const RiskSettings& settings) {
+  try {
+    return run_risk(plan, kToday, settings);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The sorted values' nearest-rank percentiles, each as a double.
+Percentiles sorted_percentiles(std::vector<float> values) {
+  std::sort(values.begin(), values.end());
+  Percentiles out{};
+  for (std::size_t k = 0; k < kPercentiles.size(); ++k) {
+    const auto rank = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::ceil(kPercentiles[k] * static_cast<double>(values.size()) / 100)), 1, values.size());
+    out[k] = static_cast<double>(values[rank - 1]);
+  }
+  return out;
 }
 
 // The fan of each child's and the family's plan years is that of the
 // paths' balances, each path run on its own: a child's fund ending balance
 // of each year, the family's the sum of its children's in child order (in
-// the last year of a child what remains after its rollover). 37 paths: the
-// run takes most of them four at a time and the last one alone.
+// the last year of a child what remains after its rollover). Each figure is
+// within 1 / 1025 of the exact percentile of the paths' balances, and
+// exact where every path has the same balance. 37 paths: the run takes
+// most of them four at a time and the last one alone.
 TEST(RiskFigures, TheFanIsThatOfEachPathsBalances) {
   zortest::GeneratedPlans plans(1821);
   constexpr std::uint64_t kPaths = 37;
   int families = 0;
+  int agreeing = 0;  // years whose paths all have one balance
   for (int k = 0; k < 40; ++k) {
     const Plan plan = plans.next();
     RiskSettings settings;
     settings.paths = kPaths;
     settings.workers = 1;
     settings.solve_deposits = false;
-    RiskReport report;
-    try {
-      report = run_risk(plan, kToday, settings);
-    } catch (const std::exception&) {
-      continue;  // a plan the report refuses has no paths
-    }
+    const std::optional<RiskReport> run = run_if_accepted(plan, settings);
+    if (!run) continue;
+    const RiskReport& report = *run;
     const Paths paths(plan, settings);
     const PathFamily& family = paths.loaded.family;
-    std::vector<std::vector<QuantileSketch>> fan(static_cast<std::size_t>(family.number_of_children + 1));
+    // balances[c][y - 1]: the paths' balances of child c (0: the family) in plan year y.
+    std::vector<std::vector<std::vector<float>>> balances(static_cast<std::size_t>(family.number_of_children + 1));
     for (int c = 0; c <= family.number_of_children; ++c) {
       const int years = c == 0 ? family.years : family.child[static_cast<std::size_t>(c)].last;
-      fan[static_cast<std::size_t>(c)].assign(static_cast<std::size_t>(years), QuantileSketch(kFanSketchBits));
+      balances[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(years));
     }
     PathRunner runner(family, paths.market);
     for (std::uint64_t path = 0; path < kPaths; ++path) {
@@ -254,31 +314,91 @@ TEST(RiskFigures, TheFanIsThatOfEachPathsBalances) {
         const int last = family.child[static_cast<std::size_t>(c)].last;
         for (int y = 1; y <= last; ++y) {
           const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
-          fan[static_cast<std::size_t>(c)][static_cast<std::size_t>(y - 1)].add(balance);
+          balances[static_cast<std::size_t>(c)][static_cast<std::size_t>(y - 1)].push_back(balance);
           sum[static_cast<std::size_t>(y)] += y == last ? out.remaining_fund_ending_balance : balance;
         }
       }
       for (int y = 1; y <= family.years; ++y) {
-        fan[0][static_cast<std::size_t>(y - 1)].add(static_cast<float>(sum[static_cast<std::size_t>(y)]));
+        balances[0][static_cast<std::size_t>(y - 1)].push_back(static_cast<float>(sum[static_cast<std::size_t>(y)]));
       }
     }
-    const auto expect_fan = [&](const std::vector<FanYear>& got, const std::vector<QuantileSketch>& want, const std::string& who) {
-      ASSERT_EQ(got.size(), want.size()) << who;
-      for (std::size_t y = 0; y < want.size(); ++y) {
-        Percentiles p{};
-        want[y].percentiles(kPercentiles.data(), kPercentiles.size(), p.data());
-        EXPECT_EQ(got[y].balance, p) << who << ", plan year " << y + 1;
+    const auto expect_fan = [&](const std::vector<FanYear>& got, const std::vector<std::vector<float>>& years,
+                                const std::string& who) {
+      ASSERT_EQ(got.size(), years.size()) << who;
+      for (std::size_t y = 0; y < years.size(); ++y) {
+        const Percentiles want = sorted_percentiles(years[y]);
+        const bool agree = std::adjacent_find(years[y].begin(), years[y].end(), std::not_equal_to<>()) == years[y].end();
+        agreeing += agree ? 1 : 0;
+        for (std::size_t q = 0; q < kPercentiles.size(); ++q) {
+          const double x = want[q];
+          const double f = got[y].balance[q];
+          const std::string where = who + ", plan year " + std::to_string(y + 1) + ", q " + std::to_string(kPercentiles[q]);
+          if (agree) {
+            EXPECT_EQ(f, x) << where << " (every path the same)";
+          } else if (std::fabs(x) >= QuantileSketch::kZeroBelow) {
+            EXPECT_LE(std::fabs(f - x), std::fabs(x) / 1025 * (1 + 1e-12)) << where << ": " << f << " for " << x;
+          } else {
+            EXPECT_LT(std::fabs(f), QuantileSketch::kZeroBelow) << where;
+          }
+        }
       }
     };
     const std::string name = "generated plan " + std::to_string(k);
     for (int c = 1; c <= family.number_of_children; ++c) {
-      expect_fan(report.children[static_cast<std::size_t>(c - 1)].fan, fan[static_cast<std::size_t>(c)],
+      expect_fan(report.children[static_cast<std::size_t>(c - 1)].fan, balances[static_cast<std::size_t>(c)],
                  name + ", child " + std::to_string(c));
     }
-    expect_fan(report.family.fan, fan[0], name + ", the family");
+    expect_fan(report.family.fan, balances[0], name + ", the family");
     ++families;
   }
   EXPECT_GE(families, 25);
+  EXPECT_GT(agreeing, 0);
+}
+
+// The chances with the solved deposits are those of each path run again
+// with every child's deposit (in file order, each child receiving what
+// its predecessor's run hands on), per child and for the family, on
+// generated families of every shape: chains of rollovers, children in
+// school, deposits out of reach.
+TEST(RiskFigures, TheChancesWithTheDepositsAreThoseOfEveryPathRunAgain) {
+  zortest::GeneratedPlans plans(2207);
+  int families = 0;
+  for (int k = 0; k < 30; ++k) {
+    const Plan plan = plans.next();
+    RiskSettings settings;
+    settings.paths = 203;
+    settings.workers = 1;
+    const std::optional<RiskReport> run = run_if_accepted(plan, settings);
+    if (!run) continue;
+    const RiskReport& report = *run;
+    const Paths paths(plan, settings);
+    const PathFamily& family = paths.loaded.family;
+    PathRunner runner(family, paths.market);
+    std::vector<int> paid(static_cast<std::size_t>(family.number_of_children) + 1, 0);
+    int all_paid = 0;
+    for (std::uint64_t path = 0; path < settings.paths; ++path) {
+      runner.start(path);
+      bool all = true;
+      for (int c = 1; c <= family.number_of_children; ++c) {
+        const DepositAnswer& answer = report.children[static_cast<std::size_t>(c - 1)].deposit;
+        const int first = answer.window.from - kToday.year + 1;
+        const int last = answer.saving_ended ? 0 : answer.window.to - kToday.year + 1;
+        const bool ok = runner.run_child(c, ExtraDeposit{answer.reachable ? answer.per_year : 0, answer.saving_ended ? 1 : first, last})
+                            .paid_in_full;
+        paid[static_cast<std::size_t>(c)] += ok;
+        all = all && ok;
+      }
+      all_paid += all;
+    }
+    const double n = static_cast<double>(settings.paths);
+    for (int c = 1; c <= family.number_of_children; ++c) {
+      EXPECT_EQ(report.children[static_cast<std::size_t>(c - 1)].deposit.chance, paid[static_cast<std::size_t>(c)] / n)
+          << "generated plan " << k << ", child " << c;
+    }
+    EXPECT_EQ(report.family.chance_with_deposits, all_paid / n) << "generated plan " << k;
+    ++families;
+  }
+  EXPECT_GE(families, 20);
 }
 
 // Beyond the paths kept one by one the percentiles come from sketches:
