@@ -1,0 +1,190 @@
+// Several zorweb servers on one PostgreSQL database: a stale save refused
+// across servers, one server killed in a burst of saves while the other
+// serves on, and the database restarted under load (503s, then the same
+// servers serve again).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "support/postgres_server.h"
+#include "web/api_calls.h"
+#include "workspace/postgres_store.h"
+
+namespace zortest {
+namespace {
+
+using namespace std::chrono_literals;
+
+Json plan_costing(int present_cost) {
+  return Json{{"children",
+               {{{"name", "Ada"},
+                 {"school_start_year", "2031"},
+                 {"annual_deposits", {1000, 2000, 3000}},
+                 {"cost_groups", {{{"present_cost", present_cost}, {"years", 4}}}}}}}};
+}
+
+std::int64_t create_family(httplib::Client& client, const std::string& name) {
+  const Answer a = call(client, "POST", "/api/families", Json{{"name", name}, {"plan", plan_costing(1)}});
+  EXPECT_EQ(a.status, 201) << a.shown();
+  return a.body.value("id", std::int64_t{0});
+}
+
+class ServersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZORTEST_NEED_POSTGRES();
+    server_ = PostgresServer::shared();
+    database_ = server_->fresh_database();
+  }
+  PostgresServer* server_ = nullptr;
+  std::string database_;
+};
+
+TEST_F(ServersTest, TwoServersOnOneDatabaseRefuseAStaleSaveAndLoseNone) {
+  WebServerProcess a({"--workspace", database_});
+  ASSERT_TRUE(a.started()) << a.error_output();
+  WebServerProcess b({"--workspace", database_});
+  ASSERT_TRUE(b.started()) << b.error_output();
+  EXPECT_NE(a.output().find("zorweb: workspace PostgreSQL database"), std::string::npos) << a.output();
+  // The sample family is made once, by the server that made the schema.
+  EXPECT_EQ(call(*b.client(), "GET", "/api/families").body["families"].size(), 1u);
+  const std::int64_t id = create_family(*a.client(), "Shared");
+  const std::string path = "/api/families/" + std::to_string(id) + "/plan";
+
+  auto on_a = a.client();
+  auto on_b = b.client();
+  ASSERT_EQ(call(*on_a, "GET", path).body["revision"], 1);
+  ASSERT_EQ(call(*on_b, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 200);
+  const Answer stale = call(*on_a, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(3)}});
+  EXPECT_EQ(stale.status, 409);
+  EXPECT_EQ(stale.body["current_revision"], 2);
+
+  // Four clients, two on each server, each reading and saving in turn.
+  std::mutex lock;
+  std::map<std::int64_t, int> saved;  // revision -> cost
+  std::vector<int> unexpected;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 4; ++c) {
+    clients.emplace_back([&, c] {
+      auto client = (c % 2 == 0 ? a : b).client();
+      for (int i = 0; i < 25; ++i) {
+        const int cost = 100 + c * 1000 + i;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+          const Answer now = call(*client, "GET", path);
+          const Answer put =
+              call(*client, "PUT", path, Json{{"base_revision", now.body["revision"]}, {"plan", plan_costing(cost)}});
+          if (put.status == 409) continue;
+          std::lock_guard guard(lock);
+          if (put.status != 200) {
+            unexpected.push_back(put.status);
+          } else {
+            EXPECT_TRUE(saved.emplace(put.body["revision"].get<std::int64_t>(), cost).second)
+                << "revision " << put.body["revision"] << " answered twice";
+          }
+          break;
+        }
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " saves answered otherwise, e.g. " << unexpected[0];
+  EXPECT_EQ(saved.size(), 100u);
+  zor::workspace::PostgresStore store(database_);
+  EXPECT_EQ(store.family(id).revision, 2 + static_cast<std::int64_t>(saved.size()));
+  for (const auto& [revision, cost] : saved) {
+    EXPECT_EQ(Json::parse(store.revision(id, revision).document), plan_costing(cost));
+  }
+}
+
+TEST_F(ServersTest, OneOfTwoServersKilledInABurstOfSavesLosesNoCommittedRevision) {
+  WebServerProcess doomed({"--workspace", database_});
+  ASSERT_TRUE(doomed.started()) << doomed.error_output();
+  WebServerProcess survivor({"--workspace", database_});
+  ASSERT_TRUE(survivor.started()) << survivor.error_output();
+
+  constexpr int kWriters = 4;
+  struct Acknowledged {
+    std::int64_t family = 0;
+    std::map<std::int64_t, int> costs;  // revision -> the present cost saved in it
+  };
+  std::vector<Acknowledged> acknowledged(kWriters);
+  std::atomic<int> total{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    auto client = doomed.client();
+    acknowledged[w].family = create_family(*client, "Writer " + std::to_string(w));
+    writers.emplace_back([&, w, client = std::shared_ptr<httplib::Client>(std::move(client))] {
+      std::int64_t base = 1;
+      for (int i = 0; i < 2000; ++i) {
+        const int cost = 1000 + w * 10000 + i;
+        const Answer a = call(*client, "PUT", "/api/families/" + std::to_string(acknowledged[w].family) + "/plan",
+                              Json{{"base_revision", base}, {"plan", plan_costing(cost)}});
+        if (a.status != 200) return;  // the server is gone
+        base = a.body["revision"];
+        acknowledged[w].costs[base] = cost;
+        ++total;
+      }
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (total < 200 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(doomed.stop(SIGKILL), -1);
+  for (auto& t : writers) t.join();
+  ASSERT_GE(total, 200);
+
+  // The other server serves every answered save, and goes on saving.
+  auto client = survivor.client();
+  for (const Acknowledged& a : acknowledged) {
+    const std::string path = "/api/families/" + std::to_string(a.family);
+    const std::int64_t last = a.costs.empty() ? 1 : a.costs.rbegin()->first;
+    const Answer now = call(*client, "GET", path + "/plan");
+    ASSERT_EQ(now.status, 200) << now.shown();
+    const std::int64_t revision = now.body["revision"];
+    // At most the one in flight when the server died was committed
+    // without its answer.
+    EXPECT_GE(revision, last);
+    EXPECT_LE(revision, last + 1);
+    for (const auto& [number, cost] : a.costs) {
+      const Answer saved = call(*client, "GET", path + "/revisions/" + std::to_string(number));
+      ASSERT_EQ(saved.status, 200) << saved.shown();
+      ASSERT_EQ(saved.body["plan"], plan_costing(cost)) << "revision " << number;
+    }
+    EXPECT_EQ(call(*client, "PUT", path + "/plan", Json{{"base_revision", revision}, {"plan", plan_costing(7)}}).status,
+              200);
+  }
+}
+
+TEST_F(ServersTest, ARestartedDatabaseIsAnsweredBusyThenServedWithoutRestartingTheServer) {
+  WebServerProcess web({"--workspace", database_});
+  ASSERT_TRUE(web.started()) << web.error_output();
+  auto client = web.client();
+  const std::int64_t id = create_family(*client, "Steady");
+  const std::string path = "/api/families/" + std::to_string(id) + "/plan";
+  ASSERT_EQ(call(*client, "GET", path).status, 200);
+
+  server_->stop();
+  const Answer down = call(*client, "GET", path);
+  EXPECT_EQ(down.status, 503) << down.shown();
+  EXPECT_EQ(down.header("Retry-After"), "1");
+  EXPECT_EQ(call(*client, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 503);
+  server_->start();
+
+  // A client retrying as told gets its save through.
+  Answer saved;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    saved = call(*client, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}});
+    if (saved.status != 503) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(saved.status, 200) << saved.shown();
+  EXPECT_EQ(saved.body["revision"], 2);
+  EXPECT_EQ(call(*client, "GET", path).body["plan"], plan_costing(2));
+}
+
+}  // namespace
+}  // namespace zortest
