@@ -124,6 +124,12 @@ class PostgresStore::Connections {
       std::vector<const char*> texts;
       std::vector<int> lengths, formats;
       for (const Value& v : values) {
+        // A text value goes as a C string: a NUL in it would cut it short
+        // unseen, and the database's text cannot hold one anyway.
+        if (v.text && !v.binary && v.text->find('\0') != std::string::npos) {
+          throw WorkspaceError(Kind::storage, pool_.where_ + ": a text holds a NUL character, which the database "
+                                                             "cannot keep; nothing was written");
+        }
         texts.push_back(v.text ? v.text->data() : nullptr);
         lengths.push_back(v.text ? static_cast<int>(v.text->size()) : 0);
         formats.push_back(v.binary ? 1 : 0);

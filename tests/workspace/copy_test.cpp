@@ -204,6 +204,29 @@ TEST_F(CopyTest, ACopyBrokenOffHalfWayLeavesTheTargetAsItWas) {
   }
 }
 
+// A file's text the database cannot keep (a NUL, bytes that are not UTF-8)
+// stops the copy before anything is written, never cut short or half.
+TEST_F(CopyTest, ATextTheDatabaseCannotKeepStopsTheCopy) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a NUL", std::string("Lind\0Okafor", 11)},
+      {"not UTF-8", "Lind \xff"},
+  };
+  for (const auto& [what, notes] : cases) {
+    zortest::TempDir dir;
+    zor::workspace::Workspace source(dir.file("planner.sqlite"));
+    source.create_family("First", "", "{}", "created");
+    source.create_family("Second", notes, "{}", "created");
+    zor::workspace::PostgresStore firm(server_->fresh_database());
+    try {
+      zor::workspace::copy_workspace(source, firm, false);
+      ADD_FAILURE() << what << ": copied";
+    } catch (const WorkspaceError& e) {
+      EXPECT_EQ(e.kind(), WorkspaceError::Kind::storage) << what;
+    }
+    EXPECT_TRUE(firm.list_families().empty()) << what;
+  }
+}
+
 // The copying process killed while its transaction is open: the database
 // drops the transaction, the target stays empty, and a second copy then
 // completes.
