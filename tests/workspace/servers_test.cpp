@@ -6,33 +6,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <atomic>
-#include <map>
-#include <mutex>
 #include <thread>
 
 #include "support/postgres_server.h"
 #include "web/api_calls.h"
+#include "web/save_bursts.h"
 #include "workspace/postgres_store.h"
 
 namespace zortest {
 namespace {
 
 using namespace std::chrono_literals;
-
-Json plan_costing(int present_cost) {
-  return Json{{"children",
-               {{{"name", "Ada"},
-                 {"school_start_year", "2031"},
-                 {"annual_deposits", {1000, 2000, 3000}},
-                 {"cost_groups", {{{"present_cost", present_cost}, {"years", 4}}}}}}}};
-}
-
-std::int64_t create_family(httplib::Client& client, const std::string& name) {
-  const Answer a = call(client, "POST", "/api/families", Json{{"name", name}, {"plan", plan_costing(1)}});
-  EXPECT_EQ(a.status, 201) << a.shown();
-  return a.body.value("id", std::int64_t{0});
-}
 
 class ServersTest : public ::testing::Test {
  protected:
@@ -64,34 +48,8 @@ TEST_F(ServersTest, TwoServersOnOneDatabaseRefuseAStaleSaveAndLoseNone) {
   EXPECT_EQ(stale.status, 409);
   EXPECT_EQ(stale.body["current_revision"], 2);
 
-  // Four clients, two on each server, each reading and saving in turn.
-  std::mutex lock;
-  std::map<std::int64_t, int> saved;  // revision -> cost
-  std::vector<int> unexpected;
-  std::vector<std::thread> clients;
-  for (int c = 0; c < 4; ++c) {
-    clients.emplace_back([&, c] {
-      auto client = (c % 2 == 0 ? a : b).client();
-      for (int i = 0; i < 25; ++i) {
-        const int cost = 100 + c * 1000 + i;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-          const Answer now = call(*client, "GET", path);
-          const Answer put =
-              call(*client, "PUT", path, Json{{"base_revision", now.body["revision"]}, {"plan", plan_costing(cost)}});
-          if (put.status == 409) continue;
-          std::lock_guard guard(lock);
-          if (put.status != 200) {
-            unexpected.push_back(put.status);
-          } else {
-            EXPECT_TRUE(saved.emplace(put.body["revision"].get<std::int64_t>(), cost).second)
-                << "revision " << put.body["revision"] << " answered twice";
-          }
-          break;
-        }
-      }
-    });
-  }
-  for (auto& t : clients) t.join();
+  const SavesInTurn turns = saves_in_turn(a, b, path);
+  const auto& [saved, unexpected] = turns;
   EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " saves answered otherwise, e.g. " << unexpected[0];
   EXPECT_EQ(saved.size(), 100u);
   zor::workspace::PostgresStore store(database_);
@@ -107,34 +65,8 @@ TEST_F(ServersTest, OneOfTwoServersKilledInABurstOfSavesLosesNoCommittedRevision
   WebServerProcess survivor({"--workspace", database_});
   ASSERT_TRUE(survivor.started()) << survivor.error_output();
 
-  constexpr int kWriters = 4;
-  struct Acknowledged {
-    std::int64_t family = 0;
-    std::map<std::int64_t, int> costs;  // revision -> the present cost saved in it
-  };
-  std::vector<Acknowledged> acknowledged(kWriters);
-  std::atomic<int> total{0};
-  std::vector<std::thread> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    auto client = doomed.client();
-    acknowledged[w].family = create_family(*client, "Writer " + std::to_string(w));
-    writers.emplace_back([&, w, client = std::shared_ptr<httplib::Client>(std::move(client))] {
-      std::int64_t base = 1;
-      for (int i = 0; i < 2000; ++i) {
-        const int cost = 1000 + w * 10000 + i;
-        const Answer a = call(*client, "PUT", "/api/families/" + std::to_string(acknowledged[w].family) + "/plan",
-                              Json{{"base_revision", base}, {"plan", plan_costing(cost)}});
-        if (a.status != 200) return;  // the server is gone
-        base = a.body["revision"];
-        acknowledged[w].costs[base] = cost;
-        ++total;
-      }
-    });
-  }
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (total < 200 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(doomed.stop(SIGKILL), -1);
-  for (auto& t : writers) t.join();
+  int total = 0;
+  const std::vector<Acknowledged> acknowledged = saves_until_killed(doomed, &total);
   ASSERT_GE(total, 200);
 
   // The other server serves every answered save, and goes on saving.
