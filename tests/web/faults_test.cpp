@@ -192,19 +192,8 @@ TEST(Faults, TwoServersOnOneFileSerialiseTheirSavesAndRefuseAStaleOne) {
   const std::int64_t id = create_family(*a.client(), "Shared");
   const std::string path = "/api/families/" + std::to_string(id) + "/plan";
 
-  // Read on one, saved on the other first: the first one's save is stale.
-  auto on_a = a.client();
-  auto on_b = b.client();
-  ASSERT_EQ(call(*on_a, "GET", path).body["revision"], 1);
-  ASSERT_EQ(call(*on_b, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 200);
-  const Answer stale = call(*on_a, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(3)}});
-  EXPECT_EQ(stale.status, 409);
-  EXPECT_EQ(stale.body["current_revision"], 2);
-
-  const SavesInTurn turns = saves_in_turn(a, b, path);
-  const auto& [saved, unexpected] = turns;
-  EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " saves answered otherwise, e.g. " << unexpected[0];
-  EXPECT_EQ(saved.size(), 100u);
+  // A stale save refused, then saves in turn on both servers.
+  const std::map<std::int64_t, int> saved = two_servers_saving(a, b, path);
   Workspace workspace(file);
   EXPECT_EQ(workspace.integrity_check(), "ok");
   EXPECT_EQ(workspace.family(id).revision, 2 + static_cast<std::int64_t>(saved.size()));

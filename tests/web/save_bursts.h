@@ -3,7 +3,7 @@
 // Saves as the fault tests send them, whatever store the servers keep their
 // workspace in: a plan told apart by its present cost, a burst of saves cut
 // short by a killed server, and clients on two servers saving one family in
-// turn.
+// turn, with a stale save between them.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -73,16 +73,23 @@ inline std::vector<Acknowledged> saves_until_killed(WebServerProcess& server, in
   return acknowledged;
 }
 
-// What clients saving one family in turn were answered.
-struct SavesInTurn {
-  std::map<std::int64_t, int> saved;  // revision -> cost
-  std::vector<int> unexpected;        // statuses other than 200 and 409
-};
+// Two servers saving the plan at `path` (a family at revision 1): one read
+// on `a` and saved on `b` first makes `a`'s save stale (409 with the current
+// revision); then four clients, two on each server, each read the plan and
+// save on what they read, 25 saves each (a 409 is read again and retried).
+// Returns the answered saves: revision -> cost.
+inline std::map<std::int64_t, int> two_servers_saving(const WebServerProcess& a, const WebServerProcess& b,
+                                                      const std::string& path) {
+  auto on_a = a.client();
+  auto on_b = b.client();
+  EXPECT_EQ(call(*on_a, "GET", path).body["revision"], 1);
+  EXPECT_EQ(call(*on_b, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 200);
+  const Answer stale = call(*on_a, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(3)}});
+  EXPECT_EQ(stale.status, 409);
+  EXPECT_EQ(stale.body["current_revision"], 2);
 
-// Four clients, two on each server, each reading the plan at `path` and
-// saving on what it read, 25 saves each (a 409 is read again and retried).
-inline SavesInTurn saves_in_turn(const WebServerProcess& a, const WebServerProcess& b, const std::string& path) {
-  SavesInTurn out;
+  std::map<std::int64_t, int> saved;
+  std::vector<int> unexpected;  // statuses other than 200 and 409
   std::mutex lock;
   std::vector<std::thread> clients;
   for (int c = 0; c < 4; ++c) {
@@ -97,9 +104,9 @@ inline SavesInTurn saves_in_turn(const WebServerProcess& a, const WebServerProce
           if (put.status == 409) continue;
           std::lock_guard guard(lock);
           if (put.status != 200) {
-            out.unexpected.push_back(put.status);
+            unexpected.push_back(put.status);
           } else {
-            EXPECT_TRUE(out.saved.emplace(put.body["revision"].get<std::int64_t>(), cost).second)
+            EXPECT_TRUE(saved.emplace(put.body["revision"].get<std::int64_t>(), cost).second)
                 << "revision " << put.body["revision"] << " answered twice";
           }
           break;
@@ -108,7 +115,9 @@ inline SavesInTurn saves_in_turn(const WebServerProcess& a, const WebServerProce
     });
   }
   for (auto& t : clients) t.join();
-  return out;
+  EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " saves answered otherwise, e.g. " << unexpected[0];
+  EXPECT_EQ(saved.size(), 100u);
+  return saved;
 }
 
 }  // namespace zortest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <map>
 #include <thread>
 
 #include "support/postgres_server.h"
@@ -40,18 +41,8 @@ TEST_F(ServersTest, TwoServersOnOneDatabaseRefuseAStaleSaveAndLoseNone) {
   const std::int64_t id = create_family(*a.client(), "Shared");
   const std::string path = "/api/families/" + std::to_string(id) + "/plan";
 
-  auto on_a = a.client();
-  auto on_b = b.client();
-  ASSERT_EQ(call(*on_a, "GET", path).body["revision"], 1);
-  ASSERT_EQ(call(*on_b, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 200);
-  const Answer stale = call(*on_a, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(3)}});
-  EXPECT_EQ(stale.status, 409);
-  EXPECT_EQ(stale.body["current_revision"], 2);
-
-  const SavesInTurn turns = saves_in_turn(a, b, path);
-  const auto& [saved, unexpected] = turns;
-  EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " saves answered otherwise, e.g. " << unexpected[0];
-  EXPECT_EQ(saved.size(), 100u);
+  // A stale save refused across the servers, then saves in turn on both.
+  const std::map<std::int64_t, int> saved = two_servers_saving(a, b, path);
   zor::workspace::PostgresStore store(database_);
   EXPECT_EQ(store.family(id).revision, 2 + static_cast<std::int64_t>(saved.size()));
   for (const auto& [revision, cost] : saved) {
