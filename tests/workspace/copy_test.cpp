@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,16 @@ TEST_F(CopyTest, ThereAndBackEveryFamilyAndRevisionIsKeptByteForByte) {
 
   // The database numbers new families after the copied ones.
   EXPECT_EQ(firm.create_family("New", "", "{}", "created").id, planner.last_number + 1);
+}
+
+// A mistyped file to copy from is not made into an empty workspace.
+TEST_F(CopyTest, AWorkspaceFileToCopyFromMustBeThere) {
+  const std::string missing = dir_.file("mistyped.sqlite");
+  const std::string database = server_->fresh_database();
+  const auto run = zortest::run_process({zortest::tool_binary("zorweb"), "workspace", "copy", missing, database});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("no such workspace file"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // Into a target that holds a family: refused without --merge and the target

@@ -437,6 +437,10 @@ int export_family(const Arguments& args) {
 
 int copy_workspace(const Arguments& args) {
   if (args.positional.size() != 4 || args.positional[1] != "copy") throw UsageError("workspace takes copy FROM TO");
+  // A workspace file to copy from must be there (opening one makes it).
+  if (!zor::workspace::is_database_address(args.positional[2]) && !fs::exists(args.positional[2])) {
+    throw std::runtime_error(args.positional[2] + ": there is no such workspace file");
+  }
   const auto from = zor::workspace::open_store(args.positional[2]);
   const auto to = zor::workspace::open_store(args.positional[3]);
   const zor::workspace::CopyCounts counts = zor::workspace::copy_workspace(*from, *to, args.merge);
