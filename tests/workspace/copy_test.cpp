@@ -176,6 +176,16 @@ TEST_F(CopyTest, ANonEmptyTargetIsRefusedUnlessMerging) {
   const std::vector<FamilyCopy> added(after.begin() + 1, after.end());
   expect_same(added, everything_in(source), /*same_numbers=*/false);
   for (const auto& f : added) EXPECT_GT(f.family.id, theirs.id);
+
+  // And merged back into the file, after its own families.
+  const auto file_before = everything_in(source);
+  const auto counts = zor::workspace::copy_workspace(firm, source, true);
+  EXPECT_EQ(counts.families_checked, static_cast<std::int64_t>(after.size()));
+  const auto file_after = everything_in(source);
+  ASSERT_EQ(file_after.size(), file_before.size() + after.size());
+  expect_same(std::vector<FamilyCopy>(file_after.begin(), file_after.begin() + file_before.size()), file_before);
+  expect_same(std::vector<FamilyCopy>(file_after.begin() + file_before.size(), file_after.end()), after,
+              /*same_numbers=*/false);
 }
 
 // A copy that fails after some families (here the source breaks off) leaves
