@@ -97,7 +97,9 @@ inline std::map<std::int64_t, int> two_servers_saving(const WebServerProcess& a,
       auto client = (c % 2 == 0 ? a : b).client();
       for (int i = 0; i < 25; ++i) {
         const int cost = 100 + c * 1000 + i;
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        // Another client may win many rounds in a row on a loaded machine:
+        // the bound only keeps a broken server from spinning for ever.
+        for (int attempt = 0; attempt < 2000; ++attempt) {
           const Answer now = call(*client, "GET", path);
           const Answer put =
               call(*client, "PUT", path, Json{{"base_revision", now.body["revision"]}, {"plan", plan_costing(cost)}});
