@@ -31,7 +31,7 @@ namespace {
 
 using workspace::Family;
 using workspace::Revision;
-using workspace::Workspace;
+using Workspace = workspace::Store;
 using workspace::WorkspaceError;
 using Json = nlohmann::ordered_json;
 

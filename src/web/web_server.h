@@ -73,7 +73,7 @@ struct ServerOptions {
 
 class WebServer {
  public:
-  WebServer(workspace::Workspace& workspace, ServerOptions options);
+  WebServer(workspace::Store& workspace, ServerOptions options);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;

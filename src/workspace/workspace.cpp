@@ -524,4 +524,96 @@ std::string Workspace::integrity_check() const {
   }
 }
 
+void Workspace::each_family(const FamilySink& take) const {
+  try {
+    auto db = connections_->take();
+    SQLite::Transaction reading(*db);  // every family of one moment
+    SQLite::Statement families(*db, std::string(kFamilyColumns) + " ORDER BY id");
+    SQLite::Statement revisions(*db,
+                                "SELECT number, saved_at, note, document FROM revisions WHERE family_id = ?1"
+                                " ORDER BY number");
+    SQLite::Statement files(*db, "SELECT master, children, funding FROM record_files WHERE family_id = ?1");
+    while (families.executeStep()) {
+      FamilyCopy copy{family_of(families), {}, std::nullopt};
+      revisions.bind(1, copy.family.id);
+      while (revisions.executeStep()) {
+        copy.revisions.push_back(Revision{revisions.getColumn(0).getInt64(), revisions.getColumn(1).getString(),
+                                          revisions.getColumn(2).getString(), revisions.getColumn(3).getString()});
+      }
+      revisions.reset();
+      files.bind(1, copy.family.id);
+      if (files.executeStep()) {
+        copy.record_files =
+            RecordFiles{files.getColumn(0).getString(), files.getColumn(1).getString(), files.getColumn(2).getString()};
+      }
+      files.reset();
+      take(copy);
+    }
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+std::vector<std::int64_t> Workspace::put_families(const FamilySource& source, bool keep_numbers) {
+  try {
+    auto db = connections_->take();
+    std::lock_guard queue(changes_);
+    SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    if (keep_numbers && db->execAndGet("SELECT count(*) FROM families").getInt64() > 0) {
+      throw WorkspaceError(WorkspaceError::Kind::conflict,
+                           file_.string() + ": the workspace already holds families; nothing was copied");
+    }
+    SQLite::Statement insert(*db,
+                             "INSERT INTO families (id, name, notes, created_at, updated_at, revision)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    SQLite::Statement revision(*db,
+                               "INSERT INTO revisions (family_id, number, saved_at, note, document)"
+                               " VALUES (?1, ?2, ?3, ?4, ?5)");
+    SQLite::Statement files(*db,
+                            "INSERT INTO record_files (family_id, master, children, funding)"
+                            " VALUES (?1, ?2, ?3, ?4)");
+    std::vector<std::int64_t> numbers;
+    source([&](const FamilyCopy& given) {
+      const FamilyCopy* copy = &given;
+      const Family& f = copy->family;
+      if (keep_numbers) {
+        insert.bind(1, f.id);
+      } else {
+        insert.bind(1);  // NULL: the next free number
+      }
+      insert.bind(2, f.name);
+      insert.bind(3, f.notes);
+      insert.bind(4, f.created_at);
+      insert.bind(5, f.updated_at);
+      insert.bind(6, f.revision);
+      insert.exec();
+      insert.reset();
+      const std::int64_t id = db->getLastInsertRowid();
+      for (const Revision& r : copy->revisions) {
+        revision.bind(1, id);
+        revision.bind(2, r.number);
+        revision.bind(3, r.saved_at);
+        revision.bind(4, r.note);
+        revision.bind(5, r.document);
+        revision.exec();
+        revision.reset();
+      }
+      if (copy->record_files) {
+        const RecordFiles& rf = *copy->record_files;
+        files.bind(1, id);
+        files.bind(2, rf.master.data(), static_cast<int>(rf.master.size()));
+        files.bind(3, rf.children.data(), static_cast<int>(rf.children.size()));
+        files.bind(4, rf.funding.data(), static_cast<int>(rf.funding.size()));
+        files.exec();
+        files.reset();
+      }
+      numbers.push_back(id);
+    });
+    change.commit();
+    return numbers;
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
 }  // namespace zor::workspace

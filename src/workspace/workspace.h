@@ -1,17 +1,20 @@
 #pragma once
 
-// The planner's workspace: one SQLite file holding the client families (name,
-// notes), each family's plan document and every revision of it ever saved,
-// and the record files a family was imported from (so that an export keeps
-// the bytes a main program stored beside the plan).
+// The planner's workspace: the client families (name, notes), each family's
+// plan document and every revision of it ever saved, and the record files a
+// family was imported from (so that an export keeps the bytes a main program
+// stored beside the plan). It is kept in one SQLite file (Workspace, the
+// default) or in a PostgreSQL database shared by several servers
+// (PostgresStore); both are a Store to the server.
 //
 // A plan document is kept as the text it was saved as (JSON); this layer
 // does not read it. Every change is one transaction; a save names the
 // revision it was based on and is refused when another save came first, also
-// when that save came from another process on the same file.
+// when that save came from another process on the same file or database.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,10 +64,76 @@ struct RecordFiles {
   std::string master, children, funding;
 };
 
-class Workspace {
+// One family whole, as a copy between workspaces moves it: the family as it
+// is, every revision with its document (oldest first), its record files.
+struct FamilyCopy {
+  Family family;
+  std::vector<Revision> revisions;
+  std::optional<RecordFiles> record_files;
+};
+
+// A copy's families one by one: a sink takes one, a source gives each of
+// its families to the sink.
+using FamilySink = std::function<void(const FamilyCopy&)>;
+using FamilySource = std::function<void(const FamilySink&)>;
+
+// What the server and the command line use of a workspace, whichever store
+// keeps it. The methods keep their meaning and their errors in every store.
+class Store {
  public:
-  // The schema this program writes; a file of a higher version is refused.
+  // The schema both stores write; a workspace of a higher version is refused.
   static constexpr int kSchemaVersion = 1;
+
+  virtual ~Store() = default;
+  // The file or the database, as it is shown to the planner.
+  virtual std::string where() const = 0;
+  // True when this open made the schema (a new, empty workspace).
+  virtual bool created() const = 0;
+
+  // Newest first (by the last change); with `name_contains`, only the
+  // families whose name holds that text (ignoring the case of ASCII letters).
+  virtual std::vector<Family> list_families(std::string_view name_contains = {}) const = 0;
+  virtual Family family(std::int64_t id) const = 0;
+  // A new family with its plan document as revision 1; `record_files` when
+  // it was imported from them.
+  virtual Family create_family(const std::string& name, const std::string& notes, const std::string& document,
+                               const std::string& note,
+                               const std::optional<RecordFiles>& record_files = std::nullopt) = 0;
+  virtual Family update_family(std::int64_t id, const std::optional<std::string>& name,
+                               const std::optional<std::string>& notes) = 0;
+  virtual void delete_family(std::int64_t id) = 0;
+
+  virtual Revision current_plan(std::int64_t family_id) const = 0;
+  // Saves the document as the next revision when the family's revision is
+  // still `base_revision`; otherwise throws a conflict carrying the current
+  // revision, and nothing is written.
+  virtual Revision save_plan(std::int64_t family_id, std::int64_t base_revision, const std::string& document,
+                             const std::string& note) = 0;
+  // Newest first, without the documents.
+  virtual std::vector<Revision> list_revisions(std::int64_t family_id) const = 0;
+  virtual Revision revision(std::int64_t family_id, std::int64_t number) const = 0;
+  virtual std::optional<RecordFiles> record_files(std::int64_t family_id) const = 0;
+
+  virtual int schema_version() const = 0;
+
+  // Every family whole, by number, read in one transaction (one moment).
+  virtual void each_family(const FamilySink& take) const = 0;
+  // Writes the families `source` gives, in one transaction: when anything
+  // fails (also the source itself) nothing is written. With `keep_numbers`
+  // each keeps its number, and a workspace that holds families already is
+  // refused (conflict); otherwise each gets the next free number. Returns
+  // the numbers given, in order.
+  virtual std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) = 0;
+};
+
+// A PostgreSQL address: a postgresql:// or postgres:// URI, or a libpq
+// connection string (key=value words). Anything else is a workspace file.
+bool is_database_address(std::string_view where);
+// The store that `where` names, opened (and created or migrated).
+std::unique_ptr<Store> open_store(const std::string& where);
+
+class Workspace : public Store {
+ public:
   // How long a change waits for another process's change on the same file.
   static constexpr int kBusyTimeoutMs = 5000;
 
@@ -81,39 +150,40 @@ class Workspace {
   Workspace& operator=(const Workspace&) = delete;
 
   const std::filesystem::path& file() const { return file_; }
+  std::string where() const override { return file_.string(); }
   // True when this open made the schema (a new, empty workspace).
-  bool created() const { return created_; }
+  bool created() const override { return created_; }
   // True when the file is open for reading only.
   bool read_only() const { return read_only_; }
 
   // Newest first (by the last change); with `name_contains`, only the
   // families whose name holds that text (ignoring the case of ASCII letters).
-  std::vector<Family> list_families(std::string_view name_contains = {}) const;
-  Family family(std::int64_t id) const;
+  std::vector<Family> list_families(std::string_view name_contains = {}) const override;
+  Family family(std::int64_t id) const override;
   // A new family with its plan document as revision 1; `record_files` when
   // it was imported from them. A name or notes that cannot be kept
   // (textcodes/entered_text.h: not UTF-8, a control character) throw
   // EnteredTextError naming the field, here and in update_family.
   Family create_family(const std::string& name, const std::string& notes, const std::string& document,
-                       const std::string& note, const std::optional<RecordFiles>& record_files = std::nullopt);
+                       const std::string& note,
+                       const std::optional<RecordFiles>& record_files = std::nullopt) override;
   Family update_family(std::int64_t id, const std::optional<std::string>& name,
-                       const std::optional<std::string>& notes);
-  void delete_family(std::int64_t id);
+                       const std::optional<std::string>& notes) override;
+  void delete_family(std::int64_t id) override;
 
-  Revision current_plan(std::int64_t family_id) const;
-  // Saves the document as the next revision when the family's revision is
-  // still `base_revision`; otherwise throws a conflict carrying the current
-  // revision, and nothing is written.
+  Revision current_plan(std::int64_t family_id) const override;
   Revision save_plan(std::int64_t family_id, std::int64_t base_revision, const std::string& document,
-                     const std::string& note);
-  // Newest first, without the documents.
-  std::vector<Revision> list_revisions(std::int64_t family_id) const;
-  Revision revision(std::int64_t family_id, std::int64_t number) const;
-  std::optional<RecordFiles> record_files(std::int64_t family_id) const;
+                     const std::string& note) override;
+  std::vector<Revision> list_revisions(std::int64_t family_id) const override;
+  Revision revision(std::int64_t family_id, std::int64_t number) const override;
+  std::optional<RecordFiles> record_files(std::int64_t family_id) const override;
 
   // PRAGMA user_version of the file and what PRAGMA integrity_check says.
-  int schema_version() const;
+  int schema_version() const override;
   std::string integrity_check() const;
+
+  void each_family(const FamilySink& take) const override;
+  std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) override;
 
  private:
   // Checks the file's schema and brings it up to date.

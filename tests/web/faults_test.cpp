@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "api_calls.h"
+#include "save_bursts.h"
 #include "workspace/workspace.h"
 
 namespace zortest {
@@ -28,20 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zor::workspace::Workspace;
-
-Json plan_costing(int present_cost) {
-  return Json{{"children",
-               {{{"name", "Ada"},
-                 {"school_start_year", "2031"},
-                 {"annual_deposits", {1000, 2000, 3000}},
-                 {"cost_groups", {{{"present_cost", present_cost}, {"years", 4}}}}}}}};
-}
-
-std::int64_t create_family(httplib::Client& client, const std::string& name) {
-  const Answer a = call(client, "POST", "/api/families", Json{{"name", name}, {"plan", plan_costing(1)}});
-  EXPECT_EQ(a.status, 201) << a.shown();
-  return a.body.value("id", std::int64_t{0});
-}
 
 void run_sql(const std::string& file, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -60,34 +47,8 @@ TEST(Faults, AServerKilledInABurstOfSavesLeavesEveryCommittedRevision) {
   WebServerProcess server({"--workspace", file});
   ASSERT_TRUE(server.started()) << server.error_output();
 
-  constexpr int kWriters = 4;
-  struct Acknowledged {
-    std::int64_t family = 0;
-    std::map<std::int64_t, int> costs;  // revision -> the present cost saved in it
-  };
-  std::vector<Acknowledged> acknowledged(kWriters);
-  std::atomic<int> total{0};
-  std::vector<std::thread> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    auto client = server.client();
-    acknowledged[w].family = create_family(*client, "Writer " + std::to_string(w));
-    writers.emplace_back([&, w, client = std::shared_ptr<httplib::Client>(std::move(client))] {
-      std::int64_t base = 1;
-      for (int i = 0; i < 2000; ++i) {
-        const int cost = 1000 + w * 10000 + i;
-        const Answer a = call(*client, "PUT", "/api/families/" + std::to_string(acknowledged[w].family) + "/plan",
-                              Json{{"base_revision", base}, {"plan", plan_costing(cost)}});
-        if (a.status != 200) return;  // the server is gone
-        base = a.body["revision"];
-        acknowledged[w].costs[base] = cost;
-        ++total;
-      }
-    });
-  }
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (total < 200 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(server.stop(SIGKILL), -1);
-  for (auto& t : writers) t.join();
+  int total = 0;
+  const std::vector<Acknowledged> acknowledged = saves_until_killed(server, &total);
   ASSERT_GE(total, 200);
 
   Workspace workspace(file);
@@ -108,7 +69,7 @@ TEST(Faults, AServerKilledInABurstOfSavesLeavesEveryCommittedRevision) {
   // And a new server serves it.
   WebServerProcess again({"--workspace", file});
   ASSERT_TRUE(again.started()) << again.error_output();
-  EXPECT_EQ(call(*again.client(), "GET", "/api/families").body["families"].size(), kWriters + 1u);
+  EXPECT_EQ(call(*again.client(), "GET", "/api/families").body["families"].size(), acknowledged.size() + 1);
 }
 
 // A small file system of its own for the workspace, filled to the last byte.
@@ -231,45 +192,8 @@ TEST(Faults, TwoServersOnOneFileSerialiseTheirSavesAndRefuseAStaleOne) {
   const std::int64_t id = create_family(*a.client(), "Shared");
   const std::string path = "/api/families/" + std::to_string(id) + "/plan";
 
-  // Read on one, saved on the other first: the first one's save is stale.
-  auto on_a = a.client();
-  auto on_b = b.client();
-  ASSERT_EQ(call(*on_a, "GET", path).body["revision"], 1);
-  ASSERT_EQ(call(*on_b, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 200);
-  const Answer stale = call(*on_a, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(3)}});
-  EXPECT_EQ(stale.status, 409);
-  EXPECT_EQ(stale.body["current_revision"], 2);
-
-  // Four clients, two on each server, each reading and saving in turn.
-  std::mutex lock;
-  std::map<std::int64_t, int> saved;  // revision -> cost
-  std::vector<int> unexpected;
-  std::vector<std::thread> clients;
-  for (int c = 0; c < 4; ++c) {
-    clients.emplace_back([&, c] {
-      auto client = (c % 2 == 0 ? a : b).client();
-      for (int i = 0; i < 25; ++i) {
-        const int cost = 100 + c * 1000 + i;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-          const Answer now = call(*client, "GET", path);
-          const Answer put =
-              call(*client, "PUT", path, Json{{"base_revision", now.body["revision"]}, {"plan", plan_costing(cost)}});
-          if (put.status == 409) continue;
-          std::lock_guard guard(lock);
-          if (put.status != 200) {
-            unexpected.push_back(put.status);
-          } else {
-            EXPECT_TRUE(saved.emplace(put.body["revision"].get<std::int64_t>(), cost).second)
-                << "revision " << put.body["revision"] << " answered twice";
-          }
-          break;
-        }
-      }
-    });
-  }
-  for (auto& t : clients) t.join();
-  EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " saves answered otherwise, e.g. " << unexpected[0];
-  EXPECT_EQ(saved.size(), 100u);
+  // A stale save refused, then saves in turn on both servers.
+  const std::map<std::int64_t, int> saved = two_servers_saving(a, b, path);
   Workspace workspace(file);
   EXPECT_EQ(workspace.integrity_check(), "ok");
   EXPECT_EQ(workspace.family(id).revision, 2 + static_cast<std::int64_t>(saved.size()));

@@ -7,6 +7,8 @@
 //                                  a family from a folder's record files or a TOML plan
 //   zorweb export FAMILY DIR [--workspace FILE] [--date D]
 //                                  a family's plan into DIR's record files and plan.toml
+//   zorweb workspace copy FROM TO [--merge]
+//                                  every family of one workspace into another
 
 #include <pthread.h>
 #include <signal.h>
@@ -42,6 +44,7 @@
 #include "web/planning_gate.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
+#include "workspace/workspace_copy.h"
 #include "zorplan/plan_files.h"
 #include "pages/page_renderer.h"
 #include "zorweb/companion_tools.h"
@@ -50,7 +53,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zor::web::ApiError;
-using zor::workspace::Workspace;
+using Workspace = zor::workspace::Store;
 using zor::workspace::WorkspaceError;
 
 constexpr const char* kUsage =
@@ -58,6 +61,7 @@ constexpr const char* kUsage =
     "              [--risk-threads N] [--risk-threads-per-run N] [--risk-queue N]\n"
     "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
     "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
+    "       zorweb workspace copy FROM TO [--merge]\n"
     "\n"
     "  (no command)  serves the workbench on ADDR:PORT (default: 127.0.0.1 on a\n"
     "                free port) and prints the address to open; stops on SIGINT\n"
@@ -69,6 +73,15 @@ constexpr const char* kUsage =
     "                DIR's zor.mst, children.zor and funding.zor, keeping the\n"
     "                bytes of existing files that the plan does not set, and\n"
     "                into DIR/plan.toml\n"
+    "  workspace copy  copies every family of workspace FROM, with every\n"
+    "                revision, into workspace TO in one transaction, then\n"
+    "                reads TO back and compares; TO must hold no family\n"
+    "                unless --merge is given (the families are then added\n"
+    "                under TO's next numbers)\n"
+    "\n"
+    "A workspace is a SQLite file or, given as postgresql://... or a libpq\n"
+    "connection string (host=... dbname=...), a PostgreSQL database that\n"
+    "several zorweb servers may share.\n"
     "\n"
     "The workspace is $XDG_DATA_HOME/zorweb/workspace.sqlite (by default\n"
     "~/.local/share/zorweb/workspace.sqlite) unless --workspace is given; a new\n"
@@ -97,6 +110,7 @@ struct Arguments {
   std::optional<int> risk_threads;
   std::optional<int> risk_threads_per_run;
   std::optional<int> risk_queue;
+  bool merge = false;
 };
 
 int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
@@ -143,6 +157,8 @@ Arguments parse_arguments(int argc, char** argv) {
       out.name = value();
     } else if (arg == "--notes") {
       out.notes = value();
+    } else if (arg == "--merge") {
+      out.merge = true;
     } else if (arg == "--help") {
       std::cout << kUsage;
       std::exit(0);
@@ -176,8 +192,8 @@ fs::path default_workspace() {
   return folder / "workspace.sqlite";
 }
 
-fs::path workspace_path(const Arguments& args) {
-  return args.workspace ? fs::path(*args.workspace) : default_workspace();
+std::string workspace_path(const Arguments& args) {
+  return args.workspace ? *args.workspace : default_workspace().string();
 }
 
 std::pair<std::string, int> parse_listen(const std::string& text) {
@@ -271,8 +287,8 @@ int serve(const Arguments& args) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  const fs::path file = workspace_path(args);
-  Workspace workspace(file);
+  const auto store = zor::workspace::open_store(workspace_path(args));
+  Workspace& workspace = *store;
   if (workspace.created()) {
     workspace.create_family("Sample family", "The made-up family of the sample plan.",
                             zor::web::plan_json_of(zor::sample_document()).dump(), "created");
@@ -287,7 +303,7 @@ int serve(const Arguments& args) {
   });
 
   const bool loopback = zor::web::is_loopback_address(options.host) || options.host == "localhost";
-  std::cout << "zorweb: workspace " << zor::terminal_text(file.string()) << "\n"
+  std::cout << "zorweb: workspace " << zor::terminal_text(workspace.where()) << "\n"
             << "zorweb: listening on " << (options.host.find(':') != std::string::npos ? "[" + options.host + "]"
                                                                                      : options.host)
             << ":" << port << "\n";
@@ -355,7 +371,8 @@ void print_warnings(const std::vector<zor::planning::PlanCheck>& checks) {
 int import_family(const Arguments& args) {
   if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
   const fs::path source = args.positional[1];
-  Workspace workspace(workspace_path(args));
+  const auto store = zor::workspace::open_store(workspace_path(args));
+  Workspace& workspace = *store;
   zor::web::PlanJson document;
   std::optional<zor::workspace::RecordFiles> record_files;
   std::string name;
@@ -426,7 +443,8 @@ zor::workspace::Family find_family(const Workspace& workspace, const std::string
 int export_family(const Arguments& args) {
   if (args.positional.size() != 3) throw UsageError("export takes FAMILY and DIR");
   const fs::path folder = args.positional[2];
-  Workspace workspace(workspace_path(args));
+  const auto store = zor::workspace::open_store(workspace_path(args));
+  const Workspace& workspace = *store;
   const auto family = find_family(workspace, args.positional[1]);
   const auto revision = workspace.current_plan(family.id);
 
@@ -464,6 +482,25 @@ int export_family(const Arguments& args) {
   return 0;
 }
 
+// --- copying a workspace ----------------------------------------------------
+
+int copy_workspace(const Arguments& args) {
+  if (args.positional.size() != 4 || args.positional[1] != "copy") throw UsageError("workspace takes copy FROM TO");
+  // A workspace file to copy from must be there (opening one makes it).
+  if (!zor::workspace::is_database_address(args.positional[2]) && !fs::exists(args.positional[2])) {
+    throw std::runtime_error(args.positional[2] + ": there is no such workspace file");
+  }
+  const auto from = zor::workspace::open_store(args.positional[2]);
+  const auto to = zor::workspace::open_store(args.positional[3]);
+  const zor::workspace::CopyCounts counts = zor::workspace::copy_workspace(*from, *to, args.merge);
+  std::cout << "zorweb: copied " << counts.families << " families (" << counts.record_files
+            << " with record files), " << counts.revisions << " revisions, from "
+            << zor::terminal_text(from->where()) << " to " << zor::terminal_text(to->where()) << "\n"
+            << "zorweb: read back: " << counts.families_checked << " families and " << counts.revisions_checked
+            << " revisions the same, byte for byte\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -471,6 +508,7 @@ int main(int argc, char** argv) {
     const Arguments args = parse_arguments(argc, argv);
     if (!args.positional.empty() && args.positional[0] == "import") return import_family(args);
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
+    if (!args.positional.empty() && args.positional[0] == "workspace") return copy_workspace(args);
     return ended(serve(args));
   } catch (const UsageError& e) {
     std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;

@@ -1,0 +1,113 @@
+// Several zorweb servers on one PostgreSQL database: a stale save refused
+// across servers, one server killed in a burst of saves while the other
+// serves on, and the database restarted under load (503s, then the same
+// servers serve again).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <thread>
+
+#include "support/postgres_server.h"
+#include "web/api_calls.h"
+#include "web/save_bursts.h"
+#include "workspace/postgres_store.h"
+
+namespace zortest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ServersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZORTEST_NEED_POSTGRES();
+    server_ = PostgresServer::shared();
+    database_ = server_->fresh_database();
+  }
+  PostgresServer* server_ = nullptr;
+  std::string database_;
+};
+
+TEST_F(ServersTest, TwoServersOnOneDatabaseRefuseAStaleSaveAndLoseNone) {
+  WebServerProcess a({"--workspace", database_});
+  ASSERT_TRUE(a.started()) << a.error_output();
+  WebServerProcess b({"--workspace", database_});
+  ASSERT_TRUE(b.started()) << b.error_output();
+  EXPECT_NE(a.output().find("zorweb: workspace PostgreSQL database"), std::string::npos) << a.output();
+  // The sample family is made once, by the server that made the schema.
+  EXPECT_EQ(call(*b.client(), "GET", "/api/families").body["families"].size(), 1u);
+  const std::int64_t id = create_family(*a.client(), "Shared");
+  const std::string path = "/api/families/" + std::to_string(id) + "/plan";
+
+  // A stale save refused across the servers, then saves in turn on both.
+  const std::map<std::int64_t, int> saved = two_servers_saving(a, b, path);
+  zor::workspace::PostgresStore store(database_);
+  EXPECT_EQ(store.family(id).revision, 2 + static_cast<std::int64_t>(saved.size()));
+  for (const auto& [revision, cost] : saved) {
+    EXPECT_EQ(Json::parse(store.revision(id, revision).document), plan_costing(cost));
+  }
+}
+
+TEST_F(ServersTest, OneOfTwoServersKilledInABurstOfSavesLosesNoCommittedRevision) {
+  WebServerProcess doomed({"--workspace", database_});
+  ASSERT_TRUE(doomed.started()) << doomed.error_output();
+  WebServerProcess survivor({"--workspace", database_});
+  ASSERT_TRUE(survivor.started()) << survivor.error_output();
+
+  int total = 0;
+  const std::vector<Acknowledged> acknowledged = saves_until_killed(doomed, &total);
+  ASSERT_GE(total, 200);
+
+  // The other server serves every answered save, and goes on saving.
+  auto client = survivor.client();
+  for (const Acknowledged& a : acknowledged) {
+    const std::string path = "/api/families/" + std::to_string(a.family);
+    const std::int64_t last = a.costs.empty() ? 1 : a.costs.rbegin()->first;
+    const Answer now = call(*client, "GET", path + "/plan");
+    ASSERT_EQ(now.status, 200) << now.shown();
+    const std::int64_t revision = now.body["revision"];
+    // At most the one in flight when the server died was committed
+    // without its answer.
+    EXPECT_GE(revision, last);
+    EXPECT_LE(revision, last + 1);
+    for (const auto& [number, cost] : a.costs) {
+      const Answer saved = call(*client, "GET", path + "/revisions/" + std::to_string(number));
+      ASSERT_EQ(saved.status, 200) << saved.shown();
+      ASSERT_EQ(saved.body["plan"], plan_costing(cost)) << "revision " << number;
+    }
+    EXPECT_EQ(call(*client, "PUT", path + "/plan", Json{{"base_revision", revision}, {"plan", plan_costing(7)}}).status,
+              200);
+  }
+}
+
+TEST_F(ServersTest, ARestartedDatabaseIsAnsweredBusyThenServedWithoutRestartingTheServer) {
+  WebServerProcess web({"--workspace", database_});
+  ASSERT_TRUE(web.started()) << web.error_output();
+  auto client = web.client();
+  const std::int64_t id = create_family(*client, "Steady");
+  const std::string path = "/api/families/" + std::to_string(id) + "/plan";
+  ASSERT_EQ(call(*client, "GET", path).status, 200);
+
+  server_->stop();
+  const Answer down = call(*client, "GET", path);
+  EXPECT_EQ(down.status, 503) << down.shown();
+  EXPECT_EQ(down.header("Retry-After"), "1");
+  EXPECT_EQ(call(*client, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 503);
+  server_->start();
+
+  // A client retrying as told gets its save through.
+  Answer saved;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    saved = call(*client, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}});
+    if (saved.status != 503) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(saved.status, 200) << saved.shown();
+  EXPECT_EQ(saved.body["revision"], 2);
+  EXPECT_EQ(call(*client, "GET", path).body["plan"], plan_costing(2));
+}
+
+}  // namespace
+}  // namespace zortest
