@@ -121,8 +121,9 @@ function compareTable(comparison, doc) {
   return scrollFrame('The scenarios side by side', h('table', { class: 'compare-table' },
     h('caption', {}, `The plan as written and each scenario, on ${comparison.date}`),
     h('thead', {}, h('tr', {},
-      ['', 'Funded share', 'Shortfall (−) or surplus', 'Level deposit a year', 'a month', 'years']
-        .map((title, i) => h('th', { scope: 'col', class: i === 0 ? 'label' : null }, title)))),
+      h('th', { scope: 'col', class: 'label' }, h('span', { class: 'visually-hidden' }, 'Scenario and child')),
+      ['Funded share', 'Shortfall (−) or surplus', 'Level deposit a year', 'a month', 'years']
+        .map((title) => h('th', { scope: 'col' }, title)))),
     h('tbody', {}, rows)));
 }
 
