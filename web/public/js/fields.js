@@ -66,6 +66,26 @@ export function textField(editor, { path, label, help, placeholder, maxlength, w
   return fieldBox({ path, alias, label, help, input, wide });
 }
 
+// A calendar date as the browser's date input: typed in the reader's own
+// order (month/day/year in the United States) or picked from its calendar,
+// and written to the plan as YYYY-MM-DD. A value of the plan that is no such
+// date (a file written by hand) is shown as text, as it stands, so that the
+// plan reader's message at the field says what is wrong with it.
+export function dateField(editor, { path, label, help, wide = false }) {
+  const value = getAt(editor.doc, path);
+  const iso = value === undefined || (typeof value === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(value));
+  const input = h('input', {
+    id: uid('field'), type: iso ? 'date' : 'text', autocomplete: 'off',
+    value: shown(value), readonly: editor.readOnly, min: '1900-01-01', max: '2099-12-31',
+  });
+  input.addEventListener('input', () => {
+    // A date input's value is "" until every part of the date is typed.
+    if (input.value === '') editor.remove(path);
+    else editor.set(path, input.value);
+  });
+  return fieldBox({ path, label, help, input, wide });
+}
+
 // A yes/no choice as a checkbox. `isChecked(value)` reads the document's value
 // (true, false, or null for a value that is neither, shown as mixed), and
 // `valueFor(checked, old)` writes one.

@@ -7,7 +7,7 @@
 
 import { h, append, clear, uid, announce } from './dom.js';
 import { getAt, parentPath, childPath } from './paths.js';
-import { numberField, textField, checkField, choiceButtons, parseNumber } from './fields.js';
+import { numberField, textField, dateField, checkField, choiceButtons, parseNumber } from './fields.js';
 import { presets, presetText, fillFromPreset } from './presets.js';
 
 const MAX_CHILDREN = 7;
@@ -131,9 +131,9 @@ function startFieldset(editor, index, rerender) {
       help: `In whole years. School starts in the year the child reaches the start age.`,
     });
   } else {
-    field = textField(editor, {
-      path: `${base}.birth_date`, label: 'Birth date', placeholder: 'YYYY-MM-DD',
-      help: 'Year, month and day, such as 2016-09-10. School starts in the year the child reaches the start age.',
+    field = dateField(editor, {
+      path: `${base}.birth_date`, label: 'Birth date',
+      help: 'Type it or pick it from the calendar. School starts in the year the child reaches the start age.',
     });
   }
   return h('fieldset', { class: 'subpanel', dataset: { alias: `${base}.school_start_year` } },
@@ -230,9 +230,16 @@ function presetPicker(editor, index, rerender) {
     'Published average yearly costs (tuition and fees, housing and food). Filling replaces the cost groups with one '
     + "group of the school type's years; gifts, grants and earnings stay; an empty yearly rise takes its growth.");
   let known = [];
+  const child = editor.doc.children[index];
   presets().then((list) => {
     known = list;
     for (const preset of list) select.append(h('option', { value: preset.name }, presetText(preset)));
+    // The school type filled in last stays shown after the form is drawn anew.
+    const chosen = editor.presetChoices.get(child);
+    if (chosen && list.some((p) => p.name === chosen)) {
+      select.value = chosen;
+      button.disabled = editor.readOnly;
+    }
   }).catch((e) => {
     help.textContent = `The school types could not be read: ${e.message}`;
   });
@@ -241,6 +248,7 @@ function presetPicker(editor, index, rerender) {
     const preset = known.find((p) => p.name === select.value);
     if (!preset) return;
     fillFromPreset(editor.doc.children[index], preset);
+    editor.presetChoices.set(editor.doc.children[index], preset.name);
     editor.touch();
     announce(`Costs filled from the school type: ${presetText(preset)}`);
     rerender({ focus: `[data-path="${base}.cost_groups[1].present_cost"] input` });
