@@ -43,6 +43,10 @@ export function unescapedText(text) {
 
 // --- the family's defaults ---------------------------------------------------
 
+// The rates a parent tries out, on sliders of a tenth of a percent from 0
+// to 15 % a year.
+const rateSlider = (label) => ({ label, min: 0, max: 15, step: 0.1, unit: '% a year' });
+
 function familySection(editor) {
   const fallSpring = getAt(editor.doc, 'family.fall_spring') ?? getAt(editor.doc, 'settings.fall_spring');
   return h('section', { class: 'panel', 'aria-labelledby': 'family-heading', dataset: { path: 'family' } },
@@ -52,15 +56,16 @@ function familySection(editor) {
     h('div', { class: 'field-grid' },
       numberField(editor, {
         path: 'family.inflation_rate', label: 'Yearly rise in school costs (% a year)', placeholder: '0',
-        help: 'Percent a year: 5 means 5 %.',
+        help: 'Percent a year: 5 means 5 %.', slider: rateSlider('Slide the cost rise'),
       }),
       numberField(editor, {
         path: 'family.student_growth_rate', label: 'Growth of the student account (% a year)', placeholder: '0',
-        help: 'After tax, percent a year.',
+        help: 'After tax, percent a year.', slider: rateSlider('Slide the student account\u2019s growth'),
       }),
       numberField(editor, {
         path: 'family.parental_growth_rate', label: 'Growth of the parental account (% a year)',
         placeholder: 'student rate', help: "After tax; empty or 0 takes the student account's rate.",
+        slider: rateSlider('Slide the parental account\u2019s growth'),
       }),
       numberField(editor, {
         path: 'family.school_start_age', label: 'Age at which school starts', placeholder: '18', whole: true,

@@ -1,0 +1,84 @@
+// The rates a parent tries out, on sliders: each is moved with the keyboard
+// alone, the typed field and the value beside the slider show the exact
+// value, the answer follows it (its figures equal zorplan summary's for the
+// plan at that value) and a save keeps it; a value typed in the field moves
+// the slider.
+
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./support/harness.js');
+const w = require('./support/workbench.js');
+
+let browser;
+before(async () => { browser = await h.launchBrowser(); });
+after(async () => { await browser.close(); });
+
+// The family's funded share as zorplan summary says it in words.
+function familyShare(plan) {
+  return /Family \(\d+ children\)[\s\S]*?pays ([\d.]+ %)/.exec(h.zorplan('summary', plan))[1];
+}
+
+async function shownFamilyShare(page) {
+  const card = page.getByRole('region', { name: 'The answer' }).getByRole('region', { name: /^The family \(/ });
+  return (await card.locator('[data-figure="share"]').textContent()).replace(/\s+/g, ' ').trim();
+}
+
+// A rate in tenths moved by `steps` tenths, as the slider writes it.
+const tenths = (value, steps) => String((Math.round(value * 10) + steps) / 10);
+
+for (const [label, slider, key] of [
+  ['Yearly rise in school costs (% a year)', 'Slide the cost rise', 'inflation_rate'],
+  ['Growth of the student account (% a year)', 'Slide the student account\u2019s growth', 'student_growth_rate'],
+]) {
+  test(`"${slider}" moves ${key} by tenths with the keyboard, the answer following; a typed value moves it`, async () => {
+    await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+      const stored = (await server.api('GET', '/api/families/1/plan')).body.plan;
+      const start = stored.family[key];
+      assert.equal(typeof start, 'number');
+      await w.openWorkbench(page, server);
+      await w.openFamilyByName(page, 'Sample family');
+      const seen = await w.settled(page);
+      const family = w.familyDefaults(page);
+      const field = family.getByLabel(label, { exact: true });
+      const range = family.getByRole('slider', { name: slider });
+      assert.equal(await range.getAttribute('aria-valuetext'), `${start} % a year`);
+      assert.equal(Number(await range.inputValue()), start);
+
+      await range.focus();
+      for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowLeft');
+      const moved = tenths(start, 2);
+      assert.equal(await field.inputValue(), moved);
+      assert.equal(await range.getAttribute('aria-valuetext'), `${moved} % a year`);
+      assert.equal(await family.locator(`output[for="${await range.getAttribute('id')}"]`).textContent(), `${moved} % a year`);
+      const plan = structuredClone(stored);
+      plan.family[key] = Number(moved);
+      // Answers asked between two keys may come first: wait for the one of
+      // the value the keys left (the assertion below says what was shown).
+      await page.waitForFunction((value) => {
+        const d = document.querySelector('.answer').dataset;
+        const shown = document.querySelector('.figure-card.family [data-figure="share"]');
+        return d.summary === d.asked && shown && shown.textContent.replace(/\s+/g, ' ').trim() === value;
+      }, familyShare(plan), { polling: 50, timeout: 8000 }).catch(() => {});
+      await w.settled(page, seen);
+      assert.equal(await shownFamilyShare(page), familyShare(plan));
+      assert.notEqual(familyShare(plan), familyShare(stored), 'the move changes the answer');
+
+      await page.keyboard.press('End');
+      assert.equal(await field.inputValue(), '15');
+      await page.keyboard.press('Home');
+      assert.equal(await field.inputValue(), '0');
+      await field.fill('7.5');
+      assert.equal(await range.inputValue(), '7.5');
+      assert.equal(await range.getAttribute('aria-valuetext'), '7.5 % a year');
+      await range.focus();
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await field.inputValue(), '7.6');
+      assert.match(await w.save(page), /^Saved as revision 2/);
+      assert.equal((await server.api('GET', '/api/families/1/plan')).body.plan.family[key], 7.6);
+      watch.assertClean();
+    });
+  });
+}
