@@ -25,6 +25,20 @@ async function shownFamilyShare(page) {
   return (await card.locator('[data-figure="share"]').textContent()).replace(/\s+/g, ' ').trim();
 }
 
+// The answer shows the family's share of `plan`. Answers asked between two
+// keys may come first: it waits for the one of the value the keys left,
+// then says what was shown.
+async function assertAnswerOf(page, plan, seen) {
+  const expected = familyShare(plan);
+  await page.waitForFunction((value) => {
+    const d = document.querySelector('.answer').dataset;
+    const shown = document.querySelector('.figure-card.family [data-figure="share"]');
+    return d.summary === d.asked && shown && shown.textContent.replace(/\s+/g, ' ').trim() === value;
+  }, expected, { polling: 50, timeout: 8000 }).catch(() => {});
+  await w.settled(page, seen);
+  assert.equal(await shownFamilyShare(page), expected);
+}
+
 // A rate in tenths moved by `steps` tenths, as the slider writes it.
 const tenths = (value, steps) => String((Math.round(value * 10) + steps) / 10);
 
@@ -55,15 +69,7 @@ for (const [label, slider, key] of [
       assert.equal(await family.locator(`output[for="${await range.getAttribute('id')}"]`).textContent(), `${moved} % a year`);
       const plan = structuredClone(stored);
       plan.family[key] = Number(moved);
-      // Answers asked between two keys may come first: wait for the one of
-      // the value the keys left (the assertion below says what was shown).
-      await page.waitForFunction((value) => {
-        const d = document.querySelector('.answer').dataset;
-        const shown = document.querySelector('.figure-card.family [data-figure="share"]');
-        return d.summary === d.asked && shown && shown.textContent.replace(/\s+/g, ' ').trim() === value;
-      }, familyShare(plan), { polling: 50, timeout: 8000 }).catch(() => {});
-      await w.settled(page, seen);
-      assert.equal(await shownFamilyShare(page), familyShare(plan));
+      await assertAnswerOf(page, plan, seen);
       assert.notEqual(familyShare(plan), familyShare(stored), 'the move changes the answer');
 
       await page.keyboard.press('End');
@@ -82,3 +88,45 @@ for (const [label, slider, key] of [
     });
   });
 }
+
+// The years until a child's saving starts: the deposits move as a block.
+test('"Years until saving starts" moves a child\u2019s deposits later by whole years, the answer following', async () => {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+    const stored = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    const deposits = stored.children[0].annual_deposits;
+    const lead = deposits.findIndex((amount) => amount !== 0);
+    assert.ok(lead >= 0 && deposits.length >= 3, JSON.stringify(deposits));
+    const year = Number(h.TODAY.slice(0, 4));
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+    const seen = await w.settled(page);
+    const nell = w.child(page, 1);
+    const range = nell.getByRole('slider', { name: 'Years until saving starts' });
+    assert.equal(await range.inputValue(), String(lead));
+
+    await range.focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const moved = [...new Array(lead + 2).fill(0), ...deposits.slice(lead)];
+    assert.equal(await range.getAttribute('aria-valuetext'), `${lead + 2} years: the first deposit in ${year + lead + 2}`);
+    for (const [j, amount] of moved.entries()) {
+      assert.equal(await nell.getByLabel(`Deposit in ${year + j}`, { exact: true }).inputValue(), String(amount), `${year + j}`);
+    }
+    assert.equal(await nell.getByLabel(`Deposit in ${year + moved.length}`, { exact: true }).count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-valuetext')),
+      `${lead + 2} years: the first deposit in ${year + lead + 2}`, 'the focus stays on the slider');
+    const plan = structuredClone(stored);
+    plan.children[0].annual_deposits = moved;
+    await assertAnswerOf(page, plan, seen);
+
+    // Back to where it was: the plan as saved, nothing to save.
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await page.locator('.save-status').textContent(), 'No changes: the plan is as revision 1 holds it.');
+    await page.keyboard.press('ArrowRight');
+    assert.match(await w.save(page), /^Saved as revision 2/);
+    assert.deepEqual((await server.api('GET', '/api/families/1/plan')).body.plan.children[0].annual_deposits,
+      [...new Array(lead + 1).fill(0), ...deposits.slice(lead)]);
+    watch.assertClean();
+  });
+});

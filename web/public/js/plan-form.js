@@ -295,7 +295,7 @@ function depositsFieldset(editor, index, rerender) {
   const deposits = Array.isArray(child.annual_deposits) ? child.annual_deposits : [];
   const year = editor.currentYear;
   const yearOf = (j) => (year ? year + j : null);
-  const cells = deposits.map((_, j) => {
+  const cellsOf = (list) => list.map((_, j) => {
     const path = `${base}.annual_deposits[${j + 1}]`;
     const box = numberField(editor, {
       path, label: yearOf(j) ? String(yearOf(j)) : `Plan year ${j + 1}`, placeholder: '0',
@@ -305,13 +305,20 @@ function depositsFieldset(editor, index, rerender) {
     label.prepend(h('span', { class: 'visually-hidden' }, 'Deposit in '));
     return box;
   });
+  const cells = cellsOf(deposits);
   const fill = editor.readOnly ? null : fillShortcut(editor, index, rerender);
+  const row = cells.length ? h('div', { class: 'deposit-row' }, cells) : null;
+  const start = editor.readOnly || !row ? null : savingStartSlider(editor, index, year, () => {
+    row.replaceChildren(...cellsOf(child.annual_deposits));
+    editor.dispatchEvent(new Event('rendered'));
+  });
   return h('fieldset', { class: 'subpanel', dataset: { path: `${base}.annual_deposits` } },
     h('legend', {}, 'Yearly deposits ($)'),
     h('p', { class: 'help' },
       `The parents' deposit in each year, starting this year${year ? ` (${year})` : ''}; up to ${MAX_PLAN_YEARS} years.`),
     h('ul', { class: 'messages' }),
-    cells.length ? h('div', { class: 'deposit-row' }, cells) : h('p', { class: 'help' }, 'No deposits yet.'),
+    start,
+    row || h('p', { class: 'help' }, 'No deposits yet.'),
     editor.readOnly ? null : h('div', { class: 'button-row' },
       deposits.length >= MAX_PLAN_YEARS ? null : h('button', {
         type: 'button', class: 'add-year',
@@ -331,6 +338,41 @@ function depositsFieldset(editor, index, rerender) {
         },
       }, 'Remove the last year')),
     fill);
+}
+
+// The years until the child's saving starts, on a slider: the deposits from
+// the first one that is not 0 on move as a block, later or sooner, with 0
+// in the years before them (at most the plan's years in all). A plan with no
+// deposit yet has nothing to move and no slider.
+function savingStartSlider(editor, index, year, redrawDeposits) {
+  const child = editor.doc.children[index];
+  const firstPaid = (list) => list.findIndex((amount) => amount !== 0 && amount !== '' && amount !== null);
+  const lead = firstPaid(child.annual_deposits);
+  if (lead < 0) return null;
+  const input = h('input', {
+    id: uid('slider'), type: 'range', min: 0, max: MAX_PLAN_YEARS - (child.annual_deposits.length - lead), step: 1,
+    value: String(lead), class: 'slider',
+  });
+  const output = h('output', { for: input.id, class: 'slider-value' });
+  const say = (n) => {
+    const text = `${n === 1 ? '1 year' : `${n} years`}${year ? `: the first deposit in ${year + n}` : ''}`;
+    output.textContent = text;
+    input.setAttribute('aria-valuetext', text);
+  };
+  say(lead);
+  input.addEventListener('input', () => {
+    const deposits = child.annual_deposits;
+    const from = firstPaid(deposits);
+    if (from < 0) return;
+    const block = deposits.slice(from);
+    const n = Math.min(Number(input.value), MAX_PLAN_YEARS - block.length);
+    child.annual_deposits = [...new Array(n).fill(0), ...block];
+    say(n);
+    editor.touch();
+    redrawDeposits();
+  });
+  return h('div', { class: 'slider-line saving-start' },
+    h('label', { for: input.id, class: 'slider-label' }, 'Years until saving starts'), input, output);
 }
 
 // "Same amount every year from … to …": fills those years' deposits (and the
