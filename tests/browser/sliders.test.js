@@ -42,19 +42,22 @@ async function assertAnswerOf(page, plan, seen) {
 // A rate in tenths moved by `steps` tenths, as the slider writes it.
 const tenths = (value, steps) => String((Math.round(value * 10) + steps) / 10);
 
-for (const [label, slider, key] of [
-  ['Yearly rise in school costs (% a year)', 'Slide the cost rise', 'inflation_rate'],
-  ['Growth of the student account (% a year)', 'Slide the student account\u2019s growth', 'student_growth_rate'],
+// Each slider: the field it moves, where it stands on the page, and the
+// plan's value it writes (`key` of the part `at` gives).
+for (const { label, slider, scope, at, key } of [
+  { label: 'Yearly rise in school costs (% a year)', slider: 'Slide the cost rise', scope: w.familyDefaults, at: (p) => p.family, key: 'inflation_rate' },
+  { label: 'Growth of the student account (% a year)', slider: 'Slide the student account\u2019s growth', scope: w.familyDefaults, at: (p) => p.family, key: 'student_growth_rate' },
+  { label: 'Yearly rise in school costs for this child (% a year)', slider: 'Slide this child\u2019s cost rise', scope: (page) => w.child(page, 2), at: (p) => p.children[1], key: 'inflation_rate' },
 ]) {
-  test(`"${slider}" moves ${key} by tenths with the keyboard, the answer following; a typed value moves it`, async () => {
+  test(`"${slider}" moves its rate by tenths with the keyboard, the answer following; a typed value moves it`, async () => {
     await h.withServerAndPage(browser, async ({ server, page, watch }) => {
       const stored = (await server.api('GET', '/api/families/1/plan')).body.plan;
-      const start = stored.family[key];
+      const start = at(stored)[key];
       assert.equal(typeof start, 'number');
       await w.openWorkbench(page, server);
       await w.openFamilyByName(page, 'Sample family');
       const seen = await w.settled(page);
-      const family = w.familyDefaults(page);
+      const family = scope(page);
       const field = family.getByLabel(label, { exact: true });
       const range = family.getByRole('slider', { name: slider });
       assert.equal(await range.getAttribute('aria-valuetext'), `${start} % a year`);
@@ -68,7 +71,7 @@ for (const [label, slider, key] of [
       assert.equal(await range.getAttribute('aria-valuetext'), `${moved} % a year`);
       assert.equal(await family.locator(`output[for="${await range.getAttribute('id')}"]`).textContent(), `${moved} % a year`);
       const plan = structuredClone(stored);
-      plan.family[key] = Number(moved);
+      at(plan)[key] = Number(moved);
       await assertAnswerOf(page, plan, seen);
       assert.notEqual(familyShare(plan), familyShare(stored), 'the move changes the answer');
 
@@ -83,7 +86,7 @@ for (const [label, slider, key] of [
       await page.keyboard.press('ArrowUp');
       assert.equal(await field.inputValue(), '7.6');
       assert.match(await w.save(page), /^Saved as revision 2/);
-      assert.equal((await server.api('GET', '/api/families/1/plan')).body.plan.family[key], 7.6);
+      assert.equal(at((await server.api('GET', '/api/families/1/plan')).body.plan)[key], 7.6);
       watch.assertClean();
     });
   });

@@ -207,6 +207,7 @@ function costGroupsFieldset(editor, index, rerender) {
       numberField(editor, {
         path: `${base}.inflation_rate`, label: 'Yearly rise in school costs for this child (% a year)',
         placeholder: familyPlaceholder(editor, 'inflation_rate', '0'), help: "Empty: the family's rate.",
+        slider: rateSlider('Slide this child\u2019s cost rise'),
       })),
     editor.readOnly ? null : presetPicker(editor, index, rerender),
     groupBoxes,
