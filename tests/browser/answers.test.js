@@ -115,18 +115,6 @@ async function typePlan(page) {
   await typeChild(page, 2, { name: 'Ben', start: '2034', cost: '26000', years: '4', deposit: '2500', from: '2026', to: '2033' });
 }
 
-// Waits for the answer of the plan as it stands on the page: a newer one
-// than `after` is shown, and it is the answer to the newest request.
-async function settled(page, after = 0) {
-  await page.waitForFunction((last) => {
-    const panel = document.querySelector('.answer');
-    const status = panel && panel.querySelector('.answer-status').textContent;
-    const shown = Number(panel && panel.dataset.summary);
-    return shown > last && shown === Number(panel.dataset.asked) && status.startsWith('Figures of the plan as it stands');
-  }, after, { polling: 50 });
-  return page.evaluate(() => Number(document.querySelector('.answer').dataset.summary));
-}
-
 // The figures of a chart (by its title, or the first yearly chart) as its
 // table gives them, and what Chart.js draws.
 async function chartFigures(page, title) {
@@ -165,7 +153,7 @@ test('the headline figures of a typed family equal zorplan summary; higher infla
     await typePlan(page);
     assert.match(await w.save(page), /^Saved as revision 2/);
     const typed = (await server.api('GET', `/api/families/${id}/plan`)).body.plan;
-    let seen = await settled(page);
+    let seen = await w.settled(page);
     const before = await assertFiguresEqual(page, typed);
     assert.equal(before.family.figures.outcome, 'shortfall', 'the fixture has a shortfall to close');
     await w.answered(page);
@@ -186,7 +174,7 @@ test('the headline figures of a typed family equal zorplan summary; higher infla
     // Costs rising faster: new figures (unsaved, of the page's plan) ...
     const shareBefore = (await card(page, 'The family (2 children)')).share;
     await w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)').fill('8');
-    seen = await settled(page, seen);
+    seen = await w.settled(page, seen);
     const risen = structuredClone(typed);
     risen.family.inflation_rate = 8;
     await assertFiguresEqual(page, risen);
@@ -237,7 +225,7 @@ test('an answer that comes back after a newer one is dropped', async () => {
   await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
-    let seen = await settled(page);
+    let seen = await w.settled(page);
     // The answer to the plan with 9 % is held until the one with 3 % is shown.
     let release;
     const held = new Promise((resolve) => { release = resolve; });
@@ -253,7 +241,7 @@ test('an answer that comes back after a newer one is dropped', async () => {
     await page.waitForFunction(() => document.querySelector('.answer-status').textContent.startsWith('Updating'));
     const plan = (await server.api('GET', '/api/families/1/plan')).body.plan;
     await inflation.fill('3');
-    seen = await settled(page, seen);
+    seen = await w.settled(page, seen);
     const low = structuredClone(plan);
     low.family.inflation_rate = 3;
     await assertFiguresEqual(page, low);

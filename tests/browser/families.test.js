@@ -122,7 +122,7 @@ test('deleting a family asks first; no keeps it, yes deletes it with its revisio
     await page.getByRole('button', { name: 'Delete this family' }).click();
     const dialog = page.getByRole('dialog', { name: 'Delete Brandt family?' });
     await dialog.waitFor();
-    assert.match(await dialog.textContent(), /This cannot be undone\./);
+    assert.match(await dialog.textContent(), /its plan and its one revision are deleted from the workspace\. This cannot be undone\./);
     await dialog.getByRole('button', { name: 'Keep it' }).click();
     await dialog.waitFor({ state: 'detached' });
     assert.equal((await server.api('GET', `/api/families/${id}`)).status, 200);

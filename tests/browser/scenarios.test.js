@@ -233,3 +233,43 @@ test('the handout printed to PDF has the cover, the figures, the charts and the 
     watch.assertClean();
   });
 });
+
+// On a phone the comparison is stacked: it fits its frame without scrolling
+// sideways, each figure is shown beside its column's title, and the rows
+// still read as zorplan compare's.
+test('on a 390 px phone the side-by-side table fits its frame, each figure beside its column\u2019s title', async () => {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+    const stored = (await server.api('GET', '/api/families/1/plan')).body;
+    const plan = structuredClone(stored.plan);
+    plan.scenarios = [{ name: 'Costs rise 7 %', inflation_rate: 7 }, { name: 'Saving starts later', saving_from: 2029 }];
+    assert.equal((await server.api('PUT', '/api/families/1/plan', { base_revision: stored.revision, plan })).status, 200);
+    await w.openWorkbench(page, server);
+    await w.openFamily(page, server, 1, 'scenarios');
+    const side = page.getByRole('region', { name: 'Side by side' });
+    await waitCompared(page, 0);
+    const frame = side.getByRole('group', { name: 'The scenarios side by side' });
+    const widths = await frame.evaluate((element) => ({
+      frame: element.clientWidth, table: element.querySelector('table').scrollWidth, content: element.scrollWidth,
+    }));
+    assert.ok(widths.frame < 390, `the frame is ${widths.frame} px wide`);
+    assert.ok(widths.content <= widths.frame, `the table is ${widths.content} px wide in a ${widths.frame} px frame`);
+    // Each figure shown is preceded by its column's title, as the wide
+    // table's header names the column.
+    const headers = await side.locator('table.compare-table thead th').allTextContents();
+    const shown = await side.locator('table.compare-table tbody tr.figures-row').first().evaluate((tr) => [...tr.querySelectorAll('td')]
+      .filter((td) => getComputedStyle(td).display !== 'none')
+      .map((td) => [getComputedStyle(td, '::before').content.replace(/^"|"$/g, ''), td.textContent]));
+    assert.ok(shown.length >= 4, JSON.stringify(shown));
+    for (const [title, figure] of shown) {
+      assert.ok(headers.slice(1).includes(title), `"${title}" is a column of the table (${headers.join(' | ')})`);
+      assert.notEqual(figure, '');
+    }
+    assert.deepEqual(shown.map(([title]) => title).slice(0, 2), ['Funded share', 'Shortfall (−) or surplus']);
+    // (zorplan's text leaves an empty cell blank, so the page's are left out)
+    const rows = (await pageRows(side)).map((cells) => cells.filter((cell, i) => i === 0 || cell !== ''));
+    assert.deepEqual(rows, compareRows(h.zorplan('compare', plan)));
+    await side.getByRole('heading', { name: 'Side by side' }).scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(h.artifactsDir(), 'workbench-scenarios-phone.png') });
+    watch.assertClean();
+  }, { page: { width: 390, height: 844 } });
+});

@@ -1,7 +1,8 @@
 // The main views at a desktop's 1280 × 800 and a phone's 390 px: each is
 // screenshot into the build folder (looked at, not compared), fits the width
 // without scrolling sideways, and passes axe-core's WCAG 2.1 A and AA rules
-// (labels, names, contrast, landmarks). The time the families take to show
+// (labels, names, contrast) and its best practices (landmarks each named
+// once, no empty table headers). The time the families take to show
 // after opening the address is printed.
 
 'use strict';
@@ -24,7 +25,7 @@ after(async () => { await browser.close(); });
 async function accessibilityProblems(page) {
   if (!(await page.evaluate(() => typeof window.axe !== 'undefined'))) await page.evaluate(axeSource);
   const result = await page.evaluate(() => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
   }));
   return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', ')})`);
 }

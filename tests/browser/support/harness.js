@@ -221,6 +221,44 @@ function pdfPages(file) {
   return Number(/^Pages:\s+(\d+)/m.exec(info)[1]);
 }
 
+// The boxes of a PDF's words, page by page, as poppler places them
+// (`pdftotext -bbox-layout`, in points from the sheet's top left corner):
+// [{width, height, words: [{text, xMin, yMin, xMax, yMax}]}].
+function pdfWords(file) {
+  const xhtml = execFileSync('pdftotext', ['-bbox-layout', file, '-'], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  const pages = [];
+  const number = (attributes, name) => Number(new RegExp(`${name}="([^"]+)"`).exec(attributes)[1]);
+  const unescape = (text) => text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"')
+    .replace(/&#39;|&apos;/g, "'").replace(/&amp;/g, '&');
+  for (const [, attributes, body] of xhtml.matchAll(/<page ([^>]*)>([\s\S]*?)<\/page>/g)) {
+    const words = [...body.matchAll(/<word ([^>]*)>([^<]*)<\/word>/g)].map(([, a, text]) => ({
+      text: unescape(text), xMin: number(a, 'xMin'), yMin: number(a, 'yMin'), xMax: number(a, 'xMax'), yMax: number(a, 'yMax'),
+    }));
+    pages.push({ width: number(attributes, 'width'), height: number(attributes, 'height'), words });
+  }
+  return pages;
+}
+
+// The pictures a PDF draws, page by page, where they lie on the sheet
+// (`pdftohtml -xml` at zoom 1, in points from the top left corner):
+// [[{xMin, yMin, xMax, yMax}]].
+function pdfPictures(file) {
+  const dir = tempDir('zor-pdf-pictures-');
+  try {
+    execFileSync('pdftohtml', ['-xml', '-zoom', '1', '-q', '-nodrm', file, path.join(dir, 'out')], { stdio: 'ignore' });
+    const xml = fs.readFileSync(path.join(dir, 'out.xml'), 'utf8');
+    const number = (attributes, name) => Number(new RegExp(`${name}="([^"]+)"`).exec(attributes)[1]);
+    return [...xml.matchAll(/<page ([^>]*)>([\s\S]*?)<\/page>/g)].map(([, , body]) =>
+      [...body.matchAll(/<image ([^>]*)\/>/g)].map(([, a]) => {
+        const top = number(a, 'top');
+        const left = number(a, 'left');
+        return { xMin: left, yMin: top, xMax: left + number(a, 'width'), yMax: top + number(a, 'height') };
+      }));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 function tempDir(prefix = 'zor-browser-') {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
@@ -260,5 +298,5 @@ function zorplanExport(plan, format = 'json', date = TODAY) {
 
 module.exports = {
   TODAY, programs, artifactsDir, chromiumPath, launchBrowser, startServer, watchPage, openPage, withServerAndPage,
-  screenshot, pdfText, pdfPages, tempDir, zorplan, zorplanExport, repo,
+  screenshot, pdfText, pdfPages, pdfWords, pdfPictures, tempDir, zorplan, zorplanExport, repo,
 };

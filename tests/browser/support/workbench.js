@@ -78,6 +78,18 @@ async function answered(page) {
   }, null, { polling: 50 });
 }
 
+// Waits for the answer of the plan as it stands on the page: a newer one
+// than `after` is shown, and it is the answer to the newest request.
+async function settled(page, after = 0) {
+  await page.waitForFunction((last) => {
+    const panel = document.querySelector('.answer');
+    const status = panel && panel.querySelector('.answer-status').textContent;
+    const shown = Number(panel && panel.dataset.summary);
+    return shown > last && shown === Number(panel.dataset.asked) && status.startsWith('Figures of the plan as it stands');
+  }, after, { polling: 50 });
+  return page.evaluate(() => Number(document.querySelector('.answer').dataset.summary));
+}
+
 async function save(page) {
   await page.getByRole('button', { name: 'Save', exact: true }).click();
   const status = page.locator('.save-status');
@@ -90,5 +102,5 @@ async function save(page) {
 
 module.exports = {
   openWorkbench, openFamily, openFamilyByName, familyDefaults, child, costGroup, messagesOf, waitForMessage,
-  waitForNoMessages, save, answered,
+  waitForNoMessages, save, answered, settled,
 };

@@ -61,15 +61,30 @@ function figuresTable(caption, labelTitle, labels, series, format) {
       series.map((s) => h('td', {}, format(s.data[i])))))));
 }
 
-// A chart and its figures: {element, chart, update(config)}. `describe` is
-// the canvas's accessible name, a sentence of what it shows.
+// A chart with nothing to draw: no figure, or every figure 0 (a scale of
+// nothing would only show made-up ticks).
+function nothingToDraw(series) {
+  return series.every((s) => s.data.every((value) => typeof value !== 'number' || value === 0));
+}
+
+const EMPTY_TEXT = 'Nothing to draw: every figure of this chart is 0.';
+
+// A chart and its figures: {element, chart, empty, update(config)}.
+// `describe` is the canvas's accessible name, a sentence of what it shows.
+// A chart with nothing to draw says so in place of the drawing.
 function chartBox({ title, describe, labels, labelTitle, series, format, config, parent }) {
   const headingId = uid('chart');
   const canvas = h('canvas', { role: 'img', 'aria-label': describe });
   const tableSlot = h('div', {});
+  const frame = h('div', { class: 'chart-canvas' }, canvas);
+  const emptyNote = h('p', { class: 'chart-empty' }, EMPTY_TEXT);
+  const showEmpty = (empty) => {
+    frame.hidden = empty;
+    emptyNote.hidden = !empty;
+  };
   const box = h('figure', { class: 'chart-box', 'aria-labelledby': headingId },
     h('figcaption', { id: headingId, class: 'chart-title' }, title),
-    h('div', { class: 'chart-canvas' }, canvas),
+    frame, emptyNote,
     h('details', { class: 'chart-figures' },
       h('summary', {}, `The figures of this chart`),
       tableSlot));
@@ -78,6 +93,7 @@ function chartBox({ title, describe, labels, labelTitle, series, format, config,
       figuresTable(title, labelTitle, labelsNow, seriesNow, format)));
   };
   fill(labels, series);
+  showEmpty(nothingToDraw(series));
   // Chart.js sizes the chart to its box, so the box is on the page first.
   if (parent) parent.append(box);
   const Chart = library();
@@ -86,9 +102,11 @@ function chartBox({ title, describe, labels, labelTitle, series, format, config,
     element: box,
     canvas,
     chart,
+    get empty() { return !emptyNote.hidden; },
     update(next) {
       canvas.setAttribute('aria-label', next.describe);
       fill(next.labels, next.series);
+      showEmpty(nothingToDraw(next.series));
       if (!chart) return;
       chart.data = next.config.data;
       chart.update('none');
@@ -297,6 +315,11 @@ function formatShare(value) {
 export function pictureOf(box, width = 900, height = 380) {
   const chart = box.chart;
   if (!chart) return box.element;
+  if (box.empty) {
+    box.destroy();
+    box.element.querySelector('.chart-canvas').replaceChildren();
+    return box.element;
+  }
   chart.options.responsive = false;
   chart.options.devicePixelRatio = 2;
   chart.resize(width, height);

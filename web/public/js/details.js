@@ -38,7 +38,7 @@ export async function detailsView(panel, family) {
       onclick: async () => {
         const yes = await confirmDialog({
           title: `Delete ${family.name}?`,
-          text: `The family, its plan and all ${count} revisions are deleted from the workspace. This cannot be undone.`,
+          text: `The family, its plan and ${count === 1 ? 'its one revision' : `all ${count} revisions`} are deleted from the workspace. This cannot be undone.`,
           yes: 'Delete the family', no: 'Keep it',
         });
         if (!yes) return;

@@ -93,9 +93,10 @@ export function saveDownload(blob, name) {
 }
 
 // A box that scrolls a wide table sideways on a narrow screen; it takes the
-// focus so that the keyboard can scroll it too.
+// focus so that the keyboard can scroll it too. It is a named group, not a
+// landmark: the section around it is the landmark, often of the same name.
 export function scrollFrame(label, content) {
-  return h('div', { class: 'table-frame', tabindex: '0', role: 'region', 'aria-label': label }, content);
+  return h('div', { class: 'table-frame', tabindex: '0', role: 'group', 'aria-label': label }, content);
 }
 
 const FOCUSABLE = 'a[href], button, input, select, textarea, summary, [tabindex]:not([tabindex="-1"])';

@@ -41,16 +41,56 @@ function fieldBox({ path, alias, label, help, input, wide, extra }) {
 
 // A number or whole number, typed as text so that nothing typed is lost; an
 // empty field is left out of the plan (its default applies, shown greyed).
-export function numberField(editor, { path, label, help, placeholder, whole = false, wide = false }) {
+// With `slider` ({label, min, max, step, unit}) a range input beside it
+// moves the same value by steps (arrow keys, Page Up and Down, Home, End,
+// or the mouse); the typed field and the slider follow each other.
+export function numberField(editor, { path, label, help, placeholder, whole = false, wide = false, slider }) {
   const input = h('input', {
     id: uid('field'), type: 'text', inputmode: whole ? 'numeric' : 'decimal', autocomplete: 'off',
     value: shown(getAt(editor.doc, path)), placeholder, readonly: editor.readOnly, class: 'number',
   });
+  const range = slider && !editor.readOnly ? sliderFor(input, slider) : null;
   input.addEventListener('input', () => {
     if (input.value.trim() === '') editor.remove(path);
     else editor.set(path, parseNumber(input.value));
+    if (range) range.follow(getAt(editor.doc, path));
   });
-  return fieldBox({ path, label, help, input, wide });
+  if (range) {
+    range.input.addEventListener('input', () => {
+      input.value = range.input.value;
+      editor.set(path, Number(range.input.value));
+    });
+  }
+  return fieldBox({ path, label, help, input, wide, extra: range ? range.element : null });
+}
+
+// The range input of a number field: its own label, the value it stands
+// at shown beside it as typed in the field (a value the slider cannot take,
+// such as 5.25 or text, is shown as it is and the slider waits at the
+// nearest step).
+function sliderFor(field, { label, min, max, step, unit }) {
+  const input = h('input', { id: uid('slider'), type: 'range', min, max, step, class: 'slider' });
+  const output = h('output', { for: input.id, class: 'slider-value' });
+  const follow = (value) => {
+    // An empty field shows what applies instead: its placeholder, a number
+    // ("0") or words ("student rate").
+    const typed = field.value.trim() || field.placeholder || '';
+    const text = /^[-+.\d]/.test(typed) ? `${typed} ${unit}` : typed;
+    output.textContent = text;
+    input.setAttribute('aria-valuetext', text);
+    if (typeof value === 'number') input.value = String(Math.min(max, Math.max(min, value)));
+    else if (field.value.trim() === '') input.value = String(min);
+  };
+  follow(field.value.trim() === '' ? undefined : parseNumber(field.value));
+  input.addEventListener('input', () => {
+    output.textContent = `${input.value} ${unit}`;
+    input.setAttribute('aria-valuetext', `${input.value} ${unit}`);
+  });
+  return {
+    input,
+    follow,
+    element: h('div', { class: 'slider-line' }, h('label', { for: input.id, class: 'slider-label' }, label), input, output),
+  };
 }
 
 export function textField(editor, { path, label, help, placeholder, maxlength, wide = false, alias, display, parse }) {
@@ -64,6 +104,26 @@ export function textField(editor, { path, label, help, placeholder, maxlength, w
     else editor.set(path, parse ? parse(input.value) : input.value);
   });
   return fieldBox({ path, alias, label, help, input, wide });
+}
+
+// A calendar date as the browser's date input: typed in the reader's own
+// order (month/day/year in the United States) or picked from its calendar,
+// and written to the plan as YYYY-MM-DD. A value of the plan that is no such
+// date (a file written by hand) is shown as text, as it stands, so that the
+// plan reader's message at the field says what is wrong with it.
+export function dateField(editor, { path, label, help, wide = false }) {
+  const value = getAt(editor.doc, path);
+  const iso = value === undefined || (typeof value === 'string' && /^\d{4}-\d{2}-\d{2}$/.test(value));
+  const input = h('input', {
+    id: uid('field'), type: iso ? 'date' : 'text', autocomplete: 'off',
+    value: shown(value), readonly: editor.readOnly, min: '1900-01-01', max: '2099-12-31',
+  });
+  input.addEventListener('input', () => {
+    // A date input's value is "" until every part of the date is typed.
+    if (input.value === '') editor.remove(path);
+    else editor.set(path, input.value);
+  });
+  return fieldBox({ path, label, help, input, wide });
 }
 
 // A yes/no choice as a checkbox. `isChecked(value)` reads the document's value

@@ -15,11 +15,25 @@ import { setAt, deleteAt } from './paths.js';
 
 const CHECK_WAIT_MS = 350;
 
+// Two plan documents hold the same values: the same keys with the same
+// values, in any order of the keys (a field emptied and typed again puts its
+// key last).
+export function samePlan(a, b) {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => Object.prototype.hasOwnProperty.call(b, key) && samePlan(a[key], b[key]));
+}
+
 export class PlanEditor extends EventTarget {
   constructor({ familyId, plan, revision, readOnly = false }) {
     super();
     this.familyId = familyId;
     this.doc = structuredClone(plan || {});
+    this.saved = structuredClone(plan || {});  // the plan as its revision holds it
+    this.presetChoices = new WeakMap();  // a child's school type last filled in, shown in its picker
     this.baseRevision = revision;
     this.readOnly = readOnly;
     this.dirty = false;
@@ -46,11 +60,20 @@ export class PlanEditor extends EventTarget {
   }
 
   // Any change made to `doc` directly (adding a child, a cost group) ends here.
+  // The plan has changes to save while it differs from the saved revision:
+  // an edit typed back to the saved value leaves none.
   touch() {
     if (this.readOnly) return;
-    this.dirty = true;
+    this.dirty = !samePlan(this.doc, this.saved);
     this.dispatchEvent(new Event('change'));
     this.scheduleCheck();
+  }
+
+  // Drops the changes: the plan on the page is the saved revision again.
+  discard() {
+    this.doc = structuredClone(this.saved);
+    this.stash.clear();
+    this.touch();
   }
 
   // The planning layer's checks of the document as it stands. An answer that
@@ -85,6 +108,7 @@ export class PlanEditor extends EventTarget {
         { json: { base_revision: this.baseRevision, plan: this.doc } });
       this.baseRevision = answer.revision;
       this.savedAt = answer.saved_at;
+      this.saved = structuredClone(this.doc);
       this.dirty = false;
       this.checks = { date: this.serverDate, errors: [], warnings: answer.warnings || [] };
       this.dispatchEvent(new Event('saved'));

@@ -7,7 +7,7 @@
 
 import { h, append, clear, uid, announce } from './dom.js';
 import { getAt, parentPath, childPath } from './paths.js';
-import { numberField, textField, checkField, choiceButtons, parseNumber } from './fields.js';
+import { numberField, textField, dateField, checkField, choiceButtons, parseNumber } from './fields.js';
 import { presets, presetText, fillFromPreset } from './presets.js';
 
 const MAX_CHILDREN = 7;
@@ -43,6 +43,10 @@ export function unescapedText(text) {
 
 // --- the family's defaults ---------------------------------------------------
 
+// The rates a parent tries out, on sliders of a tenth of a percent from 0
+// to 15 % a year.
+const rateSlider = (label) => ({ label, min: 0, max: 15, step: 0.1, unit: '% a year' });
+
 function familySection(editor) {
   const fallSpring = getAt(editor.doc, 'family.fall_spring') ?? getAt(editor.doc, 'settings.fall_spring');
   return h('section', { class: 'panel', 'aria-labelledby': 'family-heading', dataset: { path: 'family' } },
@@ -52,15 +56,16 @@ function familySection(editor) {
     h('div', { class: 'field-grid' },
       numberField(editor, {
         path: 'family.inflation_rate', label: 'Yearly rise in school costs (% a year)', placeholder: '0',
-        help: 'Percent a year: 5 means 5 %.',
+        help: 'Percent a year: 5 means 5 %.', slider: rateSlider('Slide the cost rise'),
       }),
       numberField(editor, {
         path: 'family.student_growth_rate', label: 'Growth of the student account (% a year)', placeholder: '0',
-        help: 'After tax, percent a year.',
+        help: 'After tax, percent a year.', slider: rateSlider('Slide the student account\u2019s growth'),
       }),
       numberField(editor, {
         path: 'family.parental_growth_rate', label: 'Growth of the parental account (% a year)',
         placeholder: 'student rate', help: "After tax; empty or 0 takes the student account's rate.",
+        slider: rateSlider('Slide the parental account\u2019s growth'),
       }),
       numberField(editor, {
         path: 'family.school_start_age', label: 'Age at which school starts', placeholder: '18', whole: true,
@@ -131,9 +136,9 @@ function startFieldset(editor, index, rerender) {
       help: `In whole years. School starts in the year the child reaches the start age.`,
     });
   } else {
-    field = textField(editor, {
-      path: `${base}.birth_date`, label: 'Birth date', placeholder: 'YYYY-MM-DD',
-      help: 'Year, month and day, such as 2016-09-10. School starts in the year the child reaches the start age.',
+    field = dateField(editor, {
+      path: `${base}.birth_date`, label: 'Birth date',
+      help: 'Type it or pick it from the calendar. School starts in the year the child reaches the start age.',
     });
   }
   return h('fieldset', { class: 'subpanel', dataset: { alias: `${base}.school_start_year` } },
@@ -202,6 +207,7 @@ function costGroupsFieldset(editor, index, rerender) {
       numberField(editor, {
         path: `${base}.inflation_rate`, label: 'Yearly rise in school costs for this child (% a year)',
         placeholder: familyPlaceholder(editor, 'inflation_rate', '0'), help: "Empty: the family's rate.",
+        slider: rateSlider('Slide this child\u2019s cost rise'),
       })),
     editor.readOnly ? null : presetPicker(editor, index, rerender),
     groupBoxes,
@@ -230,9 +236,16 @@ function presetPicker(editor, index, rerender) {
     'Published average yearly costs (tuition and fees, housing and food). Filling replaces the cost groups with one '
     + "group of the school type's years; gifts, grants and earnings stay; an empty yearly rise takes its growth.");
   let known = [];
+  const child = editor.doc.children[index];
   presets().then((list) => {
     known = list;
     for (const preset of list) select.append(h('option', { value: preset.name }, presetText(preset)));
+    // The school type filled in last stays shown after the form is drawn anew.
+    const chosen = editor.presetChoices.get(child);
+    if (chosen && list.some((p) => p.name === chosen)) {
+      select.value = chosen;
+      button.disabled = editor.readOnly;
+    }
   }).catch((e) => {
     help.textContent = `The school types could not be read: ${e.message}`;
   });
@@ -241,6 +254,7 @@ function presetPicker(editor, index, rerender) {
     const preset = known.find((p) => p.name === select.value);
     if (!preset) return;
     fillFromPreset(editor.doc.children[index], preset);
+    editor.presetChoices.set(editor.doc.children[index], preset.name);
     editor.touch();
     announce(`Costs filled from the school type: ${presetText(preset)}`);
     rerender({ focus: `[data-path="${base}.cost_groups[1].present_cost"] input` });
@@ -282,7 +296,7 @@ function depositsFieldset(editor, index, rerender) {
   const deposits = Array.isArray(child.annual_deposits) ? child.annual_deposits : [];
   const year = editor.currentYear;
   const yearOf = (j) => (year ? year + j : null);
-  const cells = deposits.map((_, j) => {
+  const cellsOf = (list) => list.map((_, j) => {
     const path = `${base}.annual_deposits[${j + 1}]`;
     const box = numberField(editor, {
       path, label: yearOf(j) ? String(yearOf(j)) : `Plan year ${j + 1}`, placeholder: '0',
@@ -292,13 +306,20 @@ function depositsFieldset(editor, index, rerender) {
     label.prepend(h('span', { class: 'visually-hidden' }, 'Deposit in '));
     return box;
   });
+  const cells = cellsOf(deposits);
   const fill = editor.readOnly ? null : fillShortcut(editor, index, rerender);
+  const row = cells.length ? h('div', { class: 'deposit-row' }, cells) : null;
+  const start = editor.readOnly || !row ? null : savingStartSlider(editor, index, year, () => {
+    row.replaceChildren(...cellsOf(child.annual_deposits));
+    editor.dispatchEvent(new Event('rendered'));
+  });
   return h('fieldset', { class: 'subpanel', dataset: { path: `${base}.annual_deposits` } },
     h('legend', {}, 'Yearly deposits ($)'),
     h('p', { class: 'help' },
       `The parents' deposit in each year, starting this year${year ? ` (${year})` : ''}; up to ${MAX_PLAN_YEARS} years.`),
     h('ul', { class: 'messages' }),
-    cells.length ? h('div', { class: 'deposit-row' }, cells) : h('p', { class: 'help' }, 'No deposits yet.'),
+    start,
+    row || h('p', { class: 'help' }, 'No deposits yet.'),
     editor.readOnly ? null : h('div', { class: 'button-row' },
       deposits.length >= MAX_PLAN_YEARS ? null : h('button', {
         type: 'button', class: 'add-year',
@@ -318,6 +339,41 @@ function depositsFieldset(editor, index, rerender) {
         },
       }, 'Remove the last year')),
     fill);
+}
+
+// The years until the child's saving starts, on a slider: the deposits from
+// the first one that is not 0 on move as a block, later or sooner, with 0
+// in the years before them (at most the plan's years in all). A plan with no
+// deposit yet has nothing to move and no slider.
+function savingStartSlider(editor, index, year, redrawDeposits) {
+  const child = editor.doc.children[index];
+  const firstPaid = (list) => list.findIndex((amount) => amount !== 0 && amount !== '' && amount !== null);
+  const lead = firstPaid(child.annual_deposits);
+  if (lead < 0) return null;
+  const input = h('input', {
+    id: uid('slider'), type: 'range', min: 0, max: MAX_PLAN_YEARS - (child.annual_deposits.length - lead), step: 1,
+    value: String(lead), class: 'slider',
+  });
+  const output = h('output', { for: input.id, class: 'slider-value' });
+  const say = (n) => {
+    const text = `${n === 1 ? '1 year' : `${n} years`}${year ? `: the first deposit in ${year + n}` : ''}`;
+    output.textContent = text;
+    input.setAttribute('aria-valuetext', text);
+  };
+  say(lead);
+  input.addEventListener('input', () => {
+    const deposits = child.annual_deposits;
+    const from = firstPaid(deposits);
+    if (from < 0) return;
+    const block = deposits.slice(from);
+    const n = Math.min(Number(input.value), MAX_PLAN_YEARS - block.length);
+    child.annual_deposits = [...new Array(n).fill(0), ...block];
+    say(n);
+    editor.touch();
+    redrawDeposits();
+  });
+  return h('div', { class: 'slider-line saving-start' },
+    h('label', { for: input.id, class: 'slider-label' }, 'Years until saving starts'), input, output);
 }
 
 // "Same amount every year from … to …": fills those years' deposits (and the

@@ -9,6 +9,7 @@ import { planForm, placeChecks, focusCheck } from './plan-form.js';
 import { editorFor, dropEditor } from './family.js';
 import { go } from './router.js';
 import { answerPanel } from './answer-panel.js';
+import { confirmDialog } from './dialog.js';
 
 function plural(n, one, many) {
   return `${n} ${n === 1 ? one : many}`;
@@ -23,6 +24,8 @@ export async function planView(panel, family) {
   const status = h('p', { class: 'save-status', role: 'status' });
   const revisionText = h('p', { class: 'revision-text' });
   const saveButton = h('button', { type: 'button', class: 'primary save' }, 'Save');
+  // Discard is offered while there are changes to save.
+  const discardButton = h('button', { type: 'button', class: 'quiet', hidden: !editor.dirty }, 'Discard the changes');
   const summary = h('section', { class: 'check-summary', 'aria-label': 'Checks of the plan', tabindex: '-1' });
   const conflict = h('div', { class: 'conflict-slot' });
   const form = planForm(editor);
@@ -111,22 +114,37 @@ export async function planView(panel, family) {
       status.textContent = `Not saved: ${reason}`;
     } finally {
       saveButton.disabled = false;
+      discardButton.hidden = !editor.dirty;
       showRevision();
     }
   }
 
   saveButton.addEventListener('click', save);
+  discardButton.addEventListener('click', async () => {
+    const yes = await confirmDialog({
+      title: 'Discard the changes?',
+      text: `The plan on this page goes back to revision ${editor.baseRevision} as it was saved; the changes made since are lost.`,
+      yes: 'Discard the changes', no: 'Keep them',
+    });
+    if (!yes) return;
+    editor.discard();
+    announce(`Changes discarded: the plan is revision ${editor.baseRevision} again`);
+    go(`#/families/${family.id}`);
+  });
   editor.addEventListener('checked', showChecks, { signal });
   editor.addEventListener('checked', answer.refresh, { signal });
   editor.addEventListener('rendered', showChecks, { signal });
   editor.addEventListener('change', () => {
-    if (!status.textContent.startsWith('Saving')) status.textContent = 'Changes not saved yet.';
+    if (!status.textContent.startsWith('Saving')) {
+      status.textContent = editor.dirty ? 'Changes not saved yet.' : `No changes: the plan is as revision ${editor.baseRevision} holds it.`;
+    }
+    discardButton.hidden = !editor.dirty;
     showRevision();
   }, { signal });
   editor.addEventListener('conflict', showConflict, { signal });
 
   panel.append(
-    h('div', { class: 'save-bar' }, saveButton, status, revisionText),
+    h('div', { class: 'save-bar' }, saveButton, discardButton, status, revisionText),
     conflict,
     summary,
     answer.element,

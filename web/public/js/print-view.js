@@ -113,7 +113,8 @@ function summarySection(summary, names) {
       h('table', { class: 'handout-table summary-table' },
         h('caption', {}, `What the plan pays, on ${summary.date}`),
         h('thead', {}, h('tr', {},
-          ['', 'Costs in today\u2019s money', 'Costs when paid', 'Funded share', 'Shortfall or surplus', 'To close it']
+          h('th', { scope: 'col' }, h('span', { class: 'visually-hidden' }, 'Child or family')),
+          ['Costs in today\u2019s money', 'Costs when paid', 'Funded share', 'Shortfall or surplus', 'To close it']
             .map((title) => h('th', { scope: 'col' }, title)))),
         h('tbody', {}, rows.map(({ name, f }) => h('tr', {},
           h('th', { scope: 'row' }, name),

@@ -99,6 +99,15 @@ function figureCells(f, isChild) {
   ];
 }
 
+// The figure columns' titles; each figure cell carries its column's title
+// too, which a narrow screen shows beside the figure (a row is stacked there).
+const FIGURE_COLUMNS = ['Funded share', 'Shortfall (−) or surplus', 'Level deposit a year', 'a month', 'years'];
+
+function figureRow(className, label, cells) {
+  return h('tr', { class: className }, h('th', { scope: 'row' }, label),
+    cells.map((text, i) => h('td', { dataset: { column: FIGURE_COLUMNS[i] } }, text)));
+}
+
 function compareTable(comparison, doc) {
   const rows = [];
   const base = comparison.scenarios.find((s) => s.base) || comparison.scenarios[0];
@@ -108,12 +117,8 @@ function compareTable(comparison, doc) {
       h('th', { scope: 'rowgroup', colspan: '6' }, scenario.name,
         scenario.changes && scenario.changes.length ? h('span', { class: 'changes' }, ` — ${scenario.changes.join('; ')}`) : null)));
     const line = (label, f, baseFigures, isChild) => {
-      rows.push(h('tr', { class: 'figures-row' }, h('th', { scope: 'row' }, label),
-        figureCells(f, isChild).map((text) => h('td', {}, text))));
-      if (!scenario.base) {
-        rows.push(h('tr', { class: 'difference-row' }, h('th', { scope: 'row' }, 'vs plan as written'),
-          differenceCells(f, baseFigures).map((text) => h('td', {}, text))));
-      }
+      rows.push(figureRow('figures-row', label, figureCells(f, isChild)));
+      if (!scenario.base) rows.push(figureRow('difference-row', 'vs plan as written', differenceCells(f, baseFigures)));
     };
     scenario.children.forEach((child, c) => line(nameOf(child), child.figures, base.children[c].figures, true));
     if (scenario.children.length > 1) line('Family', scenario.family.figures, base.family.figures, false);
@@ -121,8 +126,8 @@ function compareTable(comparison, doc) {
   return scrollFrame('The scenarios side by side', h('table', { class: 'compare-table' },
     h('caption', {}, `The plan as written and each scenario, on ${comparison.date}`),
     h('thead', {}, h('tr', {},
-      ['', 'Funded share', 'Shortfall (−) or surplus', 'Level deposit a year', 'a month', 'years']
-        .map((title, i) => h('th', { scope: 'col', class: i === 0 ? 'label' : null }, title)))),
+      h('th', { scope: 'col', class: 'label' }, h('span', { class: 'visually-hidden' }, 'Scenario and child')),
+      FIGURE_COLUMNS.map((title) => h('th', { scope: 'col' }, title)))),
     h('tbody', {}, rows)));
 }
 
