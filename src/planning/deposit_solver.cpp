@@ -126,15 +126,17 @@ class Solver {
  public:
   Solver(const Plan& plan, int current_year, int c) : plan_(plan), current_year_(current_year), c_(c) {}
 
-  SolvedDeposit solve(const std::optional<DepositWindow>& given, const SolveOptions& options) {
+  SolvedDeposit solve(const std::optional<DepositWindow>& given, const SolveOptions& options,
+                      const PlanRun* run = nullptr) {
     if (c_ < 1 || c_ > static_cast<int>(plan_.children.size())) {
       throw SolveError("the plan has no child " + std::to_string(c_) + " (it has " +
                        std::to_string(plan_.children.size()) + ")");
     }
-    files_ = encode_plan(plan_);
-    const Results base = results_of(files_, current_year_);
+    std::optional<PlanRun> own_run;
+    if (!run) run = &own_run.emplace(plan_run(plan_, current_year_));
+    files_ = run->files;
     ++runs_;
-    const ChildResult& child = base.child(c_);
+    const ChildResult& child = run->results.child(c_);
     const SavingYears saving = static_cast<std::size_t>(c_ - 1) < options.saving.size()
                                    ? options.saving[static_cast<std::size_t>(c_ - 1)]
                                    : SavingYears{};
@@ -376,6 +378,18 @@ SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const Sol
 
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window) {
   return Solver(plan, current_year, c).solve(window, {});
+}
+
+SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window,
+                            const PlanRun& run) {
+  return Solver(plan, current_year, c).solve(window, {}, &run);
+}
+
+PlanRun plan_run(const Plan& plan, int current_year) {
+  PlanRun run;
+  run.files = encode_plan(plan);
+  run.results = results_of(run.files, current_year);
+  return run;
 }
 
 namespace {

@@ -162,11 +162,24 @@ struct SolveOptions {
   std::vector<SavingYears> saving;
 };
 
+// The plan's files and the model's results on them: what every solve of a
+// child starts from. A caller that solves several children of the same
+// plan (the family summary) runs it once and passes it on.
+struct PlanRun {
+  PlanFiles files;
+  Results results;
+};
+PlanRun plan_run(const Plan& plan, int current_year);
+
 // Solves child c (from 1) of the plan as the report program would run it in
 // `current_year`. Throws SolveError (above), PlanError and RunError (the
 // plan as given does not fit the files or the model refuses it).
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const SolveOptions& options = {});
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window);
+// The same on the plan's run (plan_run of the same plan and year); its
+// model run counts in model_runs as if the solve had made it.
+SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window,
+                            const PlanRun& run);
 
 // Every child in file order, each solved with the deposits found for the
 // children before it written into the plan: a child's deposits can change
