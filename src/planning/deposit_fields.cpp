@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "input/input_files.h"
 #include "input/plan.h"
 #include "input/record_layout.h"
 
@@ -147,6 +148,20 @@ std::optional<std::string> DepositFields::field_text(std::size_t i, double depos
   }
   if (std::fabs(total) > kLargestTotal) return std::nullopt;
   return single_field_text(total, kWidth);
+}
+
+bool DepositFields::write(std::string& funding, int c, int first_plan_year, double deposit) const {
+  const std::size_t record = static_cast<std::size_t>(c - 1) * kFundingRecordLength;
+  for (std::size_t i = 0; i < years_.size(); ++i) {
+    const std::optional<std::string> text = field_text(i, deposit);
+    if (!text) return false;
+    const FieldSpan field = funding_layout::annual_deposit_field(first_plan_year + static_cast<int>(i));
+    const std::size_t at = record + static_cast<std::size_t>(field.first - 1);
+    const std::size_t blanks = static_cast<std::size_t>(field.width) - text->size();
+    funding.replace(at, text->size(), *text);
+    funding.replace(at + text->size(), blanks, blanks, ' ');
+  }
+  return true;
 }
 
 bool DepositFields::holds(double deposit) const {

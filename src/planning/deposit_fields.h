@@ -42,6 +42,13 @@ class DepositFields {
   // does not hold it.
   std::optional<std::string> field_text(std::size_t i, double deposit) const;
 
+  // Writes every year's text with `deposit` into the deposit fields of
+  // child c's (from 1) record in the funding file's bytes, the first year
+  // being plan year `first_plan_year`: the same bytes as the encoder's
+  // for the plan with the deposit added. False (some fields written) when
+  // a year's field does not hold its total.
+  bool write(std::string& funding, int c, int first_plan_year, double deposit) const;
+
   // The largest whole deposit d that keeps every year's total in plain
   // digits, as every whole deposit from 0 to d does; below 0 when 0 does
   // not (an own deposit that is already a round amount beyond them).

@@ -8,7 +8,6 @@
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
 #include "model/copy_run.h"
-#include "input/record_layout.h"
 #include "planning/deposit_fields.h"
 #include "planning/number_forms.h"
 
@@ -218,19 +217,7 @@ class Solver {
   // encoder writes them, are put into the files of the plan as given.
   // False when a year's total does not fit its field.
   bool write_deposit(double deposit) {
-    const std::size_t record = static_cast<std::size_t>(c_ - 1) * kFundingRecordLength;
-    const int first = window_.from_year - current_year_ + 1;
-    for (std::size_t i = 0; i < fields_->years(); ++i) {
-      const std::optional<std::string> text = fields_->field_text(i, deposit);
-      if (!text) return false;
-      const FieldSpan field = funding_layout::annual_deposit_field(first + static_cast<int>(i));
-      std::string& funding = work_.funding;
-      const std::size_t at = record + static_cast<std::size_t>(field.first - 1);
-      funding.replace(at, text->size(), *text);
-      funding.replace(at + text->size(), static_cast<std::size_t>(field.width) - text->size(),
-                      static_cast<std::size_t>(field.width) - text->size(), ' ');
-    }
-    return true;
+    return fields_->write(work_.funding, c_, window_.from_year - current_year_ + 1, deposit);
   }
 
   // The model run with `deposit` a year in the window, as the report

@@ -137,5 +137,52 @@ TEST(DepositFields, TotalsThatAreStoredAsTheRoundAmountAreHeld) {
   EXPECT_EQ(fields.last_up_to(*d - 1), fields.last_up_to(122e6 + 100));
 }
 
+// A level deposit written into the files' deposit fields gives the bytes
+// of the encoder's files for the plan with the deposit added, byte for
+// byte: years in plain digits, round amounts, fractions, a child after the
+// first, a window that ends before the plan's own deposits do.
+TEST(DepositFields, WrittenDepositsAreTheEncodersBytes) {
+  Plan plan;
+  for (int c = 0; c < 3; ++c) {
+    PlanChild child;
+    child.name = "K" + std::to_string(c + 1);
+    child.school_start_year = std::to_string(2030 + c);
+    child.cost_groups[0] = {20000, 0, 0, 4};
+    child.annual_deposits = {0, 614, 99.5, 377, 0, 99377, 250000, 12.25};
+    plan.children.push_back(child);
+  }
+  const PlanFiles files = encode_plan(plan);
+  struct Window {
+    int c, first, last;  // plan years
+  };
+  for (const Window& w : {Window{1, 1, 5}, Window{2, 2, 10}, Window{3, 6, 6}, Window{3, 1, 51}}) {
+    std::vector<double> own;
+    for (int y = w.first; y <= w.last; ++y) {
+      const std::vector<double>& deposits = plan.children[static_cast<std::size_t>(w.c - 1)].annual_deposits;
+      own.push_back(static_cast<std::size_t>(y - 1) < deposits.size() ? deposits[static_cast<std::size_t>(y - 1)] : 0);
+    }
+    const DepositFields fields(own);
+    for (const double d : {0.0, 1.0, 386.0, 622.0, 623.0, 1623.0, 5000.0, 10623.0, 99999.0, 150000.0}) {
+      SCOPED_TRACE("child " + std::to_string(w.c) + " from " + std::to_string(w.first) + ", " + std::to_string(d));
+      Plan with = plan;
+      std::vector<double>& deposits = with.children[static_cast<std::size_t>(w.c - 1)].annual_deposits;
+      if (static_cast<int>(deposits.size()) < w.last) deposits.resize(static_cast<std::size_t>(w.last), 0.0);
+      for (int y = w.first; y <= w.last; ++y) deposits[static_cast<std::size_t>(y - 1)] += d;
+      std::optional<PlanFiles> encoded;
+      try {
+        encoded = encode_plan(with);
+      } catch (const PlanError&) {
+      }
+      PlanFiles written = files;
+      ASSERT_EQ(fields.write(written.funding, w.c, w.first, d), encoded.has_value());
+      if (encoded) {
+        EXPECT_EQ(written.funding, encoded->funding);
+        EXPECT_EQ(written.children, encoded->children);
+        EXPECT_EQ(written.master, encoded->master);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zor::planning
