@@ -17,11 +17,11 @@ namespace {
 // date give the same verdict (the run reads nothing else: no keys, no
 // documents, a fixed clock), so a plan checked again unchanged (a page
 // asking for its summary, then its comparison, then saving it) skips the
-// whole report run. The last kKept texts are kept, the least recently used
+// whole report run. The last kKept texts (2 to 8 kB each) are kept, the least recently used
 // one dropped first; every thread of the server shares them.
 class VerdictCache {
  public:
-  static constexpr std::size_t kKept = 256;
+  static constexpr std::size_t kKept = 1024;
 
   // The verdict of `key`, when it was run before.
   std::optional<std::optional<std::string>> find(const std::string& key) {
