@@ -309,6 +309,7 @@ int main(int argc, char** argv) {
   // The clients, each asking for the kinds of `mix` (20 of them) for
   // `seconds`.
   const auto run_clients = [&](const Kind* mix, double seconds) {
+  issued = 0;  // --max-requests bounds each run
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> clients;
   for (int c = 0; c < options.clients; ++c) {
