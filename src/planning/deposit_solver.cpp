@@ -265,7 +265,9 @@ class Solver {
       if (high) x = std::min(x, high->deposit - 1);
       x = std::min(x, cap);
       if (x <= low.deposit) break;  // plain digits hold no more than `low`
-      Probe p = *run_with(x);       // within plain digits every whole deposit fits
+      std::optional<Probe> fitting = run_with(x);  // within plain digits every whole deposit fits
+      if (!fitting) break;                         // (else the held ones beyond are searched from `low`)
+      Probe& p = *fitting;
       if (p.short_of_money()) {
         previous_low = low;
         low = std::move(p);
@@ -283,22 +285,22 @@ class Solver {
         guess = std::isfinite(ahead) && ahead > low.deposit ? std::ceil(ahead) : low.deposit * 2;
       }
     }
-    if (!high) {
-      // Even the most that plain digits hold leaves a shortage: the
-      // deposits beyond, where some year's total is a round amount.
-      search_beyond_plain(std::move(low), std::move(previous_low), out);
+    if (high && high->deposit - low.deposit <= 1) {
+      answer(low, *high, out);
       return;
     }
-    answer(low, *high, out);
+    // Even the most that plain digits hold leaves a shortage: the deposits
+    // beyond, where some year's total is a round amount.
+    search_beyond_plain(std::move(low), std::move(previous_low), std::move(high), out);
   }
 
   // The same search among the deposits the fields hold beyond plain
-  // digits, from `low` (short): the chord or the middle gives a target, and
+  // digits, from `low` (short) and `high` when one is known: the chord or the middle gives a target, and
   // the held deposit next to it is tried, until no held deposit lies
   // between the short one and the one without a shortage. "More than" only
   // when the largest deposit every year holds leaves a shortage.
-  void search_beyond_plain(Probe low, std::optional<Probe> previous_low, SolvedDeposit& out) {
-    std::optional<Probe> high;
+  void search_beyond_plain(Probe low, std::optional<Probe> previous_low, std::optional<Probe> high,
+                           SolvedDeposit& out) {
     int lows_in_a_row = 0;
     for (;;) {
       std::optional<double> x;
