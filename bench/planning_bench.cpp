@@ -5,12 +5,20 @@
 // largest plan (seven children of 49 school years). Next to them, for
 // scale, one run of the model alone (model_bench's
 // BM_ModelOfTheLargestPlan) and one encoding of the plan.
+//
+// BM_SummaryRequest is what POST /api/summary does in process with the
+// typical plan (bench/plans/typical.toml): the plan text read, its checks
+// (the report run in memory, once per plan text), the summary and its
+// JSON; BM_Results/typical beside it is one model run of the same plan.
 
 #include <benchmark/benchmark.h>
 
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
+#include "planfile/plan_document.h"
+#include "planning/plan_checks.h"
 #include "planning/results.h"
+#include "planning/summary_forms.h"
 #include "support/bench_runs.h"
 
 namespace {
@@ -27,6 +35,7 @@ void BM_Results(benchmark::State& state, const char* name) {
   for (auto _ : state) benchmark::DoNotOptimize(zor::planning::results_of(files, zorbench::kRunDate.year));
 }
 BENCHMARK_CAPTURE(BM_Results, two_children, "two_children");
+BENCHMARK_CAPTURE(BM_Results, typical, "typical");
 BENCHMARK_CAPTURE(BM_Results, largest, "largest");
 
 void BM_SolveYoungerChild(benchmark::State& state) {
@@ -46,6 +55,25 @@ void BM_FamilySummary(benchmark::State& state, const char* name) {
   for (auto _ : state) benchmark::DoNotOptimize(zor::planning::summarize(plan, zorbench::kRunDate));
 }
 BENCHMARK_CAPTURE(BM_FamilySummary, two_children, "two_children")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FamilySummary, typical, "typical")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FamilySummary, largest, "largest")->Unit(benchmark::kMillisecond);
+
+void BM_SummaryRequest(benchmark::State& state, const char* name) {
+  const std::string text = zorbench::plan_text(name);
+  for (auto _ : state) {
+    const zor::PlanDocument document = zor::read_plan_document_any(text);
+    const zor::planning::CheckedPlan checked = zor::planning::check_plan(document, zorbench::kRunDate);
+    benchmark::DoNotOptimize(zor::planning::summary_json(
+        zor::planning::summarize(checked.plan, zorbench::kRunDate, zor::planning::saving_years(document))));
+  }
+}
+BENCHMARK_CAPTURE(BM_SummaryRequest, typical, "typical")->Unit(benchmark::kMicrosecond);
+
+// The request's checks alone (the report run in memory among them).
+void BM_PlanChecks(benchmark::State& state, const char* name) {
+  const zor::PlanDocument document = zor::read_plan_document_any(zorbench::plan_text(name));
+  for (auto _ : state) benchmark::DoNotOptimize(zor::planning::check_plan(document, zorbench::kRunDate));
+}
+BENCHMARK_CAPTURE(BM_PlanChecks, typical, "typical")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

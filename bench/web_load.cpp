@@ -10,7 +10,16 @@
 // (the machine may be shared: read the figures with it).
 //
 //   web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]
-//            [--risk-figures-only] [--quick] [--server-option ARG]...  (given to zorweb, e.g. --risk-threads=4)
+//            [--risk-figures-only] [--quick] [--mix page|summary] [--server-cpus LIST]
+//            [--server-option ARG]...  (given to zorweb, e.g. --risk-threads=4)
+//
+// --mix summary sends one kind at a time, each for the time given, back to
+// back against the same server: GETs of the page's own file "/" (a static
+// file: what the server's plumbing costs), POST /api/summary of the plan
+// typed, saves, plan reads; and gives the summary's p99 as a multiple of
+// the static file's.
+// --server-cpus LIST (e.g. 0,1 or 0-1) pins the server to those cores, as
+// taskset does, and the clients to the others.
 //
 // By default each client sends its next request as soon as it has the
 // answer: the server's capacity, where a kind that is the bottleneck is
@@ -23,6 +32,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,8 +67,39 @@ struct Options {
   long max_requests = 2'000'000;
   double think_ms = 0;
   bool risk_figures_only = false;
+  std::string mix = "page";
+  std::vector<int> server_cpus;
   std::vector<std::string> server_options;
 };
+
+// "0,1" or "0-3" or "0,2-3": the cores; empty when it is none of these.
+std::vector<int> cpu_list(const std::string& text) {
+  std::vector<int> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, comma - at);
+    const std::size_t dash = part.find('-');
+    const int first = std::atoi(part.substr(0, dash).c_str());
+    const int last = dash == std::string::npos ? first : std::atoi(part.substr(dash + 1).c_str());
+    for (int cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) out.push_back(cpu);
+    at = comma + 1;
+  }
+  return out;
+}
+
+// Pins the calling process to `cpus`, or (with `others`) to every core
+// but them.
+void pin_to(const std::vector<int>& cpus, bool others) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  for (int cpu = 0; cpu < cores; ++cpu) {
+    const bool listed = std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
+    if (listed != others) CPU_SET(cpu, &set);
+  }
+  if (CPU_COUNT(&set) > 0) ::sched_setaffinity(0, sizeof set, &set);
+}
 
 // The machine's load average over the last minute.
 double load_average() {
@@ -87,7 +128,7 @@ struct Server {
 };
 
 Server start_server(const std::string& zorweb, const std::vector<std::string>& more, const fs::path& folder,
-                    std::string* printed_lines) {
+                    const std::vector<int>& cpus, std::string* printed_lines) {
   Server server;
   const fs::path token_file = folder / "token";
   std::ofstream(token_file) << server.token << "\n";
@@ -95,6 +136,7 @@ Server start_server(const std::string& zorweb, const std::vector<std::string>& m
   if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
   server.pid = ::fork();
   if (server.pid == 0) {
+    if (!cpus.empty()) pin_to(cpus, false);
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     std::vector<std::string> arguments{zorweb, "--workspace", (folder / "ws.sqlite").string(), "--token-file",
@@ -144,11 +186,13 @@ Json two_children(int deposit) {
   return Json{{"children", {child("Ines", "2031", 24000), child("Oren", "2036", 31000)}}, {"scenarios", scenarios}};
 }
 
-enum Kind { summary, compare, check, risk, save, plan_get, solve, report_pages, kKinds };
-constexpr const char* kKindNames[] = {"summary", "compare", "check",  "risk",
-                                      "save",    "plan get", "solve", "report pages"};
+enum Kind { summary, compare, check, risk, save, plan_get, solve, report_pages, static_file, kKinds };
+constexpr const char* kKindNames[] = {"summary", "compare", "check",        "risk",       "save",
+                                      "plan get", "solve",  "report pages", "static file"};
 // The goals: p99 in milliseconds (0: none).
-constexpr double kGoalP99[] = {20, 0, 0, 150, 0, 0, 0, 0};
+constexpr double kGoalP99[] = {20, 0, 0, 150, 0, 0, 0, 0, 0};
+// The summary's p99 at most this many times the static file's (--mix summary).
+constexpr double kSummaryToStatic = 6;
 // Of every 20 requests, what a page asks as its planner types: the summary
 // of the plan typed (in the body, nothing stored) and of the stored one, 5;
 // the comparison of its two scenarios, typed and stored, 2; checks, 3; the
@@ -157,7 +201,6 @@ constexpr double kGoalP99[] = {20, 0, 0, 150, 0, 0, 0, 0};
 constexpr Kind kMix[20] = {summary, summary, summary,  summary,  summary,  compare, compare, check, check, check,
                            risk,    risk,    save,     save,     save,     plan_get, plan_get, plan_get, solve,
                            report_pages};
-
 struct Tally {
   std::vector<double> milliseconds[kKinds];
   long errors[kKinds] = {};
@@ -197,6 +240,14 @@ int main(int argc, char** argv) {
       options.think_ms = std::min(10000.0, std::max(0.0, std::atof(value().c_str())));
     } else if (arg == "--risk-figures-only") {
       options.risk_figures_only = true;
+    } else if (arg == "--mix") {
+      options.mix = value();
+      if (options.mix != "page" && options.mix != "summary") {
+        std::cerr << "web_load: --mix is page or summary\n";
+        return 2;
+      }
+    } else if (arg == "--server-cpus") {
+      options.server_cpus = cpu_list(value());
     } else if (arg == "--server-option") {
       options.server_options.push_back(value());
     } else if (arg == "--quick") {
@@ -204,7 +255,8 @@ int main(int argc, char** argv) {
       options.seconds = 2;
     } else {
       std::cerr << "usage: web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]\n"
-                   "                [--risk-figures-only] [--quick] [--server-option ARG]...\n";
+                   "                [--risk-figures-only] [--quick] [--mix page|summary] [--server-cpus LIST]\n"
+                   "                [--server-option ARG]...\n";
       return 2;
     }
   }
@@ -215,7 +267,8 @@ int main(int argc, char** argv) {
   Server server;
   std::string printed;
   try {
-    server = start_server(options.zorweb, options.server_options, folder, &printed);
+    server = start_server(options.zorweb, options.server_options, folder, options.server_cpus, &printed);
+    if (!options.server_cpus.empty()) pin_to(options.server_cpus, true);
   } catch (const std::exception& e) {
     std::cerr << "web_load: " << e.what() << "\n";
     fs::remove_all(folder);
@@ -250,7 +303,14 @@ int main(int argc, char** argv) {
   Tally total;
   const std::string risk_more = options.risk_figures_only ? "&solve_deposits=false" : "";
   const auto start = Clock::now();
-  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+  // Every revision each client's family has reached (saves go on from it
+  // in the next phase).
+  std::vector<std::int64_t> revisions(static_cast<std::size_t>(options.clients), 1);
+  // The clients, each asking for the kinds of `mix` (20 of them) for
+  // `seconds`.
+  const auto run_clients = [&](const Kind* mix, double seconds) {
+  issued = 0;  // --max-requests bounds each run
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> clients;
   for (int c = 0; c < options.clients; ++c) {
     clients.emplace_back([&, c] {
@@ -260,17 +320,17 @@ int main(int argc, char** argv) {
       client.set_tcp_nodelay(true);
       client.set_read_timeout(30);
       const std::string path = "/api/families/" + std::to_string(families[static_cast<std::size_t>(c)]);
-      std::int64_t revision = 1;
+      std::int64_t& revision = revisions[static_cast<std::size_t>(c)];
       std::mt19937 random(static_cast<unsigned>(c) * 7919u + 1u);
       // The plan as the planner types it: the deposits change.
       const auto typed_plan = [&] { return two_children(4000 + static_cast<int>(random() % 3000)); };
       Tally mine;
       while (Clock::now() < end && issued.fetch_add(1) < options.max_requests) {
-        const Kind kind = kMix[random() % 20];
+        const Kind kind = mix[random() % 20];
         const auto before = Clock::now();
         // Every other request of a kind is of the plan being typed (in the
         // body, not stored), the others of the stored family.
-        const bool typed = random() % 2 == 0;
+        const bool typed = random() % 2 == 0 || options.mix == "summary";
         auto request = [&]() -> httplib::Result {
           switch (kind) {
             case summary:
@@ -290,6 +350,7 @@ int main(int argc, char** argv) {
                                 "application/json");
             case plan_get: return client.Get(path + "/plan");
             case solve: return client.Get(path + "/solve?date=2026-03-05");
+            case static_file: return client.Get("/");
             default: return client.Get(path + "/report/pages?date=2026-03-05");
           }
         };
@@ -322,6 +383,18 @@ int main(int argc, char** argv) {
     });
   }
   for (auto& t : clients) t.join();
+  };
+  if (options.mix == "summary") {
+    // One kind at a time, each for the time given, back to back: the
+    // static file, the summary, the saves, the plan reads.
+    for (const Kind kind : {static_file, summary, save, plan_get}) {
+      Kind only[20];
+      std::fill(std::begin(only), std::end(only), kind);
+      run_clients(only, options.seconds);
+    }
+  } else {
+    run_clients(kMix, options.seconds);
+  }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const auto [rss_end, peak_end] = server_memory(server.pid);
   const double load_end = load_average();
@@ -364,6 +437,16 @@ int main(int argc, char** argv) {
     }
     std::printf("%-14s %9zu %9.2f %9.2f %9.2f %7ld  %s\n", kKindNames[k], n, p50, p99, max, total.errors[k],
                 goal.c_str());
+  }
+  if (options.mix == "summary") {
+    const double summary_p99 = percentile(total.milliseconds[summary], 0.99);
+    const double static_p99 = percentile(total.milliseconds[static_file], 0.99);
+    const double ratio = static_p99 > 0 ? summary_p99 / static_p99 : 0;
+    std::printf("summary p99 / static file p99: %.1f (goal at most %.0f: %s)\n", ratio, kSummaryToStatic,
+                ratio > 0 && ratio <= kSummaryToStatic ? "met" : "missed");
+  }
+  if (!options.server_cpus.empty()) {
+    std::printf("server on %zu core(s), the clients on the others\n", options.server_cpus.size());
   }
   std::printf("server memory: %ld kB at start, %ld kB at end (peak %ld kB)\n", rss_start, rss_end,
               std::max(peak_start, peak_end));

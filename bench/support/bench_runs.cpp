@@ -13,14 +13,16 @@
 
 namespace zorbench {
 
-zor::Plan plan(const std::string& name) {
+std::string plan_text(const std::string& name) {
   const std::string path = std::string(ZOR_BENCH_PLANS) + "/" + name + ".toml";
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();
-  return zor::read_plan_toml(text.str());
+  return text.str();
 }
+
+zor::Plan plan(const std::string& name) { return zor::read_plan_toml(plan_text(name)); }
 
 zor::PlanFiles files_of(const zor::Plan& plan) { return zor::encode_plan(plan); }
 

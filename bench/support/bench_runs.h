@@ -19,8 +19,9 @@ namespace zorbench {
 // The run date of every benchmark, as whole-run.sh passes it.
 inline constexpr zor::CalendarDate kRunDate{2026, 3, 5};
 
-// bench/plans/NAME.toml.
+// bench/plans/NAME.toml, and its text.
 zor::Plan plan(const std::string& name);
+std::string plan_text(const std::string& name);
 
 // The three files of the plan.
 zor::PlanFiles files_of(const zor::Plan& plan);

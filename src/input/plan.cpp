@@ -113,24 +113,32 @@ void put_int16(std::string& record, FieldSpan field, int value, const Place& pla
   put_fitting(record, field, text, place, name, value);
 }
 
-// A single stored from `value` after `scale` (the inflation rate is stored
-// as its percent divided by 100).
-void put_single(std::string& record, FieldSpan field, double value, const Place& place, const std::string& name,
-                double divisor = 1.0) {
-  if (!std::isfinite(value)) refuse(place, name, "is not a finite number");
-  float target = 0;
-  try {
-    target = store_single(value / divisor);
-  } catch (const RunError&) {
-    refuse(place, name, shown(value) + " is beyond the range of a stored amount");
-  }
-  const std::string text = shortest_text(value, field.width, [target, divisor](const std::string& t) {
+// The shortest text of `value` that reads back to the single stored from
+// it after `divisor`, laid out for a field of `width` characters (longer
+// when it cannot fit; empty when none reads back). The value's single out
+// of range throws RunError.
+std::string single_text(double value, int width, double divisor) {
+  const float target = store_single(value / divisor);
+  return shortest_text(value, width, [target, divisor](const std::string& t) {
     try {
       return store_single(decode_number(t) / divisor) == target;
     } catch (const RunError&) {
       return false;
     }
   });
+}
+
+// A single stored from `value` after `scale` (the inflation rate is stored
+// as its percent divided by 100).
+void put_single(std::string& record, FieldSpan field, double value, const Place& place, const std::string& name,
+                double divisor = 1.0) {
+  if (!std::isfinite(value)) refuse(place, name, "is not a finite number");
+  std::string text;
+  try {
+    text = single_text(value, field.width, divisor);
+  } catch (const RunError&) {
+    refuse(place, name, shown(value) + " is beyond the range of a stored amount");
+  }
   put_fitting(record, field, text, place, name, value);
 }
 
@@ -247,6 +255,17 @@ void decode_funding(const FundingRecord& funding, PlanChild& child) {
 }
 
 }  // namespace
+
+std::optional<std::string> single_field_text(double value, int width) {
+  if (!std::isfinite(value)) return std::nullopt;
+  try {
+    std::string text = single_text(value, width, 1.0);
+    if (text.empty() || static_cast<int>(text.size()) > width) return std::nullopt;
+    return text;
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
+}
 
 PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing) {
   if (plan.children.size() > static_cast<std::size_t>(kMaxChildren)) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,6 +82,12 @@ struct PlanFiles {
 // ignores them). A value that does not fit its field throws PlanError naming
 // the child, the field and the limit.
 PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing = nullptr);
+// The text that encode_plan writes for an amount stored as a single (a
+// deposit, a cost, a balance) in a field of `width` characters, without the
+// padding blanks; nothing when the amount does not fit the field (or is not
+// finite, or beyond the single range).
+std::optional<std::string> single_field_text(double value, int width);
+
 // Decodes the three files' bytes with the report program's decoding: the
 // child name as the report prints it, numbers as stored (singles, 16-bit
 // integers), rates in percent (the inflation rate as its stored fraction

@@ -8,6 +8,7 @@
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
 #include "model/copy_run.h"
+#include "planning/deposit_fields.h"
 #include "planning/number_forms.h"
 
 namespace zor::planning {
@@ -63,10 +64,6 @@ Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double ye
 namespace {
 
 constexpr int kLastPlanYear = 51;
-// The largest deposit a 5-character field holds in plain digits, and the
-// largest round amount the solver tries (999E6).
-constexpr double kLargestPlain = 99999;
-constexpr double kLargestRound = 999e6;
 
 // How a message names a child: "child 2 (Oskar)".
 std::string child_label(const Plan& plan, int c) {
@@ -128,15 +125,17 @@ class Solver {
  public:
   Solver(const Plan& plan, int current_year, int c) : plan_(plan), current_year_(current_year), c_(c) {}
 
-  SolvedDeposit solve(const std::optional<DepositWindow>& given, const SolveOptions& options) {
+  SolvedDeposit solve(const std::optional<DepositWindow>& given, const SolveOptions& options,
+                      const PlanRun* run = nullptr) {
     if (c_ < 1 || c_ > static_cast<int>(plan_.children.size())) {
       throw SolveError("the plan has no child " + std::to_string(c_) + " (it has " +
                        std::to_string(plan_.children.size()) + ")");
     }
-    files_ = encode_plan(plan_);
-    const Results base = results_of(files_, current_year_);
+    std::optional<PlanRun> own_run;
+    if (!run) run = &own_run.emplace(plan_run(plan_, current_year_));
+    files_ = run->files;
     ++runs_;
-    const ChildResult& child = base.child(c_);
+    const ChildResult& child = run->results.child(c_);
     const SavingYears saving = static_cast<std::size_t>(c_ - 1) < options.saving.size()
                                    ? options.saving[static_cast<std::size_t>(c_ - 1)]
                                    : SavingYears{};
@@ -214,33 +213,21 @@ class Solver {
   }
 
   // The plan's files with `deposit` a year in the window: only the child's
-  // funding record changes, so the encoder writes that record alone (a
-  // plan of the one child) into the files of the plan as given. Nothing
-  // when a year's deposit would not fit its field of the record files.
-  std::optional<PlanFiles> files_with(double deposit) const {
-    Plan child_alone;
-    child_alone.settings = plan_.settings;
-    child_alone.children = {with_level_deposit(plan_, c_, window_, deposit, current_year_).children[c_ - 1]};
-    std::string record;
-    try {
-      record = encode_plan(child_alone).funding;
-    } catch (const PlanError&) {
-      return std::nullopt;
-    }
-    PlanFiles files = files_;
-    files.funding.replace(static_cast<std::size_t>(c_ - 1) * kFundingRecordLength, record.size(), record);
-    return files;
+  // deposit fields of the window's years change, so their texts, as the
+  // encoder writes them, are put into the files of the plan as given.
+  // False when a year's total does not fit its field.
+  bool write_deposit(double deposit) {
+    return fields_->write(work_.funding, c_, window_.from_year - current_year_ + 1, deposit);
   }
 
   // The model run with `deposit` a year in the window, as the report
   // program runs it: the child's fund ending balances year by year.
   std::optional<Probe> run_with(double deposit) {
-    const std::optional<PlanFiles> files = files_with(deposit);
-    if (!files) return std::nullopt;
+    if (!write_deposit(deposit)) return std::nullopt;
     ++runs_;
     auto tables = std::make_unique<ChildPlanTables>();
     ChildYears years(c_);
-    run_model(*tables, *files, static_cast<std::int16_t>(current_year_), years);
+    run_model(*tables, work_, static_cast<std::int16_t>(current_year_), years);
     Probe probe;
     probe.deposit = deposit;
     probe.years = std::move(years.years);
@@ -249,8 +236,6 @@ class Solver {
     }
     return probe;
   }
-
-  bool fits(double deposit) const { return files_with(deposit).has_value(); }
 
   // The plan's own deposit of each window year.
   std::vector<double> own_deposits() const {
@@ -262,108 +247,33 @@ class Solver {
     return out;
   }
 
-  // The largest whole level deposit with every window year's deposit in
-  // plain digits (99,999 at most); below 0 when there is none.
-  double plain_cap() const {
-    const std::vector<double> own = own_deposits();
-    const double cap = std::floor(kLargestPlain - *std::max_element(own.begin(), own.end()));
-    if (cap < 0) return -1;
-    if (fits(cap)) return cap;
-    return largest_fitting(0, cap);  // own deposits that are no whole numbers
-  }
-
-  // The smallest level deposit of at least `target`, above the plain cap,
-  // that makes every window year's deposit a round amount the files hold;
-  // nothing when none is (up to the largest).
-  std::optional<double> round_deposit_from(double target) const {
-    const std::vector<double> own = own_deposits();
-    const double first_own = own.front();
-    for (double total : round_totals_from(std::max(first_own + target, kLargestPlain + 1))) {
-      const double deposit = total - first_own;
-      if (deposit <= plain_cap_ || deposit < target) continue;
-      const bool every_year = std::all_of(own.begin(), own.end(), [&](double d) { return is_round_total(d + deposit); });
-      if (every_year && fits(deposit)) return deposit;
-    }
-    return std::nullopt;
-  }
-  std::optional<double> largest_round_deposit() const {
-    const std::vector<double> own = own_deposits();
-    std::optional<double> largest;
-    for (double total : round_totals_from(kLargestPlain + 1)) {
-      const double deposit = total - own.front();
-      if (deposit > plain_cap_ &&
-          std::all_of(own.begin(), own.end(), [&](double d) { return is_round_total(d + deposit); })) {
-        largest = deposit;
-      }
-    }
-    while (largest && !fits(*largest)) largest = std::nullopt;
-    return largest;
-  }
-
-  // The round amounts the deposit fields hold above 99,999, from `from`
-  // on, ascending: three significant digits, 100,000 to 999,000,000.
-  static std::vector<double> round_totals_from(double from) {
-    std::vector<double> out;
-    for (double unit = 1000; unit <= 1e6; unit *= 10) {
-      for (int m = 100; m <= 999; ++m) {
-        const double total = m * unit;
-        if (total >= from) out.push_back(total);
-      }
-    }
-    return out;
-  }
-  static bool is_round_total(double total) {
-    if (total != std::floor(total)) return false;
-    if (std::fabs(total) <= kLargestPlain) return true;
-    if (total < 0 || total > kLargestRound) return false;
-    double m = total;
-    while (std::fmod(m, 10) == 0 && m >= 1000) m /= 10;
-    return m <= 999;
-  }
-  static double step_at(double total) {
-    double step = 1000;
-    while (total >= step * 1000) step *= 10;
-    return step;
-  }
-
-  // The largest whole deposit from `low` (which fits) below `high` (which
-  // does not) whose yearly deposits all fit their fields.
-  double largest_fitting(double low, double high) const {
-    while (high - low > 1) {
-      const double middle = std::floor((low + high) / 2);
-      (fits(middle) ? low : high) = middle;
-    }
-    return low;
-  }
-
   // Whole deposits between `low`, which leaves a shortage, and `high`, which
-  // does not: the chord of the worst years gives the next one to try, or
-  // the middle when the chords only creep up from below.
+  // does not, while every year's total is in plain digits: the chord of the
+  // worst years gives the next one to try, or the middle when the chords
+  // only creep up from below.
   void search(const Probe& none, SolvedDeposit& out) {
-    plain_cap_ = plain_cap();
+    fields_.emplace(own_deposits());
+    work_ = files_;
     Probe low = none;
     std::optional<Probe> previous_low;
     std::optional<Probe> high;
-    double cap = std::max(plain_cap_, 0.0);
+    const double cap = std::max(fields_->plain_end(), 0.0);
     double guess = std::max(1.0, std::ceil(out.unpaid_before / window_.deposits()));
     int lows_in_a_row = 0;
     for (;;) {
       double x = std::max(guess, low.deposit + 1);
       if (high) x = std::min(x, high->deposit - 1);
       x = std::min(x, cap);
-      if (x <= low.deposit) break;  // the fields hold no more than `low`
-      std::optional<Probe> p = run_with(x);
-      if (!p) {
-        cap = largest_fitting(low.deposit, x);
-        guess = cap;
-        continue;
-      }
-      if (p->short_of_money()) {
+      if (x <= low.deposit) break;  // plain digits hold no more than `low`
+      std::optional<Probe> fitting = run_with(x);  // within plain digits every whole deposit fits
+      if (!fitting) break;                         // (else the held ones beyond are searched from `low`)
+      Probe& p = *fitting;
+      if (p.short_of_money()) {
         previous_low = low;
-        low = *p;
+        low = std::move(p);
         ++lows_in_a_row;
       } else {
-        high = *p;
+        high = std::move(p);
         lows_in_a_row = 0;
       }
       if (high && high->deposit - low.deposit <= 1) break;
@@ -375,67 +285,66 @@ class Solver {
         guess = std::isfinite(ahead) && ahead > low.deposit ? std::ceil(ahead) : low.deposit * 2;
       }
     }
-    if (!high) {
-      // Even the most the fields hold in plain digits leaves a shortage:
-      // the round amounts above.
-      search_round(low, previous_low, out);
+    if (high && high->deposit - low.deposit <= 1) {
+      answer(low, *high, out);
       return;
     }
-    out.yearly = high->deposit;
-    out.unrounded = zero_of_lines(low, *high);
-    out.worst_year = high->worst;
-    out.worst_year_one_less = low.worst;
-    out.one_less = low.deposit;
+    // Even the most that plain digits hold leaves a shortage: the deposits
+    // beyond, where some year's total is a round amount.
+    search_beyond_plain(std::move(low), std::move(previous_low), std::move(high), out);
   }
 
-  // The same search among the round amounts above the plain digits, from
-  // `low` (the plain cap, short); the chord or the middle gives the next
-  // round deposit to try, until none lies between the short one and the
-  // one without a shortage.
-  void search_round(Probe low, std::optional<Probe> previous_low, SolvedDeposit& out) {
-    std::optional<Probe> high;
+  // The same search among the deposits the fields hold beyond plain
+  // digits, from `low` (short) and `high` when one is known: the chord or the middle gives a target, and
+  // the held deposit next to it is tried, until no held deposit lies
+  // between the short one and the one without a shortage. "More than" only
+  // when the largest deposit every year holds leaves a shortage.
+  void search_beyond_plain(Probe low, std::optional<Probe> previous_low, std::optional<Probe> high,
+                           SolvedDeposit& out) {
     int lows_in_a_row = 0;
     for (;;) {
       std::optional<double> x;
       if (high) {
-        const double target = lows_in_a_row >= 2 ? (low.deposit + high->deposit) / 2 : zero_of_lines(low, *high);
-        x = round_deposit_from(target);
-        if (!x || *x >= high->deposit) x = round_deposit_from((low.deposit + high->deposit) / 2);
-        if (!x || *x >= high->deposit) x = round_deposit_from(low.deposit + 1);
-        if (!x || *x >= high->deposit) break;  // high is the next one after low
+        const std::optional<double> below = fields_->last_up_to(high->deposit - 1);
+        if (!below || *below <= low.deposit) break;  // high is the next held deposit after low
+        const double middle = std::floor((low.deposit + high->deposit) / 2);
+        const double chord = zero_of_lines(low, *high);
+        const double target = lows_in_a_row >= 2 || !std::isfinite(chord) ? middle : std::ceil(chord);
+        x = fields_->next_from(std::max(target, low.deposit + 1));
+        if (!x || *x >= high->deposit) x = below;
       } else {
         const double ahead = previous_low ? zero_of_lines(*previous_low, low) : low.deposit * 2;
         const double target = std::isfinite(ahead) && ahead > low.deposit ? ahead : std::max(low.deposit * 2, 1.0);
-        x = round_deposit_from(target);
-        if (!x) x = largest_round_deposit();
-        if (!x || *x <= low.deposit) break;  // nothing larger fits
+        x = fields_->next_from(std::max(std::ceil(target), low.deposit + 1));
+        if (!x) x = fields_->largest();
+        if (!x || *x <= low.deposit) break;  // nothing larger is held
       }
       std::optional<Probe> p = run_with(*x);
-      if (!p) break;  // the encoder refuses what the steps allow: taken as the end of the fields
+      if (!p) break;  // not reached: every deposit tried is held
       if (p->short_of_money()) {
-        previous_low = low;
-        low = *p;
+        previous_low = std::move(low);
+        low = std::move(*p);
         ++lows_in_a_row;
       } else {
-        high = *p;
+        high = std::move(*p);
         lows_in_a_row = 0;
       }
     }
     if (!high) {
       out.fields_hold = low.deposit;
       out.worst_year = low.worst;
-      // The largest of all (999E6 in the year of the window's first own
-      // deposit), or less: the own deposits stop the round amounts sooner.
-      const std::optional<double> largest = largest_round_deposit();
-      out.limit = largest && *largest + own_deposits().front() >= kLargestRound
-                      ? SolvedDeposit::Limit::largest
-                      : SolvedDeposit::Limit::uneven_own_deposits;
+      out.limit = fields_->at_top(low.deposit) ? SolvedDeposit::Limit::largest
+                                               : SolvedDeposit::Limit::uneven_own_deposits;
       return;
     }
-    out.yearly = high->deposit;
-    out.step = step_at(high->deposit + own_deposits().front());
-    out.unrounded = zero_of_lines(low, *high);
-    out.worst_year = high->worst;
+    answer(low, *high, out);
+  }
+
+  void answer(const Probe& low, const Probe& high, SolvedDeposit& out) const {
+    out.yearly = high.deposit;
+    out.step = fields_->step_at(high.deposit);
+    out.unrounded = zero_of_lines(low, high);
+    out.worst_year = high.worst;
     out.worst_year_one_less = low.worst;
     out.one_less = low.deposit;
   }
@@ -444,8 +353,9 @@ class Solver {
   const int current_year_;
   const int c_;
   PlanFiles files_;  // of the plan as given
+  PlanFiles work_;   // the same with the deposit being tried
   DepositWindow window_;
-  double plain_cap_ = 0;
+  std::optional<DepositFields> fields_;
   int runs_ = 0;
 };
 
@@ -457,6 +367,18 @@ SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const Sol
 
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window) {
   return Solver(plan, current_year, c).solve(window, {});
+}
+
+SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window,
+                            const PlanRun& run) {
+  return Solver(plan, current_year, c).solve(window, {}, &run);
+}
+
+PlanRun plan_run(const Plan& plan, int current_year) {
+  PlanRun run;
+  run.files = encode_plan(plan);
+  run.results = results_of(run.files, current_year);
+  return run;
 }
 
 namespace {

@@ -9,28 +9,34 @@
 // student side (the projection moves them there, as it moves the plan's own
 // deposits).
 //
-// It is found with the real model: every candidate is written into the
-// plan, encoded through the one encoder and run (results_of). The record
-// files hold a deposit in a 5-character field: in plain digits a whole
+// It is found with the real model: every candidate's deposits are written
+// into the child's deposit fields as the one encoder writes them, and the
+// model runs on those files. The record files hold a deposit in a
+// 5-character field (planning/deposit_fields.h): in plain digits a whole
 // number of units up to 99,999 a year (the plan's own deposit of the year
 // included), and above that only round amounts in the exponent form the
-// report program reads: three significant digits, "123E3" = 123,000, up to
-// "999E6" = 999,000,000 (1E5 = 100,000, 1.01E5 = 101E3 = 101,000, ...; so
-// steps of 1,000 from 100,000, of 10,000 from 1,000,000, and so on). The
-// answer is the smallest level deposit with no shortage that the files
-// hold in every year of the window: a whole number of units while every
-// year's deposit fits in plain digits, else the smallest round amount that
-// does (the plan's own deposits of the window's years then have to line up
-// with the steps, which one deposit always does). Between whole units each year's balance is linear in the
-// deposit until an account runs empty (the withdrawal's floor at zero makes
-// it piecewise linear, and steeper as the deposit grows), so the search
-// steps along the chords of the worst years and bisects where a chord does
-// not close in; the unrounded figure is where the worst year's line between
-// the last two whole units crosses zero.
+// report program reads: "123E3" = 123,000, up to "999E6" = 999,000,000
+// (so steps of 1,000 from 100,000, of 10,000 from 1,000,000, and so on).
+// The deposits the window holds are the whole numbers that every year's
+// field holds with its own deposit added: a set, the same whatever the
+// order of the plan's own deposits. The answer is the smallest of them with
+// no shortage. While every year's total is in plain digits they are all
+// the whole numbers; beyond, some years need a round amount and others
+// may stay in plain digits (own deposits 99,377 and 0: 10,623 is held, as
+// 110E3 and 10623). "More than the record files hold" only when the
+// largest deposit that every year holds still leaves a shortage.
+//
+// Between whole units each year's balance is linear in the deposit until
+// an account runs empty (the withdrawal's floor at zero makes it piecewise
+// linear, and steeper as the deposit grows), so the search steps along the
+// chords of the worst years, tries the held deposit next to the chord's
+// zero, and bisects where a chord does not close in; the unrounded figure
+// is where the worst year's line between the last two deposits tried
+// crosses zero.
 //
 // With the answer n, the model run on the plan with n a year has no year
-// below zero, and the next smaller deposit the files hold (n - 1 for a
-// whole-unit answer) leaves a shortage; so the surplus left in the worst
+// below zero, and the next smaller deposit the files hold (n - 1 while
+// every year is in plain digits) leaves a shortage; so the surplus left in the worst
 // year is below what one step a year grows to by then.
 
 #include <optional>
@@ -83,14 +89,15 @@ struct SolvedDeposit {
   std::optional<double> yearly;
   std::optional<double> unrounded;
   double fields_hold = 0;
-  // The steps of `yearly`: 1 for whole units; for a round amount above
-  // 99,999 a year the step of the record files there (1,000 from 100,000,
-  // 10,000 from 1,000,000, ...).
+  // The steps of `yearly`: 1 while every year's total is in plain digits;
+  // else the step of the round amounts the record files hold there (1,000
+  // from 100,000, 10,000 from 1,000,000, ...), the largest of the years
+  // that need one.
   double step = 1;
   // Why there is no `yearly`: even the largest deposit the fields hold
-  // leaves a shortage, or above 99,999 a year the plan's own deposits of
+  // (some year at 999E6) leaves a shortage, or the plan's own deposits of
   // the window's years do not line up with the round amounts the files
-  // hold, so no level deposit fits every year.
+  // hold, so that no larger level deposit fits every year.
   enum class Limit { none, largest, uneven_own_deposits };
   Limit limit = Limit::none;
 
@@ -155,11 +162,24 @@ struct SolveOptions {
   std::vector<SavingYears> saving;
 };
 
+// The plan's files and the model's results on them: what every solve of a
+// child starts from. A caller that solves several children of the same
+// plan (the family summary) runs it once and passes it on.
+struct PlanRun {
+  PlanFiles files;
+  Results results;
+};
+PlanRun plan_run(const Plan& plan, int current_year);
+
 // Solves child c (from 1) of the plan as the report program would run it in
 // `current_year`. Throws SolveError (above), PlanError and RunError (the
 // plan as given does not fit the files or the model refuses it).
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const SolveOptions& options = {});
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window);
+// The same on the plan's run (plan_run of the same plan and year); its
+// model run counts in model_runs as if the solve had made it.
+SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window,
+                            const PlanRun& run);
 
 // Every child in file order, each solved with the deposits found for the
 // children before it written into the plan: a child's deposits can change

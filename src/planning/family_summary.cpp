@@ -27,11 +27,15 @@ ClosingDeposit closing_deposit(const SolvedDeposit& solved) {
 // Every child in file order, each in its window, with the deposits found
 // for the children before it written into the plan (as solve_family does);
 // a child whose window cannot help gets no deposit and says why.
-std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const Results& results,
+std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const PlanRun& run,
                                              const std::vector<SavingYears>& saving, bool one_sum) {
   std::vector<ClosingDeposit> out;
   Plan so_far = plan;
-  for (const ChildResult& child : results.children) {
+  // The run of the plan so far: the plan's own until a child's deposit is
+  // written into it, then made again when a child is solved.
+  std::optional<PlanRun> changed;
+  const PlanRun* so_far_run = &run;
+  for (const ChildResult& child : run.results.children) {
     const SavingYears years = static_cast<std::size_t>(child.child - 1) < saving.size()
                                   ? saving[static_cast<std::size_t>(child.child - 1)]
                                   : SavingYears{};
@@ -46,10 +50,14 @@ std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const R
                            std::to_string(window.from_year);
     } else {
       try {
-        const SolvedDeposit solved = solve_deposit(so_far, year, child.child, window);
+        if (!so_far_run) so_far_run = &changed.emplace(plan_run(so_far, year));
+        const SolvedDeposit solved = solve_deposit(so_far, year, child.child, window, *so_far_run);
         deposit = closing_deposit(solved);
         const double written = solved.yearly ? *solved.yearly : solved.fields_hold;
-        if (written > 0) so_far = with_level_deposit(so_far, child.child, solved.window, written, year);
+        if (written > 0) {
+          so_far = with_level_deposit(so_far, child.child, solved.window, written, year);
+          so_far_run = nullptr;
+        }
       } catch (const SolveError& e) {
         deposit.impossible = e.what();
       }
@@ -145,10 +153,11 @@ FamilySummary summarize(const Plan& plan, const CalendarDate& date, const std::v
   FamilySummary out;
   out.date = date;
   out.current_year = date.year;
-  const Results results = results_of(plan, date.year);
+  const PlanRun run = plan_run(plan, date.year);
+  const Results& results = run.results;
   out.fall_spring = results.fall_spring;
-  const std::vector<ClosingDeposit> now = solve_in_windows(plan, date.year, results, saving, true);
-  const std::vector<ClosingDeposit> level = solve_in_windows(plan, date.year, results, saving, false);
+  const std::vector<ClosingDeposit> now = solve_in_windows(plan, date.year, run, saving, true);
+  const std::vector<ClosingDeposit> level = solve_in_windows(plan, date.year, run, saving, false);
 
   SummaryFigures& family = out.family;
   for (const ChildResult& child : results.children) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "input/plan.h"
 #include "planning/results.h"
 #include "support/random_values.h"
 #include "two_children.h"
@@ -33,22 +34,55 @@ double one_unit_a_year(const ChildResult& child, const DepositWindow& window, in
   return grown;
 }
 
+// Whether the encoder writes the plan with `d` a year added in the window:
+// every year's deposit fits its field.
+bool encoder_holds(const Plan& plan, int c, const DepositWindow& window, double d) {
+  try {
+    encode_plan(with_level_deposit(plan, c, window, d, kYear));
+    return true;
+  } catch (const PlanError&) {
+    return false;
+  }
+}
+
+// Whether no whole deposit strictly between `low` and `high` is held by the
+// encoder in every year of the window: each year's total asked of the
+// encoder's field text (the same as the whole encoding, quicker); every
+// whole number when the gap is small, else every one near either end and a
+// spread between.
+bool none_held_between(const Plan& plan, int c, const DepositWindow& window, double low, double high) {
+  const std::vector<double>& own = plan.children[static_cast<std::size_t>(c - 1)].annual_deposits;
+  const auto held = [&](double d) {
+    for (int y = window.from_year - kYear + 1; y <= window.to_year - kYear + 1; ++y) {
+      const double o = static_cast<std::size_t>(y - 1) < own.size() ? own[static_cast<std::size_t>(y - 1)] : 0;
+      if (!single_field_text(o + d, 5)) return false;
+    }
+    return true;
+  };
+  const double gap = high - low;
+  for (double d = low + 1; d < high; ++d) {
+    if (gap > 6000 && d > low + 2000 && d < high - 2000) d += std::floor(gap / 200);
+    if (d < high && held(d)) return false;
+  }
+  return true;
+}
+
 // Writes the solved deposits into the plan and runs the model again: no
-// year below -1 (none below 0, in fact), a shortage with the next smaller
-// deposit the record files hold (one unit less a year, or above 99,999 a
-// year the round amount one step below), and in the worst year less left
-// over than that difference a year grows to.
+// year below 0, and a shortage with the next smaller deposit the record
+// files hold (no whole deposit between the two fits every year's field;
+// one unit less a year while every year is in plain digits), and in the
+// worst year less left over than that difference a year grows to.
 void expect_verified(const Plan& plan, const SolvedDeposit& solved) {
   SCOPED_TRACE("child " + std::to_string(solved.child));
   ASSERT_TRUE(solved.yearly.has_value());
   const double n = *solved.yearly;
   EXPECT_EQ(n, std::floor(n)) << "a whole number of units";
+  EXPECT_TRUE(encoder_holds(plan, solved.child, solved.window, n));
   const Plan with = with_level_deposit(plan, solved.child, solved.window, n, kYear);
   const Results results = results_of(with, kYear);
   const ChildResult& child = results.child(solved.child);
   const YearResult* worst = child.worst_year();
   ASSERT_NE(worst, nullptr);
-  EXPECT_GE(worst->fund_ending_balance, -1);
   EXPECT_GE(worst->fund_ending_balance, 0);
   EXPECT_EQ(worst->fund_ending_balance, solved.worst_year.fund_ending_balance);
   EXPECT_EQ(child.total_shortage, 0);
@@ -56,12 +90,11 @@ void expect_verified(const Plan& plan, const SolvedDeposit& solved) {
     const double less = solved.one_less;
     if (solved.step == 1) {
       EXPECT_EQ(less, n - 1) << "one unit less a year";
-    } else {
-      // A round amount: every year's deposit of the window in the files'
-      // steps, and none of those steps between the two.
-      EXPECT_GE(less, n - solved.step);
-      EXPECT_LT(less, n);
     }
+    EXPECT_GE(less, 0);
+    EXPECT_LT(less, n);
+    EXPECT_TRUE(encoder_holds(plan, solved.child, solved.window, less));
+    EXPECT_TRUE(none_held_between(plan, solved.child, solved.window, less, n)) << less << " to " << n;
     const Plan one_less = with_level_deposit(plan, solved.child, solved.window, less, kYear);
     EXPECT_LT(worst_balance(one_less, solved.child), 0) << "the next smaller deposit leaves a shortage";
     EXPECT_LT(worst->fund_ending_balance, (n - less) * one_unit_a_year(child, solved.window, worst->plan_year));
@@ -71,6 +104,18 @@ void expect_verified(const Plan& plan, const SolvedDeposit& solved) {
     ASSERT_TRUE(solved.worst_year_one_less.has_value());
     EXPECT_LT(solved.worst_year_one_less->fund_ending_balance, 0);
   }
+}
+
+// A "more than": the most the fields hold is held, leaves a shortage, and
+// nothing larger up to `beyond` is held in every year.
+void expect_more_than(const Plan& plan, const SolvedDeposit& solved, double beyond) {
+  SCOPED_TRACE("child " + std::to_string(solved.child));
+  ASSERT_FALSE(solved.yearly.has_value());
+  EXPECT_TRUE(encoder_holds(plan, solved.child, solved.window, solved.fields_hold));
+  EXPECT_LT(worst_balance(with_level_deposit(plan, solved.child, solved.window, solved.fields_hold, kYear),
+                          solved.child),
+            0);
+  EXPECT_TRUE(none_held_between(plan, solved.child, solved.window, solved.fields_hold, beyond));
 }
 
 TEST(DepositSolver, OneChildUntilTheYearBeforeSchool) {
@@ -219,6 +264,95 @@ TEST(DepositSolver, MoreThanTheDepositFieldsHold) {
   EXPECT_EQ(largest.fields_hold, 999e6);
 }
 
+// A child of one cost group starting school in `school_start`, saving
+// nothing but its own deposits `own` (from this year on).
+Plan one_child_paying(double present_cost, int years, int school_start, std::vector<double> own) {
+  Plan plan = zortest::one_child();
+  plan.children[0].school_start_year = std::to_string(school_start);
+  plan.children[0].student_starting_balance = 0;
+  plan.children[0].cost_groups[0].present_cost = present_cost;
+  plan.children[0].cost_groups[0].years = years;
+  plan.children[0].annual_deposits = std::move(own);
+  return plan;
+}
+
+// The fields' deposits are a set: the plan's own deposits 1,200 and 0 or 0
+// and 1,200 in the two window years hold the same level deposits (in plain
+// digits up to 98,799, then 98,800 and 99,800: 100,000 or 101,000 in one
+// year, plain digits in the other, and none above). A cost that 98,799 a
+// year cannot pay but 99,800 can: the same answer in both orders.
+TEST(DepositSolver, TheOrderOfTheOwnDepositsDoesNotChangeTheAnswer) {
+  const Plan first = one_child_paying(51600, 4, 2028, {1200, 0});
+  const Plan second = one_child_paying(51600, 4, 2028, {0, 1200});
+  const SolvedDeposit a = solve_deposit(first, kYear, 1);
+  const SolvedDeposit b = solve_deposit(second, kYear, 1);
+  ASSERT_TRUE(a.yearly.has_value());
+  ASSERT_TRUE(b.yearly.has_value());
+  EXPECT_EQ(*a.yearly, *b.yearly);
+  EXPECT_TRUE(*a.yearly == 98800 || *a.yearly == 99800) << *a.yearly;
+  EXPECT_EQ(a.step, 1000);
+  expect_verified(first, a);
+  expect_verified(second, b);
+}
+
+// Windows whose years mix totals that need a round amount with totals in
+// plain digits: each answer held by every year (a total beyond 99,999 a
+// multiple of its step), checked by the model on the written-back
+// deposits (no shortage) and on the next smaller held deposit (a
+// shortage), none held between them.
+TEST(DepositSolver, WindowsMixingRoundAmountsAndPlainDigits) {
+  struct Case {
+    const char* what;
+    double present_cost;
+    int years;
+    int school_start;
+    std::vector<double> own;
+  };
+  const std::vector<Case> cases = {
+      {"one year at 99,377 of its own: 623 plus steps of 1,000", 70000, 4, 2037,
+       {0, 0, 0, 0, 0, 614, 99, 377, 0, 99377}},
+      {"the same, less to pay", 40000, 4, 2037, {0, 0, 0, 0, 0, 614, 99, 377, 0, 99377}},
+      {"one year at 99,000 of its own: steps of 1,000 from 1,000", 90000, 4, 2029, {0, 99000, 0}},
+      {"an own deposit already a round amount", 99000, 4, 2029, {250000, 0, 0}},
+      {"every year in plain digits", 30000, 4, 2031, {614, 99, 377, 0, 5000}},
+      {"two years a round amount apart", 90000, 5, 2028, {1000, 0}},
+      {"one year at 99,500 of its own", 60000, 4, 2030, {0, 0, 99500, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Plan plan = one_child_paying(c.present_cost, c.years, c.school_start, c.own);
+    const SolvedDeposit solved = solve_deposit(plan, kYear, 1);
+    ASSERT_TRUE(solved.yearly.has_value()) << "more than " << solved.fields_hold;
+    const double n = *solved.yearly;
+    double largest_step = 1;
+    for (int y = 0; y < solved.window.deposits(); ++y) {
+      const double total = (static_cast<std::size_t>(y) < c.own.size() ? c.own[static_cast<std::size_t>(y)] : 0) + n;
+      if (total <= 99999) continue;
+      const double step = total < 1e6 ? 1000 : 10000;
+      EXPECT_EQ(std::fmod(total, step), 0) << "year " << y << ": " << total;
+      largest_step = std::max(largest_step, step);
+    }
+    EXPECT_EQ(solved.step, largest_step);
+    expect_verified(plan, solved);
+  }
+}
+
+// "More than" only when the most every year holds leaves a shortage: own
+// deposits 500, 0 and 250 hold at most 99,500 a year (100,000, 99,500 and
+// 99,750; above it no two of them reach round amounts together).
+TEST(DepositSolver, MoreThanOnlyWhenTheMostTheFieldsHoldLeavesAShortage) {
+  const Plan plan = one_child_paying(99999, 9, 2029, {500, 0, 250});
+  const SolvedDeposit solved = solve_deposit(plan, kYear, 1);
+  EXPECT_EQ(solved.fields_hold, 99500);
+  EXPECT_EQ(solved.limit, SolvedDeposit::Limit::uneven_own_deposits);
+  expect_more_than(plan, solved, 400000);
+  // The same years with a cost that 99,500 pays: an answer, not "more than".
+  const Plan less = one_child_paying(60000, 4, 2029, {500, 0, 250});
+  const SolvedDeposit paid = solve_deposit(less, kYear, 1);
+  ASSERT_TRUE(paid.yearly.has_value());
+  expect_verified(less, paid);
+}
+
 // The default window keeps to a child's saving years, as the family
 // summary's does; years given still override it.
 TEST(DepositSolver, TheDefaultWindowKeepsToTheSavingYears) {
@@ -282,7 +416,9 @@ TEST(DepositSolver, ADepositThatCannotHelpIsRefusedInPlainWords) {
 // planned, growth rates from -20 % to 12 %.
 class RandomFamily : zortest::RandomValues {
  public:
-  using RandomValues::RandomValues;
+  // `wide`: costs up to 99,999 a year and own deposits that already need a
+  // round amount, or nearly: the solved deposits go beyond plain digits.
+  explicit RandomFamily(unsigned seed, bool wide = false) : RandomValues(seed), wide_(wide) {}
 
   Plan next() {
     Plan plan;
@@ -305,6 +441,11 @@ class RandomFamily : zortest::RandomValues {
                               static_cast<double>(pick(0, 2) * 500), pick(1, 4)};
       if (pick(0, 2) == 0) child.cost_groups[1] = {static_cast<double>(pick(5, 30) * 1000), 0, 0, pick(1, 2)};
       for (int j = pick(0, 8); j > 0; --j) child.annual_deposits.push_back(pick(0, 4) * 500);
+      if (wide_) {
+        child.cost_groups[0].present_cost = pick(40, 99) * 1000 + pick(0, 999);
+        static const double kOwn[] = {0, 614, 99, 377, 1200, 99377, 99000, 250000, 500, 12.5};
+        for (int j = pick(0, 10); j > 0; --j) child.annual_deposits.push_back(kOwn[pick(0, 9)]);
+      }
       child.deposits_to_student = pick(0, 2) == 0 ? 'Y' : 'N';
       child.first_withdrawal_account = pick(0, 1) ? 'Y' : 'N';
       child.rollover_choice = c > 0 && pick(0, 1) ? 'B' : 'N';
@@ -312,10 +453,15 @@ class RandomFamily : zortest::RandomValues {
     }
     return plan;
   }
+
+ private:
+  bool wide_ = false;
 };
 
 TEST(DepositSolver, EveryKindOfFamilyIsSolvedAndVerified) {
-  RandomFamily families(20260305);
+  for (const bool wide : {false, true}) {
+  SCOPED_TRACE(wide ? "wide families" : "families");
+  RandomFamily families(20260305, wide);
   int solved_deposits = 0, beyond = 0;
   for (int n = 0; n < 150; ++n) {
     const Plan plan = families.next();
@@ -328,10 +474,10 @@ TEST(DepositSolver, EveryKindOfFamilyIsSolvedAndVerified) {
           if (*solved.yearly > 0) ++solved_deposits;
         } else {
           ++beyond;
-          // The most the fields hold still leaves a shortage.
-          EXPECT_LT(worst_balance(with_level_deposit(so_far, solved.child, solved.window, solved.fields_hold, kYear),
-                                  solved.child),
-                    0);
+          // The most the fields hold still leaves a shortage, and nothing
+          // larger is held (up to 999E6 when they reach it).
+          expect_more_than(so_far, solved, solved.limit == SolvedDeposit::Limit::largest ? solved.fields_hold
+                                                                                          : 2e6);
         }
         const double written = solved.yearly ? *solved.yearly : solved.fields_hold;
         if (written > 0) so_far = with_level_deposit(so_far, solved.child, solved.window, written, kYear);
@@ -341,6 +487,7 @@ TEST(DepositSolver, EveryKindOfFamilyIsSolvedAndVerified) {
   // The families have shortages to close, and some beyond the fields.
   EXPECT_GT(solved_deposits, 100);
   EXPECT_GT(beyond, 0);
+  }
 }
 
 }  // namespace

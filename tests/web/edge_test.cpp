@@ -583,7 +583,10 @@ namespace {
 std::string many_scenarios(int count) {
   std::string toml =
       "[[children]]\nname = \"Ines\"\nschool_start_year = \"2031\"\nannual_deposits = [5000, 5000, 5000]\n"
-      "  [[children.cost_groups]]\n  present_cost = 24000\n  years = 4\n";
+      "  [[children.cost_groups]]\n  present_cost = 24000\n  years = 4\n"
+      // A second child with a shortfall in every scenario: each one solved.
+      "[[children]]\nname = \"Oren\"\nschool_start_year = \"2036\"\n"
+      "  [[children.cost_groups]]\n  present_cost = 90000\n  years = 4\n";
   for (int i = 0; i < count; ++i) {
     toml += "\n[[scenarios]]\nname = \"Inflation " + std::to_string(i) + "\"\ninflation_rate = " +
             std::to_string(3 + (i % 50) / 10.0) + "\n";
