@@ -213,7 +213,7 @@ class Walker {
       if (e.key == kFamilyKey) {
         const auto* table = e.node->as_table();
         if (!table) fail(*e.node, e.key, "expected a [family] table, found " + type_name(*e.node));
-        read_fields(*table, family_fields(), document_.family, TableKind::family, std::string(kFamilyKey) + ".");
+        read_family(*table);
       } else if (e.key == kChildrenKey) {
         read_children(*e.node);
       } else if (e.key == kRiskKey) {
@@ -418,6 +418,22 @@ class Walker {
     for (const Entry& e : entries_of(table)) {
       const std::string path = prefix + e.key;
       if (!read_key(e, fields, record, path)) fail(e.key_place, path, unknown_key_reason(kind, e.key));
+    }
+  }
+
+  // [family]: its defaults, and its [family.finances] table.
+  void read_family(const toml::table& table) {
+    const std::string prefix = std::string(kFamilyKey) + ".";
+    for (const Entry& e : entries_of(table)) {
+      const std::string path = prefix + e.key;
+      if (e.key == kFinancesKey) {
+        remember(path, e.key_place);
+        const auto* finances = e.node->as_table();
+        if (!finances) fail(*e.node, path, "expected a [family.finances] table, found " + type_name(*e.node));
+        read_fields(*finances, finances_fields(), document_.finances.emplace(), TableKind::finances, path + ".");
+      } else if (!read_key(e, family_fields(), document_.family, path)) {
+        fail(e.key_place, path, unknown_key_reason(TableKind::family, e.key));
+      }
     }
   }
 

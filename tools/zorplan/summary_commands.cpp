@@ -7,6 +7,8 @@
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "planfile/plan_document.h"
+#include "planning/aid_estimate.h"
+#include "planning/aid_forms.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
 #include "planning/plan_checks.h"
@@ -21,9 +23,11 @@ namespace {
 // The plan of PLAN or of the folder's files, checked on the date: every
 // check on `err`; nothing when the plan cannot be read or has an error.
 // `saving` gets each child's saving years, which the summary's deposits
-// keep to.
+// keep to, and `finances` the plan's finances for the aid estimate (when
+// it is given).
 std::optional<Plan> checked_plan(const SummaryOptions& options, const CalendarDate& date, std::ostream& err,
-                                 std::vector<planning::SavingYears>& saving) {
+                                 std::vector<planning::SavingYears>& saving,
+                                 std::optional<planning::AidFinances>* finances = nullptr) {
   std::string name;
   PlanDocument document;
   if (options.folder.empty()) {
@@ -42,17 +46,19 @@ std::optional<Plan> checked_plan(const SummaryOptions& options, const CalendarDa
     document = document_of(readable_plan(files));
   }
   saving = planning::saving_years(document);
+  if (finances) *finances = planning::aid_finances(document);
   std::optional<planning::CheckedPlan> checked = checked_for_use(name, document, date, err);
   if (!checked) return std::nullopt;
   return std::move(checked->plan);
 }
 
 template <typename Run>
-int run_command(const SummaryOptions& options, std::ostream& out, std::ostream& err, Run&& run) {
+int run_command(const SummaryOptions& options, std::ostream& out, std::ostream& err, Run&& run,
+                std::optional<planning::AidFinances>* finances = nullptr) {
   const CalendarDate& date = options.date;
   try {
     std::vector<planning::SavingYears> saving;
-    const std::optional<Plan> plan = checked_plan(options, date, err, saving);
+    const std::optional<Plan> plan = checked_plan(options, date, err, saving, finances);
     if (!plan) return 1;
     out << run(*plan, options, date, saving) << std::flush;
     if (!out) {
@@ -69,14 +75,24 @@ int run_command(const SummaryOptions& options, std::ostream& out, std::ostream& 
 }  // namespace
 
 int summary_command(const SummaryOptions& options, std::ostream& out, std::ostream& err) {
-  return run_command(options, out, err,
-                     [](const Plan& plan, const SummaryOptions& options, const CalendarDate& date,
-                        const std::vector<planning::SavingYears>& saving) {
-                       const planning::FamilySummary summary = planning::summarize(plan, date, saving);
-                       if (options.format == "json") return planning::summary_json(summary);
-                       if (options.format == "csv") return planning::summary_csv(summary);
-                       return terminal_lines(planning::summary_text(summary));
-                     });
+  std::optional<planning::AidFinances> finances;
+  return run_command(
+      options, out, err,
+      [&finances](const Plan& plan, const SummaryOptions& options, const CalendarDate& date,
+                  const std::vector<planning::SavingYears>& saving) {
+        const planning::FamilySummary summary = planning::summarize(plan, date, saving);
+        // With the family's finances, the reading after the expected grants
+        // follows (not in the CSV, whose columns stay the summary's).
+        if (finances && options.format != "csv") {
+          const planning::AfterGrants aid = planning::after_expected_grants(*finances, plan, date, saving);
+          if (options.format == "json") return planning::summary_json_with_aid(summary, aid);
+          return terminal_lines(planning::summary_text(summary) + planning::aid_text(aid, summary));
+        }
+        if (options.format == "json") return planning::summary_json(summary);
+        if (options.format == "csv") return planning::summary_csv(summary);
+        return terminal_lines(planning::summary_text(summary));
+      },
+      &finances);
 }
 
 int solve_command(const SummaryOptions& options, std::ostream& out, std::ostream& err) {

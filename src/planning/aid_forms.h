@@ -1,0 +1,25 @@
+#pragma once
+
+// The "after expected grants" reading as text and JSON, written after the
+// family summary's own forms only for a plan that gives its finances: per
+// child and year the SAI, the Pell Grant and the need on the plan as
+// written, and the deposits needed when the expected Pell Grants pay part
+// of each year, labelled an estimate with what it rests on.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "planning/aid_estimate.h"
+
+namespace zor::planning {
+
+// at_price: the family summary of the plan as written, whose level deposits
+// stand beside those after the grants.
+std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price);
+nlohmann::ordered_json aid_json_value(const AfterGrants& reading);
+
+// The summary's JSON with the reading under "after_expected_grants".
+std::string summary_json_with_aid(const FamilySummary& summary, const AfterGrants& reading);
+
+}  // namespace zor::planning
