@@ -70,6 +70,22 @@ std::string deposit_lines(const SummaryFigures& after, const SummaryFigures& bef
   return out;
 }
 
+// The family's deposits year by year after the grants, a line for each
+// run of years with the same sum.
+std::string family_years(const FamilySummary& s) {
+  if (!s.family.level.yearly) return line("Or a year", deposit_text(s.family.level, s.current_year));
+  std::string out;
+  const std::vector<FamilyYear>& years = s.level_schedule;
+  for (std::size_t i = 0, j = 0; i < years.size(); i = ++j) {
+    while (j + 1 < years.size() && years[j + 1].deposit == years[i].deposit && years[j + 1].year == years[j].year + 1) ++j;
+    const std::string when = years[i].year == years[j].year ? "in " + std::to_string(years[i].year)
+                                                            : "from " + std::to_string(years[i].year) + " to " +
+                                                                  std::to_string(years[j].year);
+    out += line(i == 0 ? "Or a year" : "", whole_units(years[i].deposit) + " a year " + when);
+  }
+  return out.empty() ? line("Or a year", "nothing: the plan with the grants has no shortfall") : out;
+}
+
 std::string growth_text(double percent) { return number_text(percent) + " %"; }
 
 }  // namespace
@@ -112,7 +128,8 @@ std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) 
     for (const ChildAid& child : reading.estimate.children) pell += child.total_pell;
     out += "\nFamily\n";
     out += line("Pell", whole_units(pell) + " expected in all");
-    out += deposit_lines(s.family, at_price.family, s.current_year);
+    out += line("One sum", deposit_text(s.family.one_sum_now, s.current_year));
+    out += family_years(s);
   }
   if (!reading.settled) {
     out += "\nThe grants still changed in the last of " + std::to_string(reading.rounds) +
