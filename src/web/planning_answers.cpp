@@ -8,6 +8,8 @@
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
+#include "planning/aid_estimate.h"
+#include "planning/aid_forms.h"
 #include "planning/compare.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
@@ -81,7 +83,13 @@ void refuse_unknown_parameters(const QueryParameters& parameters, std::initializ
 
 std::string summary_answer(const PlanDocument& document, const Plan& plan, const CalendarDate& date) {
   try {
-    return planning::summary_json(planning::summarize(plan, date, planning::saving_years(document)));
+    const std::vector<planning::SavingYears> saving = planning::saving_years(document);
+    const planning::FamilySummary summary = planning::summarize(plan, date, saving);
+    // With the family's finances, the reading after the expected grants.
+    if (const std::optional<planning::AidFinances> finances = planning::aid_finances(document)) {
+      return planning::summary_json_with_aid(summary, planning::after_expected_grants(*finances, plan, date, saving));
+    }
+    return planning::summary_json(summary);
   } catch (const RunError& e) {
     model_refuses(e);
   } catch (const PlanError& e) {
