@@ -215,6 +215,7 @@ struct ScenarioValues {
   std::optional<int> saving_to;
   std::optional<double> sum_now;               // an extra deposit in the current year
   std::optional<char> rollover_choice;
+  std::optional<std::string> student_account_owner;  // "student" or "parent"
 
   bool operator==(const ScenarioValues&) const = default;
 };

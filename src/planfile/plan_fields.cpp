@@ -249,6 +249,8 @@ const std::vector<Field<ScenarioValues>>& scenario_value_fields() {
        "An extra deposit in the current year (for the family: into the first child's)."},
       {"rollover_choice", FieldKind::choice, &V::rollover_choice,
        "The rollover choice (for the family: of every child after the first)."},
+      {"student_account_owner", FieldKind::word, &V::student_account_owner,
+       "Who owns the student account, for the aid estimate: \"student\" or \"parent\".", 0, kAccountOwners},
   };
   return fields;
 }
