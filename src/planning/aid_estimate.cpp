@@ -189,6 +189,14 @@ Plan with_level_deposits(Plan plan, const FamilySummary& summary) {
 
 namespace {
 
+bool same_years(const AidEstimate& a, const AidEstimate& b) {
+  if (a.children.size() != b.children.size()) return false;
+  for (std::size_t c = 0; c < a.children.size(); ++c) {
+    if (a.children[c].years.size() != b.children[c].years.size()) return false;
+  }
+  return true;
+}
+
 bool same_grants(const AidEstimate& a, const AidEstimate& b) {
   if (a.children.size() != b.children.size()) return false;
   for (std::size_t c = 0; c < a.children.size(); ++c) {
@@ -200,6 +208,26 @@ bool same_grants(const AidEstimate& a, const AidEstimate& b) {
     }
   }
   return true;
+}
+
+// The new estimate with no grant above the one before: the grants only
+// fall from round to round, so the rounds end (the grants are whole
+// dollars), where a rollover from child to child could otherwise let them
+// swing between two answers; and a grant kept lower than the balances
+// would give asks for a little more saving, never less.
+AidEstimate no_higher(AidEstimate next, const AidEstimate& before) {
+  if (!same_years(next, before)) return next;
+  for (std::size_t c = 0; c < next.children.size(); ++c) {
+    ChildAid& child = next.children[c];
+    child.total_pell = 0;
+    for (std::size_t i = 0; i < child.years.size(); ++i) {
+      aid::PellGrant& pell = child.years[i].pell;
+      const aid::PellGrant& was = before.children[c].years[i].pell;
+      if (was.award < pell.award) pell = was;
+      child.total_pell += static_cast<double>(pell.award);
+    }
+  }
+  return next;
 }
 
 }  // namespace
@@ -215,7 +243,7 @@ AfterGrants after_expected_grants(const AidFinances& finances, const Plan& plan,
     if (out.rounds == kAidRounds) break;
     // The balances the deposits found leave, with the grants received.
     const Plan saved = with_level_deposits(out.plan_with_grants, out.summary);
-    AidEstimate next = estimate_aid(finances, plan, results_of(saved, date.year), year);
+    AidEstimate next = no_higher(estimate_aid(finances, plan, results_of(saved, date.year), year), out.estimate);
     if (same_grants(next, out.estimate)) {
       // The same grants: the plan and its summary stand; the SAIs are
       // those of the balances with the deposits.

@@ -26,8 +26,9 @@
 // year (the model's deposits earn nothing in their own year, so a receipt
 // of P pays P of that year's cost, as the cost less P would). Larger
 // deposits raise the balances and so the SAI, which lowers the Pell Grant:
-// the grants are estimated again on the plan with the deposits found, until
-// they no longer change (at most kAidRounds rounds).
+// the grants are estimated again on the plan with the deposits found, none
+// above the round before, until they no longer change (at most kAidRounds
+// rounds).
 
 #include <optional>
 #include <string>
