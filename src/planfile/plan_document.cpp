@@ -431,9 +431,27 @@ class Walker {
         const auto* finances = e.node->as_table();
         if (!finances) fail(*e.node, path, "expected a [family.finances] table, found " + type_name(*e.node));
         read_fields(*finances, finances_fields(), document_.finances.emplace(), TableKind::finances, path + ".");
+        check_finances(*document_.finances, path + ".");
       } else if (!read_key(e, family_fields(), document_.family, path)) {
         fail(e.key_place, path, unknown_key_reason(TableKind::family, e.key));
       }
+    }
+  }
+
+  // The finances' amounts: none below 0 but the AGI (a loss can make it
+  // negative); the growth above -100 % a year.
+  void check_finances(const PlanFinances& f, const std::string& prefix) {
+    const std::pair<const char*, const std::optional<double>*> amounts[] = {
+        {"parent_earnings", &f.parent_earnings}, {"other_parent_earnings", &f.other_parent_earnings},
+        {"income_tax", &f.income_tax},           {"untaxed_income", &f.untaxed_income},
+        {"assets", &f.assets},                   {"student_earnings", &f.student_earnings},
+    };
+    for (const auto& [key, value] : amounts) {
+      if (*value && **value < 0) fail(document_.place_of(prefix + key), prefix + key, "expected 0 or more dollars");
+    }
+    if (f.income_growth_percent && !(*f.income_growth_percent > -100)) {
+      fail(document_.place_of(prefix + "income_growth_percent"), prefix + "income_growth_percent",
+           "expected a growth above -100 percent a year");
     }
   }
 

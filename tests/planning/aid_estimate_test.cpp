@@ -244,6 +244,8 @@ TEST(AidEstimate, AWrongFinancesKeyOrOwnerIsRefusedWithItsPath) {
       {"[family.finances]\nparent_income = 1\n", "", "family.finances.parent_income"},
       {"[family.finances]\nfamily_size = 1\n", "", "family.finances.family_size"},
       {"[family.finances]\nassets = \"many\"\n", "", "family.finances.assets"},
+      {"[family.finances]\nadjusted_gross_income = -3000\nincome_tax = -1\n", "", "family.finances.income_tax"},
+      {"[family.finances]\nincome_growth_percent = -100\n", "", "family.finances.income_growth_percent"},
       {"", "student_account_owner = \"uncle\"\n", "children[1].student_account_owner"},
   };
   for (const Bad& c : cases) {
