@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/input_files.h"
+
 namespace zor::planning {
 
 AccountOwner AidFinances::owner_of(int child) const {
@@ -161,8 +163,10 @@ Plan with_expected_grants(Plan plan, const AidEstimate& estimate, int current_ye
   for (const ChildAid& child : estimate.children) {
     std::vector<double>& deposits = plan.children[static_cast<std::size_t>(child.child - 1)].annual_deposits;
     const auto receive = [&](int calendar_year, aid::Dollars amount) {
-      if (amount == 0) return;
       const auto at = static_cast<std::size_t>(calendar_year - current_year);
+      // The deposit fields end with plan year 51: a half beyond them is
+      // left out, as the model pays nothing there.
+      if (amount == 0 || at >= static_cast<std::size_t>(kDepositYears)) return;
       if (deposits.size() <= at) deposits.resize(at + 1, 0);
       deposits[at] += static_cast<double>(amount);
     };
