@@ -189,4 +189,20 @@ std::string summary_json_with_aid(const FamilySummary& summary, const AfterGrant
   return out.dump(2) + "\n";
 }
 
+std::string solve_aid_text(const std::vector<SolvedDeposit>& after, bool family) {
+  return std::string("\n") + kHeading +
+         "\nThe deposits on the plan with each school year's expected Pell Grant\n"
+         "received, as the summary estimates them.\n\n" +
+         solve_text(after, family);
+}
+
+std::string solve_json_with_aid(const std::vector<SolvedDeposit>& solved, const std::vector<SolvedDeposit>& after,
+                                const CalendarDate& date, bool family) {
+  Json out = solve_json_value(solved, date, family);
+  Json reading = solve_json_value(after, date, family);
+  reading["estimate"] = true;
+  out["after_expected_grants"] = reading;
+  return out.dump(2) + "\n";
+}
+
 }  // namespace zor::planning

@@ -22,4 +22,11 @@ nlohmann::ordered_json aid_json_value(const AfterGrants& reading);
 // The summary's JSON with the reading under "after_expected_grants".
 std::string summary_json_with_aid(const FamilySummary& summary, const AfterGrants& reading);
 
+// The solver's answers on the plan with the expected grants received,
+// after the answers at the published price: text, and the JSON of those
+// with them under "after_expected_grants".
+std::string solve_aid_text(const std::vector<SolvedDeposit>& after, bool family);
+std::string solve_json_with_aid(const std::vector<SolvedDeposit>& solved, const std::vector<SolvedDeposit>& after,
+                                const CalendarDate& date, bool family);
+
 }  // namespace zor::planning

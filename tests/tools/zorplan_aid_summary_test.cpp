@@ -114,5 +114,30 @@ TEST_F(AidSummary, TheJsonAddsTheReadingBesideTheSummarysFigures) {
   EXPECT_EQ(aid["children"][1]["student_account_owner"], "parent");
 }
 
+TEST_F(AidSummary, SolveAddsTheDepositsAfterTheGrantsWhichAreTheSummarys) {
+  const auto run = [&](const char* plan, const char* format) {
+    return zortest::run_tool("zorplan", {"solve", temp_.file(plan), "--date", "2027-02-01", "--format", format});
+  };
+  const auto with = run("with.toml", "json");
+  const auto without = run("without.toml", "json");
+  ASSERT_EQ(with.exit_status, 0) << with.err;
+  Json solved = Json::parse(with.out);
+  ASSERT_TRUE(solved.contains("after_expected_grants"));
+  const Json after = solved["after_expected_grants"];
+  solved.erase("after_expected_grants");
+  EXPECT_EQ(solved, Json::parse(without.out));
+  EXPECT_TRUE(after["estimate"].get<bool>());
+  // The default windows are the summary's: the same deposits after grants.
+  const Json reading = Json::parse(summary("with.toml", "json").out)["after_expected_grants"];
+  ASSERT_EQ(after["children"].size(), 2u);
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(after["children"][c]["yearly"], reading["children"][c]["level_deposit"]["yearly"]) << c;
+    EXPECT_LT(after["children"][c]["yearly"].get<double>(), solved["children"][c]["yearly"].get<double>()) << c;
+  }
+  const auto text = run("with.toml", "text");
+  EXPECT_EQ(text.out.substr(0, run("without.toml", "text").out.size()), run("without.toml", "text").out);
+  EXPECT_NE(text.out.find("After expected grants (an estimate)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zor::tools

@@ -441,11 +441,12 @@ TEST_F(PlanningAnswersTest, TheSolverIsZorplansForTheFamilyAChildAndAWindow) {
       {"child=1&from=2027&to=2029", {"--child", "1", "--from", "2027", "--to", "2029"}},
       {"to=2027", {"--to", "2027"}},
   };
-  for (const PlanText& plan : {all[0], all[1]}) {
+  // The first two plans, and the plan with finances (the last).
+  for (const PlanText& plan : {all[0], all[1], all.back()}) {
     const std::string family = family_of(plan);
     for (const auto& c : cases) expect_as_zorplan(plan, family, "solve", c.query, "2026-03-05", c.arguments);
   }
-  EXPECT_EQ(compared, 8);
+  EXPECT_EQ(compared, 12);
   // The whole family adds the children up; one child's answer does not.
   const Answer one = post("/api/solve?child=2", kTwoChildren);
   const Answer whole = post("/api/solve", kTwoChildren);

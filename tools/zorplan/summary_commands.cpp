@@ -96,20 +96,31 @@ int summary_command(const SummaryOptions& options, std::ostream& out, std::ostre
 }
 
 int solve_command(const SummaryOptions& options, std::ostream& out, std::ostream& err) {
-  return run_command(options, out, err,
-                     [](const Plan& plan, const SummaryOptions& options, const CalendarDate& date,
-                        const std::vector<planning::SavingYears>& saving) {
-                       const planning::SolveOptions window{options.from_year, options.to_year, saving};
-                       std::vector<planning::SolvedDeposit> solved;
-                       if (options.child) {
-                         solved.push_back(planning::solve_deposit(plan, date.year, *options.child, window));
-                       } else {
-                         solved = planning::solve_family(plan, date.year, window).children;
-                       }
-                       const bool family = !options.child;
-                       if (options.format == "json") return planning::solve_json(solved, date, family);
-                       return terminal_lines(planning::solve_text(solved, family));
-                     });
+  std::optional<planning::AidFinances> finances;
+  return run_command(
+      options, out, err,
+      [&finances](const Plan& plan, const SummaryOptions& options, const CalendarDate& date,
+                  const std::vector<planning::SavingYears>& saving) {
+        const planning::SolveOptions window{options.from_year, options.to_year, saving};
+        const auto solve = [&](const Plan& on) {
+          if (options.child) return std::vector<planning::SolvedDeposit>{
+              planning::solve_deposit(on, date.year, *options.child, window)};
+          return planning::solve_family(on, date.year, window).children;
+        };
+        const std::vector<planning::SolvedDeposit> solved = solve(plan);
+        const bool family = !options.child;
+        if (finances) {
+          // The same deposits on the plan with the summary's expected
+          // grants received (the reading after the expected grants).
+          const planning::AfterGrants aid = planning::after_expected_grants(*finances, plan, date, saving);
+          const std::vector<planning::SolvedDeposit> after = solve(aid.plan_with_grants);
+          if (options.format == "json") return planning::solve_json_with_aid(solved, after, date, family);
+          return terminal_lines(planning::solve_text(solved, family) + planning::solve_aid_text(after, family));
+        }
+        if (options.format == "json") return planning::solve_json(solved, date, family);
+        return terminal_lines(planning::solve_text(solved, family));
+      },
+      &finances);
 }
 
 }  // namespace zor::tools
