@@ -127,7 +127,7 @@ AidEstimate estimate_aid(const AidFinances& finances, const Plan& plan, const Re
       AidYear y;
       y.calendar_year = year.calendar_year;
       y.tax_year = year.calendar_year - 2;
-      y.cost = halves ? 2 * year.future_costs - before : year.future_costs;
+      y.cost = halves ? std::max(0.0, 2 * year.future_costs - before) : year.future_costs;
       y.halves = halves;
       before = y.cost;
       const int years_grown = std::max(0, y.tax_year - last_tax_year);
