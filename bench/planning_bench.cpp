@@ -4,7 +4,8 @@
 // typical family (two children, bench/plans/two_children.toml) and for the
 // largest plan (seven children of 49 school years). Next to them, for
 // scale, one run of the model alone (model_bench's
-// BM_ModelOfTheLargestPlan) and one encoding of the plan.
+// BM_ModelOfTheLargestPlan) and one encoding of the plan; and the summary
+// with the aid estimate beside it.
 //
 // BM_SummaryRequest is what POST /api/summary does in process with the
 // typical plan (bench/plans/typical.toml): the plan text read, its checks
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "planning/aid_estimate.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
 #include "planfile/plan_document.h"
@@ -75,5 +77,31 @@ void BM_PlanChecks(benchmark::State& state, const char* name) {
   for (auto _ : state) benchmark::DoNotOptimize(zor::planning::check_plan(document, zorbench::kRunDate));
 }
 BENCHMARK_CAPTURE(BM_PlanChecks, typical, "typical")->Unit(benchmark::kMicrosecond);
+// The summary with the reading after the expected grants, beside
+// BM_FamilySummary (the same plan without finances): a made-up family of
+// modest income, so that every child has grants; the grants are estimated
+// again on the deposits found until they settle, each round a summary.
+void BM_FamilySummaryWithAid(benchmark::State& state, const char* name) {
+  const zor::Plan plan = zorbench::plan(name);
+  zor::planning::AidFinances finances;
+  finances.parent_earnings = 38000;
+  finances.other_parent_earnings = 21000;
+  finances.adjusted_gross_income = 59000;
+  finances.income_tax = 2100;
+  finances.family_size = 2 + static_cast<int>(plan.children.size());
+  finances.income_growth_percent = 2;
+  int rounds = 0;
+  for (auto _ : state) {
+    const zor::planning::FamilySummary summary = zor::planning::summarize(plan, zorbench::kRunDate);
+    const zor::planning::AfterGrants aid =
+        zor::planning::after_expected_grants(finances, plan, zorbench::kRunDate, {});
+    rounds = aid.rounds;
+    benchmark::DoNotOptimize(summary.family.level.yearly);
+    benchmark::DoNotOptimize(aid.summary.family.level.yearly);
+  }
+  state.counters["rounds"] = rounds;
+}
+BENCHMARK_CAPTURE(BM_FamilySummaryWithAid, two_children, "two_children")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FamilySummaryWithAid, largest, "largest")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -215,7 +215,7 @@ class Walker {
       if (e.key == kFamilyKey) {
         const auto* table = e.node->as_table();
         if (!table) fail(*e.node, e.key, "expected a [family] table, found " + type_name(*e.node));
-        read_fields(*table, family_fields(), document_.family, TableKind::family, std::string(kFamilyKey) + ".");
+        read_family(*table);
       } else if (e.key == kChildrenKey) {
         read_children(*e.node);
       } else if (e.key == kRiskKey) {
@@ -432,6 +432,40 @@ class Walker {
     for (const Entry& e : entries_of(table)) {
       const std::string path = prefix + e.key;
       if (!read_key(e, fields, record, path)) fail(e.key_place, path, unknown_key_reason(kind, e.key));
+    }
+  }
+
+  // [family]: its defaults, and its [family.finances] table.
+  void read_family(const toml::table& table) {
+    const std::string prefix = std::string(kFamilyKey) + ".";
+    for (const Entry& e : entries_of(table)) {
+      const std::string path = prefix + e.key;
+      if (e.key == kFinancesKey) {
+        remember(path, e.key_place);
+        const auto* finances = e.node->as_table();
+        if (!finances) fail(*e.node, path, "expected a [family.finances] table, found " + type_name(*e.node));
+        read_fields(*finances, finances_fields(), document_.finances.emplace(), TableKind::finances, path + ".");
+        check_finances(*document_.finances, path + ".");
+      } else if (!read_key(e, family_fields(), document_.family, path)) {
+        fail(e.key_place, path, unknown_key_reason(TableKind::family, e.key));
+      }
+    }
+  }
+
+  // The finances' amounts: none below 0 but the AGI (a loss can make it
+  // negative); the growth above -100 % a year.
+  void check_finances(const PlanFinances& f, const std::string& prefix) {
+    const std::pair<const char*, const std::optional<double>*> amounts[] = {
+        {"parent_earnings", &f.parent_earnings}, {"other_parent_earnings", &f.other_parent_earnings},
+        {"income_tax", &f.income_tax},           {"untaxed_income", &f.untaxed_income},
+        {"assets", &f.assets},                   {"student_earnings", &f.student_earnings},
+    };
+    for (const auto& [key, value] : amounts) {
+      if (*value && **value < 0) fail(document_.place_of(prefix + key), prefix + key, "expected 0 or more dollars");
+    }
+    if (f.income_growth_percent && !(*f.income_growth_percent > -100)) {
+      fail(document_.place_of(prefix + "income_growth_percent"), prefix + "income_growth_percent",
+           "expected a growth above -100 percent a year");
     }
   }
 

@@ -164,6 +164,33 @@ struct PlanDocumentChild {
   // closes a shortfall is sought in these years only.
   std::optional<int> saving_from;
   std::optional<int> saving_to;
+  // Who owns the student account, for the aid estimate: "student" (a
+  // custodial account in the student's name, the student's asset) or
+  // "parent" (an education savings account of the parents, their asset).
+  // Left out: the student.
+  std::optional<std::string> student_account_owner;
+};
+
+// The words student_account_owner takes.
+inline constexpr const char* kAccountOwners[] = {"student", "parent"};
+
+// [family.finances]: what the federal Student Aid Index is worked from, as
+// the family knows it today: the figures of the last tax year (the year
+// before the plan's current year), which grow by income_growth_percent a
+// year. Dollars a year unless said. The parents' assets are those outside
+// the plan's accounts (the accounts' own balances come from the model).
+struct PlanFinances {
+  std::optional<double> parent_earnings;        // the first parent's earnings from work
+  std::optional<double> other_parent_earnings;  // the second parent's; left out: one parent
+  std::optional<double> adjusted_gross_income;  // the parents' AGI (of the joint return, or the one parent's)
+  std::optional<double> income_tax;             // the parents' federal income tax paid
+  std::optional<double> untaxed_income;         // untaxed income the form asks for (tax-exempt interest, ...)
+  std::optional<double> assets;                 // cash, savings and investments outside the plan's accounts
+  std::optional<int> family_size;               // left out: the parents and the plan's children
+  std::optional<double> student_earnings;       // each child's own earnings from work
+  std::optional<double> income_growth_percent;  // percent a year; left out: 0
+
+  bool operator==(const PlanFinances&) const = default;
 };
 
 // [client]: whom the plan is for and who prepared it, for the cover of the
@@ -188,6 +215,7 @@ struct ScenarioValues {
   std::optional<int> saving_to;
   std::optional<double> sum_now;               // an extra deposit in the current year
   std::optional<char> rollover_choice;
+  std::optional<std::string> student_account_owner;  // "student" or "parent"
 
   bool operator==(const ScenarioValues&) const = default;
 };
@@ -249,6 +277,8 @@ struct PlanDocument {
   // [client] and the [[scenarios]] tables.
   PlanClient client;
   std::vector<PlanScenario> scenarios;
+  // [family.finances]: nothing when the plan gives none (no aid estimate).
+  std::optional<PlanFinances> finances;
   // Where every key that was read stands, by field path (TOML only).
   std::map<std::string, SourcePlace> places;
   std::vector<ReadingNote> notes;

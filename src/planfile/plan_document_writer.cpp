@@ -273,6 +273,11 @@ std::string write_plan_document(const PlanDocument& document) {
                 {"student_growth_rate", "6"},
                 {"parental_growth_rate", "6"},
                 {"school_start_age", std::to_string(kDefaultSchoolStartAge)}});
+  if (document.finances) {
+    out += "# What the aid estimate is worked from: the figures of the last tax year.\n";
+    out += "[family.finances]\n\n";
+    write_fields(out, finances_fields(), *document.finances, true);
+  }
 
   // The fields are explained once, at the first child and its first cost
   // group; the other children have the same fields.
@@ -429,6 +434,11 @@ std::string write_plan_document_json(const PlanDocument& document) {
   }
   Json family = Json::object();
   put_fields(family, family_fields(), document.family);
+  if (document.finances) {
+    Json finances = Json::object();
+    put_fields(finances, finances_fields(), *document.finances);
+    family[kFinancesKey] = finances;
+  }
   root[kFamilyKey] = family;
   Json children = Json::array();
   for (const PlanDocumentChild& child : document.children) {

@@ -114,6 +114,11 @@ const std::vector<Field<PlanDocumentChild>>& child_fields() {
       {"saving_to", FieldKind::whole, &C::saving_to,
        "The last calendar year of saving for this child: the deposits of the years\n"
        "after it count as 0; left out: the [family] value."},
+      {"student_account_owner", FieldKind::word, &C::student_account_owner,
+       "Who owns the student account, for the aid estimate: \"student\" (a custodial\n"
+       "account, the student's asset) or \"parent\" (the parents' education savings\n"
+       "account, their asset); left out: the student.",
+       0, kAccountOwners},
   };
   return fields;
 }
@@ -176,6 +181,35 @@ const std::vector<Field<PlanClient>>& client_fields() {
   return fields;
 }
 
+const std::vector<Field<PlanFinances>>& finances_fields() {
+  using F = PlanFinances;
+  static const std::vector<Field<F>> fields = {
+      {"parent_earnings", FieldKind::number, &F::parent_earnings,
+       "The first parent's earnings from work in the last tax year, dollars."},
+      {"other_parent_earnings", FieldKind::number, &F::other_parent_earnings,
+       "The second parent's earnings from work, dollars; left out: one parent (who\n"
+       "files as head of household)."},
+      {"adjusted_gross_income", FieldKind::number, &F::adjusted_gross_income,
+       "The parents' adjusted gross income of the last tax year, dollars."},
+      {"income_tax", FieldKind::number, &F::income_tax, "The parents' federal income tax paid, dollars."},
+      {"untaxed_income", FieldKind::number, &F::untaxed_income,
+       "Untaxed income the aid form asks for (tax-exempt interest, untaxed pensions\n"
+       "and IRA payments), dollars."},
+      {"assets", FieldKind::number, &F::assets,
+       "The parents' cash, savings and investments outside the plan's accounts,\n"
+       "dollars (not the home, not retirement accounts)."},
+      {"family_size", FieldKind::whole, &F::family_size,
+       "The people in the parents' household; left out: the parents and the plan's\n"
+       "children.",
+       0, {}, 2, 30},
+      {"student_earnings", FieldKind::number, &F::student_earnings,
+       "Each child's own earnings from work in a tax year, dollars."},
+      {"income_growth_percent", FieldKind::number, &F::income_growth_percent,
+       "How much the incomes grow, percent a year (left out: 0)."},
+  };
+  return fields;
+}
+
 const std::vector<Field<PlanGlidePath>>& glide_fields() {
   using G = PlanGlidePath;
   static const std::vector<Field<G>> fields = {
@@ -215,6 +249,8 @@ const std::vector<Field<ScenarioValues>>& scenario_value_fields() {
        "An extra deposit in the current year (for the family: into the first child's)."},
       {"rollover_choice", FieldKind::choice, &V::rollover_choice,
        "The rollover choice (for the family: of every child after the first)."},
+      {"student_account_owner", FieldKind::word, &V::student_account_owner,
+       "Who owns the student account, for the aid estimate: \"student\" or \"parent\".", 0, kAccountOwners},
   };
   return fields;
 }
@@ -252,7 +288,12 @@ std::vector<std::string> keys_of(TableKind table) {
   switch (table) {
     case TableKind::top: return {kClientKey, kFamilyKey, kChildrenKey, kRiskKey, kScenariosKey, kSettingsKey};
     case TableKind::settings: return keys(settings_fields());
-    case TableKind::family: return keys(family_fields());
+    case TableKind::family: {
+      std::vector<std::string> out = keys(family_fields());
+      out.emplace_back(kFinancesKey);
+      return out;
+    }
+    case TableKind::finances: return keys(finances_fields());
     case TableKind::child: {
       std::vector<std::string> out = keys(child_fields());
       out.emplace_back(kDepositsKey);
@@ -312,6 +353,7 @@ const char* table_label(TableKind table) {
     case TableKind::scenario_cost_group: return "a [[scenarios.children.cost_groups]] table";
     case TableKind::scenario_risk: return "a [scenarios.risk] table";
     case TableKind::scenario_child_risk: return "a [scenarios.children.risk] table";
+    case TableKind::finances: return "the [family.finances] table";
   }
   return "";
 }

@@ -60,6 +60,8 @@ const std::vector<Field<PlanGlidePath>>& glide_fields();
 // The keys of a mix table.
 inline constexpr const char* kMixKeys[] = {"stocks", "bonds", "cash"};
 const std::vector<Field<PlanClient>>& client_fields();
+// [family.finances].
+const std::vector<Field<PlanFinances>>& finances_fields();
 // A scenario's values ([[scenarios]] and [[scenarios.children]]), and the
 // keys only a scenario's child has besides `child` and its cost groups.
 const std::vector<Field<ScenarioValues>>& scenario_value_fields();
@@ -77,6 +79,8 @@ inline constexpr const char* kChildrenKey = "children";
 inline constexpr const char* kRiskKey = "risk";
 inline constexpr const char* kClientKey = "client";
 inline constexpr const char* kScenariosKey = "scenarios";
+// [family.finances], a table inside [family].
+inline constexpr const char* kFinancesKey = "finances";
 // A scenario's name, and how a scenario's child table names its child.
 inline constexpr const char* kScenarioNameKey = "name";
 inline constexpr const char* kScenarioChildKey = "child";
@@ -84,7 +88,7 @@ inline constexpr const char* kScenarioChildKey = "child";
 // The tables of a plan, for messages about a key in the wrong one.
 enum class TableKind {
   top, settings, family, child, cost_group, risk, child_risk, client, scenario, scenario_child, scenario_cost_group,
-  scenario_risk, scenario_child_risk
+  scenario_risk, scenario_child_risk, finances
 };
 
 // Whether the table has this key.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "planning/aid_forms.h"
 #include "planning/number_forms.h"
 #include "planning/plan_checks.h"
 #include "planning/scenarios.h"
@@ -26,6 +27,9 @@ ScenarioSummary summary_of(const PlanDocument& document, const CalendarDate& dat
   out.plan = checked.plan;
   try {
     out.summary = summarize(checked.plan, date, saving_years(document));
+    if (const std::optional<AidFinances> finances = aid_finances(document)) {
+      out.aid = after_expected_grants(*finances, checked.plan, date, saving_years(document));
+    }
   } catch (const std::exception& e) {
     throw ScenarioError(name + ": " + e.what());
   }
@@ -156,6 +160,43 @@ std::string difference_line(const SummaryFigures& f, const SummaryFigures& base)
 
 }  // namespace
 
+namespace {
+
+// The expected Pell Grants of each scenario beside the base's: in total
+// and by school year (on the plans as written), and the level deposit after
+// the grants.
+std::string aid_comparison_text(const Comparison& comparison) {
+  const ScenarioSummary& base = comparison.rows.front();
+  std::string out = "\nAfter expected grants (an estimate, as the summary's): the Pell Grants on\n"
+                    "each plan as written, and the level deposit when they pay part of each year\n";
+  for (const ScenarioSummary& row : comparison.rows) {
+    if (!row.aid) continue;
+    out += "\n" + row.name + "\n";
+    for (std::size_t c = 0; c < row.aid->as_written.children.size(); ++c) {
+      const ChildAid& child = row.aid->as_written.children[c];
+      const ChildAid& was = base.aid->as_written.children[c];
+      const ClosingDeposit& level = row.aid->summary.children[c].figures.level;
+      std::string text = "  " + (child.name.empty() ? "child " + std::to_string(child.child) : utf8_of_bytes(child.name)) +
+                         ": Pell " + whole_units(child.total_pell);
+      if (!row.base) text += " (" + signed_units(child.total_pell - was.total_pell) + ")";
+      text += "; after grants " + deposit_text(level) + " a year";
+      const ClosingDeposit& was_level = base.aid->summary.children[c].figures.level;
+      if (!row.base && level.yearly && was_level.yearly) text += " (" + signed_units(*level.yearly - *was_level.yearly) + ")";
+      out += text + "\n";
+      if (row.base || child.years.size() != was.years.size()) continue;
+      std::string years = "    by year:";
+      for (std::size_t y = 0; y < child.years.size(); ++y) {
+        years += std::string(y == 0 ? " " : ", ") + std::to_string(child.years[y].calendar_year) + ": " +
+                 signed_units(static_cast<double>(child.years[y].pell.award - was.years[y].pell.award));
+      }
+      out += years + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string compare_text(const Comparison& comparison) {
   const ScenarioSummary& base = comparison.rows.front();
   std::string out = "Scenarios on " + date_text(comparison.date) + " (plan year 1 is " +
@@ -188,6 +229,7 @@ std::string compare_text(const Comparison& comparison) {
     for (const ChildSummary& child : row.summary.children) steps = steps || child.figures.level.step > 1;
   }
   if (steps) out += "Above 99,999 a year the record files hold round amounts (steps of 1,000 or more).\n";
+  if (base.aid) out += aid_comparison_text(comparison);
   return out;
 }
 
@@ -228,6 +270,7 @@ Json compare_json_value(const Comparison& comparison) {
     r["family"] = {{"figures", columns_of(row.summary.family)},
                    {"difference", figure_differences(row.summary.family, base.summary.family)}};
     r["summary"] = summary_json_value(row.summary);
+    if (row.aid) r["after_expected_grants"] = aid_json_value(*row.aid);
     out["scenarios"].push_back(r);
   }
   return out;

@@ -19,6 +19,11 @@
 // base's (figure_differences), and "summary" the scenario's whole family
 // summary as `zorplan summary --format json` gives it.
 //
+// With the family's finances each scenario's JSON has its
+// "after_expected_grants" (aid_forms.h), and the text closes with each
+// scenario's expected Pell Grants and deposits after them beside the
+// base's, year by year and in total; the CSV keeps its columns.
+//
 // CSV: a header, then a row per scenario and child and one per scenario for
 // the family (child "family"): scenario, scenario_name, child, name, the
 // figure columns, and the same columns prefixed "difference_".
@@ -31,6 +36,7 @@
 
 #include "base/calendar_date.h"
 #include "planfile/plan_document.h"
+#include "planning/aid_estimate.h"
 #include "planning/family_summary.h"
 
 namespace zor::planning {
@@ -45,6 +51,9 @@ struct ScenarioSummary {
   std::vector<std::string> changes;  // the scenario's values in words
   Plan plan;                         // resolved, with the scenario written in
   FamilySummary summary;
+  // With the family's finances: the reading after the expected grants
+  // (aid_estimate.h), which the text and JSON show beside the base's.
+  std::optional<AfterGrants> aid;
 };
 
 struct Comparison {

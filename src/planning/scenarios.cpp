@@ -29,6 +29,7 @@ class Writer {
     out_.settings = document.settings;
     out_.risk = document.risk;
     out_.client = document.client;
+    out_.finances = document.finances;
     out_.notes = document.notes;
     // (Every member of PlanDocument but the scenarios' is copied.) The
     // scenarios' places are the keys from "scenarios" up to "scenariot".
@@ -49,6 +50,9 @@ class Writer {
     if (values.rollover_choice) {
       for (std::size_t c = 1; c < out_.children.size(); ++c) out_.children[c].rollover_choice = *values.rollover_choice;
     }
+    if (values.student_account_owner) {
+      for (PlanDocumentChild& child : out_.children) child.student_account_owner = values.student_account_owner;
+    }
     if (values.sum_now) {
       if (out_.children.empty()) fail(path_ + ".sum_now", "the plan has no children to take the sum");
       add_sum_now(0, *values.sum_now);
@@ -63,6 +67,7 @@ class Writer {
       put_rates_and_years(c, v);
       PlanDocumentChild& child = out_.children[c];
       if (v.rollover_choice) child.rollover_choice = *v.rollover_choice;
+      if (v.student_account_owner) child.student_account_owner = v.student_account_owner;
       if (v.sum_now) add_sum_now(c, *v.sum_now);
       child.risk = overlaid(child.risk, entry.risk);
       if (entry.school_start_year) {
@@ -184,6 +189,10 @@ void describe(std::vector<std::string>& out, const ScenarioValues& v, const std:
   }
   if (v.sum_now) out.push_back(whole_units(*v.sum_now) + " more now" + (sum_note.empty() ? suffix : sum_note));
   if (v.rollover_choice) out.push_back("rollover \"" + utf8_of_bytes(std::string(1, *v.rollover_choice)) + "\"" + suffix);
+  if (v.student_account_owner) {
+    out.push_back(*v.student_account_owner == "parent" ? "student account held as the parents' education savings" + suffix
+                                                        : "student account held in the student's name" + suffix);
+  }
 }
 
 // The keys a risk table of the scenario sets, for its description:

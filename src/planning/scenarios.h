@@ -23,6 +23,9 @@
 //   child's (file order), whose rollover may carry what is left to the next;
 // - rollover_choice: the child's; for the family, every child's but the
 //   first's (the first has no child before it);
+// - student_account_owner: who owns the child's student account, for the
+//   aid estimate ("student" or "parent"); the model's figures stay as they
+//   are;
 // - school_start_year (a child's only): the child's start year, instead of
 //   its age or birth date;
 // - [[scenarios.children.cost_groups]] (a child's only): a cost group's

@@ -8,6 +8,8 @@
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
+#include "planning/aid_estimate.h"
+#include "planning/aid_forms.h"
 #include "planning/compare.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
@@ -81,7 +83,13 @@ void refuse_unknown_parameters(const QueryParameters& parameters, std::initializ
 
 std::string summary_answer(const PlanDocument& document, const Plan& plan, const CalendarDate& date) {
   try {
-    return planning::summary_json(planning::summarize(plan, date, planning::saving_years(document)));
+    const std::vector<planning::SavingYears> saving = planning::saving_years(document);
+    const planning::FamilySummary summary = planning::summarize(plan, date, saving);
+    // With the family's finances, the reading after the expected grants.
+    if (const std::optional<planning::AidFinances> finances = planning::aid_finances(document)) {
+      return planning::summary_json_with_aid(summary, planning::after_expected_grants(*finances, plan, date, saving));
+    }
+    return planning::summary_json(summary);
   } catch (const RunError& e) {
     model_refuses(e);
   } catch (const PlanError& e) {
@@ -134,13 +142,19 @@ std::string solve_answer(const PlanDocument& document, const Plan& plan, const C
   check_deposit_years(asked.from, asked.to, date);
   // The default windows keep to the plan's saving years, as zorplan solve's.
   const planning::SolveOptions window{asked.from, asked.to, planning::saving_years(document)};
-  std::vector<planning::SolvedDeposit> solved;
+  const auto solve = [&](const Plan& on) {
+    if (asked.child) return std::vector<planning::SolvedDeposit>{planning::solve_deposit(on, date.year, *asked.child, window)};
+    return planning::solve_family(on, date.year, window).children;
+  };
   try {
-    if (asked.child) {
-      solved.push_back(planning::solve_deposit(plan, date.year, *asked.child, window));
-    } else {
-      solved = planning::solve_family(plan, date.year, window).children;
+    const std::vector<planning::SolvedDeposit> solved = solve(plan);
+    // With the family's finances, the same deposits after the expected
+    // grants, as zorplan solve gives them.
+    if (const std::optional<planning::AidFinances> finances = planning::aid_finances(document)) {
+      const planning::AfterGrants aid = planning::after_expected_grants(*finances, plan, date, window.saving);
+      return planning::solve_json_with_aid(solved, solve(aid.plan_with_grants), date, !asked.child);
     }
+    return planning::solve_json(solved, date, !asked.child);
   } catch (const planning::SolveError& e) {
     throw ApiError(422, "", e.what());
   } catch (const RunError& e) {
@@ -148,7 +162,6 @@ std::string solve_answer(const PlanDocument& document, const Plan& plan, const C
   } catch (const PlanError& e) {
     model_refuses(e);
   }
-  return planning::solve_json(solved, date, !asked.child);
 }
 
 RiskAsked risk_asked(const QueryParameters& parameters, const RiskBounds& bounds) {

@@ -82,6 +82,37 @@ sum_now = 10000
   preset = "private-nonprofit-four-year"
 )";
 
+// The family's finances: the summary adds the reading after the expected
+// grants.
+const char* const kWithFinances = R"([family]
+inflation_rate = 4
+student_growth_rate = 5
+
+[family.finances]
+parent_earnings = 41000
+other_parent_earnings = 18000
+adjusted_gross_income = 59000
+income_tax = 2300
+income_growth_percent = 2
+
+[[children]]
+name = "Ines"
+school_start_year = 2030
+student_starting_balance = 2500
+annual_deposits = [3000, 3000, 3000]
+  [[children.cost_groups]]
+  present_cost = 25000
+  years = 4
+
+[[children]]
+name = "Oren"
+age = 10
+student_account_owner = "parent"
+  [[children.cost_groups]]
+  present_cost = 25000
+  years = 4
+)";
+
 // The screen colour stops the report program: an error.
 const char* const kWithErrors = R"({
   "family": {"inflation_rate": 0.05},
@@ -132,6 +163,7 @@ class PlanningAnswersTest : public ::testing::Test {
     }
     out.push_back({"saving years", kSavingYears, dir.file("saving.json"), "application/json"});
     out.push_back({"two scenarios", kTwoScenarios, dir.file("scenarios.toml"), "application/toml"});
+    out.push_back({"finances", kWithFinances, dir.file("finances.toml"), "application/toml"});
     for (const PlanText& plan : out) {
       if (!plan.file.starts_with(golden_dir())) put_file(plan.file, plan.text);
     }
@@ -193,6 +225,10 @@ TEST_F(PlanningAnswersTest, TheSummaryIsZorplansForABodyAndAStoredFamilyOnEachDa
   }
   // Most plans give figures on the dates; some are refused in 2075.
   EXPECT_GE(compared, 16);
+  // The plan with finances has the reading after the expected grants.
+  const Answer aid = post("/api/summary?date=2026-03-05", kWithFinances, "application/toml");
+  ASSERT_EQ(aid.status, 200) << aid.shown();
+  EXPECT_EQ(aid.body["after_expected_grants"]["children"].size(), 2u);
   // The day left out is the server's today (--date).
   const Answer today = post("/api/summary", kTwoChildren);
   ASSERT_EQ(today.status, 200) << today.shown();
@@ -310,7 +346,7 @@ TEST_F(PlanningAnswersTest, TheNumbersOfABodyAreZorplanExportOfTheWrittenFilesAs
       }
     }
   }
-  EXPECT_EQ(compared + refused, 64);
+  EXPECT_EQ(compared + refused, 72);
   EXPECT_GE(compared, 32);
   EXPECT_GE(refused, 2);
   // Another year, other numbers; a child given by age counts from the date.
@@ -405,11 +441,12 @@ TEST_F(PlanningAnswersTest, TheSolverIsZorplansForTheFamilyAChildAndAWindow) {
       {"child=1&from=2027&to=2029", {"--child", "1", "--from", "2027", "--to", "2029"}},
       {"to=2027", {"--to", "2027"}},
   };
-  for (const PlanText& plan : {all[0], all[1]}) {
+  // The first two plans, and the plan with finances (the last).
+  for (const PlanText& plan : {all[0], all[1], all.back()}) {
     const std::string family = family_of(plan);
     for (const auto& c : cases) expect_as_zorplan(plan, family, "solve", c.query, "2026-03-05", c.arguments);
   }
-  EXPECT_EQ(compared, 8);
+  EXPECT_EQ(compared, 12);
   // The whole family adds the children up; one child's answer does not.
   const Answer one = post("/api/solve?child=2", kTwoChildren);
   const Answer whole = post("/api/solve", kTwoChildren);
