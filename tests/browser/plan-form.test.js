@@ -133,7 +133,7 @@ test('warnings and errors stand next to their field as the planner types, and an
     // Text where a number belongs: the plan reader's refusal, at its field.
     const trust = w.child(page, 2).getByLabel('Trust assets ($)');
     await trust.fill('lots');
-    await w.waitForMessage(trust, 'expected a number');
+    await w.waitForMessage(trust, 'expected an amount such as 25850');
     assert.equal(await trust.getAttribute('aria-invalid'), 'true');
     await trust.fill('10000');
     await w.waitForNoMessages(trust);

@@ -166,12 +166,12 @@ TEST_F(ChecksTest, APlanTheReaderRefusesIsOneErrorNamingItsField) {
     std::string text;
     Json error;
   } cases[] = {
-      {R"({"children": [{"name": "Bo", "trust_yield": "5"}]})",
+      {R"({"children": [{"name": "Bo", "trust_yield": "five"}]})",
        Json{{"level", "error"},
             {"kind", "unreadable"},
             {"child", 1},
             {"path", "children[1].trust_yield"},
-            {"message", "children[1].trust_yield: expected a number, found text"}}},
+            {"message", "children[1].trust_yield: expected a percent such as 5, 6.5 or 5 %, found \"five\""}}},
       {R"({"setings": {}})",
        Json{{"level", "error"},
             {"kind", "unreadable"},
@@ -249,9 +249,9 @@ TEST_F(ChecksTest, ASaveWithErrorsIsRefusedListingEveryErrorAndNothingIsStored) 
 
   // A reading error is the one error.
   const Answer unreadable = call(*client, "POST", "/api/families",
-                                 Json{{"name", "X"}, {"plan", {{"children", {{{"trust_yield", "5"}}}}}}});
+                                 Json{{"name", "X"}, {"plan", {{"children", {{{"trust_yield", "five"}}}}}}});
   EXPECT_EQ(unreadable.status, 400);
-  EXPECT_EQ(error_of(unreadable), "plan.children[1].trust_yield: expected a number, found text");
+  EXPECT_EQ(error_of(unreadable), "plan.children[1].trust_yield: expected a percent such as 5, 6.5 or 5 %, found \"five\"");
   ASSERT_EQ(unreadable.body["errors"].size(), 1u);
   EXPECT_EQ(unreadable.body["errors"][0]["kind"], "unreadable");
   EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(), 1u);
