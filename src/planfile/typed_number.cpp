@@ -132,9 +132,12 @@ TypedNumber read_typed_number(std::string_view text, NumberUnit unit) {
       digits += groups[g];
     }
     if (!well_formed) {
-      return refused(quoted + ": thousands go in groups of three, e.g. 25,850 or 25 850" +
-                     (commas && fraction.empty() ? std::string("; for a decimal part write a point, e.g. 25.5")
-                                                 : std::string()));
+      // "25,5": a decimal comma, most likely.
+      std::string decimal_point;
+      if (commas && !blanks && groups.size() == 2 && point == std::string_view::npos) {
+        decimal_point = "; for a decimal part write a point: " + std::string(groups[0]) + "." + std::string(groups[1]);
+      }
+      return refused(quoted + ": thousands go in groups of three, e.g. 25,850 or 25 850" + decimal_point);
     }
   } else {
     digits = whole_part;
@@ -144,14 +147,14 @@ TypedNumber read_typed_number(std::string_view text, NumberUnit unit) {
       fraction.size() == 3) {
     const std::string dollars(whole_part);
     const std::string thousands = std::to_string(std::stoll(dollars + std::string(fraction)));
-    const std::string as_cents =
-        fraction[2] == '0' ? dollars + " dollars and " + std::to_string(std::stoi(std::string(fraction.substr(0, 2)))) +
-                                 " cents"
-                           : dollars + "." + std::string(fraction) + " dollars";
-    return refused(quoted + " is unclear: " + as_cents + ", or " + dollars + "," + std::string(fraction) +
+    const bool cents = fraction[2] == '0';
+    const std::string as_read =
+        cents ? dollars + " dollars and " + std::to_string(std::stoi(std::string(fraction.substr(0, 2)))) + " cents"
+              : dollars + "." + std::string(fraction) + " dollars";
+    return refused(quoted + " is unclear: " + as_read + ", or " + dollars + "," + std::string(fraction) +
                    " dollars? For " + dollars + "," + std::string(fraction) + " write " + thousands +
-                   "; for dollars and cents write two digits after the point, e.g. " + dollars + "." +
-                   std::string(fraction.substr(0, 2)));
+                   "; for dollars and cents write two digits after the point" +
+                   (cents ? ", e.g. " + dollars + "." + std::string(fraction.substr(0, 2)) : std::string()));
   }
 
   const std::string number = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) +
