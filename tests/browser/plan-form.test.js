@@ -167,3 +167,29 @@ test('warnings and errors stand next to their field as the planner types, and an
     watch.assertClean();
   });
 });
+
+test('numbers typed as people type them are taken, and an unclear amount is said at its field', async () => {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+
+    const inflation = w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)');
+    await inflation.fill('5 %');
+    const cost = w.costGroup(w.child(page, 1), 1).getByLabel('Cost of a school year today ($)');
+    await cost.fill('$25,850');
+    await w.waitForNoMessages(inflation);
+    await w.waitForNoMessages(cost);
+
+    // A point before three digits: dollars and cents, or thousands? Asked.
+    await cost.fill('25.850');
+    await w.waitForMessage(cost, '"25.850" is unclear: 25 dollars and 85 cents, or 25,850 dollars? For 25,850 write 25850');
+    assert.equal(await cost.getAttribute('aria-invalid'), 'true');
+    await cost.fill('25 850');
+    await w.waitForNoMessages(cost);
+
+    // A cost below 0 is refused.
+    await cost.fill('-5');
+    await w.waitForMessage(cost, 'a cost cannot be below 0, found -5');
+    watch.assertClean();
+  });
+});
