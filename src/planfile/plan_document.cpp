@@ -282,11 +282,8 @@ class Walker {
     if (auto i = node.as_integer()) {
       v = i->get();
     } else if (auto s = node.as_string()) {
-      const TypedNumber typed = read_typed_number(s->get(), NumberUnit::plain);
+      const TypedNumber typed = read_typed_whole(s->get());
       if (!typed.value) fail(node, path, typed.reason);
-      if (*typed.value != std::trunc(*typed.value)) {
-        fail(node, path, "expected a whole number, found \"" + s->get() + "\"");
-      }
       if (!(std::fabs(*typed.value) <= 9e18)) fail(node, path, "whole number out of range");
       v = static_cast<std::int64_t>(*typed.value);
     } else {

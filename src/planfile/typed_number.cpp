@@ -1,6 +1,8 @@
 #include "planfile/typed_number.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace zor::planfile {
@@ -58,10 +60,32 @@ const char* example_of(NumberUnit unit) {
 
 TypedNumber refused(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
+// The typed text in quotes for a message: control characters as \u00XX
+// (a message reaches a terminal), and a long text cut after 40 bytes (at a
+// character's start).
+std::string quoted_text(std::string_view text) {
+  constexpr std::size_t kMostShown = 40;
+  std::string out = "\"";
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (i >= kMostShown && (c & 0xC0) != 0x80) break;
+    if (c < 32 || c == 127) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+      out += code;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (i < text.size()) out += "...";
+  return out + "\"";
+}
+
 }  // namespace
 
 TypedNumber read_typed_number(std::string_view text, NumberUnit unit) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string quoted = quoted_text(text);
   const std::string unreadable = "expected " + std::string(example_of(unit)) + ", found " + quoted;
   const std::optional<std::string> plain = with_plain_blanks(text);
   if (!plain) return refused(unreadable);
@@ -143,8 +167,9 @@ TypedNumber read_typed_number(std::string_view text, NumberUnit unit) {
     digits = whole_part;
   }
 
+  // (Thousands never start with 0: "0.125" is an eighth of a dollar.)
   if (unit == NumberUnit::money && !grouped && whole_part.size() >= 1 && whole_part.size() <= 3 &&
-      fraction.size() == 3) {
+      whole_part[0] != '0' && fraction.size() == 3) {
     const std::string dollars(whole_part);
     const std::string thousands = std::to_string(std::stoll(dollars + std::string(fraction)));
     const bool cents = fraction[2] == '0';
@@ -163,6 +188,14 @@ TypedNumber read_typed_number(std::string_view text, NumberUnit unit) {
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return refused(unreadable);
   return {value, {}};
+}
+
+TypedNumber read_typed_whole(std::string_view text) {
+  TypedNumber typed = read_typed_number(text, NumberUnit::plain);
+  if (typed.value && *typed.value != std::trunc(*typed.value)) {
+    return refused("expected a whole number, found " + quoted_text(text));
+  }
+  return typed;
 }
 
 }  // namespace zor::planfile

@@ -33,5 +33,8 @@ struct TypedNumber {
 // separator) is refused as ambiguous: it may be 25 dollars 85 cents or
 // 25,850 dollars written with a point between the thousands.
 TypedNumber read_typed_number(std::string_view text, NumberUnit unit);
+// The same for a whole number: a plain number without a decimal part other
+// than zeros ("4" or "4.0", not "4.5").
+TypedNumber read_typed_whole(std::string_view text);
 
 }  // namespace zor::planfile

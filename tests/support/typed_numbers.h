@@ -76,6 +76,13 @@ inline std::vector<TypedNumberCase> typed_number_cases() {
       {kTypedCost, "5%", std::nullopt,
        "\"5%\" has a percent sign, but this value is not a percent: write the number alone"},
       {kTypedCost, "twenty", std::nullopt, "expected an amount such as 25850, 25,850 or $25,850, found \"twenty\""},
+      // What was typed is shown without its control characters, and cut when long.
+      {kTypedCost, "9\x1b[2J", std::nullopt,
+       "expected an amount such as 25850, 25,850 or $25,850, found \"9\\u001B[2J\""},
+      {kTypedCost, std::string(50, '7') + "x", std::nullopt,
+       "expected an amount such as 25850, 25,850 or $25,850, found \"" + std::string(40, '7') + "...\""},
+      // Thousands never start with 0.
+      {kTypedCost, "0.125", 0.125, ""},
       // A cost below 0, typed or as a number.
       {kTypedCost, "-5", std::nullopt, "a cost cannot be below 0, found -5"},
       {kTypedCost, "-$25,850", std::nullopt, "a cost cannot be below 0, found -25850"},

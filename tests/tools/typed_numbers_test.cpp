@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "input/plan.h"
@@ -18,7 +19,18 @@ using zor::PlanFileError;
 
 // The plan of typed_number_plan as a TOML text.
 std::string typed_number_toml(const std::string& field, const std::string& typed) {
-  const auto at = [&](const char* name, const char* plain) { return field == name ? "\"" + typed + "\"" : plain; };
+  std::string quoted = "\"";
+  for (const char c : typed) {
+    if (static_cast<unsigned char>(c) < 32) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+      quoted += code;
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "\"";
+  const auto at = [&](const char* name, const char* plain) { return field == name ? quoted : std::string(plain); };
   return "[family]\n"
          "inflation_rate = " + at(kTypedRate, "5") + "\n"
          "[[children]]\n"
