@@ -528,14 +528,14 @@ TEST(PlanToml, ASyntaxErrorHasAPlainHintForTheCommonMistakes) {
        "Error while parsing key-value pair: expected a comment or whitespace, saw ','. Hint: write a decimal point, "
        "0.05, not 0,05"},
       {"[family]\ninflation_rate = 5%\n", 2, 19,
-       "Error while parsing decimal integer: expected digit, saw '%'. Hint: write a rate without the percent sign: "
-       "5 means 5 %"},
+       "Error while parsing decimal integer: expected digit, saw '%'. Hint: write a rate without the percent sign, "
+       "5 means 5 %, or in quotes: \"5 %\""},
       {"[family]\ninflation_rate = 5 %  # a year\n", 2, 20,
        "Error while parsing key-value pair: expected a comment or whitespace, saw '%'. Hint: write a rate without "
-       "the percent sign: 5 means 5 %"},
+       "the percent sign, 5 means 5 %, or in quotes: \"5 %\""},
       {"[[children]]\nstudent_starting_balance = $4000\n", 2, 28,
-       "Error while parsing value: could not determine value type. Hint: write an amount without a currency sign: "
-       "12000, not $12000"},
+       "Error while parsing value: could not determine value type. Hint: write an amount without the dollar sign, "
+       "12000, or in quotes: \"$12,000\""},
       {"[[children]]\nyear_of_school_at_start = 01\n", 2, 29,
        "Error while parsing decimal integer: leading zeroes are prohibited. Hint: write 01 without leading zeros: 1"},
       {"[[children]]\nstudent_starting_balance = 4 000\n", 2, 30,
