@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "input/input_files.h"
@@ -113,12 +114,15 @@ void put_int16(std::string& record, FieldSpan field, int value, const Place& pla
   put_fitting(record, field, text, place, name, value);
 }
 
-// The shortest text of `value` that reads back to the single stored from
-// it after `divisor`, laid out for a field of `width` characters (longer
-// when it cannot fit; empty when none reads back). The value's single out
-// of range throws RunError.
-std::string single_text(double value, int width, double divisor) {
-  const float target = store_single(value / divisor);
+// The text of a single stored from `value` / `divisor` (nothing when the
+// value is beyond the range of a single), possibly wider than the field.
+std::optional<std::string> single_text(double value, int width, double divisor) {
+  float target = 0;
+  try {
+    target = store_single(value / divisor);
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
   return shortest_text(value, width, [target, divisor](const std::string& t) {
     try {
       return store_single(decode_number(t) / divisor) == target;
@@ -128,18 +132,57 @@ std::string single_text(double value, int width, double divisor) {
   });
 }
 
+// What a stored single holds, for the words of a value that does not fit.
+enum class Stored { dollars, rate };
+
+// The value rounded to the most significant digits that still fit a field
+// of `width` characters, as text; empty when none does.
+std::string nearest_fitting(double value, int width, double divisor) {
+  for (int digits = 16; digits >= 1; --digits) {
+    char buffer[64];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+    double rounded = 0;
+    std::from_chars(buffer, written.ptr, rounded);
+    if (rounded == value) continue;
+    const std::optional<std::string> text = single_text(rounded, width, divisor);
+    if (text && !text->empty() && static_cast<int>(text->size()) <= width) return shown(rounded);
+  }
+  return {};
+}
+
+// What a field of `width` characters holds, in a person's words, and the
+// nearest value that fits.
+std::string what_fits(double value, int width, double divisor, Stored kind) {
+  std::string words;
+  if (kind == Stored::dollars) {
+    std::string most;
+    for (int i = 0; i < width; ++i) {
+      if (i > 0 && (width - i) % 3 == 0) most += ',';
+      most += '9';
+    }
+    words = "the record files keep whole dollars up to " + most + "; above that a round amount such as 12" +
+            std::string(static_cast<std::size_t>(width - 1), '0');
+  } else {
+    words = "write the rate with fewer digits";
+  }
+  const std::string nearest = nearest_fitting(value, width, divisor);
+  return nearest.empty() ? words : words + " (the nearest that fits is " + nearest + ")";
+}
+
 // A single stored from `value` after `scale` (the inflation rate is stored
 // as its percent divided by 100).
 void put_single(std::string& record, FieldSpan field, double value, const Place& place, const std::string& name,
-                double divisor = 1.0) {
+                Stored kind, double divisor = 1.0) {
   if (!std::isfinite(value)) refuse(place, name, "is not a finite number");
-  std::string text;
-  try {
-    text = single_text(value, field.width, divisor);
-  } catch (const RunError&) {
-    refuse(place, name, shown(value) + " is beyond the range of a stored amount");
+  const std::optional<std::string> text = single_text(value, field.width, divisor);
+  if (!text || text->empty()) refuse(place, name, shown(value) + " is beyond the range of a stored amount");
+  if (static_cast<int>(text->size()) > field.width) {
+    refuse(place, name,
+           shown(value) + " does not fit in " + std::to_string(field.width) + " characters: " +
+               what_fits(value, field.width, divisor, kind));
   }
-  put_fitting(record, field, text, place, name, value);
+  put_text(record, field, *text);
 }
 
 void put_char(std::string& record, FieldSpan field, char c) { record[static_cast<std::size_t>(field.first - 1)] = c; }
@@ -197,17 +240,17 @@ void encode_funding(std::string& record, const PlanChild& child, const Place& pl
   }
   put_text(record, f::kSchoolStartYear, child.school_start_year);
   put_single(record, f::kStudentStartingBalance, child.student_starting_balance, place,
-             "student account starting balance");
-  put_single(record, f::kStudentGrowthRate, child.student_growth_rate, place, "student account growth rate");
-  put_single(record, f::kTrustAssets, child.trust_assets, place, "trust assets");
-  put_single(record, f::kTrustYield, child.trust_yield, place, "trust yield");
+             "student account starting balance", Stored::dollars);
+  put_single(record, f::kStudentGrowthRate, child.student_growth_rate, place, "student account growth rate", Stored::rate);
+  put_single(record, f::kTrustAssets, child.trust_assets, place, "trust assets", Stored::dollars);
+  put_single(record, f::kTrustYield, child.trust_yield, place, "trust yield", Stored::rate);
   for (int k = 1; k <= kCostGroups; ++k) {
     const PlanCostGroup& group = child.cost_groups[static_cast<std::size_t>(k - 1)];
     const std::string name = "cost group " + std::to_string(k) + " ";
-    put_single(record, f::cost_group_field(k, f::kGroupPresentCost), group.present_cost, place, name + "present cost");
-    put_single(record, f::cost_group_field(k, f::kGroupGiftsGrants), group.gifts_grants, place, name + "gifts/grants");
+    put_single(record, f::cost_group_field(k, f::kGroupPresentCost), group.present_cost, place, name + "present cost", Stored::dollars);
+    put_single(record, f::cost_group_field(k, f::kGroupGiftsGrants), group.gifts_grants, place, name + "gifts/grants", Stored::dollars);
     put_single(record, f::cost_group_field(k, f::kGroupStudentEarnings), group.student_earnings, place,
-               name + "student earnings");
+               name + "student earnings", Stored::dollars);
     put_int16(record, f::cost_group_field(k, f::kGroupYears), group.years, place, name + "school years");
   }
   if (child.annual_deposits.size() > static_cast<std::size_t>(kDepositYears)) {
@@ -217,13 +260,14 @@ void encode_funding(std::string& record, const PlanChild& child, const Place& pl
   for (int j = 1; j <= kDepositYears; ++j) {
     const auto index = static_cast<std::size_t>(j - 1);
     const double deposit = index < child.annual_deposits.size() ? child.annual_deposits[index] : 0.0;
-    put_single(record, f::annual_deposit_field(j), deposit, place, "annual deposit of plan year " + std::to_string(j));
+    put_single(record, f::annual_deposit_field(j), deposit, place, "annual deposit of plan year " + std::to_string(j),
+               Stored::dollars);
   }
   put_char(record, f::kDepositsToStudent, child.deposits_to_student);
   put_char(record, f::kRolloverChoice, child.rollover_choice);
-  put_single(record, f::kParentalGrowthRate, child.parental_growth_rate, place, "parental account growth rate");
+  put_single(record, f::kParentalGrowthRate, child.parental_growth_rate, place, "parental account growth rate", Stored::rate);
   put_char(record, f::kFirstWithdrawalAccount, child.first_withdrawal_account);
-  put_single(record, f::kInflationRate, child.inflation_rate, place, "inflation rate", 100.0);
+  put_single(record, f::kInflationRate, child.inflation_rate, place, "inflation rate", Stored::rate, 100.0);
 }
 
 // The funding record's fields into the child, as the report program
@@ -258,13 +302,9 @@ void decode_funding(const FundingRecord& funding, PlanChild& child) {
 
 std::optional<std::string> single_field_text(double value, int width) {
   if (!std::isfinite(value)) return std::nullopt;
-  try {
-    std::string text = single_text(value, width, 1.0);
-    if (text.empty() || static_cast<int>(text.size()) > width) return std::nullopt;
-    return text;
-  } catch (const RunError&) {
-    return std::nullopt;
-  }
+  std::optional<std::string> text = single_text(value, width, 1.0);
+  if (!text || text->empty() || static_cast<int>(text->size()) > width) return std::nullopt;
+  return text;
 }
 
 PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing) {

@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,10 +11,12 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "planfile/field_labels.h"
 #include "planfile/plan_fields.h"
 #include "planfile/plan_json.h"
 #include "planfile/plan_limits.h"
 #include "planfile/toml_hints.h"
+#include "planfile/typed_number.h"
 
 namespace zor {
 
@@ -25,7 +28,10 @@ PlanFileError::PlanFileError(std::string path, SourcePlace place, std::string re
           if (place.column > 0) where += ", column " + std::to_string(place.column);
           where += ": ";
         }
-        if (!path.empty()) where += path + ": ";
+        if (!path.empty()) {
+          const std::string label = planfile::field_label(path);
+          where += label.empty() ? path + ": " : label + " (" + path + "): ";
+        }
         return where + reason;
       }()),
       path_(std::move(path)),
@@ -196,6 +202,13 @@ struct Unwrapped<std::optional<T>> {
   using type = T;
 };
 
+// The shortest decimal text of a double that reads back as it.
+std::string shown_number(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
 class Walker {
  public:
   Walker(PlanDocument& document, std::string_view source) : document_(document) {
@@ -249,23 +262,44 @@ class Walker {
   }
   void remember(const std::string& path, SourcePlace place) { document_.places[path] = place; }
 
-  double number(const toml::node& node, const std::string& path) {
+  // A number value, or a text as people type numbers ("5 %", "$25,850").
+  double number(const toml::node& node, const std::string& path, NumberUnit unit) {
     if (auto i = node.as_integer()) return static_cast<double>(i->get());
     if (auto f = node.as_floating_point()) {
       if (!std::isfinite(f->get())) fail(node, path, "expected a finite number");
       return f->get();
     }
+    if (auto s = node.as_string()) {
+      const TypedNumber typed = read_typed_number(s->get(), unit);
+      if (!typed.value) fail(node, path, typed.reason);
+      return *typed.value;
+    }
     fail(node, path, "expected a number, found " + type_name(node));
   }
 
   int whole(const toml::node& node, const std::string& path) {
-    auto i = node.as_integer();
-    if (!i) fail(node, path, "expected a whole number, found " + type_name(node));
-    const std::int64_t v = i->get();
+    std::int64_t v = 0;
+    if (auto i = node.as_integer()) {
+      v = i->get();
+    } else if (auto s = node.as_string()) {
+      const TypedNumber typed = read_typed_whole(s->get());
+      if (!typed.value) fail(node, path, typed.reason);
+      if (!(std::fabs(*typed.value) <= 9e18)) fail(node, path, "whole number out of range");
+      v = static_cast<std::int64_t>(*typed.value);
+    } else {
+      fail(node, path, "expected a whole number, found " + type_name(node));
+    }
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
       fail(node, path, "whole number out of range");
     }
     return static_cast<int>(v);
+  }
+
+  // A cost below 0 is a typing mistake (the record files would take it).
+  void check_cost(const toml::node& node, const std::string& path, std::string_view key, double value) {
+    if (key == kPresentCostKey && value < 0) {
+      fail(node, path, "a cost cannot be below 0, found " + shown_number(value));
+    }
   }
 
   int age(const toml::node& node, const std::string& path) {
@@ -354,7 +388,7 @@ class Walker {
                                                        : e.key == kMixKeys[2] ? &mix.cash
                                                                                : nullptr;
       if (!share) fail(e.key_place, key_path, "unknown field; a mix has stocks, bonds and cash, in percent");
-      *share = number(*e.node, key_path);
+      *share = number(*e.node, key_path, NumberUnit::percent);
       if (!(*share >= 0 && *share <= 100)) fail(*e.node, key_path, "expected a share from 0 to 100 percent");
     }
     const double total = mix.stocks + mix.bonds + mix.cash;
@@ -395,7 +429,11 @@ class Walker {
           } else if constexpr (std::is_same_v<T, PlanMix>) {
             value = mix(node, path);
           } else if constexpr (std::is_same_v<T, double>) {
-            value = number(node, path);
+            const NumberUnit unit = field.kind == FieldKind::money     ? NumberUnit::money
+                                    : field.kind == FieldKind::percent ? NumberUnit::percent
+                                                                       : NumberUnit::plain;
+            value = number(node, path, unit);
+            check_cost(node, path, field.key, value);
           } else if constexpr (std::is_same_v<T, char>) {
             value = choice(node, path, field.kind == FieldKind::yes_no);
           } else if constexpr (std::is_same_v<T, CalendarDate>) {
@@ -543,7 +581,7 @@ class Walker {
                        kDepositsKey, kMostDeposits, "deposits, one for each plan year of the record files");
     }
     for (std::size_t j = 0; j < deposits->size(); ++j) {
-      child.annual_deposits.push_back(number(*deposits->get(j), item_path(path, j)));
+      child.annual_deposits.push_back(number(*deposits->get(j), item_path(path, j), NumberUnit::money));
     }
     for (std::size_t j = 0; j + 1 < deposits->size(); ++j) {
       const toml::source_region& a = deposits->get(j)->source();

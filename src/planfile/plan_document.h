@@ -44,7 +44,8 @@ struct SourcePlace {
 
 // A plan text that cannot be read: the field path (empty for a syntax
 // error), the line and column where known, and the reason. what() gives
-// "line L, column C: PATH: REASON", leaving out what is unknown.
+// "line L, column C: LABEL (PATH): REASON", leaving out what is unknown;
+// LABEL is the workbench form's name of the field, for the fields it shows.
 class PlanFileError : public std::runtime_error {
  public:
   PlanFileError(std::string path, SourcePlace place, std::string reason);

@@ -38,11 +38,11 @@ const std::vector<Field<PlanSettings>>& settings_fields() {
 const std::vector<Field<FamilyDefaults>>& family_fields() {
   using F = FamilyDefaults;
   static const std::vector<Field<F>> fields = {
-      {"inflation_rate", FieldKind::number, &F::inflation_rate,
+      {"inflation_rate", FieldKind::percent, &F::inflation_rate,
        "Educational cost inflation, percent a year (5 means 5 %)."},
-      {"student_growth_rate", FieldKind::number, &F::student_growth_rate,
+      {"student_growth_rate", FieldKind::percent, &F::student_growth_rate,
        "Student account after-tax growth rate, percent a year (6.5 means 6.5 %)."},
-      {"parental_growth_rate", FieldKind::number, &F::parental_growth_rate,
+      {"parental_growth_rate", FieldKind::percent, &F::parental_growth_rate,
        "Parental account after-tax growth rate, percent a year; 0 or left out takes\n"
        "the student rate."},
       {"fall_spring", FieldKind::yes_no, &F::fall_spring,
@@ -83,19 +83,19 @@ const std::vector<Field<PlanDocumentChild>>& child_fields() {
       {"year_of_school_at_start", FieldKind::whole, &C::year_of_school_at_start,
        "Year of school (1 = the first) in the school start year; numbers the Year of\n"
        "School column."},
-      {"inflation_rate", FieldKind::number, &C::inflation_rate,
+      {"inflation_rate", FieldKind::percent, &C::inflation_rate,
        "Educational cost inflation, percent a year (5 means 5 %); left out: the\n"
        "[family] value."},
-      {"student_starting_balance", FieldKind::number, &C::student_starting_balance,
+      {"student_starting_balance", FieldKind::money, &C::student_starting_balance,
        "Student account balance today, dollars."},
-      {"student_growth_rate", FieldKind::number, &C::student_growth_rate,
+      {"student_growth_rate", FieldKind::percent, &C::student_growth_rate,
        "Student account after-tax growth rate, percent a year (6.5 means 6.5 %);\n"
        "left out: the [family] value."},
-      {"parental_growth_rate", FieldKind::number, &C::parental_growth_rate,
+      {"parental_growth_rate", FieldKind::percent, &C::parental_growth_rate,
        "Parental account after-tax growth rate, percent a year; 0 takes the student\n"
        "rate; left out: the [family] value."},
-      {"trust_assets", FieldKind::number, &C::trust_assets, "Trust assets, dollars."},
-      {"trust_yield", FieldKind::number, &C::trust_yield,
+      {"trust_assets", FieldKind::money, &C::trust_assets, "Trust assets, dollars."},
+      {"trust_yield", FieldKind::percent, &C::trust_yield,
        "Trust after-tax yield, percent a year; the yield on the trust assets goes\n"
        "into the student account every year."},
       {"deposits_to_student", FieldKind::yes_no, &C::deposits_to_student,
@@ -126,11 +126,11 @@ const std::vector<Field<PlanDocumentChild>>& child_fields() {
 const std::vector<Field<PlanCostGroup>>& cost_group_fields() {
   using G = PlanCostGroup;
   static const std::vector<Field<G>> fields = {
-      {"present_cost", FieldKind::number, &G::present_cost,
+      {"present_cost", FieldKind::money, &G::present_cost,
        "Cost of one school year of this group in today's dollars."},
-      {"gifts_grants", FieldKind::number, &G::gifts_grants,
+      {"gifts_grants", FieldKind::money, &G::gifts_grants,
        "Gifts and grants for one school year of this group, dollars."},
-      {"student_earnings", FieldKind::number, &G::student_earnings,
+      {"student_earnings", FieldKind::money, &G::student_earnings,
        "The student's earnings in one school year of this group, dollars."},
       {"years", FieldKind::whole, &G::years, "Number of school years in this group (0 for an unused group)."},
   };
@@ -146,7 +146,7 @@ const std::vector<Field<PlanRiskSettings>>& risk_fields() {
        "Seed of the market paths: the same seed gives the same figures, on any\n"
        "machine (1 unless set).",
        0, {}, 0, 2147483647},
-      {"target_chance", FieldKind::number, &R::target_chance,
+      {"target_chance", FieldKind::percent, &R::target_chance,
        "The chance, percent, that every school year is paid, which the yearly\n"
        "deposit for the target reaches (90 unless set)."},
       {"mode", FieldKind::word, &R::mode,
@@ -164,7 +164,7 @@ const std::vector<Field<PlanRiskSettings>>& risk_fields() {
        0, kRiskCapitalMarkets},
       {"block_years", FieldKind::whole, &R::block_years,
        "Historical mode: the years of history taken together (5 unless set).", 0, {}, 1, 51},
-      {"cost_inflation_volatility", FieldKind::number, &R::cost_inflation_volatility,
+      {"cost_inflation_volatility", FieldKind::percent, &R::cost_inflation_volatility,
        "Lognormal mode: the yearly volatility of cost inflation around the plan's\n"
        "rate, percent (2 unless set)."},
   };
@@ -235,17 +235,17 @@ const std::vector<Field<PlanGlidePath>>& glide_fields() {
 const std::vector<Field<ScenarioValues>>& scenario_value_fields() {
   using V = ScenarioValues;
   static const std::vector<Field<V>> fields = {
-      {"inflation_rate", FieldKind::number, &V::inflation_rate, "Educational cost inflation, percent a year."},
-      {"student_growth_rate", FieldKind::number, &V::student_growth_rate,
+      {"inflation_rate", FieldKind::percent, &V::inflation_rate, "Educational cost inflation, percent a year."},
+      {"student_growth_rate", FieldKind::percent, &V::student_growth_rate,
        "Student account after-tax growth rate, percent a year."},
-      {"parental_growth_rate", FieldKind::number, &V::parental_growth_rate,
+      {"parental_growth_rate", FieldKind::percent, &V::parental_growth_rate,
        "Parental account after-tax growth rate, percent a year."},
       {"preset", FieldKind::text, &V::preset,
        "A school-type preset (zorplan presets lists them): its yearly cost and years\n"
        "fill the cost groups."},
       {"saving_from", FieldKind::whole, &V::saving_from, "The first calendar year of saving."},
       {"saving_to", FieldKind::whole, &V::saving_to, "The last calendar year of saving."},
-      {"sum_now", FieldKind::number, &V::sum_now,
+      {"sum_now", FieldKind::money, &V::sum_now,
        "An extra deposit in the current year (for the family: into the first child's)."},
       {"rollover_choice", FieldKind::choice, &V::rollover_choice,
        "The rollover choice (for the family: of every child after the first)."},
@@ -268,7 +268,7 @@ const std::vector<Field<ScenarioCostGroup>>& scenario_cost_group_fields() {
   using G = ScenarioCostGroup;
   static const std::vector<Field<G>> fields = {
       {"group", FieldKind::whole, &G::group, "The cost group, from 1."},
-      {"present_cost", FieldKind::number, &G::present_cost, "Its cost of one school year in today's dollars."},
+      {"present_cost", FieldKind::money, &G::present_cost, "Its cost of one school year in today's dollars."},
   };
   return fields;
 }

@@ -20,6 +20,8 @@ enum class FieldKind {
   whole,       // a whole number
   age,         // a whole number from 0 to kMaxAge
   number,      // a number, whole or with a point
+  percent,     // a number of percent ("5 %" as text too)
+  money,       // a number of dollars ("$25,850" as text too)
   text,        // text (bytes), of exactly `exact_bytes` when that is set
   choice,      // one character
   yes_no,      // one character, or true ("Y") / false ("N")
@@ -71,6 +73,8 @@ const std::vector<Field<ScenarioCostGroup>>& scenario_cost_group_fields();
 // The keys of a child that are not in child_fields(): lists.
 inline constexpr const char* kDepositsKey = "annual_deposits";
 inline constexpr const char* kCostGroupsKey = "cost_groups";
+// A cost group's cost of one school year (never below 0).
+inline constexpr std::string_view kPresentCostKey = "present_cost";
 // The top-level tables.
 inline constexpr const char* kSettingsKey = "settings";
 inline constexpr const char* kFamilyKey = "family";

@@ -67,9 +67,10 @@ std::string syntax_hint(std::string_view line, std::string_view description) {
     point[point.find(',')] = '.';
     return "write a decimal point, " + point + ", not " + n;
   }
-  if (contains(value, "%")) return "write a rate without the percent sign: 5 means 5 %";
-  if (contains(value, "$") || contains(value, "\xE2\x82\xAC") || contains(value, "\xC2\xA3")) {
-    return "write an amount without a currency sign: 12000, not $12000";
+  if (contains(value, "%")) return "write a rate without the percent sign, 5 means 5 %, or in quotes: \"5 %\"";
+  if (contains(value, "$")) return "write an amount without the dollar sign, 12000, or in quotes: \"$12,000\"";
+  if (contains(value, "\xE2\x82\xAC") || contains(value, "\xC2\xA3")) {
+    return "write an amount in dollars without a currency sign: 12000, not $12000";
   }
   if (contains(description, "leading zero")) {
     const std::string n = first_match(value, leading_zero, 2);

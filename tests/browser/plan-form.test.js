@@ -133,7 +133,7 @@ test('warnings and errors stand next to their field as the planner types, and an
     // Text where a number belongs: the plan reader's refusal, at its field.
     const trust = w.child(page, 2).getByLabel('Trust assets ($)');
     await trust.fill('lots');
-    await w.waitForMessage(trust, 'expected a number');
+    await w.waitForMessage(trust, 'expected an amount such as 25850');
     assert.equal(await trust.getAttribute('aria-invalid'), 'true');
     await trust.fill('10000');
     await w.waitForNoMessages(trust);
@@ -164,6 +164,32 @@ test('warnings and errors stand next to their field as the planner types, and an
     assert.equal(saved.body.plan.settings.border_colour, 0);
     // The warning stays beside its field after the save.
     await w.waitForMessage(inflation, 'is read as 0.05 %');
+    watch.assertClean();
+  });
+});
+
+test('numbers typed as people type them are taken, and an unclear amount is said at its field', async () => {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+
+    const inflation = w.familyDefaults(page).getByLabel('Yearly rise in school costs (% a year)');
+    await inflation.fill('5 %');
+    const cost = w.costGroup(w.child(page, 1), 1).getByLabel('Cost of a school year today ($)');
+    await cost.fill('$25,850');
+    await w.waitForNoMessages(inflation);
+    await w.waitForNoMessages(cost);
+
+    // A point before three digits: dollars and cents, or thousands? Asked.
+    await cost.fill('25.850');
+    await w.waitForMessage(cost, '"25.850" is unclear: 25 dollars and 85 cents, or 25,850 dollars? For 25,850 write 25850');
+    assert.equal(await cost.getAttribute('aria-invalid'), 'true');
+    await cost.fill('25 850');
+    await w.waitForNoMessages(cost);
+
+    // A cost below 0 is refused.
+    await cost.fill('-5');
+    await w.waitForMessage(cost, 'a cost cannot be below 0, found -5');
     watch.assertClean();
   });
 });

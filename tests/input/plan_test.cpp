@@ -158,9 +158,14 @@ TEST(EncodePlan, RefusesWhatTheFilesCannotHold) {
       {"copies of two digits", [](Plan& p) { p.settings.copies = 10; },
        "settings: copies 10 does not fit in 1 character"},
       {"a wide deposit", [](Plan& p) { p.children[1].annual_deposits = {0, 123456}; },
-       "child 2 (Elmo): annual deposit of plan year 2 123456 does not fit in 5 characters"},
+       "child 2 (Elmo): annual deposit of plan year 2 123456 does not fit in 5 characters: the record files keep "
+       "whole dollars up to 99,999; above that a round amount such as 120000 (the nearest that fits is 123000)"},
+      {"a deposit with cents", [](Plan& p) { p.children[1].annual_deposits = {1234.56}; },
+       "child 2 (Elmo): annual deposit of plan year 1 1234.56 does not fit in 5 characters: the record files keep "
+       "whole dollars up to 99,999; above that a round amount such as 120000 (the nearest that fits is 1235)"},
       {"a wide rate", [](Plan& p) { p.children[0].student_growth_rate = 6.1234; },
-       "child 1 (Dora): student account growth rate 6.1234 does not fit in 5 characters"},
+       "child 1 (Dora): student account growth rate 6.1234 does not fit in 5 characters: write the rate with fewer "
+       "digits (the nearest that fits is 6.123)"},
       {"three-digit school years", [](Plan& p) { p.children[0].cost_groups[3].years = 100; },
        "child 1 (Dora): cost group 4 school years 100 does not fit in 2 characters"},
       {"beyond a single", [](Plan& p) { p.children[0].trust_assets = 1e39; },

@@ -175,7 +175,8 @@ TEST(PlanChecks, ErrorsAreWhatTheReportProgramWouldRefuseWithItsMessages) {
       {Mira().costs("present_cost = 123456\nyears = 4").text(),
        {{"does-not-fit",
          "the plan does not fit the record files: child 1 (Mira): cost group 1 present cost 123456 does not fit in "
-         "5 characters"}}},
+         "5 characters: the record files keep whole dollars up to 99,999; above that a round amount such as "
+         "120000 (the nearest that fits is 123000)"}}},
       {Mira().rest("[settings]\nborder_colour = 16\nstatus_colour = -1\n").text(),
        {{"screen-colour",
          "[settings] border_colour: 16 is outside 0 to 15; the report program stops at its start with \"Illegal "
@@ -254,7 +255,7 @@ TEST(PlanChecks, ACheckNamesItsChildFieldAndLine) {
   EXPECT_EQ(checked.checks[0].place.line, 2);
   EXPECT_EQ(checked.checks[0].message,
             "the plan does not fit the record files: child 1 (Mira): inflation rate 123456 does not fit in 5 "
-            "characters");
+            "characters: write the rate with fewer digits (the nearest that fits is 123000)");
 
   checked = check_plan(
       read_plan_document("[[children]]\nname = \"A\"\nschool_start_year = 2026\n[[children.cost_groups]]\nyears = 4\n"

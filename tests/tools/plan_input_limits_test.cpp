@@ -188,11 +188,11 @@ TEST(PlanInputLimits, AKeyGivenTwiceInAJsonObjectIsRefusedByItsPath) {
     std::string text, refusal;
   } cases[] = {
       {R"({"children":[{"name":"Mira","name":"Tom"}]})",
-       "refused: children[1].name: the key \"name\" is given twice in one object"},
+       "refused: Name (children[1].name): the key \"name\" is given twice in one object"},
       {R"({"family":{"inflation_rate":3},"family":{"inflation_rate":5}})",
        "refused: family: the key \"family\" is given twice in one object"},
       {R"({"children":[{"name":"A"},{"name":"B","cost_groups":[{"years":1},{"years":2,"years":3}]}]})",
-       "refused: children[2].cost_groups[2].years: the key \"years\" is given twice in one object"},
+       "refused: School years (children[2].cost_groups[2].years): the key \"years\" is given twice in one object"},
       // The same key in two objects is no repetition.
       {R"({"children":[{"name":"A"},{"name":"B"}]})", "read"},
   };

@@ -50,7 +50,7 @@ class AnyPlan : zortest::RandomValues {
       child.trust_assets = number();
       child.trust_yield = number();
       for (auto& group : child.cost_groups) {
-        group = {number(), number(), number(), whole()};
+        group = {std::fabs(number()), number(), number(), whole()};  // the reader refuses a cost below 0
       }
       const int deposits = pick(0, 51);
       for (int j = 0; j < deposits; ++j) child.annual_deposits.push_back(number());
@@ -337,7 +337,7 @@ TEST(PlanToml, SchoolStartsInAYearAtAnAgeOrFromABirthDate) {
     read_plan_toml("\n[[children]]\nage = 9\n");
     ADD_FAILURE() << "an age without a date";
   } catch (const PlanFileError& e) {
-    EXPECT_STREQ(e.what(), "line 3, column 1: children[1].age: an age needs the plan's date");
+    EXPECT_STREQ(e.what(), "line 3, column 1: The child's age today (children[1].age): an age needs the plan's date");
   }
 }
 
@@ -393,7 +393,7 @@ void expect_refused(const BadCase& c) {
 TEST(PlanToml, ABadValueIsRefusedWithItsPathLineAndReason) {
   const BadCase cases[] = {
       {"[settings]\ncopies = \"two\"\n", R"({"settings": {"copies": "two"}})", "settings.copies", 2, 10,
-       "expected a whole number, found text"},
+       "expected a number such as 4 or 10,000, found \"two\""},
       {"[settings]\ncopies = 2.0\n", R"({"settings": {"copies": 2.5}})", "settings.copies", 2, 10,
        "expected a whole number, found a number with a point"},
       {"[settings]\ncopies = 3000000000\n", R"({"settings": {"copies": 3000000000}})", "settings.copies", 2, 10,
@@ -417,7 +417,8 @@ TEST(PlanToml, ABadValueIsRefusedWithItsPathLineAndReason) {
       {"[[children]]\nannual_deposits = 5\n", R"({"children": [{"annual_deposits": 5}]})",
        "children[1].annual_deposits", 2, 19, "expected a list of numbers, e.g. [12000, 12000], found a whole number"},
       {"[[children]]\nannual_deposits = [1,\n 2,\n \"x\"]\n", R"({"children": [{"annual_deposits": [1, 2, "x"]}]})",
-       "children[1].annual_deposits[3]", 4, 2, "expected a number, found text"},
+       "children[1].annual_deposits[3]", 4, 2,
+       "expected an amount such as 25850, 25,850 or $25,850, found \"x\""},
       {"[[children]]\n[[children.cost_groups]]\n[[children.cost_groups]]\n[[children.cost_groups]]\n"
        "[[children.cost_groups]]\n[[children.cost_groups]]\nyears = 1\n",
        R"({"children": [{"cost_groups": [{}, {}, {}, {}, {"years": 1}]}]})", "children[1].cost_groups[5]", 6, 1,
@@ -527,14 +528,14 @@ TEST(PlanToml, ASyntaxErrorHasAPlainHintForTheCommonMistakes) {
        "Error while parsing key-value pair: expected a comment or whitespace, saw ','. Hint: write a decimal point, "
        "0.05, not 0,05"},
       {"[family]\ninflation_rate = 5%\n", 2, 19,
-       "Error while parsing decimal integer: expected digit, saw '%'. Hint: write a rate without the percent sign: "
-       "5 means 5 %"},
+       "Error while parsing decimal integer: expected digit, saw '%'. Hint: write a rate without the percent sign, "
+       "5 means 5 %, or in quotes: \"5 %\""},
       {"[family]\ninflation_rate = 5 %  # a year\n", 2, 20,
        "Error while parsing key-value pair: expected a comment or whitespace, saw '%'. Hint: write a rate without "
-       "the percent sign: 5 means 5 %"},
+       "the percent sign, 5 means 5 %, or in quotes: \"5 %\""},
       {"[[children]]\nstudent_starting_balance = $4000\n", 2, 28,
-       "Error while parsing value: could not determine value type. Hint: write an amount without a currency sign: "
-       "12000, not $12000"},
+       "Error while parsing value: could not determine value type. Hint: write an amount without the dollar sign, "
+       "12000, or in quotes: \"$12,000\""},
       {"[[children]]\nyear_of_school_at_start = 01\n", 2, 29,
        "Error while parsing decimal integer: leading zeroes are prohibited. Hint: write 01 without leading zeros: 1"},
       {"[[children]]\nstudent_starting_balance = 4 000\n", 2, 30,

@@ -72,7 +72,7 @@ TEST(ZorplanCheck, ErrorsAndUnreadablePlansGiveExitStatusOne) {
   zortest::put_file(plan, "[settings]\ncopies = \"two\"\n");
   auto run = zorplan({"check", plan, "--date", "2026-03-05"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.out, plan + ": line 2, column 10: error: settings.copies: expected a whole number, found text\n");
+  EXPECT_EQ(run.out, plan + ": line 2, column 10: error: settings.copies: expected a number such as 4 or 10,000, found \"two\"\n");
 
   zortest::put_file(plan, "[settings]\nborder_colour = 16\n");
   run = zorplan({"check", plan, "--date", "2026-03-05"});

@@ -63,7 +63,7 @@ class FittingPlan : zortest::RandomValues {
       for (auto& group : child.cost_groups) {
         const int years = pick(0, std::min(9, school_years_left));
         school_years_left -= years;
-        group = {amount(5), amount(5), amount(5), years};
+        group = {std::fabs(amount(5)), amount(5), amount(5), years};  // a cost is never below 0
       }
       const int deposits = pick(0, 51);
       for (int j = 0; j < deposits; ++j) child.annual_deposits.push_back(amount(5));
@@ -270,9 +270,9 @@ TEST(ZorplanWrite, ARefusedPlanNamesChildFieldAndLimitAndTouchesNoFile) {
       {replaced(sample, "birth_date = 2013-05-14", "school_start_year = 2080"),
        "the tables end at plan year 51"},
       {replaced(sample, "inflation_rate = 5.5", "inflation_rate = -100"), "-100 % or less"},
-      {replaced(sample, "copies = 1", "copies = \"1\""),
+      {replaced(sample, "copies = 1", "copies = \"one\""),
        "bad.toml: line " + std::to_string(line_of(sample, "copies = 1")) +
-           ", column 10: error: settings.copies: expected a whole number"},
+           ", column 10: error: settings.copies: expected a number such as 4 or 10,000, found \"one\""},
   };
   for (const auto& c : cases) {
     zortest::put_file(folder / "bad.toml", c.plan);

@@ -135,7 +135,7 @@ TEST_F(ApiTest, FamilyRequestsWithBadFieldsAreRefusedNamingTheField) {
       {Json{{"name", "A"}, {"notes", std::string(10001, 'n')}}, "notes: at most 10000 characters"},
       {Json{{"name", "A"}, {"colour", "red"}}, "colour: unknown field"},
       {Json{{"name", "A"}, {"plan", {{"settings", {{"copies", "two"}}}}}},
-       "plan.settings.copies: expected a whole number, found text"},
+       "plan.settings.copies: expected a number such as 4 or 10,000, found \"two\""},
       {Json::array(), ": the body is a JSON object"},
   };
   for (const auto& c : cases) {

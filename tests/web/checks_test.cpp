@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "api_calls.h"
+#include "support/typed_numbers.h"
 
 namespace zortest {
 namespace {
@@ -92,6 +93,9 @@ class ChecksTest : public ::testing::Test {
   Answer check_text(const std::string& text, const std::string& query = "") {
     return answer_of(client->Post("/api/check" + query, text, "application/json"));
   }
+  Answer post_summary(const Json& plan) {
+    return answer_of(client->Post("/api/summary", plan.dump(), "application/json"));
+  }
 
   TempDir dir;
   std::unique_ptr<WebServerProcess> server;
@@ -166,12 +170,12 @@ TEST_F(ChecksTest, APlanTheReaderRefusesIsOneErrorNamingItsField) {
     std::string text;
     Json error;
   } cases[] = {
-      {R"({"children": [{"name": "Bo", "trust_yield": "5"}]})",
+      {R"({"children": [{"name": "Bo", "trust_yield": "five"}]})",
        Json{{"level", "error"},
             {"kind", "unreadable"},
             {"child", 1},
             {"path", "children[1].trust_yield"},
-            {"message", "children[1].trust_yield: expected a number, found text"}}},
+            {"message", "children[1].trust_yield: expected a percent such as 5, 6.5 or 5 %, found \"five\""}}},
       {R"({"setings": {}})",
        Json{{"level", "error"},
             {"kind", "unreadable"},
@@ -249,12 +253,49 @@ TEST_F(ChecksTest, ASaveWithErrorsIsRefusedListingEveryErrorAndNothingIsStored) 
 
   // A reading error is the one error.
   const Answer unreadable = call(*client, "POST", "/api/families",
-                                 Json{{"name", "X"}, {"plan", {{"children", {{{"trust_yield", "5"}}}}}}});
+                                 Json{{"name", "X"}, {"plan", {{"children", {{{"trust_yield", "five"}}}}}}});
   EXPECT_EQ(unreadable.status, 400);
-  EXPECT_EQ(error_of(unreadable), "plan.children[1].trust_yield: expected a number, found text");
+  EXPECT_EQ(error_of(unreadable), "plan.children[1].trust_yield: expected a percent such as 5, 6.5 or 5 %, found \"five\"");
   ASSERT_EQ(unreadable.body["errors"].size(), 1u);
   EXPECT_EQ(unreadable.body["errors"][0]["kind"], "unreadable");
   EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(), 1u);
+}
+
+// Numbers typed as people type them, sent as text in a plan (as the page
+// sends what was typed): a text read as a number gives the same answer as
+// the number itself; a refused text is the plan's one error, at its field,
+// in the same words as the plan file reader's.
+TEST_F(ChecksTest, ATypedNumberGivesTheAnswerOfItsValueOrItsFieldsError) {
+  for (const TypedNumberCase& c : typed_number_cases()) {
+    SCOPED_TRACE(c.field + " = \"" + c.typed + "\"");
+    const Json typed = typed_number_plan(c.field, c.typed);
+    const Answer checked = check_text(typed.dump());
+    ASSERT_EQ(checked.status, 200) << checked.shown();
+    if (c.value) {
+      EXPECT_EQ(checked.body["errors"], Json::array());
+      const Answer summary = post_summary(typed);
+      const Json value = c.field == kTypedYears ? Json(static_cast<int>(*c.value)) : Json(*c.value);
+      const Answer of_value = post_summary(typed_number_plan(c.field, value));
+      ASSERT_EQ(summary.status, 200) << summary.shown();
+      EXPECT_EQ(summary.body, of_value.body);
+      continue;
+    }
+    ASSERT_EQ(checked.body["errors"].size(), 1u) << checked.shown();
+    const Json& error = checked.body["errors"][0];
+    EXPECT_EQ(error["path"], c.field);
+    const std::string message = error["message"];
+    if (c.by_encoder) {
+      EXPECT_EQ(error["kind"], "does-not-fit");
+      EXPECT_TRUE(message.ends_with(c.refusal)) << message;
+    } else {
+      EXPECT_EQ(error["kind"], "unreadable");
+      EXPECT_EQ(message, c.field + ": " + c.refusal);
+    }
+    // Nor does the server answer for such a plan: it gives the same error.
+    const Answer summary = post_summary(typed);
+    EXPECT_EQ(summary.status, 422);
+    EXPECT_EQ(summary.body["errors"], checked.body["errors"]) << summary.shown();
+  }
 }
 
 }  // namespace

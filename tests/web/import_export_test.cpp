@@ -279,7 +279,7 @@ TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
     std::string message;
   } cases[] = {
       {{"import", dir.file("empty")}, "holds none of zor.mst, children.zor, funding.zor"},
-      {{"import", dir.file("bad.toml")}, "bad.toml.settings.copies: line 2, column 10: expected a whole number, found text"},
+      {{"import", dir.file("bad.toml")}, "bad.toml.settings.copies: line 2, column 10: expected a number such as 4 or 10,000, found \"two\""},
       {{"import", dir.file("missing.toml")}, "missing.toml: cannot read"},
       {{"export", "77", dir.file("out")}, "there is no family 77"},
       {{"export", "Nobody", dir.file("out")}, "there is no family named Nobody"},

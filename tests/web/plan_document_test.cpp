@@ -73,27 +73,31 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
        "\"203000\" is longer than 5 bytes"},
       {plan_with_child({{"inflation_rate", nullptr}}),
        "plan.children[1].inflation_rate: null is not a value; leave the field out instead"},
-      {plan_with_child({{"trust_yield", "5"}}), "plan.children[1].trust_yield: expected a number, found text"},
+      {plan_with_child({{"trust_yield", "5 points"}}),
+       "plan.children[1].trust_yield: expected a percent such as 5, 6.5 or 5 %, found \"5 points\""},
       {plan_with_child({{"trust_assets", 1e39}}),
        "plan.children[1].trust_assets: the plan does not fit the record files: child 1 (Ada): trust assets 1e+39 is beyond the "
        "range of a stored amount"},
       {plan_with_child({{"cost_groups", {{{"present_cost", 12500.5}, {"years", 4}}}}}),
        "plan.children[1].cost_groups[1].present_cost: the plan does not fit the record files: child 1 (Ada): cost group 1 "
-       "present cost 12500.5 does not fit in 5 characters"},
+       "present cost 12500.5 does not fit in 5 characters: the record files keep whole dollars up to 99,999; above "
+       "that a round amount such as 120000 (the nearest that fits is 12500)"},
       {plan_with_child({{"annual_deposits", deposits_52}}),
        "plan.children[1].annual_deposits[52]: at most 51 deposits, one for each plan year of the record files"},
       {plan_with_child({{"annual_deposits", {100, 1e39}}}),
        "plan.children[1].annual_deposits[2]: the plan does not fit the record files: child 1 (Ada): annual deposit of plan year 2 "
        "1e+39 is beyond the range of a stored amount"},
-      {plan_with_child({{"annual_deposits", {100, "100"}}}),
-       "plan.children[1].annual_deposits[2]: expected a number, found text"},
+      {plan_with_child({{"annual_deposits", {100, "100 dollars"}}}),
+       "plan.children[1].annual_deposits[2]: expected an amount such as 25850, 25,850 or $25,850, found \"100 dollars\""},
       {plan_with_child({{"cost_groups", five_groups}}), "plan.children[1].cost_groups[5]: at most 4 cost groups"},
       {plan_with_child({{"cost_groups", {{{"years", 2}}, {{"years", 70000}}}}}),
        "plan.children[1].cost_groups[2].years: the plan does not fit the record files: child 1 (Ada): cost group 2 school years "
        "70000 is outside -32768 to 32767"},
-      {plan_with_child({{"cost_groups", {{{"years", 2}}, {{"present_cost", -1e39}}}}}),
-       "plan.children[1].cost_groups[2].present_cost: the plan does not fit the record files: child 1 (Ada): cost group 2 present "
-       "cost -1e+39 is beyond the range of a stored amount"},
+      {plan_with_child({{"cost_groups", {{{"years", 2}}, {{"gifts_grants", -1e39}}}}}),
+       "plan.children[1].cost_groups[2].gifts_grants: the plan does not fit the record files: child 1 (Ada): cost group 2 "
+       "gifts/grants -1e+39 is beyond the range of a stored amount"},
+      {plan_with_child({{"cost_groups", {{{"years", 2}}, {{"present_cost", -5}}}}}),
+       "plan.children[1].cost_groups[2].present_cost: a cost cannot be below 0, found -5"},
       {plan_with_child({{"cost_groups", {{{"gifts", 2}}}}}), "plan.children[1].cost_groups[1].gifts: unknown field"},
       {plan_with_child({{"student_growth_rate", -100}}),
        "plan.children[1].student_growth_rate: the report program would refuse the plan in 2026: Child 1 (ADA): the "
@@ -108,8 +112,8 @@ TEST(BadPlans, EachIsRefusedNamingItsFieldAndNothingIsStored) {
     EXPECT_EQ(error_of(a), c.error) << c.plan.dump();
   }
   // Nor is a family created with such a plan.
-  EXPECT_EQ(error_of(call(*client, "POST", "/api/families", Json{{"name", "B"}, {"plan", plan_with_child({{"trust_yield", "5"}})}})),
-            "plan.children[1].trust_yield: expected a number, found text");
+  EXPECT_EQ(error_of(call(*client, "POST", "/api/families", Json{{"name", "B"}, {"plan", plan_with_child({{"trust_yield", "5 points"}})}})),
+            "plan.children[1].trust_yield: expected a percent such as 5, 6.5 or 5 %, found \"5 points\"");
   const Answer plan = call(*client, "GET", "/api/families/1/plan");
   EXPECT_EQ(plan.body["revision"], 1);
   EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(), 1u);

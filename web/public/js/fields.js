@@ -8,9 +8,14 @@ import { getAt } from './paths.js';
 
 // A typed number as the document holds it: a number when it reads as one
 // (12,000 with thousands commas too), otherwise the text itself, which the
-// plan reader then refuses with its own message at this field.
+// plan reader then reads ("5 %", "$25,850", "25 850") or refuses with its
+// own message at this field.
 export function parseNumber(text) {
   let written = text.trim();
+  // "25.850": 25 dollars 85 cents, or 25,850 with a point between the
+  // thousands? Only the plan reader knows whether the field is an amount,
+  // so the text goes to it as typed (it reads a rate's 2.500 as 2.5).
+  if (/^-?\d{1,3}\.\d{3}$/.test(written)) return written;
   if (/^-?\d{1,3}(,\d{3})+(\.\d*)?$/.test(written)) written = written.replaceAll(',', '');
   if (written !== '' && /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(written)) {
     const value = Number(written);
