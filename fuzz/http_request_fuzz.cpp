@@ -1,8 +1,9 @@
 // Fuzzes what the server reads before any of its work: the request's head
 // and body under the edge's limits (RequestReader), fed in pieces whose
-// sizes the input chooses, then the body's text as the plan endpoints
-// check it before the plan document's reader sees it (UTF-8, a byte order
-// mark, nesting, a JSON key given twice).
+// sizes the input chooses, then the body's text as the endpoints read it:
+// UTF-8 (a byte order mark passed over), then as a plan text through the
+// plan document's reader and as a JSON body, both under the plan texts'
+// limits (nesting, values, lists, a JSON key given twice).
 // Checked on the way: the pieces do not change the outcome; a request that
 // passes is one plain request within the limits (no chunks, no coding, its
 // Content-Length the body's size); a refusal is one of the edge's statuses.
@@ -19,7 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "web/entry_text.h"
+#include "planfile/plan_document.h"
+#include "planfile/plan_limits.h"
+#include "textcodes/entered_text.h"
 #include "web/request_reader.h"
 
 namespace {
@@ -80,14 +83,23 @@ void check_passed(const zor::web::RequestReader& reader) {
     require(head.find("\r\ncontent-length:", length + 2) == std::string::npos, "two Content-Length headers");
   }
 
-  // The body as a plan endpoint takes it.
-  const std::string_view text = zor::web::without_byte_order_mark(body);
-  if (!zor::web::is_utf8(text) || zor::web::nesting_depth(text) > zor::web::kMaxPlanNesting) return;
-  std::string repeated;
-  const auto json = zor::web::json_with_keys_once(text, &repeated);
-  if (!json.is_discarded() && !repeated.empty()) {
-    // The key stands twice: the parsed text has it once where it stood.
-    require(json.dump().find(nlohmann::ordered_json(repeated).dump()) != std::string::npos, "a repeated key lost");
+  // The body as the endpoints read it: every refusal is the reader's typed
+  // error with a reason, a limit by its name.
+  const std::string_view text = zor::without_byte_order_mark(body);
+  if (!zor::is_utf8(text)) return;
+  try {
+    (void)zor::read_plan_document_any(text);
+  } catch (const zor::PlanLimitError& e) {
+    require(!e.limit().empty(), "a plan text refused at a limit without its name");
+  } catch (const zor::PlanFileError& e) {
+    require(!e.reason().empty(), "a plan text refused without a reason");
+  }
+  try {
+    (void)zor::planfile::json_within_limits(text, 1);
+  } catch (const zor::PlanLimitError& e) {
+    require(!e.limit().empty(), "a JSON body refused at a limit without its name");
+  } catch (const zor::PlanFileError& e) {
+    require(!e.reason().empty(), "a JSON body refused without a reason");
   }
 }
 

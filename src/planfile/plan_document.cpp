@@ -17,6 +17,7 @@
 #include "planfile/plan_limits.h"
 #include "planfile/toml_hints.h"
 #include "planfile/typed_number.h"
+#include "textcodes/entered_text.h"
 
 namespace zor {
 
@@ -852,7 +853,7 @@ PlanDocument read_plan_document_json(std::string_view json_text) {
 
 PlanDocument read_plan_document_any(std::string_view text) {
   // A byte order mark is no part of the text, in either form.
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  text = without_byte_order_mark(text);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && text[first] == '{') return read_plan_document_json(text);
   return read_plan_document(text);

@@ -11,6 +11,7 @@
 
 #include "planfile/plan_document.h"
 #include "planfile/plan_limits.h"
+#include "textcodes/entered_text.h"
 
 namespace zor::planfile {
 
@@ -74,13 +75,15 @@ toml::array array_of(const Json& array, const std::string& path) {
 // message.
 class JsonShape {
  public:
+  explicit JsonShape(int outer_levels) : most_depth_(kMostPlanDepth + outer_levels) {}
+
   bool operator()(int depth, nlohmann::json::parse_event_t event, Json& parsed) {
     using Event = nlohmann::json::parse_event_t;
     switch (event) {
       case Event::object_start:
       case Event::array_start:
         begin_value();
-        if (depth + 1 > kMostPlanDepth) refuse_depth(path(), {});
+        if (depth + 1 > most_depth_) refuse_depth(path(), {});
         open_.push_back({event == Event::object_start, {}, {}, 0});
         break;
       case Event::object_end:
@@ -91,7 +94,7 @@ class JsonShape {
         Open& object = open_.back();
         object.key = parsed.get<std::string>();
         if (!object.keys.insert(object.key).second) {
-          throw PlanFileError(path(), {}, "the key \"" + object.key + "\" is given twice in one object");
+          throw RepeatedKeyError(path(), {}, "the key \"" + object.key + "\" is given twice in one object");
         }
         break;
       }
@@ -126,18 +129,18 @@ class JsonShape {
     return out;
   }
 
+  int most_depth_;
   std::vector<Open> open_;
   std::size_t values_ = 0;
 };
 
 }  // namespace
 
-toml::table toml_tree_of_json(std::string_view json_text) {
-  Json root;
+Json json_within_limits(std::string_view json_text, int outer_levels) {
   try {
     // A byte order mark is no part of the text.
-    if (json_text.starts_with("\xEF\xBB\xBF")) json_text.remove_prefix(3);
-    root = Json::parse(json_text, JsonShape());
+    json_text = without_byte_order_mark(json_text);
+    return Json::parse(json_text, JsonShape(outer_levels));
   } catch (const Json::parse_error& e) {
     // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ...": the reason is
     // what follows the place.
@@ -153,6 +156,10 @@ toml::table toml_tree_of_json(std::string_view json_text) {
     if (bracket != std::string::npos) reason = reason.substr(bracket + 2);
     throw PlanFileError("", {}, "the JSON text cannot be read: " + reason);
   }
+}
+
+toml::table toml_tree_of_json(std::string_view json_text) {
+  const Json root = json_within_limits(json_text);
   if (!root.is_object()) throw PlanFileError("", {}, "expected a JSON object { ... } holding the plan");
   return table_of(root, "");
 }

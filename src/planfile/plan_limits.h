@@ -5,6 +5,8 @@
 // text far beyond that is refused at once, with the limit it passes, before
 // any work grows with it (and before a parser that recurses meets it).
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,7 +46,21 @@ class PlanLimitError : public PlanFileError {
   std::string limit_;
 };
 
+// A JSON text that gives a key twice in one object (a JSON reader would keep
+// the last one without a word).
+class RepeatedKeyError : public PlanFileError {
+ public:
+  using PlanFileError::PlanFileError;
+};
+
 namespace planfile {
+
+// A JSON text read as a plan's JSON text is, before anything is built from
+// it: nested no deeper than kMostPlanDepth + `outer_levels` (the levels of a
+// request around a plan), no more than kMostPlanValues values, every key once
+// in its object. Throws PlanLimitError, RepeatedKeyError, or PlanFileError
+// (with the place) for a text that is not JSON.
+nlohmann::ordered_json json_within_limits(std::string_view json_text, int outer_levels = 0);
 
 // Throws PlanLimitError when a TOML text nests deeper than kMostPlanDepth
 // or holds more than kMostPlanValues values.

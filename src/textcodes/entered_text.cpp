@@ -14,12 +14,18 @@ std::string hex_byte(unsigned char byte) {
   return text;
 }
 
+std::string code_point(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
 // The byte (from 1) where the text stops being UTF-8: the first byte whose
-// prefix is not valid. decode_utf8 says only whether the whole text is.
+// prefix is not well formed. is_utf8 says only whether the whole text is.
 std::size_t first_bad_byte(std::string_view text) {
   std::size_t good = 0;
   for (std::size_t end = 1; end <= text.size(); ++end) {
-    if (tools::decode_utf8(text.substr(good, end - good))) good = end;
+    if (is_utf8(text.substr(good, end - good))) good = end;
     else if (end - good >= 4) break;
   }
   return good + 1;
@@ -27,20 +33,47 @@ std::size_t first_bad_byte(std::string_view text) {
 
 }  // namespace
 
-std::string entered_text_refusal(std::string_view text, EnteredText kind) {
+bool is_utf8(std::string_view text) {
+  // The code page's decoder takes any lead and continuation bytes; a text
+  // is well formed when its characters are in range and encode back to the
+  // same bytes (an overlong form does not).
   const auto characters = tools::decode_utf8(text);
-  if (!characters) {
-    const std::size_t at = first_bad_byte(text);
-    return "the text is not UTF-8 (byte " + hex_byte(static_cast<unsigned char>(text[at - 1])) + " at byte " +
-           std::to_string(at) + ")";
-  }
+  if (!characters) return false;
+  std::string again;
+  again.reserve(text.size());
   for (const char32_t c : *characters) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    tools::append_utf8(again, c);
+  }
+  return again == text;
+}
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+std::string entered_text_refusal(std::string_view text, EnteredText kind) {
+  const bool name = kind == EnteredText::name;
+  const std::string subject = name ? "the name" : "the notes";
+  const std::string holds = name ? " holds " : " hold ";
+  if (!is_utf8(text)) {
+    const std::size_t at = first_bad_byte(text);
+    return subject + (name ? " is" : " are") + " not UTF-8 (byte " +
+           hex_byte(static_cast<unsigned char>(text[at - 1])) + " at byte " + std::to_string(at) + ")";
+  }
+  const std::u32string characters = tools::decode_utf8(text).value_or(std::u32string());
+  for (const char32_t c : characters) {
     const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
     const bool line_end = c == '\t' || c == '\n' || c == '\r';
-    if (control && (kind == EnteredText::name || !line_end)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-      return std::string("the text holds the control character ") + code;
+    if (control && (name || !line_end)) {
+      return subject + holds + "the control character " + code_point(c) + (name ? "" : " (tabs and line ends are kept)");
+    }
+    if (c >= 0x80 && !tools::cp437_byte(c)) {
+      std::string shown;
+      tools::append_utf8(shown, c);
+      return subject + holds + "\"" + shown + "\" (" + code_point(c) +
+             "), which the record files' code page 437 does not have";
     }
   }
   return {};

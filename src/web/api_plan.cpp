@@ -1,7 +1,7 @@
 #include "web/api_plan.h"
 
+#include "planfile/plan_limits.h"
 #include "web/api_error.h"
-#include "web/entry_text.h"
 
 namespace zor::web {
 
@@ -16,6 +16,22 @@ std::string place_text(const SourcePlace& place) {
   if (place.line == 0) return "";
   return "line " + std::to_string(place.line) + (place.column > 0 ? ", column " + std::to_string(place.column) : "") +
          ": ";
+}
+
+// A text beyond the limits of a plan text, or a JSON text that gives a key
+// twice, is the request's fault whatever the plan is for: every reading of a
+// plan goes through here, so that each endpoint answers it alike, 400 at the
+// field with the limit named ("limit": "scenarios").
+template <class Read>
+auto within_limits(const std::string& prefix, Read read) {
+  try {
+    return read();
+  } catch (const PlanLimitError& e) {
+    throw ApiError(400, field_of(prefix, e.path()), place_text({e.line(), e.column()}) + e.reason(),
+                   PlanJson{{"limit", e.limit()}});
+  } catch (const RepeatedKeyError& e) {
+    throw ApiError(400, field_of(prefix, e.path()), e.reason());
+  }
 }
 
 }  // namespace
@@ -73,7 +89,7 @@ CheckedDocument checked(PlanDocument document, CalendarDate date, const std::str
 CheckedDocument checked_document(const PlanJson& plan, CalendarDate date, const std::string& prefix, int status) {
   PlanDocument document;
   try {
-    document = read_plan_document_json(plan.dump());
+    document = within_limits(prefix, [&] { return read_plan_document_json(plan.dump()); });
   } catch (const PlanFileError& e) {
     throw ApiError(status, field_of(prefix, e.path()), e.reason(), checks_json({reading_error(e)}));
   }
@@ -83,7 +99,7 @@ CheckedDocument checked_document(const PlanJson& plan, CalendarDate date, const 
 CheckedDocument checked_text(std::string_view text, CalendarDate date, int status) {
   PlanDocument document;
   try {
-    document = read_plan_document_any(text);
+    document = within_limits("", [&] { return read_plan_document_any(text); });
   } catch (const PlanFileError& e) {
     throw ApiError(status, e.path(), place_text({e.line(), e.column()}) + e.reason(), checks_json({reading_error(e)}));
   }
@@ -93,7 +109,7 @@ CheckedDocument checked_text(std::string_view text, CalendarDate date, int statu
 std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarDate date) {
   PlanDocument document;
   try {
-    document = read_plan_document_any(text);
+    document = within_limits("", [&] { return read_plan_document_any(text); });
   } catch (const PlanFileError& e) {
     return {reading_error(e)};
   }
@@ -103,14 +119,19 @@ std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarD
 PlanJson plan_json_of(const PlanDocument& document) { return PlanJson::parse(write_plan_document_json(document)); }
 
 PlanJson plan_json_of_toml(std::string_view text, const std::string& prefix) {
-  if (nesting_depth(text) > kMaxPlanNesting) {
-    throw ApiError(400, prefix, "the plan nests deeper than " + std::to_string(kMaxPlanNesting) + " levels");
-  }
   try {
-    return plan_json_of(read_plan_document(text));
+    return plan_json_of(within_limits(prefix, [&] { return read_plan_document(text); }));
   } catch (const PlanFileError& e) {
     throw ApiError(400, field_of(prefix, e.path()), place_text({e.line(), e.column()}) + e.reason(),
                    checks_json({reading_error(e)}));
+  }
+}
+
+PlanJson request_json(std::string_view text, int plan_levels) {
+  try {
+    return within_limits("", [&] { return planfile::json_within_limits(text, plan_levels); });
+  } catch (const PlanFileError& e) {
+    throw ApiError(400, e.path(), "the body is not JSON: " + place_text({e.line(), e.column()}) + e.reason());
   }
 }
 

@@ -25,6 +25,12 @@ namespace zor::web {
 // Key order as given, so that a stored document reads as it was written.
 using PlanJson = nlohmann::ordered_json;
 
+// Every reading of a plan below refuses a text beyond the plan texts' limits
+// (planfile/plan_limits.h: nesting, values, children, cost groups, deposits,
+// scenarios) or a JSON text giving a key twice with ApiError(400) at the
+// field, whatever the status of the other refusals; the answer names the
+// limit ("limit": "scenarios").
+
 // The kind of the error of a plan that the reader refuses (the other kinds
 // are the planning layer's).
 inline constexpr const char* kUnreadableKind = "unreadable";
@@ -70,5 +76,10 @@ PlanJson plan_json_of(const PlanDocument& document);
 // refuses it: field `prefix` + "." + the path, reason "line L, column C:
 // REASON", and the answer's "errors" that one error.
 PlanJson plan_json_of_toml(std::string_view text, const std::string& prefix);
+
+// A JSON request body read under the plan texts' limits, a plan standing
+// `plan_levels` below its top: ApiError(400) when it is not JSON (at the
+// place), gives a key twice (at its path) or passes a limit (naming it).
+PlanJson request_json(std::string_view text, int plan_levels);
 
 }  // namespace zor::web

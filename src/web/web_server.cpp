@@ -15,11 +15,11 @@
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
 #include "platform/posix_platform.h"
+#include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
 #include "web/connection_front.h"
-#include "web/entry_text.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
 #include "web/report_run.h"
@@ -95,57 +95,25 @@ std::int64_t path_number(const httplib::Request& req, std::size_t index) {
   throw ApiError(404, "", "there is no such family or revision");
 }
 
-ApiError repeated_key_error(const std::string& key, const std::string& field) {
-  return ApiError(400, field, "the key \"" + key + "\" stands twice in one object");
-}
-
-// A text of the body as it may be read: UTF-8 (a byte order mark in front
-// passed over), nested no deeper than a plan.
-std::string_view readable_body(std::string_view text, const std::string& field) {
+// The body's text as it may be read: UTF-8, a byte order mark in front
+// passed over. What it holds is read under the plan texts' limits.
+std::string_view readable_body(std::string_view text) {
   text = without_byte_order_mark(text);
-  if (!is_utf8(text)) throw ApiError(400, field, "the body is not UTF-8 text");
-  if (nesting_depth(text) > kMaxPlanNesting) {
-    throw ApiError(400, field, "the body nests deeper than " + std::to_string(kMaxPlanNesting) + " levels");
-  }
+  if (!is_utf8(text)) throw ApiError(400, "", "the body is not UTF-8 text");
   return text;
 }
 
-// A JSON body read strictly: readable, JSON, every key once in its object.
-PlanJson strict_json(std::string_view text, const std::string& field) {
-  text = readable_body(text, field);
-  std::string repeated;
-  PlanJson body = json_with_keys_once(text, &repeated);
-  if (body.is_discarded()) {
-    try {
-      const PlanJson again = PlanJson::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      throw ApiError(400, field, std::string("the body is not JSON: ") + e.what());
-    }
-  }
-  if (!repeated.empty()) throw repeated_key_error(repeated, field);
-  return body;
-}
-
+// A JSON body holding fields and perhaps a plan (one level down, at
+// "plan"): readable, JSON within the limits, every key once in its object.
 PlanJson body_object(const httplib::Request& req) {
-  PlanJson body = strict_json(req.body, "");
+  PlanJson body = request_json(readable_body(req.body), 1);
   if (!body.is_object()) throw ApiError(400, "", "the body is a JSON object");
   return body;
 }
 
-// A plan text in the body, TOML or JSON: a byte order mark in front passed
-// over, and refused when it is not UTF-8, nests deeper than a plan or (as
-// JSON) gives a key twice.
-std::string_view plan_body(const httplib::Request& req) {
-  const std::string_view text = readable_body(req.body, "");
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '{') {
-    // JSON that does not parse is the reader's to explain (line, column).
-    std::string repeated;
-    const PlanJson parsed = json_with_keys_once(text, &repeated);
-    if (!repeated.empty()) throw repeated_key_error(repeated, "");
-  }
-  return text;
-}
+// A plan text in the body, TOML or JSON (the plan document's reader tells
+// them apart and holds them to the plan texts' limits).
+std::string_view plan_body(const httplib::Request& req) { return readable_body(req.body); }
 
 void refuse_unknown_fields(const PlanJson& body, std::initializer_list<std::string_view> known) {
   for (auto it = body.begin(); it != body.end(); ++it) {
@@ -167,7 +135,9 @@ std::string read_name(const PlanJson& value, const std::string& field) {
   const auto last = name.find_last_not_of(' ');
   name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
   if (name.empty()) throw ApiError(400, field, "a family needs a name");
-  if (const std::string refusal = name_refusal(name); !refusal.empty()) throw ApiError(400, field, refusal);
+  if (const std::string refusal = entered_text_refusal(name, EnteredText::name); !refusal.empty()) {
+    throw ApiError(400, field, refusal);
+  }
   if (characters(name) > kMaxNameCharacters) {
     throw ApiError(400, field, "at most " + std::to_string(kMaxNameCharacters) + " characters");
   }
@@ -177,7 +147,7 @@ std::string read_name(const PlanJson& value, const std::string& field) {
 std::string read_notes(const PlanJson& value, const std::string& field) {
   if (!value.is_string()) throw ApiError(400, field, "expected a string");
   std::string notes = value.get<std::string>();
-  if (const std::string refusal = notes_refusal(notes); !refusal.empty()) {
+  if (const std::string refusal = entered_text_refusal(notes, EnteredText::notes); !refusal.empty()) {
     throw ApiError(400, field, refusal);
   }
   if (characters(notes) > kMaxNotesCharacters) {

@@ -162,8 +162,9 @@ class Workspace : public Store {
   Family family(std::int64_t id) const override;
   // A new family with its plan document as revision 1; `record_files` when
   // it was imported from them. A name or notes that cannot be kept
-  // (textcodes/entered_text.h: not UTF-8, a control character) throw
-  // EnteredTextError naming the field, here and in update_family.
+  // (textcodes/entered_text.h: not UTF-8, a control character, a character
+  // code page 437 lacks) throw EnteredTextError naming the field, here and
+  // in update_family.
   Family create_family(const std::string& name, const std::string& notes, const std::string& document,
                        const std::string& note,
                        const std::optional<RecordFiles>& record_files = std::nullopt) override;

@@ -108,8 +108,8 @@ TEST(PlanInputText, ControlCharactersInNamesAndTheClientsTextsAreRefused) {
   // The cover's planner and firm given on the command line.
   zortest::put_file(plan, plan_with(""));
   for (const auto& [option, text, reason] :
-       {std::tuple{"--planner", "Ann\x1b[2J", "the text holds the control character U+001B"},
-        std::tuple{"--firm", "Caf\xe9", "the text is not UTF-8 (byte 0xE9 at byte 4)"}}) {
+       {std::tuple{"--planner", "Ann\x1b[2J", "the name holds the control character U+001B"},
+        std::tuple{"--firm", "Caf\xe9", "the name is not UTF-8 (byte 0xE9 at byte 4)"}}) {
     const auto report = zorplan({"report", plan, "-o", temp.file("plan.pdf"), "--date", kDate, option, text});
     EXPECT_EQ(report.exit_status, 2) << report.err;
     EXPECT_TRUE(has(report.err, "zorplan: " + std::string(option) + ": " + reason)) << report.err;
@@ -195,12 +195,12 @@ TEST(PlanInputText, AnImportTakesOnlyUtf8NamesAndNotesWithoutControlCharacters) 
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"import", latin1}, "a name holds UTF-8 text only"},
-      {{"import", latin1, "--name", "Caf\xe9"}, "zorweb: --name: a name holds UTF-8 text only"},
-      {{"import", latin1, "--name", "Ann\tLee"}, "zorweb: --name: a name holds no control characters"},
-      {{"import", latin1, "--name", "Ann", "--notes", "\xff"}, "zorweb: --notes: notes hold UTF-8 text only"},
+      {{"import", latin1}, "the name is not UTF-8 (byte 0xE9 at byte 4)"},
+      {{"import", latin1, "--name", "Caf\xe9"}, "zorweb: --name: the name is not UTF-8 (byte 0xE9 at byte 4)"},
+      {{"import", latin1, "--name", "Ann\tLee"}, "zorweb: --name: the name holds the control character U+0009"},
+      {{"import", latin1, "--name", "Ann", "--notes", "\xff"}, "zorweb: --notes: the notes are not UTF-8 (byte 0xFF at byte 1)"},
       {{"import", latin1, "--name", "Ann", "--notes", "call\x1b[2J"},
-       "zorweb: --notes: notes hold no control characters other than line ends and tabs"},
+       "zorweb: --notes: the notes hold the control character U+001B (tabs and line ends are kept)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = c.arguments;

@@ -131,7 +131,7 @@ TEST_F(ApiTest, FamilyRequestsWithBadFieldsAreRefusedNamingTheField) {
       {Json{{"name", "   "}}, "name: a family needs a name"},
       {Json{{"name", 7}}, "name: expected a string"},
       {Json{{"name", std::string(101, 'x')}}, "name: at most 100 characters"},
-      {Json{{"name", "a\tb"}}, "name: a name holds no control characters"},
+      {Json{{"name", "a\tb"}}, "name: the name holds the control character U+0009"},
       {Json{{"name", "A"}, {"notes", std::string(10001, 'n')}}, "notes: at most 10000 characters"},
       {Json{{"name", "A"}, {"colour", "red"}}, "colour: unknown field"},
       {Json{{"name", "A"}, {"plan", {{"settings", {{"copies", "two"}}}}}},

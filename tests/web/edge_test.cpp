@@ -199,9 +199,103 @@ TEST_F(EdgeTest, APlanNestedWithoutEndIsRefusedAndTheServerGoesOn) {
   for (const auto& c : cases) {
     const Answer a = answer_of(client->Post(c.path, c.body, c.type));
     EXPECT_EQ(a.status, 400) << c.path << " " << a.shown().substr(0, 300);
-    EXPECT_NE(error_of(a).find("deeper than 32 levels"), std::string::npos) << error_of(a);
+    EXPECT_EQ(a.body.value("limit", ""), "depth") << c.path << " " << a.shown().substr(0, 300);
+    EXPECT_NE(error_of(a).find("more than 16 deep"), std::string::npos) << error_of(a);
     expect_serving();
   }
+}
+
+// A plan beyond what a plan may hold (the record files' seven children,
+// four cost groups and 51 deposit years, 100 scenarios, 16 levels of
+// nesting) is the request's fault on every endpoint that takes a plan: 400
+// naming the limit, never a check of the plan (200) or a refusal of it (422).
+TEST_F(EdgeTest, APlanBeyondItsLimitsIs400NamingTheLimitOnEveryPlanEndpoint) {
+  const auto child_json = [](int deposits, int groups) {
+    Json child{{"name", "Ada"}, {"school_start_year", "2031"}};
+    child["annual_deposits"] = std::vector<int>(static_cast<std::size_t>(deposits), 1000);
+    child["cost_groups"] = Json::array();
+    for (int g = 0; g < groups; ++g) child["cost_groups"].push_back({{"present_cost", 9000}, {"years", 1}});
+    return child;
+  };
+  const auto child_toml = [](int deposits, int groups) {
+    std::string toml = "[[children]]\nname = \"Ada\"\nschool_start_year = \"2031\"\nannual_deposits = [1000";
+    for (int d = 1; d < deposits; ++d) toml += ", 1000";
+    toml += "]\n";
+    for (int g = 0; g < groups; ++g) toml += "  [[children.cost_groups]]\n  present_cost = 9000\n  years = 1\n";
+    return toml;
+  };
+  struct Case {
+    std::string limit;
+    std::string field;  // where the answer points, in the JSON form
+    Json json;
+    std::string toml;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"scenarios", "scenarios[101]", small_plan(), zor::write_plan_document(zor::sample_document())};
+    for (int i = 1; i <= 101; ++i) {
+      c.json["scenarios"].push_back({{"name", "S" + std::to_string(i)}});
+      c.toml += "\n[[scenarios]]\nname = \"S" + std::to_string(i) + "\"\n";
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"children", "children[8]", Json::object(), ""};
+    for (int i = 0; i < 8; ++i) {
+      c.json["children"].push_back(child_json(3, 1));
+      c.toml += child_toml(3, 1);
+    }
+    cases.push_back(c);
+  }
+  cases.push_back({"annual_deposits", "children[1].annual_deposits[52]", Json{{"children", {child_json(52, 1)}}},
+                   child_toml(52, 1)});
+  cases.push_back(
+      {"cost_groups", "children[1].cost_groups[5]", Json{{"children", {child_json(3, 5)}}}, child_toml(3, 5)});
+  {
+    // The top object, settings, then 15 lists: 17 levels.
+    Json deep = Json::array();
+    for (int level = 1; level < 15; ++level) deep = Json::array({deep});
+    cases.push_back({"depth", "", Json{{"settings", {{"x", deep}}}},
+                     "[settings]\nx = " + std::string(20, '[') + std::string(20, ']') + "\n"});
+  }
+
+  const Answer sample = call(*client, "GET", "/api/families/1");
+  ASSERT_EQ(sample.status, 200) << sample.shown();
+  const std::int64_t revision = sample.body["revision"];
+  for (const Case& c : cases) {
+    const std::string json = c.json.dump();
+    std::vector<std::pair<std::string, Answer>> answers;
+    for (const char* path : {"/api/check", "/api/summary", "/api/compare", "/api/solve", "/api/risk"}) {
+      answers.emplace_back(std::string(path) + " JSON", answer_of(client->Post(path, json, "application/json")));
+      answers.emplace_back(std::string(path) + " TOML", answer_of(client->Post(path, c.toml, "application/toml")));
+    }
+    answers.emplace_back("create", call(*client, "POST", "/api/families", Json{{"name", "Big"}, {"plan", c.json}}));
+    answers.emplace_back("save", call(*client, "PUT", "/api/families/1/plan",
+                                      Json{{"base_revision", revision}, {"plan", c.json}}));
+    const httplib::MultipartFormDataItems upload{{"plan", c.toml, "big.toml", "application/toml"}};
+    answers.emplace_back("import", answer_of(client->Post("/api/import", upload)));
+    for (const auto& [what, a] : answers) {
+      EXPECT_EQ(a.status, 400) << c.limit << ", " << what << ": " << a.shown().substr(0, 300);
+      ASSERT_TRUE(a.body.is_object()) << c.limit << ", " << what;
+      EXPECT_EQ(a.body.value("limit", ""), c.limit) << c.limit << ", " << what << ": " << a.shown().substr(0, 300);
+    }
+    // The JSON forms point at the first entry past the limit.
+    if (!c.field.empty()) {
+      EXPECT_EQ(answers[0].second.body["error"]["field"], c.field) << c.limit;
+      EXPECT_EQ(answers[answers.size() - 3].second.body["error"]["field"], "plan." + c.field) << c.limit;
+    }
+  }
+  // Nothing was stored: the sample family is as it was, alone.
+  EXPECT_EQ(call(*client, "GET", "/api/families/1").body["revision"], revision);
+  EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(), 1u);
+
+  // At the limits a plan is read (and checked) as any other.
+  Json most = Json::object();
+  for (int i = 0; i < 7; ++i) most["children"].push_back(child_json(51, 4));
+  for (int i = 1; i <= 100; ++i) most["scenarios"].push_back({{"name", "S" + std::to_string(i)}});
+  const Answer checked = answer_of(client->Post("/api/check", most.dump(), "application/json"));
+  EXPECT_EQ(checked.status, 200) << checked.shown().substr(0, 300);
+  EXPECT_FALSE(checked.body.contains("limit")) << checked.shown().substr(0, 300);
 }
 
 // Without the token and with it alike: the head is bounded in bytes and in
@@ -429,18 +523,21 @@ TEST_F(EdgeTest, NamesAndNotesAreCheckedWhereTheyEnter) {
       {"name, JSON", answer_of(client->Post("/api/families", "{\"name\": \"Caf\xe9\"}", "application/json")), "",
        "not UTF-8"},
       {"name, control", call(*client, "POST", "/api/families", Json{{"name", "Ann\x01"}}), "name",
-       "no control characters"},
+       "the name holds the control character U+0001"},
       {"name, not in the code page", call(*client, "POST", "/api/families", Json{{"name", "Cost \u20ac"}}), "name",
-       "code page 437"},
+       "the name holds \"\u20ac\" (U+20AC), which the record files' code page 437 does not have"},
       {"notes, not in the code page", call(*client, "POST", "/api/families", Json{{"name", "A"}, {"notes", "\u20ac"}}),
-       "notes", "code page 437"},
+       "notes", "the notes hold \"\u20ac\" (U+20AC)"},
+      {"notes, control", call(*client, "POST", "/api/families", Json{{"name", "A"}, {"notes", "a\x1b[2J"}}), "notes",
+       "the notes hold the control character U+001B"},
       {"multipart name", multipart({{"name", "Caf\xe9", "", ""}, {"plan", toml, "plan.toml", "application/toml"}}),
-       "name", "UTF-8 text only"},
+       "name", "the name is not UTF-8 (byte 0xE9 at byte 4)"},
       {"multipart notes", multipart({{"notes", "\xff", "", ""}, {"plan", toml, "plan.toml", "application/toml"}}),
-       "notes", "UTF-8 text only"},
-      {"file name", multipart({{"plan", toml, "Caf\xe9.toml", "application/toml"}}), "name", "UTF-8 text only"},
+       "notes", "the notes are not UTF-8 (byte 0xFF at byte 1)"},
+      {"file name", multipart({{"plan", toml, "Caf\xe9.toml", "application/toml"}}), "name",
+       "the name is not UTF-8 (byte 0xE9 at byte 4)"},
       {"rename", call(*client, "PATCH", "/api/families/1", Json{{"name", std::string("Nul\0name", 8)}}), "name",
-       "no control characters"},
+       "the name holds the control character U+0000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.answer.status, 400) << c.what << ": " << c.answer.shown();
@@ -449,7 +546,9 @@ TEST_F(EdgeTest, NamesAndNotesAreCheckedWhereTheyEnter) {
     }
     EXPECT_NE(error_of(c.answer).find(c.reason), std::string::npos) << c.what << ": " << error_of(c.answer);
   }
-  const Answer taken = call(*client, "POST", "/api/families", Json{{"name", "Caf\u00e9"}, {"notes", "\u00bd paid"}});
+  // Tabs and line ends (as a page's text area sends them) stand in notes.
+  const Answer taken =
+      call(*client, "POST", "/api/families", Json{{"name", "Caf\u00e9"}, {"notes", "\u00bd paid\r\n\tby June"}});
   EXPECT_EQ(taken.status, 201) << taken.shown();
   const Answer list = call(*client, "GET", "/api/families");
   ASSERT_EQ(list.status, 200) << list.shown();
@@ -503,7 +602,7 @@ TEST_F(EdgeTest, ThePlanBodyIsThePlanWhateverItsContentType) {
   for (const auto& c : twice) {
     const Answer a = answer_of(client->Post(c.path, c.body, "application/json"));
     EXPECT_EQ(a.status, 400) << c.path << ": " << a.shown();
-    EXPECT_NE(error_of(a).find("stands twice in one object"), std::string::npos) << error_of(a);
+    EXPECT_NE(error_of(a).find("is given twice in one object"), std::string::npos) << error_of(a);
   }
 }
 

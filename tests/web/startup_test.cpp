@@ -95,11 +95,11 @@ TEST(Startup, AnImportsNameAndNotesAreCheckedOnTheCommandLine) {
     std::string message;  // empty: imported
   } cases[] = {
       {{"import", latin1 + "/plan.toml", "--workspace", workspace}, ""},  // the file's stem: "plan"
-      {{"import", latin1 + "/plan.toml", "--workspace", workspace, "--name", "Caf\xe9"}, "--name: a name holds UTF-8"},
-      {{"import", latin1 + "/plan.toml", "--workspace", workspace, "--name", "Tab\there"}, "--name: a name holds no"},
+      {{"import", latin1 + "/plan.toml", "--workspace", workspace, "--name", "Caf\xe9"}, "--name: the name is not UTF-8"},
+      {{"import", latin1 + "/plan.toml", "--workspace", workspace, "--name", "Tab\there"}, "--name: the name holds the control character U+0009"},
       {{"import", latin1 + "/plan.toml", "--workspace", workspace, "--name", "\u20ac fund"}, "code page 437"},
       {{"import", latin1 + "/plan.toml", "--workspace", workspace, "--name", "Ok", "--notes", "\xff"},
-       "--notes: notes hold UTF-8"},
+       "--notes: the notes are not UTF-8"},
       // The family's record files into a folder named in Latin-1: its own
       // name cannot be the family's, --name gives one.
       {{"export", "1", latin1 + "-records", "--workspace", workspace}, ""},

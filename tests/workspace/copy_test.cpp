@@ -80,7 +80,7 @@ struct PlannerWorkspace {
     store.save_plan(a.id, 2, "{\"a\":1}", "restored from revision 1");
     const auto gone = store.create_family("Gone", "", "{}", "created");
     const auto b = store.create_family("Lind", "old", "{\"b\":1}", "created");
-    store.update_family(b.id, std::string("Lind-Okafor"), std::string("Ærø, 東京 — notes"));
+    store.update_family(b.id, std::string("Lind-Okafor"), std::string("Ærö, Ñandú: notes ½"));
     store.delete_family(gone.id);
     const auto c = store.create_family("Émile", "", "{\"c\":\"é\"}", "created");
     families = 3;

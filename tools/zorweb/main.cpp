@@ -37,10 +37,10 @@
 #include "platform/file_replacement.h"
 #include "platform/plan_file_set.h"
 #include "platform/posix_platform.h"
+#include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
-#include "web/entry_text.h"
 #include "web/planning_gate.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
@@ -403,13 +403,13 @@ int import_family(const Arguments& args) {
   // The name and notes as the server checks them: text the record files'
   // code page has. A folder's or file's own name may be in another
   // encoding; then --name gives the family's.
-  if (const std::string refusal = zor::web::name_refusal(name); !refusal.empty()) {
+  if (const std::string refusal = zor::entered_text_refusal(name, zor::EnteredText::name); !refusal.empty()) {
     throw std::runtime_error((args.name ? "--name: " : "the name \"" + name + "\" (from " + source.string() +
                                                            "; give another with --name): ") +
                              refusal);
   }
   if (args.notes) {
-    if (const std::string refusal = zor::web::notes_refusal(*args.notes); !refusal.empty()) {
+    if (const std::string refusal = zor::entered_text_refusal(*args.notes, zor::EnteredText::notes); !refusal.empty()) {
       throw std::runtime_error("--notes: " + refusal);
     }
   }
