@@ -9,6 +9,8 @@
 //                                  a family's plan into DIR's record files and plan.toml
 //   zorweb workspace copy FROM TO [--merge]
 //                                  every family of one workspace into another
+//   zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR ...
+//                                  every family's client report (zorweb/handouts.h)
 
 #include <pthread.h>
 #include <signal.h>
@@ -48,6 +50,7 @@
 #include "zorplan/plan_files.h"
 #include "pages/page_renderer.h"
 #include "zorweb/companion_tools.h"
+#include "zorweb/handouts.h"
 
 namespace {
 
@@ -62,6 +65,8 @@ constexpr const char* kUsage =
     "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
     "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
     "       zorweb workspace copy FROM TO [--merge]\n"
+    "       zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]\n"
+    "                       [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]\n"
     "\n"
     "  (no command)  serves the workbench on ADDR:PORT (default: 127.0.0.1 on a\n"
     "                free port) and prints the address to open; stops on SIGINT\n"
@@ -78,6 +83,8 @@ constexpr const char* kUsage =
     "                reads TO back and compares; TO must hold no family\n"
     "                unless --merge is given (the families are then added\n"
     "                under TO's next numbers)\n"
+    "  handouts      writes every family's client report (or each --family's)\n"
+    "                into DIR as NAME.pdf after the family's name\n"
     "\n"
     "A workspace is a SQLite file or, given as postgresql://... or a libpq\n"
     "connection string (host=... dbname=...), a PostgreSQL database that\n"
@@ -368,6 +375,26 @@ void print_warnings(const std::vector<zor::planning::PlanCheck>& checks) {
   for (const auto& check : checks) std::cerr << "zorweb: warning: " << zor::terminal_text(check.message) << "\n";
 }
 
+// The plan's [client] family_name, empty when it has none.
+std::string plan_family_name(const zor::web::PlanJson& document) {
+  const auto client = document.find("client");
+  if (client == document.end() || !client->is_object()) return "";
+  const auto name = client->find("family_name");
+  return name != client->end() && name->is_string() ? name->get<std::string>() : "";
+}
+
+// Two plans the same apart from the family's name on the cover (which an
+// export adds).
+bool same_plan(zor::web::PlanJson a, zor::web::PlanJson b) {
+  for (zor::web::PlanJson* plan : {&a, &b}) {
+    const auto client = plan->find("client");
+    if (client == plan->end() || !client->is_object()) continue;
+    client->erase("family_name");
+    if (client->empty()) plan->erase("client");
+  }
+  return a == b;
+}
+
 int import_family(const Arguments& args) {
   if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
   const fs::path source = args.positional[1];
@@ -398,6 +425,9 @@ int import_family(const Arguments& args) {
     name = source.stem().string();
   }
   print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
+  // The name: --name, else the plan's own [client] family_name (as zorweb
+  // export writes it), else the folder's or file's name.
+  if (const std::string from_plan = plan_family_name(document); !from_plan.empty()) name = from_plan;
   if (args.name) name = *args.name;
   if (name.empty()) name = "Imported family";
   // The name and notes as the server checks them: text the record files'
@@ -414,6 +444,14 @@ int import_family(const Arguments& args) {
     }
   }
 
+  // The same plan imported twice is most often a mistake; it is imported
+  // all the same (the planner may mean a copy to change).
+  for (const auto& existing : workspace.list_families()) {
+    if (same_plan(zor::web::PlanJson::parse(workspace.current_plan(existing.id).document), document)) {
+      std::cerr << "zorweb: warning: the plan is the same as that of family " << existing.id << " ("
+                << zor::terminal_text(existing.name) << "); imported as a new family all the same\n";
+    }
+  }
   const auto family =
       workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
   std::cout << "zorweb: imported " << zor::terminal_text(source.string()) << " as family " << family.id << " ("
@@ -421,24 +459,7 @@ int import_family(const Arguments& args) {
   return 0;
 }
 
-zor::workspace::Family find_family(const Workspace& workspace, const std::string& which) {
-  if (!which.empty() && which.find_first_not_of("0123456789") == std::string::npos) {
-    return workspace.family(std::stoll(which));
-  }
-  std::vector<zor::workspace::Family> matches;
-  for (const auto& family : workspace.list_families(which)) {
-    if (family.name == which) {
-      matches.push_back(family);
-    }
-  }
-  if (matches.empty()) throw std::runtime_error("there is no family named " + which);
-  if (matches.size() > 1) {
-    std::string ids;
-    for (const auto& f : matches) ids += " " + std::to_string(f.id);
-    throw std::runtime_error("several families are named " + which + " (numbers" + ids + "); give the number");
-  }
-  return matches.front();
-}
+using zor::zorweb::find_family;
 
 int export_family(const Arguments& args) {
   if (args.positional.size() != 3) throw UsageError("export takes FAMILY and DIR");
@@ -476,7 +497,10 @@ int export_family(const Arguments& args) {
   };
   set.replace({{files.master, tail(existing.master)}, {files.children, std::nullopt}, {files.funding, tail(existing.funding)}});
   // The plan as the planner wrote it: a child given by age keeps its age.
-  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_document(plan.document));
+  // It carries the family's name, which an import takes back.
+  zor::PlanDocument document = plan.document;
+  document.client.family_name = family.name;
+  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_document(document));
   std::cout << "zorweb: exported family " << family.id << " (" << zor::terminal_text(family.name) << "), revision "
             << revision.number << ", to " << zor::terminal_text(folder.string()) << "\n";
   return 0;
@@ -505,6 +529,10 @@ int copy_workspace(const Arguments& args) {
 
 int main(int argc, char** argv) {
   try {
+    if (argc > 1 && std::string(argv[1]) == "handouts") {
+      return zor::zorweb::handouts_command(std::vector<std::string>(argv + 2, argv + argc),
+                                           [] { return default_workspace().string(); }, std::cout, std::cerr);
+    }
     const Arguments args = parse_arguments(argc, argv);
     if (!args.positional.empty() && args.positional[0] == "import") return import_family(args);
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);

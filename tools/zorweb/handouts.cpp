@@ -1,0 +1,231 @@
+#include "zorweb/handouts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+
+#include "app/settings.h"
+#include "base/terminal_text.h"
+#include "web/api_error.h"
+#include "web/api_plan.h"
+#include "zorplan/report_command.h"
+
+namespace zor::zorweb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMostFailuresCounted = 125;
+constexpr std::size_t kMostFileNameBytes = 120;
+
+constexpr const char* kUsage =
+    "usage: zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]\n"
+    "                       [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]\n"
+    "\n"
+    "  writes the client report of every family of the workspace (or of each\n"
+    "  --family) into DIR (made when missing) as NAME.pdf after the family's\n"
+    "  name (NAME-ID.pdf when two families' names make the same file name),\n"
+    "  on --jobs workers (by default one per core). The exit status is the\n"
+    "  number of handouts that failed.\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct HandoutOptions {
+  std::optional<std::string> workspace;
+  std::vector<std::string> families;
+  std::string output;
+  tools::ClientReportRun run;
+};
+
+HandoutOptions parse(const std::vector<std::string>& arguments) {
+  HandoutOptions options;
+  options.run.date = app::today();
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string arg = arguments[i];
+    std::optional<std::string> inline_value;
+    if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
+      inline_value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+    }
+    const auto value = [&]() -> std::string {
+      if (inline_value) return *inline_value;
+      if (i + 1 >= arguments.size()) throw UsageError(arg + " needs a value");
+      return arguments[++i];
+    };
+    if (arg == "--workspace") {
+      options.workspace = value();
+    } else if (arg == "--family") {
+      options.families.push_back(value());
+    } else if (arg == "-o" || arg == "--output") {
+      options.output = value();
+    } else if (arg == "--date") {
+      const std::string text = value();
+      const auto date = parse_date(text);
+      if (!date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
+      options.run.date = *date;
+    } else if (arg == "--jobs") {
+      const std::string text = value();
+      unsigned jobs = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+      if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 256) {
+        throw UsageError("--jobs needs a whole number from 1 to 256, not \"" + text + "\"");
+      }
+      options.run.jobs = jobs;
+    } else if (arg == "--paper") {
+      const std::string text = value();
+      if (text == "letter") {
+        options.run.paper = tools::PaperName::letter;
+      } else if (text == "a4") {
+        options.run.paper = tools::PaperName::a4;
+      } else {
+        throw UsageError("--paper is letter or a4, not \"" + text + "\"");
+      }
+    } else if (arg == "--planner") {
+      options.run.planner = value();
+    } else if (arg == "--firm") {
+      options.run.firm = value();
+    } else {
+      throw UsageError(arg.starts_with("-") ? "unknown option " + arg : "handouts takes no " + arg);
+    }
+  }
+  if (options.output.empty()) throw UsageError("handouts needs -o DIR");
+  return options;
+}
+
+// The key two file names clash on: file systems that fold case treat
+// "Lee" and "lee" as one file.
+std::string clash_key(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+workspace::Family find_family(const workspace::Store& workspace, const std::string& which) {
+  if (!which.empty() && which.find_first_not_of("0123456789") == std::string::npos) {
+    return workspace.family(std::stoll(which));
+  }
+  std::vector<workspace::Family> matches;
+  for (const auto& family : workspace.list_families(which)) {
+    if (family.name == which) matches.push_back(family);
+  }
+  if (matches.empty()) throw std::runtime_error("there is no family named " + which);
+  if (matches.size() > 1) {
+    std::string ids;
+    for (const auto& f : matches) ids += " " + std::to_string(f.id);
+    throw std::runtime_error("several families are named " + which + " (numbers" + ids + "); give the number");
+  }
+  return matches.front();
+}
+
+std::string file_name_of(const std::string& family_name) {
+  std::string name;
+  for (const char c : family_name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unsafe = c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f || (name.empty() && c == '.');
+    name += unsafe ? '_' : c;
+  }
+  // Blanks at either end are hard to see in a file name and some systems
+  // drop them.
+  const std::size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+  if (name.size() > kMostFileNameBytes) {
+    std::size_t cut = kMostFileNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name.empty() ? "family" : name;
+}
+
+int handouts_command(const std::vector<std::string>& arguments,
+                     const std::function<std::string()>& default_workspace, std::ostream& out, std::ostream& err) {
+  HandoutOptions options;
+  try {
+    options = parse(arguments);
+  } catch (const UsageError& e) {
+    err << "zorweb: " << terminal_text(e.what()) << "\n" << kUsage;
+    return 2;
+  }
+  const auto store = workspace::open_store(options.workspace ? *options.workspace : default_workspace());
+
+  std::vector<workspace::Family> families;
+  if (options.families.empty()) {
+    families = store->list_families();
+  } else {
+    std::set<std::int64_t> chosen;
+    for (const std::string& which : options.families) {
+      workspace::Family family = find_family(*store, which);
+      if (chosen.insert(family.id).second) families.push_back(std::move(family));
+    }
+  }
+  std::sort(families.begin(), families.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+
+  // Each family's file name; the names that several families make get each
+  // family's number.
+  std::vector<std::string> names;
+  std::map<std::string, int> uses;
+  for (const auto& family : families) {
+    names.push_back(file_name_of(family.name));
+    ++uses[clash_key(names.back())];
+  }
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    if (uses[clash_key(names[i])] > 1) names[i] += "-" + std::to_string(families[i].id);
+  }
+
+  std::error_code made;
+  fs::create_directories(options.output, made);
+  if (made) {
+    err << "zorweb: " << terminal_text(options.output + ": cannot make the folder: " + made.message())
+        << "; no handout written\n";
+    return static_cast<int>(std::min<std::size_t>(families.size(), kMostFailuresCounted));
+  }
+
+  // The plans are read here, one after another (the workspace is not shared
+  // between threads); the workers only make and write the PDFs.
+  std::vector<tools::ClientReportJob> jobs(families.size());
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    const workspace::Family& family = families[i];
+    tools::ClientReportJob& job = jobs[i];
+    job.shown = "family " + std::to_string(family.id) + " (" + family.name + ")";
+    job.fallback_family_name = family.name;
+    job.target = (fs::path(options.output) / (names[i] + ".pdf")).string();
+    if (!taken.insert(clash_key(names[i])).second) {
+      job.refused = "another family's handout is already named " + names[i] + ".pdf; rename one of them";
+      continue;
+    }
+    try {
+      PlanDocument document =
+          web::checked_document(web::PlanJson::parse(store->current_plan(family.id).document), options.run.date)
+              .document;
+      // The cover names the family as the workspace does.
+      document.client.family_name = family.name;
+      job.document = [document = std::move(document)] { return document; };
+    } catch (const web::ApiError& e) {
+      job.refused = (e.field().empty() ? "" : e.field() + ": ") + e.reason();
+    } catch (const std::exception& e) {
+      job.refused = e.what();
+    }
+  }
+
+  options.run.program = "zorweb";
+  options.run.progress = "zorweb handouts";
+  options.run.items = "families";
+  const std::size_t failed = tools::write_client_reports(jobs, options.run, err);
+  out << "zorweb: wrote " << families.size() - failed << " of " << families.size() << " handouts to "
+      << terminal_text(options.output);
+  if (failed > 0) out << "; " << failed << " failed";
+  out << "\n";
+  return static_cast<int>(std::min<std::size_t>(failed, kMostFailuresCounted));
+}
+
+}  // namespace zor::zorweb
