@@ -169,16 +169,15 @@ int handouts_command(const std::vector<std::string>& arguments,
   }
   std::sort(families.begin(), families.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
 
-  // Each family's file name; the names that several families make get each
-  // family's number.
-  std::vector<std::string> names;
+  // Each family's file name; the names that several families of the
+  // workspace make get each family's number (among all of them, so that a
+  // family's handout has the same name whichever families are chosen).
   std::map<std::string, int> uses;
+  for (const auto& family : store->list_families()) ++uses[clash_key(file_name_of(family.name))];
+  std::vector<std::string> names;
   for (const auto& family : families) {
     names.push_back(file_name_of(family.name));
-    ++uses[clash_key(names.back())];
-  }
-  for (std::size_t i = 0; i < families.size(); ++i) {
-    if (uses[clash_key(names[i])] > 1) names[i] += "-" + std::to_string(families[i].id);
+    if (uses[clash_key(names.back())] > 1) names.back() += "-" + std::to_string(family.id);
   }
 
   std::error_code made;
