@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
 
-#include "app/settings.h"
 #include "base/terminal_text.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
-#include "zorplan/report_command.h"
 
 namespace zor::zorweb {
 
@@ -24,82 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMostFailuresCounted = 125;
 constexpr std::size_t kMostFileNameBytes = 120;
-
-constexpr const char* kUsage =
-    "usage: zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]\n"
-    "                       [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]\n"
-    "\n"
-    "  writes the client report of every family of the workspace (or of each\n"
-    "  --family) into DIR (made when missing) as NAME.pdf after the family's\n"
-    "  name (NAME-ID.pdf when two families' names make the same file name),\n"
-    "  on --jobs workers (by default one per core). The exit status is the\n"
-    "  number of handouts that failed.\n";
-
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-struct HandoutOptions {
-  std::optional<std::string> workspace;
-  std::vector<std::string> families;
-  std::string output;
-  tools::ClientReportRun run;
-};
-
-HandoutOptions parse(const std::vector<std::string>& arguments) {
-  HandoutOptions options;
-  options.run.date = app::today();
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string arg = arguments[i];
-    std::optional<std::string> inline_value;
-    if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
-      inline_value = arg.substr(arg.find('=') + 1);
-      arg = arg.substr(0, arg.find('='));
-    }
-    const auto value = [&]() -> std::string {
-      if (inline_value) return *inline_value;
-      if (i + 1 >= arguments.size()) throw UsageError(arg + " needs a value");
-      return arguments[++i];
-    };
-    if (arg == "--workspace") {
-      options.workspace = value();
-    } else if (arg == "--family") {
-      options.families.push_back(value());
-    } else if (arg == "-o" || arg == "--output") {
-      options.output = value();
-    } else if (arg == "--date") {
-      const std::string text = value();
-      const auto date = parse_date(text);
-      if (!date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
-      options.run.date = *date;
-    } else if (arg == "--jobs") {
-      const std::string text = value();
-      unsigned jobs = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-      if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > 256) {
-        throw UsageError("--jobs needs a whole number from 1 to 256, not \"" + text + "\"");
-      }
-      options.run.jobs = jobs;
-    } else if (arg == "--paper") {
-      const std::string text = value();
-      if (text == "letter") {
-        options.run.paper = tools::PaperName::letter;
-      } else if (text == "a4") {
-        options.run.paper = tools::PaperName::a4;
-      } else {
-        throw UsageError("--paper is letter or a4, not \"" + text + "\"");
-      }
-    } else if (arg == "--planner") {
-      options.run.planner = value();
-    } else if (arg == "--firm") {
-      options.run.firm = value();
-    } else {
-      throw UsageError(arg.starts_with("-") ? "unknown option " + arg : "handouts takes no " + arg);
-    }
-  }
-  if (options.output.empty()) throw UsageError("handouts needs -o DIR");
-  return options;
-}
 
 // The key two file names clash on: file systems that fold case treat
 // "Lee" and "lee" as one file.
@@ -146,16 +66,9 @@ std::string file_name_of(const std::string& family_name) {
   return name.empty() ? "family" : name;
 }
 
-int handouts_command(const std::vector<std::string>& arguments,
-                     const std::function<std::string()>& default_workspace, std::ostream& out, std::ostream& err) {
-  HandoutOptions options;
-  try {
-    options = parse(arguments);
-  } catch (const UsageError& e) {
-    err << "zorweb: " << terminal_text(e.what()) << "\n" << kUsage;
-    return 2;
-  }
-  const auto store = workspace::open_store(options.workspace ? *options.workspace : default_workspace());
+int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostream& err) {
+  HandoutRequest options = request;
+  const auto store = workspace::open_store(options.workspace);
 
   std::vector<workspace::Family> families;
   if (options.families.empty()) {

@@ -4,12 +4,12 @@
 // workspace, each as OUT/NAME.pdf after the family's name, written in
 // parallel by zorplan report's writer (zorplan/report_command.h).
 
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "workspace/workspace.h"
+#include "zorplan/report_command.h"
 
 namespace zor::zorweb {
 
@@ -22,11 +22,17 @@ workspace::Family find_family(const workspace::Store& workspace, const std::stri
 // 120 bytes (at a character's start), "family" when nothing is left.
 std::string file_name_of(const std::string& family_name);
 
-// zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]
-//                 [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]
-// (arguments after "handouts"). Exit status: the number of handouts that
-// failed, at most 125; 2 for a bad command line.
-int handouts_command(const std::vector<std::string>& arguments,
-                     const std::function<std::string()>& default_workspace, std::ostream& out, std::ostream& err);
+// What zorweb handouts is asked to write.
+struct HandoutRequest {
+  std::string workspace;              // the workspace's file or database address
+  std::vector<std::string> families;  // numbers or names; none: every family
+  std::string output;                 // the folder (made when missing)
+  tools::ClientReportRun run;         // the date, paper, planner, firm, workers
+};
+
+// Writes the handouts, the last line on `out` counting them; a family that
+// fails is named on `err`. Returns the number that failed, at most 125.
+// Throws when the workspace or a chosen family cannot be found.
+int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace zor::zorweb

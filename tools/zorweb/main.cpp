@@ -84,7 +84,10 @@ constexpr const char* kUsage =
     "                unless --merge is given (the families are then added\n"
     "                under TO's next numbers)\n"
     "  handouts      writes every family's client report (or each --family's)\n"
-    "                into DIR as NAME.pdf after the family's name\n"
+    "                into DIR as NAME.pdf after the family's name (NAME-ID.pdf\n"
+    "                when families' names make one file name), on --jobs\n"
+    "                workers (default: one per core); the exit status is the\n"
+    "                number of handouts that failed\n"
     "\n"
     "A workspace is a SQLite file or, given as postgresql://... or a libpq\n"
     "connection string (host=... dbname=...), a PostgreSQL database that\n"
@@ -118,6 +121,13 @@ struct Arguments {
   std::optional<int> risk_threads_per_run;
   std::optional<int> risk_queue;
   bool merge = false;
+  // handouts
+  std::vector<std::string> families;
+  std::optional<std::string> output;
+  std::optional<int> jobs;
+  std::optional<std::string> paper;
+  std::optional<std::string> planner;
+  std::optional<std::string> firm;
 };
 
 int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
@@ -164,6 +174,18 @@ Arguments parse_arguments(int argc, char** argv) {
       out.name = value();
     } else if (arg == "--notes") {
       out.notes = value();
+    } else if (arg == "--family") {
+      out.families.push_back(value());
+    } else if (arg == "-o" || arg == "--output") {
+      out.output = value();
+    } else if (arg == "--jobs") {
+      out.jobs = whole_option(arg, value(), 1, 256);
+    } else if (arg == "--paper") {
+      out.paper = value();
+    } else if (arg == "--planner") {
+      out.planner = value();
+    } else if (arg == "--firm") {
+      out.firm = value();
     } else if (arg == "--merge") {
       out.merge = true;
     } else if (arg == "--help") {
@@ -525,18 +547,36 @@ int copy_workspace(const Arguments& args) {
   return 0;
 }
 
+// --- handouts ---------------------------------------------------------------
+
+int write_handouts(const Arguments& args) {
+  if (args.positional.size() != 1) throw UsageError("handouts takes no " + args.positional[1]);
+  if (!args.output) throw UsageError("handouts needs -o DIR");
+  zor::zorweb::HandoutRequest request;
+  request.workspace = workspace_path(args);
+  request.families = args.families;
+  request.output = *args.output;
+  request.run.date = today(args);
+  request.run.planner = args.planner;
+  request.run.firm = args.firm;
+  if (args.jobs) request.run.jobs = static_cast<unsigned>(*args.jobs);
+  if (args.paper && *args.paper == "a4") {
+    request.run.paper = zor::tools::PaperName::a4;
+  } else if (args.paper && *args.paper != "letter") {
+    throw UsageError("--paper is letter or a4, not \"" + *args.paper + "\"");
+  }
+  return zor::zorweb::write_handouts(request, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    if (argc > 1 && std::string(argv[1]) == "handouts") {
-      return zor::zorweb::handouts_command(std::vector<std::string>(argv + 2, argv + argc),
-                                           [] { return default_workspace().string(); }, std::cout, std::cerr);
-    }
     const Arguments args = parse_arguments(argc, argv);
     if (!args.positional.empty() && args.positional[0] == "import") return import_family(args);
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
     if (!args.positional.empty() && args.positional[0] == "workspace") return copy_workspace(args);
+    if (!args.positional.empty() && args.positional[0] == "handouts") return write_handouts(args);
     return ended(serve(args));
   } catch (const UsageError& e) {
     std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;
