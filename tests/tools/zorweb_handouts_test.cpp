@@ -176,6 +176,11 @@ TEST_F(Handouts, TheFamilysNameTravelsThroughExportAndImport) {
                 "as family 2 (Renamed)"),
             std::string::npos);
   EXPECT_NE(import("no name.toml", plan_toml("", "Cleo")).out.find("as family 3 (no name)"), std::string::npos);
+  // A name the workspace cannot keep (no code page letter for Ł) leaves the
+  // file's, saying so.
+  const auto polish = import("wolski.toml", plan_toml("Łukasz Wolski", "Esme"));
+  EXPECT_NE(polish.out.find("as family 4 (wolski)"), std::string::npos) << polish.out;
+  EXPECT_NE(polish.err.find("warning: the plan's family_name cannot name a family"), std::string::npos) << polish.err;
 
   // The export carries the workspace's name, also where the plan had another.
   for (const char* family : {"1", "2"}) {
@@ -193,7 +198,7 @@ TEST_F(Handouts, TheFamilysNameTravelsThroughExportAndImport) {
   const auto again = zorweb({"import", (dir() / "ws-export" / "1" / "plan.toml").string(), "--workspace", workspace(),
                              "--date", kDate});
   ASSERT_EQ(again.exit_status, 0) << again.err;
-  EXPECT_NE(again.out.find("as family 4 (The Abbott family)"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("as family 5 (The Abbott family)"), std::string::npos) << again.out;
   EXPECT_NE(again.err.find("warning: the plan is the same as that of family 1 (The Abbott family)"),
             std::string::npos)
       << again.err;

@@ -449,7 +449,17 @@ int import_family(const Arguments& args) {
   print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
   // The name: --name, else the plan's own [client] family_name (as zorweb
   // export writes it), else the folder's or file's name.
-  if (const std::string from_plan = plan_family_name(document); !from_plan.empty()) name = from_plan;
+  // A family_name the workspace cannot keep (the cover takes any UTF-8)
+  // leaves the file's name.
+  if (const std::string from_plan = plan_family_name(document); !from_plan.empty() && !args.name) {
+    if (const std::string refusal = zor::web::name_refusal(from_plan); refusal.empty()) {
+      name = from_plan;
+    } else {
+      std::cerr << "zorweb: warning: the plan's family_name cannot name a family of the workspace ("
+                << zor::terminal_text(refusal) << "); named " << zor::terminal_text(name)
+                << " after the file; give another with --name\n";
+    }
+  }
   if (args.name) name = *args.name;
   if (name.empty()) name = "Imported family";
   // The name and notes as the server checks them: text the record files'
