@@ -110,7 +110,7 @@ std::size_t write_client_reports(const std::vector<ClientReportJob>& jobs, const
       const ClientReportJob& job = jobs[i];
       const std::string shown = terminal_text(job.shown);
       if (!job.refused.empty()) {
-        // The plan's name and the folder come from the command line.
+        // The refusal names a plan, a folder or a family: text from outside.
         progress.failed(shown + ": " + terminal_text(job.refused));
         continue;
       }
