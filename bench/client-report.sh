@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a planner's batch of client reports costs: the time per family of
 # `zorplan report` for 30 made-up families, serial (--jobs 1) and parallel
-# (a worker per core), next to the old way of one family at a time:
+# (a worker per core), and of `zorweb handouts` over a workspace holding the
+# same families, next to the old way of one family at a time:
 # `zorplan write` into a folder, `zorrep` on it, `zorprint` of its printer
 # file (which gives only the exact pages, without cover, summary or
 # scenarios).
@@ -15,7 +16,8 @@ set -euo pipefail
 
 source "$(dirname "$0")/script-start.sh" client-report "$@"
 shift "$script_shift"
-need_programs "$zorrep" "$zorplan" "$zorprint"
+zorweb="$build/tools/zorweb"
+need_programs "$zorrep" "$zorplan" "$zorprint" "$zorweb"
 
 families=30 rounds=3
 if [ "$quick" = 1 ]; then
@@ -80,6 +82,12 @@ old_way() {
 serial=$(best "$zorplan" report "${plans[@]}" -o "$work/serial" --date "$date" --jobs 1)
 parallel=$(best "$zorplan" report "${plans[@]}" -o "$work/parallel" --date "$date")
 old=$(best old_way)
+# The same families in a workspace, each named by its plan's family_name.
+for plan in "${plans[@]}"; do
+  "$zorweb" import "$plan" --workspace "$work/ws.sqlite" --date "$date" > /dev/null 2>&1
+done
+handouts_serial=$(best "$zorweb" handouts --workspace "$work/ws.sqlite" -o "$work/handouts-serial" --date "$date" --jobs 1)
+handouts_parallel=$(best "$zorweb" handouts --workspace "$work/ws.sqlite" -o "$work/handouts-parallel" --date "$date")
 cmp -s "$work/serial/$(basename "${plans[0]}" .toml).pdf" "$work/parallel/$(basename "${plans[0]}" .toml).pdf" ||
   { echo "client-report: serial and parallel PDFs differ" >&2; exit 1; }
 
@@ -89,4 +97,7 @@ printf '%d families, %d cores, best of %d\n' "$families" "$cores" "$rounds"
 printf '%-58s %9s %12s\n' "what" "total s" "ms a family"
 printf '%-58s %9.3f %12s\n' "zorplan report, serial (--jobs 1)" "$serial" "$(per_family "$serial")"
 printf '%-58s %9.3f %12s\n' "zorplan report, parallel (a worker per core)" "$parallel" "$(per_family "$parallel")"
+printf '%-58s %9.3f %12s\n' "zorweb handouts, serial (--jobs 1)" "$handouts_serial" "$(per_family "$handouts_serial")"
+printf '%-58s %9.3f %12s\n' "zorweb handouts, parallel (a worker per core)" "$handouts_parallel" \
+  "$(per_family "$handouts_parallel")"
 printf '%-58s %9.3f %12s\n' "zorplan write + zorrep + zorprint per family (exact pages)" "$old" "$(per_family "$old")"

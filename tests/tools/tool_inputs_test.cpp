@@ -178,6 +178,8 @@ TEST(ToolInputs, MessagesShowControlBytesEscaped) {
   zortest::put_file(family.path("refused.toml"), zor::write_plan_toml(refused));
   fs::create_directory(family.folder / "again");
   zortest::put_file(family.path("again/plan.toml"), zor::write_plan_toml(zor::sample_plan()));
+  fs::create_directories(family.folder / "other" / "again");
+  zortest::put_file(family.path("other/again/plan.toml"), zor::write_plan_toml(zor::sample_plan()));
   const struct {
     std::vector<std::string> argv;
     std::string shown;
@@ -192,9 +194,9 @@ TEST(ToolInputs, MessagesShowControlBytesEscaped) {
       // make one PDF in a folder named with the same controls.
       {{zorplan(), "report", family.path("no\x1B[2J.toml"), "-o", family.path("out.pdf"), "--date", "2025-09-01"},
        "no\\u001B[2J.toml: cannot read"},
-      {{zorplan(), "report", family.path("plan.toml"), family.path("again/plan.toml"), "-o",
+      {{zorplan(), "report", family.path("again/plan.toml"), family.path("other/again/plan.toml"), "-o",
         family.path("out\x1B[2J"), "--date", "2025-09-01"},
-       "makes plan.pdf in " + family.path("out\\u001B[2J")},
+       "makes again.pdf in " + family.path("out\\u001B[2J")},
   };
   for (const auto& c : cases) {
     const ProcessResult run = zortest::run_process(c.argv);

@@ -222,15 +222,23 @@ TEST_F(Report, ABadPlanIsNamedTheOthersAreWrittenAndTheStatusCountsTheFailures) 
   zortest::put_file(broken, "[family]\ninflation_rate = 5,5\n");
   const std::string refused = (dir() / "refused.toml").string();
   zortest::put_file(refused, families.next(2).toml + "\n[[scenarios]]\nname = \"Odd\"\n[[scenarios.children]]\nchild = 9\n");
+  // Plans of one file name are named after their folders; two folders of
+  // one name as well leave the second without a PDF.
   fs::create_directories(dir() / "again");
-  const std::string twice = (dir() / "again" / "good.toml").string();
-  zortest::put_file(twice, families.next(3).toml);
-  const auto run = zorplan({"report", good, broken, refused, twice, "-o", (dir() / "out").string(), "--date", kDate});
+  fs::create_directories(dir() / "other" / "again");
+  const std::string second = (dir() / "other" / "again" / "good.toml").string();
+  zortest::put_file(second, families.next(3).toml);
+  const std::string third = (dir() / "again" / "good.toml").string();
+  zortest::put_file(third, families.next(4).toml);
+  const auto run =
+      zorplan({"report", good, broken, refused, second, third, "-o", (dir() / "out").string(), "--date", kDate});
   EXPECT_EQ(run.exit_status, 3) << run.err;
   EXPECT_NE(run.err.find("broken.toml: line 2"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("refused.toml: scenario \"Odd\": the plan has no child 9"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("again/good.toml: another plan already makes good.pdf in"), std::string::npos) << run.err;
-  EXPECT_TRUE(fs::exists(dir() / "out" / "good.pdf"));
+  EXPECT_NE(run.err.find(third + ": another plan already makes again.pdf in"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(dir() / "out" / (dir().filename().string() + ".pdf")));
+  EXPECT_TRUE(fs::exists(dir() / "out" / "again.pdf"));
+  EXPECT_FALSE(fs::exists(dir() / "out" / "good.pdf"));
   EXPECT_FALSE(fs::exists(dir() / "out" / "broken.pdf"));
   EXPECT_FALSE(fs::exists(dir() / "out" / "refused.pdf"));
 

@@ -9,6 +9,8 @@
 //                                  a family's plan into DIR's record files and plan.toml
 //   zorweb workspace copy FROM TO [--merge]
 //                                  every family of one workspace into another
+//   zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR ...
+//                                  every family's client report (zorweb/handouts.h)
 
 #include <pthread.h>
 #include <signal.h>
@@ -48,6 +50,7 @@
 #include "zorplan/plan_files.h"
 #include "pages/page_renderer.h"
 #include "zorweb/companion_tools.h"
+#include "zorweb/handouts.h"
 
 namespace {
 
@@ -62,6 +65,8 @@ constexpr const char* kUsage =
     "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
     "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
     "       zorweb workspace copy FROM TO [--merge]\n"
+    "       zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]\n"
+    "                       [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]\n"
     "\n"
     "  (no command)  serves the workbench on ADDR:PORT (default: 127.0.0.1 on a\n"
     "                free port) and prints the address to open; stops on SIGINT\n"
@@ -78,6 +83,11 @@ constexpr const char* kUsage =
     "                reads TO back and compares; TO must hold no family\n"
     "                unless --merge is given (the families are then added\n"
     "                under TO's next numbers)\n"
+    "  handouts      writes every family's client report (or each --family's)\n"
+    "                into DIR as NAME.pdf after the family's name (NAME-ID.pdf\n"
+    "                when families' names make one file name), on --jobs\n"
+    "                workers (default: one per core); the exit status is the\n"
+    "                number of handouts that failed\n"
     "\n"
     "A workspace is a SQLite file or, given as postgresql://... or a libpq\n"
     "connection string (host=... dbname=...), a PostgreSQL database that\n"
@@ -111,6 +121,13 @@ struct Arguments {
   std::optional<int> risk_threads_per_run;
   std::optional<int> risk_queue;
   bool merge = false;
+  // handouts
+  std::vector<std::string> families;
+  std::optional<std::string> output;
+  std::optional<int> jobs;
+  std::optional<std::string> paper;
+  std::optional<std::string> planner;
+  std::optional<std::string> firm;
 };
 
 int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
@@ -157,6 +174,18 @@ Arguments parse_arguments(int argc, char** argv) {
       out.name = value();
     } else if (arg == "--notes") {
       out.notes = value();
+    } else if (arg == "--family") {
+      out.families.push_back(value());
+    } else if (arg == "-o" || arg == "--output") {
+      out.output = value();
+    } else if (arg == "--jobs") {
+      out.jobs = whole_option(arg, value(), 1, 256);
+    } else if (arg == "--paper") {
+      out.paper = value();
+    } else if (arg == "--planner") {
+      out.planner = value();
+    } else if (arg == "--firm") {
+      out.firm = value();
     } else if (arg == "--merge") {
       out.merge = true;
     } else if (arg == "--help") {
@@ -368,6 +397,26 @@ void print_warnings(const std::vector<zor::planning::PlanCheck>& checks) {
   for (const auto& check : checks) std::cerr << "zorweb: warning: " << zor::terminal_text(check.message) << "\n";
 }
 
+// The plan's [client] family_name, empty when it has none.
+std::string plan_family_name(const zor::web::PlanJson& document) {
+  const auto client = document.find("client");
+  if (client == document.end() || !client->is_object()) return "";
+  const auto name = client->find("family_name");
+  return name != client->end() && name->is_string() ? name->get<std::string>() : "";
+}
+
+// Two plans the same apart from the family's name on the cover (which an
+// export adds).
+bool same_plan(zor::web::PlanJson a, zor::web::PlanJson b) {
+  for (zor::web::PlanJson* plan : {&a, &b}) {
+    const auto client = plan->find("client");
+    if (client == plan->end() || !client->is_object()) continue;
+    client->erase("family_name");
+    if (client->empty()) plan->erase("client");
+  }
+  return a == b;
+}
+
 int import_family(const Arguments& args) {
   if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
   const fs::path source = args.positional[1];
@@ -398,6 +447,19 @@ int import_family(const Arguments& args) {
     name = source.stem().string();
   }
   print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
+  // The name: --name, else the plan's own [client] family_name (as zorweb
+  // export writes it), else the folder's or file's name.
+  // A family_name the workspace cannot keep (the cover takes any UTF-8)
+  // leaves the file's name.
+  if (const std::string from_plan = plan_family_name(document); !from_plan.empty() && !args.name) {
+    if (const std::string refusal = zor::web::name_refusal(from_plan); refusal.empty()) {
+      name = from_plan;
+    } else {
+      std::cerr << "zorweb: warning: the plan's family_name cannot name a family of the workspace ("
+                << zor::terminal_text(refusal) << "); named " << zor::terminal_text(name)
+                << " after the file; give another with --name\n";
+    }
+  }
   if (args.name) name = *args.name;
   if (name.empty()) name = "Imported family";
   // The name and notes as the server checks them: text the record files'
@@ -414,6 +476,14 @@ int import_family(const Arguments& args) {
     }
   }
 
+  // The same plan imported twice is most often a mistake; it is imported
+  // all the same (the planner may mean a copy to change).
+  for (const auto& existing : workspace.list_families()) {
+    if (same_plan(zor::web::PlanJson::parse(workspace.current_plan(existing.id).document), document)) {
+      std::cerr << "zorweb: warning: the plan is the same as that of family " << existing.id << " ("
+                << zor::terminal_text(existing.name) << "); imported as a new family all the same\n";
+    }
+  }
   const auto family =
       workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
   std::cout << "zorweb: imported " << zor::terminal_text(source.string()) << " as family " << family.id << " ("
@@ -421,24 +491,7 @@ int import_family(const Arguments& args) {
   return 0;
 }
 
-zor::workspace::Family find_family(const Workspace& workspace, const std::string& which) {
-  if (!which.empty() && which.find_first_not_of("0123456789") == std::string::npos) {
-    return workspace.family(std::stoll(which));
-  }
-  std::vector<zor::workspace::Family> matches;
-  for (const auto& family : workspace.list_families(which)) {
-    if (family.name == which) {
-      matches.push_back(family);
-    }
-  }
-  if (matches.empty()) throw std::runtime_error("there is no family named " + which);
-  if (matches.size() > 1) {
-    std::string ids;
-    for (const auto& f : matches) ids += " " + std::to_string(f.id);
-    throw std::runtime_error("several families are named " + which + " (numbers" + ids + "); give the number");
-  }
-  return matches.front();
-}
+using zor::zorweb::find_family;
 
 int export_family(const Arguments& args) {
   if (args.positional.size() != 3) throw UsageError("export takes FAMILY and DIR");
@@ -476,7 +529,10 @@ int export_family(const Arguments& args) {
   };
   set.replace({{files.master, tail(existing.master)}, {files.children, std::nullopt}, {files.funding, tail(existing.funding)}});
   // The plan as the planner wrote it: a child given by age keeps its age.
-  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_document(plan.document));
+  // It carries the family's name, which an import takes back.
+  zor::PlanDocument document = plan.document;
+  document.client.family_name = family.name;
+  zor::replace_file((folder / "plan.toml").string(), zor::write_plan_document(document));
   std::cout << "zorweb: exported family " << family.id << " (" << zor::terminal_text(family.name) << "), revision "
             << revision.number << ", to " << zor::terminal_text(folder.string()) << "\n";
   return 0;
@@ -501,6 +557,27 @@ int copy_workspace(const Arguments& args) {
   return 0;
 }
 
+// --- handouts ---------------------------------------------------------------
+
+int write_handouts(const Arguments& args) {
+  if (args.positional.size() != 1) throw UsageError("handouts takes no " + args.positional[1]);
+  if (!args.output) throw UsageError("handouts needs -o DIR");
+  zor::zorweb::HandoutRequest request;
+  request.workspace = workspace_path(args);
+  request.families = args.families;
+  request.output = *args.output;
+  request.run.date = today(args);
+  request.run.planner = args.planner;
+  request.run.firm = args.firm;
+  if (args.jobs) request.run.jobs = static_cast<unsigned>(*args.jobs);
+  if (args.paper && *args.paper == "a4") {
+    request.run.paper = zor::tools::PaperName::a4;
+  } else if (args.paper && *args.paper != "letter") {
+    throw UsageError("--paper is letter or a4, not \"" + *args.paper + "\"");
+  }
+  return zor::zorweb::write_handouts(request, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -509,6 +586,7 @@ int main(int argc, char** argv) {
     if (!args.positional.empty() && args.positional[0] == "import") return import_family(args);
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
     if (!args.positional.empty() && args.positional[0] == "workspace") return copy_workspace(args);
+    if (!args.positional.empty() && args.positional[0] == "handouts") return write_handouts(args);
     return ended(serve(args));
   } catch (const UsageError& e) {
     std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;
