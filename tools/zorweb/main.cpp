@@ -452,7 +452,7 @@ int import_family(const Arguments& args) {
   // A family_name the workspace cannot keep (the cover takes any UTF-8)
   // leaves the file's name.
   if (const std::string from_plan = plan_family_name(document); !from_plan.empty() && !args.name) {
-    if (const std::string refusal = zor::web::name_refusal(from_plan); refusal.empty()) {
+    if (const std::string refusal = zor::entered_text_refusal(from_plan, zor::EnteredText::name); refusal.empty()) {
       name = from_plan;
     } else {
       std::cerr << "zorweb: warning: the plan's family_name cannot name a family of the workspace ("
