@@ -1,6 +1,7 @@
 #pragma once
 
-// The aid layer's CSV files read into rows of fields (libcsv, strict).
+// The aid layer's CSV files read into rows of fields (csv/csv_rows.h), its
+// errors naming the file.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,5 @@
 #include "planning/school_presets.h"
 
-#include <csv.h>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -8,27 +7,13 @@
 #include <cstdio>
 #include <map>
 
+#include "csv/csv_rows.h"
 #include "planning/embedded_school_costs.h"
 #include "planning/number_forms.h"
 
 namespace zor::planning {
 
 namespace {
-
-struct CsvRows {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-};
-
-void on_field(void* data, std::size_t size, void* closure) {
-  static_cast<CsvRows*>(closure)->row.emplace_back(static_cast<const char*>(data), size);
-}
-
-void on_row_end(int, void* closure) {
-  auto* csv = static_cast<CsvRows*>(closure);
-  csv->rows.push_back(std::move(csv->row));
-  csv->row.clear();
-}
 
 [[noreturn]] void refuse(const std::string& file, std::size_t line, const std::string& reason) {
   throw PresetFileError(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + reason);
@@ -46,25 +31,22 @@ double number_of(const std::string& file, std::size_t line, const std::string& t
 }  // namespace
 
 std::vector<SchoolPreset> read_school_presets(std::string_view csv_text, const std::string& file_name) {
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) refuse(file_name, 0, "the CSV reader could not start");
-  CsvRows csv;
-  const std::size_t parsed = csv_parse(&parser, csv_text.data(), csv_text.size(), on_field, on_row_end, &csv);
-  const bool failed = parsed != csv_text.size() || csv_fini(&parser, on_field, on_row_end, &csv) != 0;
-  const std::string reason = csv_strerror(csv_error(&parser));
-  csv_free(&parser);
-  if (failed) refuse(file_name, csv.rows.size() + 1, reason);
-  if (csv.rows.empty()) refuse(file_name, 0, "the file is empty");
+  csv::CsvRows rows;
+  try {
+    rows = csv::read_csv_rows(csv_text, false);
+  } catch (const csv::CsvError& e) {
+    refuse(file_name, e.row(), e.what());
+  }
 
   const std::vector<std::string> columns = {"school_type",  "academic_year",         "tuition_fees",
                                             "housing_food", "total_budget",          "yearly_growth_percent",
                                             "school_years"};
-  if (csv.rows[0] != columns) refuse(file_name, 1, "the header is not the one the program reads");
+  if (rows[0] != columns) refuse(file_name, 1, "the header is not the one the program reads");
   // The newest academic year of each type ("2025-26" sorts after "2024-25").
   std::map<std::string, std::size_t> newest;
   std::vector<std::string> order;
-  for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-    const auto& row = csv.rows[r];
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const auto& row = rows[r];
     if (row.size() != columns.size()) {
       refuse(file_name, r + 1, std::to_string(row.size()) + " fields where the header has " +
                                    std::to_string(columns.size()));
@@ -72,16 +54,16 @@ std::vector<SchoolPreset> read_school_presets(std::string_view csv_text, const s
     const auto [it, first] = newest.emplace(row[0], r);
     if (first) {
       order.push_back(row[0]);
-    } else if (row[1] == csv.rows[it->second][1]) {
+    } else if (row[1] == rows[it->second][1]) {
       refuse(file_name, r + 1, row[0] + " " + row[1] + " stands twice");
-    } else if (row[1] > csv.rows[it->second][1]) {
+    } else if (row[1] > rows[it->second][1]) {
       it->second = r;
     }
   }
   std::vector<SchoolPreset> presets;
   for (const std::string& type : order) {
     const std::size_t r = newest[type];
-    const auto& row = csv.rows[r];
+    const auto& row = rows[r];
     SchoolPreset preset;
     preset.name = type;
     preset.academic_year = row[1];

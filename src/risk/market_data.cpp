@@ -1,11 +1,11 @@
 #include "risk/market_data.h"
 
-#include <csv.h>
-
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
+
+#include "csv/csv_rows.h"
 
 namespace zor::risk {
 
@@ -14,21 +14,6 @@ namespace {
 [[noreturn]] void refuse(const EmbeddedText& file, std::size_t row, const std::string& what) {
   throw MarketDataError("data/" + std::string(file.file_name) +
                         (row > 0 ? ", row " + std::to_string(row) : std::string()) + ": " + what);
-}
-
-struct CsvRows {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-};
-
-void on_field(void* field, std::size_t length, void* data) {
-  static_cast<CsvRows*>(data)->row.emplace_back(static_cast<const char*>(field), length);
-}
-
-void on_row_end(int, void* data) {
-  CsvRows& csv = *static_cast<CsvRows*>(data);
-  csv.rows.push_back(std::move(csv.row));
-  csv.row.clear();
 }
 
 // A number field: the whole field must be a finite decimal number.
@@ -67,23 +52,11 @@ std::optional<int> factor_of(const std::string& name) {
 }  // namespace
 
 std::vector<std::vector<std::string>> read_csv(const EmbeddedText& file) {
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) refuse(file, 0, "the CSV reader could not start");
-  CsvRows csv;
-  const std::string text = file.text;
-  const std::size_t parsed = csv_parse(&parser, text.data(), text.size(), on_field, on_row_end, &csv);
-  const bool parse_failed = parsed != text.size() || csv_fini(&parser, on_field, on_row_end, &csv) != 0;
-  const std::string reason = csv_strerror(csv_error(&parser));
-  csv_free(&parser);
-  if (parse_failed) refuse(file, csv.rows.size() + 1, reason);
-  if (csv.rows.empty()) refuse(file, 0, "the file is empty");
-  for (std::size_t r = 1; r < csv.rows.size(); ++r) {
-    if (csv.rows[r].size() != csv.rows[0].size()) {
-      refuse(file, r + 1, std::to_string(csv.rows[r].size()) + " fields where the header has " +
-                              std::to_string(csv.rows[0].size()));
-    }
+  try {
+    return csv::read_csv_rows(file.text, true);
+  } catch (const csv::CsvError& e) {
+    refuse(file, e.row(), e.what());
   }
-  return csv.rows;
 }
 
 CapitalMarkets read_capital_markets(const EmbeddedText& file) {
