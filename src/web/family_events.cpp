@@ -16,8 +16,6 @@ std::string event_text(const nlohmann::json& event) {
 
 }  // namespace
 
-std::string family_events_topic(std::int64_t family_id) { return "family/" + std::to_string(family_id); }
-
 std::string family_event_bytes(const nlohmann::json& event) {
   const std::string text = event_text(event);
   char size[32];
@@ -25,10 +23,10 @@ std::string family_event_bytes(const nlohmann::json& event) {
   return size + text + "\r\n";
 }
 
-void answer_family_events(httplib::Response& res, std::int64_t family_id, const nlohmann::json& first) {
+void answer_family_events(httplib::Response& res, const nlohmann::json& first) {
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  keep_as_event_stream(family_events_topic(family_id));
+  keep_as_event_stream(kFamilyEventsTopic);
   // The library writes the head and the first event as a chunk; the
   // provider then ends the library's part without the last chunk, so the
   // answer stays open for the front to write the next events into.

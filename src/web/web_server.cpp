@@ -517,7 +517,6 @@ class WebServer::Impl {
     server_.Get(family + "/revisions", handle(&Impl::list_revisions));
     server_.Get(family + R"(/revisions/(\d+))", handle(&Impl::get_revision));
     server_.Post(family + R"(/revisions/(\d+)/restore)", handle(&Impl::restore_revision));
-    server_.Get(family + "/events", handle(&Impl::family_events));
     server_.Post("/api/import", handle(&Impl::import_family));
     server_.Get(family + R"(/export/(plan\.toml|zor\.mst|children\.zor|funding\.zor))", handle(&Impl::export_file));
     server_.Get(family + R"(/export/numbers\.(csv|json))", handle(&Impl::export_numbers));
@@ -536,6 +535,7 @@ class WebServer::Impl {
     server_.Get(family + "/compare", handle(&Impl::family_compare));
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
+    server_.Get("/api/events", handle(&Impl::family_events));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
         res.set_content(file.bytes, file.content_type);
@@ -595,16 +595,14 @@ class WebServer::Impl {
   // revision is 0).
   void tell_open_pages(std::int64_t id, const char* change, std::int64_t revision) {
     if (front_) {
-      front_->send_to_streams(family_events_topic(id),
+      front_->send_to_streams(kFamilyEventsTopic,
                               family_event_bytes(Json{{"family_id", id}, {"change", change}, {"revision", revision}}));
     }
   }
 
-  // The stream of the family's changes; its first event gives the current revision.
-  void family_events(const httplib::Request& req, httplib::Response& res) {
-    const std::int64_t id = path_number(req, 1);
-    const Revision current = workspace_.current_plan(id);
-    answer_family_events(res, id, Json{{"family_id", id}, {"change", "current"}, {"revision", current.number}});
+  // The stream of the families' changes; its first event says it is open.
+  void family_events(const httplib::Request&, httplib::Response& res) {
+    answer_family_events(res, Json{{"change", "open"}});
   }
 
   // --- plans and revisions --------------------------------------------------

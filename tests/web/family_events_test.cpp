@@ -1,6 +1,6 @@
-// The family's change events on a real server on a loopback port: an open
-// stream hears each save, restore, rename and delete of its family (and
-// nothing of another's), streams hold no worker, and the server still stops
+// The families' change events on a real server on a loopback port: an open
+// stream hears each save, restore, rename and delete of a family (a refused
+// save is no change), streams hold no worker, and the server still stops
 // within 2 s with streams open.
 
 #include <arpa/inet.h>
@@ -139,47 +139,43 @@ class FamilyEventsTest : public ::testing::Test {
   std::unique_ptr<httplib::Client> client;
 };
 
-TEST_F(FamilyEventsTest, AStreamHearsEachChangeOfItsFamilyAndNoneOfAnother) {
+TEST_F(FamilyEventsTest, AStreamHearsEachChangeOfEveryFamily) {
   const std::int64_t id = new_family("Ada's family");
   const std::int64_t other = new_family("Ben's family");
   const std::string path = "/api/families/" + std::to_string(id);
-  EventStream stream(*server, path + "/events");
-  EventStream others(*server, "/api/families/" + std::to_string(other) + "/events");
+  EventStream stream(*server, "/api/events");
   ASSERT_TRUE(stream.wait_for("HTTP/1.1 200")) << stream.bytes();
   ASSERT_TRUE(stream.wait_for("Content-Type: text/event-stream")) << stream.bytes();
   ASSERT_TRUE(stream.wait_for("Transfer-Encoding: chunked")) << stream.bytes();
-  EXPECT_TRUE(stream.wait_for(event(id, "current", 1))) << stream.bytes();
-  EXPECT_TRUE(others.wait_for(event(other, "current", 1))) << others.bytes();
+  const std::string open = "event: family\ndata: {\"change\":\"open\"}\n\n";
+  EXPECT_TRUE(stream.wait_for(open)) << stream.bytes();
 
   Answer a = call(*client, "PUT", path + "/plan", Json{{"base_revision", 1}, {"plan", a_plan(1500)}});
   ASSERT_EQ(a.status, 200) << a.shown();
   EXPECT_TRUE(stream.wait_for(event(id, "saved", 2))) << stream.bytes();
-  // A refused save (stale revision) changes nothing and is not told.
+  // A refused save (a stale revision) changes nothing and is not told.
   a = call(*client, "PUT", path + "/plan", Json{{"base_revision", 1}, {"plan", a_plan(1700)}});
   ASSERT_EQ(a.status, 409) << a.shown();
+  a = call(*client, "PUT", "/api/families/" + std::to_string(other) + "/plan",
+           Json{{"base_revision", 1}, {"plan", a_plan(1800)}});
+  ASSERT_EQ(a.status, 200) << a.shown();
   a = call(*client, "POST", path + "/revisions/1/restore", Json{{"base_revision", 2}});
   ASSERT_EQ(a.status, 200) << a.shown();
-  EXPECT_TRUE(stream.wait_for(event(id, "restored", 3))) << stream.bytes();
   a = call(*client, "PATCH", path, Json{{"name", "Ada and Ben's family"}});
   ASSERT_EQ(a.status, 200) << a.shown();
-  EXPECT_TRUE(stream.wait_for(event(id, "renamed", 3))) << stream.bytes();
   a = call(*client, "DELETE", path);
   ASSERT_EQ(a.status, 204) << a.shown();
   EXPECT_TRUE(stream.wait_for(event(id, "deleted", 0))) << stream.bytes();
-  // The answer's body, its chunks joined, is these events and nothing else.
-  EXPECT_EQ(body_of_chunks(stream.bytes()), event(id, "current", 1) + event(id, "saved", 2) +
+  // The answer's body, its chunks joined, is these events in this order and nothing else.
+  EXPECT_EQ(body_of_chunks(stream.bytes()), open + event(id, "saved", 2) + event(other, "saved", 2) +
                                                 event(id, "restored", 3) + event(id, "renamed", 3) +
                                                 event(id, "deleted", 0));
-
-  EXPECT_FALSE(others.wait_for("\"change\":\"saved\"", 300ms)) << others.bytes();
 }
 
-TEST_F(FamilyEventsTest, AStreamNeedsTheTokenAndAFamily) {
-  EventStream no_token(*server, "/api/families/1/events", false);
+TEST_F(FamilyEventsTest, AStreamNeedsTheToken) {
+  EventStream no_token(*server, "/api/events", false);
   EXPECT_TRUE(no_token.wait_for("HTTP/1.1 401")) << no_token.bytes();
-  EventStream no_family(*server, "/api/families/99/events");
-  EXPECT_TRUE(no_family.wait_for("HTTP/1.1 404")) << no_family.bytes();
-  EXPECT_EQ(no_family.bytes().find("text/event-stream"), std::string::npos) << no_family.bytes();
+  EXPECT_EQ(no_token.bytes().find("text/event-stream"), std::string::npos) << no_token.bytes();
 }
 
 // More open streams than the server has workers: every request is still
@@ -189,8 +185,8 @@ TEST_F(FamilyEventsTest, OpenStreamsHoldNoWorkerNorTheStop) {
   const std::int64_t id = new_family("Ada's family");
   const std::string path = "/api/families/" + std::to_string(id);
   std::vector<std::unique_ptr<EventStream>> streams;
-  for (int i = 0; i < 80; ++i) streams.push_back(std::make_unique<EventStream>(*server, path + "/events"));
-  for (auto& s : streams) ASSERT_TRUE(s->wait_for(event(id, "current", 1))) << s->bytes();
+  for (int i = 0; i < 80; ++i) streams.push_back(std::make_unique<EventStream>(*server, "/api/events"));
+  for (auto& s : streams) ASSERT_TRUE(s->wait_for("\"change\":\"open\"")) << s->bytes();
   const auto asked = Clock::now();
   const Answer a = call(*client, "PUT", path + "/plan", Json{{"base_revision", 1}, {"plan", a_plan(1500)}});
   ASSERT_EQ(a.status, 200) << a.shown();
