@@ -166,10 +166,14 @@ export async function planView(panel, family) {
       ? h('button', {
         type: 'button',
         onclick: async () => {
-          const merged = await mergeWithCurrent('Use these values');
-          if (merged && merged.revision) {
-            status.textContent = `Merged with revision ${merged.revision}: not saved yet.`;
-            showRevision();
+          try {
+            const merged = await mergeWithCurrent('Use these values');
+            if (merged.revision) {
+              status.textContent = `Merged with revision ${merged.revision}: not saved yet.`;
+              showRevision();
+            }
+          } catch (e) {
+            status.textContent = `Not merged: ${e instanceof ApiFailure || e instanceof NoAnswer ? e.message : String(e)}`;
           }
         },
       }, `Merge revision ${revision} into my changes`)
