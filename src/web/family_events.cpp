@@ -23,10 +23,10 @@ std::string family_event_bytes(const nlohmann::json& event) {
   return size + text + "\r\n";
 }
 
-void answer_family_events(httplib::Response& res, const nlohmann::json& first) {
+void answer_family_events(const httplib::Request& req, httplib::Response& res, const nlohmann::json& first) {
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  keep_as_event_stream(kFamilyEventsTopic);
+  if (req.method != "HEAD") keep_as_event_stream(kFamilyEventsTopic);
   // The library writes the head and the first event as a chunk; the
   // provider then ends the library's part without the last chunk, so the
   // answer stays open for the front to write the next events into.

@@ -23,7 +23,8 @@ inline constexpr const char* kFamilyEventsTopic = "families";
 std::string family_event_bytes(const nlohmann::json& event);
 
 // Answers the request with the stream's head and `first` event; the
-// connection then stays open as a stream of the families' events.
-void answer_family_events(httplib::Response& res, const nlohmann::json& first);
+// connection then stays open as a stream of the families' events (a HEAD
+// request gets the head alone).
+void answer_family_events(const httplib::Request& req, httplib::Response& res, const nlohmann::json& first);
 
 }  // namespace zor::web

@@ -601,8 +601,8 @@ class WebServer::Impl {
   }
 
   // The stream of the families' changes; its first event says it is open.
-  void family_events(const httplib::Request&, httplib::Response& res) {
-    answer_family_events(res, Json{{"change", "open"}});
+  void family_events(const httplib::Request& req, httplib::Response& res) {
+    answer_family_events(req, res, Json{{"change", "open"}});
   }
 
   // --- plans and revisions --------------------------------------------------

@@ -28,14 +28,15 @@ using Clock = std::chrono::steady_clock;
 // One event stream read as the bytes come.
 class EventStream {
  public:
-  EventStream(const WebServerProcess& server, const std::string& path, bool with_token = true) {
+  EventStream(const WebServerProcess& server, const std::string& path, bool with_token = true,
+              const std::string& method = "GET") {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(static_cast<std::uint16_t>(server.port()));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + server.host() + "\r\nOrigin: " + server.origin() +
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: " + server.host() + "\r\nOrigin: " + server.origin() +
                           "\r\nAccept: text/event-stream\r\n";
     if (with_token) request += "X-Zorweb-Token: " + server.token() + "\r\n";
     request += "\r\n";
@@ -172,10 +173,20 @@ TEST_F(FamilyEventsTest, AStreamHearsEachChangeOfEveryFamily) {
                                                 event(id, "deleted", 0));
 }
 
-TEST_F(FamilyEventsTest, AStreamNeedsTheToken) {
+TEST_F(FamilyEventsTest, AStreamNeedsTheTokenAndAHeadIsNoStream) {
   EventStream no_token(*server, "/api/events", false);
   EXPECT_TRUE(no_token.wait_for("HTTP/1.1 401")) << no_token.bytes();
   EXPECT_EQ(no_token.bytes().find("text/event-stream"), std::string::npos) << no_token.bytes();
+
+  // A HEAD gets the head, and no events after it.
+  EventStream head(*server, "/api/events", true, "HEAD");
+  EXPECT_TRUE(head.wait_for("Content-Type: text/event-stream\r\n")) << head.bytes();
+  EXPECT_TRUE(head.wait_for("\r\n\r\n")) << head.bytes();
+  const Answer a = call(*client, "POST", "/api/families", Json{{"name", "Ada's family"}, {"plan", a_plan(1000)}});
+  ASSERT_EQ(a.status, 201) << a.shown();
+  const std::int64_t id = a.body.value("id", std::int64_t{0});
+  ASSERT_EQ(call(*client, "PATCH", "/api/families/" + std::to_string(id), Json{{"name", "Ada's"}}).status, 200);
+  EXPECT_FALSE(head.wait_for("event: family", 300ms)) << head.bytes();
 }
 
 // More open streams than the server has workers: every request is still
