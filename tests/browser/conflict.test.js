@@ -24,6 +24,11 @@ const NEWER = /^This family changed in another tab or by another planner: revisi
 // each on the sample family's plan.
 async function twoTabs(server) {
   const { context, page: first, watch: firstWatch } = await h.openPage(browser);
+  // The streams of the families' changes the tabs open.
+  const streams = [];
+  context.on('request', (request) => {
+    if (new URL(request.url()).pathname === '/api/events') streams.push(request);
+  });
   const second = await context.newPage();
   const secondWatch = h.watchPage(second);
   for (const watch of [firstWatch, secondWatch]) watch.allow(409, '/api/families/1/plan');
@@ -32,7 +37,7 @@ async function twoTabs(server) {
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
   }
-  return { context, first, second, watches: [firstWatch, secondWatch] };
+  return { context, first, second, watches: [firstWatch, secondWatch], streams };
 }
 
 async function notice(page, revision) {
@@ -44,7 +49,7 @@ async function notice(page, revision) {
 
 test('edits each made in one tab only are merged without a question', async () => {
   const server = await h.startServer();
-  const { context, first, second, watches } = await twoTabs(server);
+  const { context, first, second, watches, streams } = await twoTabs(server);
   try {
     // The first tab edits, then the second saves (a tab in the background
     // has its timers slowed, as a person's would: each is brought to the front).
@@ -82,6 +87,9 @@ test('edits each made in one tab only are merged without a question', async () =
     await second.waitForFunction(() => /^Revision 3/.test(document.querySelector('.revision-text')?.textContent || ''), null, { polling: 50 });
     assert.equal(await w.familyDefaults(second).getByLabel(GROWTH).inputValue(), '7');
     assert.equal(await w.child(second, 2).getByLabel('Trust assets ($)').inputValue(), '12000');
+    // Both tabs heard every change through one stream, which the first tab reads.
+    assert.equal(streams.length, 1);
+    assert.equal(streams[0].frame().page(), first);
     for (const watch of watches) watch.assertClean();
   } finally {
     await context.close();

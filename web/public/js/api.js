@@ -48,6 +48,10 @@ function answered(yes) {
 export function isServerDown() {
   return serverDown;
 }
+// What another tab of this server found.
+export function noteServerAnswered(yes) {
+  answered(yes);
+}
 
 // An event stream of the server, its token in the header: the response
 // whose body is read as the events come.
