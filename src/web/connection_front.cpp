@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -41,15 +42,21 @@ void address_of(const sockaddr_storage& address, socklen_t length, std::string& 
   }
 }
 
-// A small answer sent at once, as far as the socket's buffer takes it.
-void send_now(int fd, const std::string& bytes) {
+// A small answer sent at once, as far as the socket's buffer takes it:
+// whether all of it went.
+bool send_now(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
   }
+  return true;
 }
+
+// The topic an answer on this thread asked its connection to be kept as a
+// stream on (keep_as_event_stream), while the front's worker answers it.
+thread_local std::optional<std::string>* stream_claim = nullptr;
 
 // One request in memory to the library, its answer to the socket, each
 // write within the answer's deadline.
@@ -116,6 +123,10 @@ class AnswerStream : public httplib::Stream {
 
 }  // namespace
 
+void keep_as_event_stream(std::string topic) {
+  if (stream_claim) *stream_claim = std::move(topic);
+}
+
 class ConnectionFront::Loop {
  public:
   Loop(int listening, EdgeOptions options, RequestAnswerer answer, RefusalAnswer refusal)
@@ -137,6 +148,14 @@ class ConnectionFront::Loop {
 
   void stop() {
     stopping_.store(true);
+    wake();
+  }
+
+  void send_to_streams(const std::string& topic, std::string bytes) {
+    {
+      std::lock_guard lock(answered_mutex_);
+      stream_sends_.emplace_back(topic, std::move(bytes));
+    }
     wake();
   }
 
@@ -166,6 +185,7 @@ class ConnectionFront::Loop {
         }
       }
       take_back_answered();
+      send_streams();
       if (now - last_sweep >= std::chrono::milliseconds(50)) {
         sweep(now);
         last_sweep = now;
@@ -198,12 +218,13 @@ class ConnectionFront::Loop {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listening_, nullptr);
     std::vector<int> idle;
     for (const auto& [fd, c] : connections_) {
-      if (c->phase == Phase::waiting || c->phase == Phase::draining) idle.push_back(fd);
+      if (c->phase == Phase::waiting || c->phase == Phase::draining || c->phase == Phase::streaming) idle.push_back(fd);
     }
     for (const int fd : idle) close_connection(fd);
   }
 
-  enum class Phase { waiting, reading, answering, draining };
+  // streaming: kept open for events after its answer's head (no deadline).
+  enum class Phase { waiting, reading, answering, draining, streaming };
 
   struct Connection {
     explicit Connection(const RequestLimits& limits) : reader(limits) {}
@@ -215,6 +236,7 @@ class ConnectionFront::Loop {
     int remote_port = 0, local_port = 0;
     std::size_t answered = 0;
     std::size_t drained = 0;
+    std::string topic;  // of a streaming connection
   };
 
   void watch(int fd) {
@@ -299,7 +321,7 @@ class ConnectionFront::Loop {
   // is being answered.
   bool make_room(const std::string* address) {
     int oldest = -1;
-    for (const Phase phase : {Phase::draining, Phase::waiting, Phase::reading}) {
+    for (const Phase phase : {Phase::draining, Phase::waiting, Phase::streaming, Phase::reading}) {
       Clock::time_point since = Clock::time_point::max();
       for (const auto& [fd, c] : connections_) {
         if (address && c->remote_ip != *address) continue;
@@ -329,6 +351,11 @@ class ConnectionFront::Loop {
     if (c.phase == Phase::draining) {
       c.drained += static_cast<std::size_t>(n);
       if (c.drained > kDrainBytes) close_connection(fd);
+      return;
+    }
+    // A stream's client sends nothing more: what it sends ends the stream.
+    if (c.phase == Phase::streaming) {
+      close_connection(fd);
       return;
     }
     take(fd, c, std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -361,6 +388,8 @@ class ConnectionFront::Loop {
     Connection* connection = &c;
     pool_->enqueue([this, fd, connection, last] {
       bool keep = false;
+      std::optional<std::string> topic;
+      stream_claim = &topic;
       try {
         AnswerStream stream(fd, connection->reader.request(), connection->remote_ip, connection->remote_port,
                             connection->local_ip, connection->local_port, Clock::now() + options_.answer_time,
@@ -368,10 +397,12 @@ class ConnectionFront::Loop {
         keep = answer_(stream, last || stopping_.load()) && !last;
       } catch (...) {
         keep = false;
+        topic.reset();
       }
+      stream_claim = nullptr;
       {
         std::lock_guard lock(answered_mutex_);
-        answered_.emplace_back(fd, keep);
+        answered_.push_back(Answered{fd, keep, std::move(topic)});
       }
       wake();
     });
@@ -380,14 +411,23 @@ class ConnectionFront::Loop {
   // Connections whose answer was written: closed, or read again for their
   // next request (which may have come already).
   void take_back_answered() {
-    std::vector<std::pair<int, bool>> answered;
+    std::vector<Answered> answered;
     {
       std::lock_guard lock(answered_mutex_);
       answered.swap(answered_);
     }
-    for (const auto& [fd, keep] : answered) {
+    for (auto& [fd, keep, topic] : answered) {
       const auto it = connections_.find(fd);
       if (it == connections_.end()) continue;
+      if (topic && !stopping_.load()) {
+        // Watched only to see the client close it.
+        Connection& c = *it->second;
+        c.phase = Phase::streaming;
+        c.topic = std::move(*topic);
+        c.deadline = Clock::time_point::max();
+        watch(fd);
+        continue;
+      }
       if (!keep || stopping_.load()) {
         forget_address(it->second->remote_ip);
         ::close(fd);
@@ -401,6 +441,22 @@ class ConnectionFront::Loop {
       c.deadline = Clock::now() + options_.idle;
       watch(fd);
       if (!leftover.empty()) take(fd, c, leftover);
+    }
+  }
+
+  // The events given to send_to_streams, to the streams on their topic.
+  void send_streams() {
+    std::vector<std::pair<std::string, std::string>> sends;
+    {
+      std::lock_guard lock(answered_mutex_);
+      sends.swap(stream_sends_);
+    }
+    for (const auto& [topic, bytes] : sends) {
+      std::vector<int> failed;
+      for (const auto& [fd, c] : connections_) {
+        if (c->phase == Phase::streaming && c->topic == topic && !send_now(fd, bytes)) failed.push_back(fd);
+      }
+      for (const int fd : failed) close_connection(fd);
     }
   }
 
@@ -435,8 +491,14 @@ class ConnectionFront::Loop {
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::map<std::string, std::size_t> per_address_;
   std::unique_ptr<httplib::ThreadPool> pool_;
-  std::mutex answered_mutex_;
-  std::vector<std::pair<int, bool>> answered_;
+  struct Answered {
+    int fd;
+    bool keep;
+    std::optional<std::string> topic;  // kept as a stream on it
+  };
+  std::mutex answered_mutex_;  // guards answered_ and stream_sends_
+  std::vector<Answered> answered_;
+  std::vector<std::pair<std::string, std::string>> stream_sends_;
 };
 
 ConnectionFront::ConnectionFront(int listening, EdgeOptions options, RequestAnswerer answer, RefusalAnswer refusal)
@@ -446,5 +508,8 @@ ConnectionFront::~ConnectionFront() = default;
 
 void ConnectionFront::run(const std::function<void()>& at_stop_deadline) { loop_->run(at_stop_deadline); }
 void ConnectionFront::stop() { loop_->stop(); }
+void ConnectionFront::send_to_streams(const std::string& topic, std::string bytes) {
+  loop_->send_to_streams(topic, std::move(bytes));
+}
 
 }  // namespace zor::web

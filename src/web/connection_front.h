@@ -28,6 +28,13 @@ using RequestAnswerer = std::function<bool(httplib::Stream& stream, bool last)>;
 // connection is closed after it.
 using RefusalAnswer = std::function<std::string(int status, const std::string& reason)>;
 
+// Called while a request is answered, on the worker answering it: once the
+// answer's head and first bytes are written, its connection stays open as a
+// stream of events on `topic` (no longer read for requests). A stream holds
+// no worker: the front writes what send_to_streams() gives it, closes it
+// when the client does, at a stop, or to make room like an idle one.
+void keep_as_event_stream(std::string topic);
+
 class ConnectionFront {
  public:
   // `listening`: the bound, listening socket (the front makes it
@@ -44,6 +51,9 @@ class ConnectionFront {
   void run(const std::function<void()>& at_stop_deadline = {});
   // From any thread, also before run().
   void stop();
+  // From any thread: `bytes` written as they are to every connection kept
+  // as a stream on `topic`. A stream that cannot take them at once is closed.
+  void send_to_streams(const std::string& topic, std::string bytes);
 
  private:
   class Loop;

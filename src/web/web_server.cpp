@@ -20,6 +20,7 @@
 #include "web/api_error.h"
 #include "web/api_plan.h"
 #include "web/connection_front.h"
+#include "web/family_events.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
 #include "web/report_run.h"
@@ -504,6 +505,7 @@ class WebServer::Impl {
     server_.Get(family + "/compare", handle(&Impl::family_compare));
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
+    server_.Get("/api/events", handle(&Impl::family_events));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
         res.set_content(file.bytes, file.content_type);
@@ -547,12 +549,30 @@ class WebServer::Impl {
     if (body.contains("name")) change.name = read_name(body["name"], "name");
     if (body.contains("notes")) change.notes = read_notes(body["notes"], "notes");
     if (!change.name && !change.notes) throw ApiError(400, "", "nothing to change: give a name or notes");
-    answer_json(res, 200, family_json(workspace_.update_family(path_number(req, 1), change.name, change.notes)));
+    const std::int64_t id = path_number(req, 1);
+    answer_json(res, 200, family_json(workspace_.update_family(id, change.name, change.notes)));
+    tell_open_pages(id, "renamed", workspace_.current_plan(id).number);
   }
 
   void delete_family(const httplib::Request& req, httplib::Response& res) {
-    workspace_.delete_family(path_number(req, 1));
+    const std::int64_t id = path_number(req, 1);
+    workspace_.delete_family(id);
     res.status = 204;
+    tell_open_pages(id, "deleted", 0);
+  }
+
+  // The family's open pages hear of a change made here (a deleted family's
+  // revision is 0).
+  void tell_open_pages(std::int64_t id, const char* change, std::int64_t revision) {
+    if (front_) {
+      front_->send_to_streams(kFamilyEventsTopic,
+                              family_event_bytes(Json{{"family_id", id}, {"change", change}, {"revision", revision}}));
+    }
+  }
+
+  // The stream of the families' changes; its first event says it is open.
+  void family_events(const httplib::Request& req, httplib::Response& res) {
+    answer_family_events(req, res, Json{{"change", "open"}});
   }
 
   // --- plans and revisions --------------------------------------------------
@@ -572,9 +592,9 @@ class WebServer::Impl {
     save.plan = body["plan"];
     // A child given by age is checked as of today; the document keeps the age.
     const CheckedDocument checked = checked_in_time(save.plan, "plan");
-    answer_json(res, 200,
-                with_warnings(plan_answer(id, workspace_.save_plan(id, save.base_revision, save.plan.dump(), "saved")),
-                              checked.checked.checks));
+    const Revision saved = workspace_.save_plan(id, save.base_revision, save.plan.dump(), "saved");
+    answer_json(res, 200, with_warnings(plan_answer(id, saved), checked.checked.checks));
+    tell_open_pages(id, "saved", saved.number);
   }
 
   void list_revisions(const httplib::Request& req, httplib::Response& res) {
@@ -599,10 +619,9 @@ class WebServer::Impl {
     const std::int64_t base = read_revision(body, "base_revision");
     const Revision old = workspace_.revision(id, number);
     const CheckedDocument checked = checked_in_time(stored_plan(id, old), "plan");
-    answer_json(res, 200,
-                with_warnings(plan_answer(id, workspace_.save_plan(id, base, old.document,
-                                                                   "restored from revision " + std::to_string(number))),
-                              checked.checked.checks));
+    const Revision saved = workspace_.save_plan(id, base, old.document, "restored from revision " + std::to_string(number));
+    answer_json(res, 200, with_warnings(plan_answer(id, saved), checked.checked.checks));
+    tell_open_pages(id, "restored", saved.number);
   }
 
   // --- import and export ----------------------------------------------------

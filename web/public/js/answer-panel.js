@@ -10,7 +10,7 @@
 // number; an answer to an older request than the newest one shown is
 // dropped, so a slow answer never overwrites a newer one.
 
-import { api } from './api.js';
+import { api, NoAnswer, serverState, isServerDown } from './api.js';
 import { h, clear, redraw } from './dom.js';
 import { whole, share, monthly, chance, years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart } from './charts.js';
@@ -186,13 +186,23 @@ export function answerPanel(editor) {
       redraw(figures, () => clear(figures).append(figuresView(answer)));
       element.dataset.summary = String(mine);
       status.textContent = `Figures of the plan as it stands on this page, on ${answer.date}.`;
+      delete element.dataset.stale;
       editor.lastSummary = answer;
       editor.dispatchEvent(new Event('answered'));
     } catch (e) {
       if (mine < summaryShown) return;
       summaryShown = mine;
-      status.textContent = `No figures: ${e.message}`;
+      if (e instanceof NoAnswer && figures.childElementCount) showStale();
+      else status.textContent = `No figures: ${e.message}`;
     }
+  }
+
+  // The server does not answer: the figures shown are of an earlier state
+  // of the plan, or of the server's earlier answer.
+  function showStale() {
+    element.dataset.stale = 'true';
+    status.textContent = 'zorweb does not answer: the figures shown are stale, of the plan as it was when it last '
+      + 'answered. They are worked out again once it answers.';
   }
 
   async function askRisk() {
@@ -280,5 +290,15 @@ export function answerPanel(editor) {
     }
   };
 
+  // A failed request anywhere on the page says the server is down; the
+  // next answer that comes says it is back.
+  const signal = editor.viewAbort ? editor.viewAbort.signal : undefined;
+  serverState.addEventListener('down', () => {
+    if (figures.childElementCount) showStale();
+  }, { signal });
+  serverState.addEventListener('up', () => {
+    if (element.dataset.stale) editor.check();
+  }, { signal });
+  if (isServerDown() && figures.childElementCount) showStale();
   return { element, refresh };
 }

@@ -36,6 +36,41 @@ export class ApiFailure extends Error {
 // The server did not answer at all (stopped, or the network is down).
 export class NoAnswer extends Error {}
 
+// Whether the server answers, as the last request found: "down" after a
+// request it did not answer, "up" again after one it did.
+export const serverState = new EventTarget();
+let serverDown = false;
+function answered(yes) {
+  if (serverDown === !yes) return;
+  serverDown = !yes;
+  serverState.dispatchEvent(new Event(yes ? 'up' : 'down'));
+}
+export function isServerDown() {
+  return serverDown;
+}
+// What another tab of this server found.
+export function noteServerAnswered(yes) {
+  answered(yes);
+}
+
+// An event stream of the server, its token in the header: the response
+// whose body is read as the events come.
+export async function openStream(path) {
+  let response;
+  try {
+    response = await fetch(path, {
+      headers: { [TOKEN_HEADER]: sessionStorage.getItem(TOKEN_KEY) || '', Accept: 'text/event-stream' },
+      cache: 'no-store', credentials: 'omit',
+    });
+  } catch (e) {
+    answered(false);
+    throw e;
+  }
+  answered(true);
+  if (!response.ok) throw new ApiFailure(response.status, null);
+  return response;
+}
+
 let onTokenRefused = () => {};
 export function whenTokenRefused(handler) {
   onTokenRefused = handler;
@@ -69,8 +104,10 @@ export async function api(method, path, options = {}) {
   try {
     response = await fetch(address, { method, headers, body, cache: 'no-store', credentials: 'omit' });
   } catch (e) {
+    answered(false);
     throw new NoAnswer(`zorweb does not answer (${e.message}). Is it still running?`);
   }
+  answered(true);
   if (!response.ok) {
     let answer = null;
     try {

@@ -3,13 +3,19 @@
 // form. Panels that show figures of the plan as it is typed stand between
 // the bar and the form and listen to the editor's "checked" event.
 
-import { ApiFailure, NoAnswer } from './api.js';
+import { api, ApiFailure, NoAnswer } from './api.js';
 import { h, clear, localTime, announce } from './dom.js';
 import { planForm, placeChecks, focusCheck } from './plan-form.js';
 import { editorFor, dropEditor } from './family.js';
 import { go } from './router.js';
 import { answerPanel } from './answer-panel.js';
 import { confirmDialog } from './dialog.js';
+import { mergePlans, pathOfPlace } from './plan-merge.js';
+import { askMergeQuestions } from './merge-dialog.js';
+import { watchFamily } from './family-events.js';
+
+// Names of the fields the form shows as more than one box (a list's values).
+const LIST_FIELDS = { annual_deposits: 'Yearly deposits', cost_groups: 'School costs (cost groups)' };
 
 function plural(n, one, many) {
   return `${n} ${n === 1 ? one : many}`;
@@ -28,7 +34,9 @@ export async function planView(panel, family) {
   const discardButton = h('button', { type: 'button', class: 'quiet', hidden: !editor.dirty }, 'Discard the changes');
   const summary = h('section', { class: 'check-summary', 'aria-label': 'Checks of the plan', tabindex: '-1' });
   const conflict = h('div', { class: 'conflict-slot' });
-  const form = planForm(editor);
+  // What the server told of this family's changes elsewhere.
+  const news = h('div', { class: 'news-slot' });
+  let form = planForm(editor);
   const answer = answerPanel(editor);
 
   const showRevision = () => {
@@ -66,8 +74,55 @@ export async function planView(panel, family) {
     }
   };
 
-  const showConflict = () => {
-    const theirs = editor.conflictRevision;
+  // A field of the plan document as this page labels it: its section's
+  // heading and its field's label.
+  const labelOf = (place) => {
+    if (place[0] === 'scenarios') return `Scenario ${place[1]}: ${place[2]}`;
+    const section = form.querySelector(`[data-path="${CSS.escape(place[0] === 'children' ? `children[${place[1] + 1}]` : place[0])}"]`);
+    const heading = section ? section.querySelector('h2, h3') : null;
+    const label = form.querySelector(`.field[data-path="${CSS.escape(pathOfPlace(place))}"] > label`);
+    const name = label ? label.textContent : (LIST_FIELDS[place[place.length - 1]] || place[place.length - 1]);
+    if (heading) return `${heading.textContent}: ${name}`;
+    return place[0] === 'children' ? `Child ${place[1] + 1}: ${name}` : name;
+  };
+
+  // The form anew, of the document as the editor now holds it.
+  const renderForm = () => {
+    const fresh = planForm(editor);
+    form.replaceWith(fresh);
+    form = fresh;
+    showChecks();
+  };
+
+  // The current revision merged into the plan on this page, field by field
+  // against the revision this page started from; the fields both changed
+  // are asked about. → {revision, taken} once merged, null when the
+  // planner cancelled the question.
+  async function mergeWithCurrent(confirm) {
+    const current = await api('GET', `/api/families/${family.id}/plan`);
+    const merge = mergePlans(editor.saved, current.plan, editor.doc);
+    let doc = merge.merged;
+    if (merge.questions.length) {
+      const answers = await askMergeQuestions({
+        questions: merge.questions.map((q) => ({ ...q, label: labelOf(q.place) })),
+        baseRevision: editor.baseRevision, theirsRevision: current.revision, confirm,
+      });
+      if (!answers) return { cancelled: current.revision };
+      doc = merge.resolve(answers);
+    }
+    const taken = merge.theirsTaken.map(labelOf);
+    editor.saved = structuredClone(current.plan);
+    editor.baseRevision = current.revision;
+    editor.savedAt = current.saved_at;
+    editor.doc = doc;
+    editor.stash.clear();
+    renderForm();
+    editor.touch();
+    clear(news);
+    return { revision: current.revision, taken };
+  }
+
+  const showConflict = (theirs) => {
     clear(conflict).append(h('div', { class: 'panel conflict', role: 'alert' },
       h('h2', {}, 'Not saved: the plan was saved elsewhere'),
       h('p', {}, `Revision ${theirs} of this plan was saved in another tab or window after you opened revision `
@@ -76,11 +131,10 @@ export async function planView(panel, family) {
         h('button', {
           type: 'button', class: 'primary',
           onclick: async () => {
-            editor.baseRevision = theirs;
             clear(conflict);
             await save();
           },
-        }, `Keep my changes and save them over revision ${theirs}`),
+        }, `Merge my changes with revision ${theirs} and save`),
         h('button', {
           type: 'button',
           onclick: async () => {
@@ -90,6 +144,49 @@ export async function planView(panel, family) {
           },
         }, `Drop my changes and load revision ${theirs}`))));
     conflict.querySelector('button').focus();
+  };
+
+  // The notice that the family changed elsewhere, with its action: merge
+  // into the changes on this page, or load the newer revision.
+  let lastNews = null;
+  const showNews = (event) => {
+    lastNews = event;
+    if (event.change === 'deleted') {
+      clear(news).append(h('div', { class: 'panel notice', role: 'status' },
+        h('p', {}, 'This family was deleted in another tab or by another planner.')));
+      return;
+    }
+    if (event.revision <= editor.baseRevision) {
+      lastNews = null;
+      clear(news);
+      return;
+    }
+    const revision = event.revision;
+    const action = editor.dirty
+      ? h('button', {
+        type: 'button',
+        onclick: async () => {
+          try {
+            const merged = await mergeWithCurrent('Use these values');
+            if (merged.revision) {
+              status.textContent = `Merged with revision ${merged.revision}: not saved yet.`;
+              showRevision();
+            }
+          } catch (e) {
+            status.textContent = `Not merged: ${e instanceof ApiFailure || e instanceof NoAnswer ? e.message : String(e)}`;
+          }
+        },
+      }, `Merge revision ${revision} into my changes`)
+      : h('button', {
+        type: 'button',
+        onclick: () => {
+          dropEditor(family.id);
+          go(`#/families/${family.id}`);
+        },
+      }, `Load revision ${revision}`);
+    clear(news).append(h('div', { class: 'panel notice', role: 'status' },
+      h('p', {}, `This family changed in another tab or by another planner: revision ${revision} is newer.`),
+      action));
   };
 
   async function save() {
@@ -107,7 +204,27 @@ export async function planView(panel, family) {
           + 'Each is shown next to its field; correct them and save again.';
         summary.focus();
       } else if (result.conflict) {
-        status.textContent = `Not saved: revision ${result.conflict} was saved meanwhile.`;
+        // The other revision's changes merged in, then saved on it (a
+        // question first when both changed a field).
+        status.textContent = `Saving… merging with revision ${result.conflict}, saved meanwhile.`;
+        const merged = await mergeWithCurrent('Save the merged plan');
+        if (merged.cancelled) {
+          status.textContent = `Not saved: revision ${merged.cancelled} was saved meanwhile.`;
+          showConflict(merged.cancelled);
+          return;
+        }
+        const again = await editor.save();
+        if (again.saved) {
+          status.textContent = `Saved as revision ${again.revision}, merged with revision ${merged.revision}`
+            + (merged.taken.length ? ` (its changes kept: ${merged.taken.join('; ')}).` : '.');
+          clear(conflict);
+        } else if (again.conflict) {
+          status.textContent = `Not saved: revision ${again.conflict} was saved meanwhile.`;
+          showConflict(again.conflict);
+        } else if (again.errors) {
+          status.textContent = `Not saved: the merged plan has ${plural(again.errors.length, 'error', 'errors')}. `
+            + 'Each is shown next to its field; correct them and save again.';
+        }
       }
     } catch (e) {
       const reason = e instanceof ApiFailure || e instanceof NoAnswer ? e.message : String(e);
@@ -141,10 +258,10 @@ export async function planView(panel, family) {
     discardButton.hidden = !editor.dirty;
     showRevision();
   }, { signal });
-  editor.addEventListener('conflict', showConflict, { signal });
 
   panel.append(
     h('div', { class: 'save-bar' }, saveButton, discardButton, status, revisionText),
+    news,
     conflict,
     summary,
     answer.element,
@@ -155,4 +272,14 @@ export async function planView(panel, family) {
   if (editor.dirty) status.textContent = 'Changes not saved yet.';
   // The server's checks of what is on the page now (also after coming back).
   if (editor.dirty) editor.scheduleCheck();
+
+  // The family's changes elsewhere, heard while this view is shown.
+  watchFamily(family.id, (event) => {
+    if (panel.isConnected) showNews(event);
+  }, signal);
+  editor.addEventListener('saved', () => clear(news), { signal });
+  // The notice's action follows whether there are edits to merge.
+  editor.addEventListener('change', () => {
+    if (lastNews && news.childElementCount) showNews(lastNews);
+  }, { signal });
 }
