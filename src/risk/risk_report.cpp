@@ -125,6 +125,7 @@ class DepositSearch {
     g_previous_ = lowest_without;
     hi_ = std::min<double>(std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years)), kLargestDeposit);
     bracketing_ = true;
+    extended_ = 0;
     return false;
   }
   // The candidate's run: paid in full or not, with that lowest balance.
@@ -146,8 +147,11 @@ class DepositSearch {
       g_previous_ = g_lo_;
       lo_ = hi_;
       g_lo_ = g_hi;
-      // The line through the last two, a little beyond; at least doubling.
-      double next = hi_ * 2;
+      // The line through the last two, a little beyond: the first time
+      // from the candidate on (a first candidate just short is common, and
+      // doubling it would leave a wide bracket to close), after that at
+      // least doubling.
+      double next = extended_++ == 0 && g_lo_ > g_previous_ ? lo_ + 1 : hi_ * 2;
       if (g_lo_ > g_previous_) next = std::max(next, lo_ + (lo_ - previous_) * (-g_lo_) / (g_lo_ - g_previous_) * 1.25 + 1);
       hi_ = std::min<double>(std::ceil(next), kLargestDeposit);
       return false;
@@ -208,6 +212,7 @@ class DepositSearch {
   double g_low_ = 0, g_high_ = 0, width_before_ = 0;
   int kept_ = 0;  // which end stayed last: -1 lo, +1 hi
   int steps_ = 0;
+  int extended_ = 0;  // the bracket's extensions so far
   std::uint32_t answer_ = 0;
 };
 
