@@ -99,10 +99,21 @@ struct Counts {
   }
 };
 
+// A candidate run's margin, which the deposit search closes in on: the
+// lowest fund ending balance of a child paid in full (0 or above), else
+// the sum of its yearly shortages (below 0). Neither falls as the extra
+// deposit D rises, since no year's balance does (see notes in
+// required_deposit), and a short run's margin is below a paid run's. The
+// sum, unlike the lowest balance, rises as soon as any short year is
+// helped: where the lowest balance is a year the extra deposit barely
+// reaches, the lowest balance stays flat over a wide range of D and tells
+// the search nothing.
+float search_margin(bool paid, float lowest, float negative) { return paid ? lowest : negative; }
+
 // The deposit search of one path for one child: the smallest whole extra
 // yearly deposit with which the child has no year with a shortage. The
-// child's lowest fund ending balance g(D) does not fall as D rises (see
-// notes in required_deposit), so the search brackets its zero and closes
+// child's margin g(D) (search_margin) does not fall as D rises, so the
+// search brackets its zero and closes
 // in by the secant of g, halving the kept end's value when one end stays
 // (Illinois), with a halving step when that does not shrink the bracket.
 // It is a sequence of steps, each asking for the run of one candidate
@@ -112,27 +123,27 @@ struct Counts {
 class DepositSearch {
  public:
   // The search of child c of a path whose run without an extra deposit was
-  // paid in full or not, with that lowest balance: true when it is done
+  // paid in full or not, with that margin: true when it is done
   // at once (answer()), else candidate() is to be run.
-  bool start(const PathFamily& family, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+  bool start(const PathFamily& family, int c, const ExtraDeposit& window, bool paid_without, float margin_without) {
     if (paid_without) return finish(0);
     const int years = std::min<int>(window.to, family.child[static_cast<std::size_t>(c)].last) - std::max(window.from, 1) + 1;
     if (years <= 0) return finish(kUnreachable);
     // The bracket [lo, hi]: lo short, hi paid.
     lo_ = 0;
-    g_lo_ = lowest_without;
+    g_lo_ = margin_without;
     previous_ = 0;
-    g_previous_ = lowest_without;
-    hi_ = std::min<double>(std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years)), kLargestDeposit);
+    g_previous_ = margin_without;
+    hi_ = std::min<double>(std::max(1.0, std::ceil(-static_cast<double>(margin_without) / years)), kLargestDeposit);
     bracketing_ = true;
     extended_ = 0;
     return false;
   }
-  // The candidate's run: paid in full or not, with that lowest balance.
+  // The candidate's run: paid in full or not, with that margin.
   // True when the search is done.
-  bool step(bool paid, float lowest) {
+  bool step(bool paid, float margin) {
     if (bracketing_) {
-      const float g_hi = lowest;
+      const float g_hi = margin;
       if (paid) {
         g_low_ = g_lo_;
         g_high_ = g_hi;
@@ -156,7 +167,7 @@ class DepositSearch {
       hi_ = std::min<double>(std::ceil(next), kLargestDeposit);
       return false;
     }
-    const float g_m = lowest;
+    const float g_m = margin;
     if (paid) {
       hi_ = m_;
       g_high_ = g_m;
@@ -174,15 +185,15 @@ class DepositSearch {
   std::uint32_t answer() const { return answer_; }
 
   // The whole search of one path, its candidates run one by one.
-  static std::uint32_t required(PathRunner& runner, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+  static std::uint32_t required(PathRunner& runner, int c, const ExtraDeposit& window, bool paid_without, float margin_without) {
     DepositSearch search;
-    bool done = search.start(runner.family(), c, window, paid_without, lowest_without);
+    bool done = search.start(runner.family(), c, window, paid_without, margin_without);
     while (!done) {
       ExtraDeposit extra = window;
       extra.amount = search.candidate();
-      float lowest = 0;
-      const bool paid = runner.shortfall_free(c, extra, lowest);
-      done = search.step(paid, lowest);
+      float lowest = 0, negative = 0;
+      const bool paid = runner.shortfall_free(c, extra, lowest, &negative);
+      done = search.step(paid, search_margin(paid, lowest, negative));
     }
     return search.answer();
   }
@@ -223,7 +234,7 @@ constexpr std::uint64_t kBatch = 32;
 constexpr int kLanes = 8;
 
 // Child c's deposit searches of a batch's n paths (at least kLanes; each
-// path's run without an extra deposit paid or not, with that lowest
+// path's run without an extra deposit paid or not, with that margin
 // balance) side by side, into answers[p]. Each lane runs one path's
 // candidates until its search is done, then the next path's that needs a
 // search; a lane with none left runs the last one's again (its result
@@ -231,7 +242,7 @@ constexpr int kLanes = 8;
 // distinct, each path's own). False where the lanes cannot run side by
 // side.
 bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const ExtraDeposit& window,
-                     const bool* paid_without, const float* lowest_without, std::uint32_t* answers) {
+                     const bool* paid_without, const float* margin_without, std::uint32_t* answers) {
   if (n < kLanes) return false;
   const auto runner_of = [&](int p) -> PathRunner& {
     return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
@@ -243,7 +254,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   int idles = 0;
   for (int p = 0; p < n; ++p) {
     const auto i = static_cast<std::size_t>(p);
-    if (search[i].start(runner_of(p).family(), c, window, paid_without[p], lowest_without[p])) {
+    if (search[i].start(runner_of(p).family(), c, window, paid_without[p], margin_without[p])) {
       answers[p] = search[i].answer();
       if (idles < kLanes) idle[static_cast<std::size_t>(idles++)] = p;
     } else {
@@ -268,6 +279,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   PathRunner* runners[kLanes];
   bool paid[kLanes];
   float lowest[kLanes];
+  float negative[kLanes];
   const LaneForm form = groups.front().form();
   while (active > 0) {
     for (int s = 0; s < kLanes; ++s) {
@@ -275,12 +287,12 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
       runners[s] = &runner_of(slot[i]);
       if (live[i]) extras[i].amount = search[static_cast<std::size_t>(slot[i])].candidate();
     }
-    if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest)) return false;
+    if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest, negative)) return false;
     for (int s = 0; s < kLanes; ++s) {
       const auto i = static_cast<std::size_t>(s);
       if (!live[i]) continue;
       DepositSearch& mine = search[static_cast<std::size_t>(slot[i])];
-      if (!mine.step(paid[s], lowest[s])) continue;
+      if (!mine.step(paid[s], search_margin(paid[s], lowest[s], negative[s]))) continue;
       answers[slot[i]] = mine.answer();
       if (next < queued) {
         slot[i] = waiting[static_cast<std::size_t>(next++)];
@@ -293,10 +305,14 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   return true;
 }
 
-// The lowest fund ending balance of a child's years (infinity for none).
-float lowest_balance(const PathOutcome& outcome, int last) {
+// The lowest fund ending balance of a child's years that pay a cost, as
+// PathRunner::shortfall_free gives it (infinity for none).
+float lowest_balance(const PathOutcome& outcome, const YearTable& costs, int last) {
   float lowest = std::numeric_limits<float>::infinity();
-  for (int y = 1; y <= last; ++y) lowest = std::min(lowest, outcome.fund_ending_balance[static_cast<std::size_t>(y)]);
+  for (int y = 1; y <= last; ++y) {
+    const auto i = static_cast<std::size_t>(y);
+    if (costs[i] > 0) lowest = std::min(lowest, outcome.fund_ending_balance[i]);
+  }
   return lowest;
 }
 
@@ -732,11 +748,13 @@ class RiskRun {
       }
       // Whether child c's required deposit is solved in the first pass.
       bool solved_at_once(int c) const { return chain_place(run->family_, c) == 1; }
-      // Child c's run without an extra deposit on the batch's path p.
-      void without(int p, int c, bool& paid, float& lowest) {
+      // Child c's run without an extra deposit on the batch's path p: paid
+      // in full or not, and its margin (search_margin).
+      void without(int p, int c, bool& paid, float& margin) {
         const PathOutcome& out = runner_of(p).outcome(c);
         paid = out.paid_in_full;
-        lowest = lowest_balance(out, run->family_.child[static_cast<std::size_t>(c)].last);
+        margin = search_margin(paid, lowest_balance(out, runner_of(p).costs(c), run->family_.child[static_cast<std::size_t>(c)].last),
+                               out.negative_balance_total);
       }
 
       // The required deposits of the batch's n paths for the children that
@@ -775,19 +793,19 @@ class RiskRun {
           for (int c = 1; c <= run->family_.number_of_children; ++c) {
             if (!solved_at_once(c)) continue;
             bool paid = false;
-            float lowest = 0;
-            without(p, c, paid, lowest);
+            float margin = 0;
+            without(p, c, paid, margin);
             run->keep_required(c, batch + static_cast<std::uint64_t>(p),
-                               DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, lowest), counts);
+                               DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, margin), counts);
           }
         }
       }
 
       bool packed_searches(int c, int n, std::uint32_t* answers) {
         std::array<bool, kBatch> paid{};
-        std::array<float, kBatch> lowest{};
-        for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], lowest[static_cast<std::size_t>(p)]);
-        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(), answers);
+        std::array<float, kBatch> margin{};
+        for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], margin[static_cast<std::size_t>(p)]);
+        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), margin.data(), answers);
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
@@ -931,7 +949,7 @@ class RiskRun {
           for (int c = 1; c <= family.number_of_children; ++c) {
             if (chain_place(family, c) != place) continue;
             std::array<bool, kBatch> paid{};
-            std::array<float, kBatch> lowest{};
+            std::array<float, kBatch> lowest{}, negative{};
             for (int j = 0; j < n; j += kLanes) {
               PathLanes<kLanes>& lanes = groups[static_cast<std::size_t>(j / kLanes)];
               for (int k = chain_start(family, c); k < c; ++k) {
@@ -939,7 +957,13 @@ class RiskRun {
               }
               std::array<ExtraDeposit, kLanes> none;
               none.fill(run->extra_of(c, 0));
-              if (!lanes.shortfall_free(c, none.data(), paid.data() + j, lowest.data() + j)) return false;
+              if (!lanes.shortfall_free(c, none.data(), paid.data() + j, lowest.data() + j, negative.data() + j)) {
+                return false;
+              }
+            }
+            for (int p = 0; p < n; ++p) {
+              const auto i = static_cast<std::size_t>(p);
+              lowest[i] = search_margin(paid[i], lowest[i], negative[i]);  // now the margins
             }
             if (!packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(),
                                  answers[static_cast<std::size_t>(c)].data())) {
@@ -967,10 +991,10 @@ class RiskRun {
             for (int k = chain_start(family, c); k < c; ++k) {
               runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
             }
-            float lowest = 0;
-            const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
+            float lowest = 0, negative = 0;
+            const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest, &negative);
             answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)] =
-                DepositSearch::required(runner, c, run->extra_of(c, 0), paid, lowest);
+                DepositSearch::required(runner, c, run->extra_of(c, 0), paid, search_margin(paid, lowest, negative));
           }
         }
       }
