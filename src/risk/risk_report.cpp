@@ -134,10 +134,29 @@ class DepositSearch {
     g_lo_ = margin_without;
     previous_ = 0;
     g_previous_ = margin_without;
-    hi_ = std::min<double>(std::max(1.0, std::ceil(-static_cast<double>(margin_without) / years)), kLargestDeposit);
+    // The first candidate: the deposit that, paid each year without
+    // growth, would cover the shortages, as a rough estimate.
+    estimate_ = -static_cast<double>(margin_without) / years;
     bracketing_ = true;
     extended_ = 0;
+    rescale(1);
     return false;
+  }
+  // Before the first candidate's run: the first candidate as the estimate
+  // times `scale` (what the required deposits found for other paths of
+  // the child were, over their estimates: the estimate's bias, which a
+  // plan's growth and school years set, is much the same from path to
+  // path).
+  void rescale(double scale) {
+    if (bracketing_ && extended_ == 0) {
+      hi_ = std::min<double>(std::max(1.0, std::ceil(estimate_ * scale)), kLargestDeposit);
+    }
+  }
+  // A finished search's required deposit over its estimate (0 where it
+  // tells nothing: paid without an extra deposit, or by none).
+  double found_scale() const {
+    if (answer_ == 0 || answer_ == kUnreachable || !(estimate_ > 0)) return 0;
+    return answer_ / estimate_;
   }
   // The candidate's run: paid in full or not, with that margin.
   // True when the search is done.
@@ -218,6 +237,7 @@ class DepositSearch {
   }
 
   bool bracketing_ = true;
+  double estimate_ = 0;
   double lo_ = 0, hi_ = 0, previous_ = 0, m_ = 0;
   float g_lo_ = 0, g_previous_ = 0;
   double g_low_ = 0, g_high_ = 0, width_before_ = 0;
@@ -240,9 +260,10 @@ constexpr int kLanes = 8;
 // search; a lane with none left runs the last one's again (its result
 // unused), or a path's that needs no search (the lanes' runners are
 // distinct, each path's own). False where the lanes cannot run side by
-// side.
+// side. Each search's first candidate is scaled by `scale`, which each
+// search done moves halfway to its own found_scale().
 bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const ExtraDeposit& window,
-                     const bool* paid_without, const float* margin_without, std::uint32_t* answers) {
+                     const bool* paid_without, const float* margin_without, std::uint32_t* answers, double& scale) {
   if (n < kLanes) return false;
   const auto runner_of = [&](int p) -> PathRunner& {
     return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
@@ -270,6 +291,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
     const auto i = static_cast<std::size_t>(s);
     if (next < queued) {
       slot[i] = waiting[static_cast<std::size_t>(next++)];
+      search[static_cast<std::size_t>(slot[i])].rescale(scale);
       live[i] = true;
       ++active;
     } else {
@@ -294,8 +316,10 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
       DepositSearch& mine = search[static_cast<std::size_t>(slot[i])];
       if (!mine.step(paid[s], search_margin(paid[s], lowest[s], negative[s]))) continue;
       answers[slot[i]] = mine.answer();
+      if (const double found = mine.found_scale(); found > 0) scale = (scale + found) / 2;
       if (next < queued) {
         slot[i] = waiting[static_cast<std::size_t>(next++)];
+        search[static_cast<std::size_t>(slot[i])].rescale(scale);
       } else {
         live[i] = false;
         --active;
@@ -303,6 +327,13 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
     }
   }
   return true;
+}
+
+// The scales of the children's first candidates before any search is done.
+std::array<double, kChildSlots> every_child_scale() {
+  std::array<double, kChildSlots> scale;
+  scale.fill(1);
+  return scale;
 }
 
 // The lowest fund ending balance of a child's years that pay a cost, as
@@ -524,6 +555,8 @@ class RiskRun {
         __m128d low, high;
       };
       std::array<FourSums, kPlanYearSlots> sums;
+      // Each child's scale of its searches' first candidates (packed_searches).
+      std::array<double, kChildSlots> scale = every_child_scale();
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
         stride = (static_cast<std::size_t>(layout->cells) + 3) / 4 * 4;
@@ -805,7 +838,8 @@ class RiskRun {
         std::array<bool, kBatch> paid{};
         std::array<float, kBatch> margin{};
         for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], margin[static_cast<std::size_t>(p)]);
-        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), margin.data(), answers);
+        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), margin.data(), answers,
+                                     scale[static_cast<std::size_t>(c)]);
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
@@ -914,6 +948,8 @@ class RiskRun {
       RiskRun* run;
       int place;
       std::vector<PathLanes<kLanes>> groups;
+      // Each child's scale of its searches' first candidates (packed_searches).
+      std::array<double, kChildSlots> scale = every_child_scale();
       using Answers = std::array<std::array<std::uint32_t, kBatch>, kChildSlots>;
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
@@ -966,7 +1002,7 @@ class RiskRun {
               lowest[i] = search_margin(paid[i], lowest[i], negative[i]);  // now the margins
             }
             if (!packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(),
-                                 answers[static_cast<std::size_t>(c)].data())) {
+                                 answers[static_cast<std::size_t>(c)].data(), scale[static_cast<std::size_t>(c)])) {
               return false;
             }
           }
