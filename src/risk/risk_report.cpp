@@ -146,10 +146,11 @@ class DepositSearch {
   // times `scale` (what the required deposits found for other paths of
   // the child were, over their estimates: the estimate's bias, which a
   // plan's growth and school years set, is much the same from path to
-  // path).
+  // path), and a tenth more: a first candidate that is paid, as it then
+  // mostly is, leaves a bracket that the secant mostly closes in two runs.
   void rescale(double scale) {
     if (bracketing_ && extended_ == 0) {
-      hi_ = std::min<double>(std::max(1.0, std::ceil(estimate_ * scale)), kLargestDeposit);
+      hi_ = std::min<double>(std::max(1.0, std::ceil(estimate_ * scale * 1.1)), kLargestDeposit);
     }
   }
   // A finished search's required deposit over its estimate (0 where it
