@@ -179,8 +179,8 @@ class PathRunner {
   // the transfers it received stay as they are, nothing is handed on. Call
   // it after the giving child's run_child (or first in the chain).
   // `lowest` gets the lowest fund ending balance of its years that pay a
-  // cost (infinity for none), and
-  // `negative` (where given) the sum of its yearly shortages.
+  // cost (infinity for none), and `negative` (where given) the sum of its
+  // yearly shortages.
   bool shortfall_free(int c, const ExtraDeposit& extra, float& lowest, float* negative = nullptr);
 
   const PathOutcome& outcome(int c) const { return outcome_[static_cast<std::size_t>(c)]; }

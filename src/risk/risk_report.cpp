@@ -113,8 +113,7 @@ float search_margin(bool paid, float lowest, float negative) { return paid ? low
 // The deposit search of one path for one child: the smallest whole extra
 // yearly deposit with which the child has no year with a shortage. The
 // child's margin g(D) (search_margin) does not fall as D rises, so the
-// search brackets its zero and closes
-// in by the secant of g, halving the kept end's value when one end stays
+// search brackets its zero and closes in by the secant of g, halving the kept end's value when one end stays
 // (Illinois), with a halving step when that does not shrink the bracket.
 // It is a sequence of steps, each asking for the run of one candidate
 // deposit, so that the searches of several paths can have their
@@ -255,8 +254,8 @@ constexpr std::uint64_t kBatch = 32;
 constexpr int kLanes = 8;
 
 // Child c's deposit searches of a batch's n paths (at least kLanes; each
-// path's run without an extra deposit paid or not, with that margin
-// balance) side by side, into answers[p]. Each lane runs one path's
+// path's run without an extra deposit paid or not, with that margin) side
+// by side, into answers[p]. Each lane runs one path's
 // candidates until its search is done, then the next path's that needs a
 // search; a lane with none left runs the last one's again (its result
 // unused), or a path's that needs no search (the lanes' runners are
