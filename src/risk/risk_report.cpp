@@ -113,8 +113,9 @@ float search_margin(bool paid, float lowest, float negative) { return paid ? low
 // The deposit search of one path for one child: the smallest whole extra
 // yearly deposit with which the child has no year with a shortage. The
 // child's margin g(D) (search_margin) does not fall as D rises, so the
-// search brackets its zero and closes in by the secant of g, halving the kept end's value when one end stays
-// (Illinois), with a halving step when that does not shrink the bracket.
+// search brackets its zero and closes in by the secant of g, halving the
+// kept end's value when one end stays (Illinois), with a halving step when
+// that does not shrink the bracket.
 // It is a sequence of steps, each asking for the run of one candidate
 // deposit, so that the searches of several paths can have their
 // candidates run side by side (PathLanes), or one path's one by one
