@@ -337,11 +337,14 @@ struct RecordingYears : FundingYearHooks {
   std::int16_t year = 0;
 };
 
-// The same for the deposit search: the lowest fund ending balance.
+// The same for the deposit search: the lowest fund ending balance of the
+// years that pay a cost (only those can be short while the deposits are 0
+// or above; a year without one would give the search its balance, which
+// rises with the deposit itself and says nothing of the shortages).
 struct LowestYears : FundingYearHooks {
   void year_starts(std::int16_t y) { year = y; }
-  void year_grown(std::int16_t, const YearInputs&, const AccountYear& a, StoreSite&) {
-    lowest = std::min(lowest, a.fund_ending_balance);
+  void year_grown(std::int16_t, const YearInputs& in, const AccountYear& a, StoreSite&) {
+    if (in.cost > 0) lowest = std::min(lowest, a.fund_ending_balance);
   }
   void year_short(std::int16_t, float) { short_year = true; }
   float lowest = std::numeric_limits<float>::infinity();
@@ -464,15 +467,16 @@ struct RecordingLanes : WatchedLanes<K> {
 };
 
 // The same for the deposit search: each lane's lowest fund ending balance
-// (its outcome is not written).
+// of the years that pay a cost, as LowestYears (its outcome is not
+// written).
 template <int K>
 struct LowestLanes : WatchedLanes<K> {
   using Single = typename LaneStores<K>::Single;
   Single lowest = LaneStores<K>::every(std::numeric_limits<float>::infinity());
-  void year_grown(std::int16_t, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
-    // As std::min(lowest, balance) in each lane: the balance where it is
-    // below.
-    lowest = LaneStores<K>::where(a.fund_ending_balance < lowest, a.fund_ending_balance, lowest);
+  void year_grown(std::int16_t, const YearInputsOf<Single>& in, const AccountYearOf<Single>& a, StoreSite&) {
+    // As LowestYears in each lane: the balance where it is below and the
+    // year has a cost.
+    lowest = LaneStores<K>::where((a.fund_ending_balance < lowest) & (in.cost > Single{}), a.fund_ending_balance, lowest);
   }
   void leave(float* to, int first) const {
     for (int k = 0; k < K; ++k) to[first + k] = lowest[k];
@@ -624,16 +628,16 @@ void PathLanes<K>::run_child(int c, const ExtraDeposit& extra) {
 }
 
 template <int K>
-bool PathLanes<K>::shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest) {
+bool PathLanes<K>::shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest, float* negative) {
   if (started_ != K) return false;
   PathRunner* runners[K];
   for (int k = 0; k < K; ++k) runners[k] = &lanes_[static_cast<std::size_t>(k)];
-  return shortfall_free(runners, form_, c, extras, paid, lowest);
+  return shortfall_free(runners, form_, c, extras, paid, lowest, negative);
 }
 
 template <int K>
 bool PathLanes<K>::shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
-                                  float* lowest) {
+                                  float* lowest, float* negative) {
   for (int k = 0; k < K; ++k) {
     runners[k]->begin_child(c, extras[k]);
     if (!runners[k]->unchecked_in_range(c)) return false;
@@ -646,6 +650,7 @@ bool PathLanes<K>::shortfall_free(PathRunner* const* runners, LaneForm form, int
   for (int k = 0; k < K; ++k) {
     paid[k] = !years.short_year[k];
     lowest[k] = years.lowest[k];
+    if (negative != nullptr) negative[k] = years.negative[k];
   }
   return true;
 }
@@ -675,7 +680,7 @@ LaneYears<K> PathLanes<K>::lane_years_of(PathRunner* const* runners, int c) {
 template class PathLanes<4>;
 template class PathLanes<8>;
 
-bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest) {
+bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest, float* negative) {
   LowestYears hooks;
   StoreSite site;
   float negative_balance_total = 0;
@@ -686,6 +691,7 @@ bool PathRunner::shortfall_free(int c, const ExtraDeposit& extra, float& lowest)
     refuse(error, c, site, hooks.year);
   }
   lowest = hooks.lowest;
+  if (negative != nullptr) *negative = negative_balance_total;
   return !hooks.short_year;
 }
 

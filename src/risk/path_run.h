@@ -178,8 +178,10 @@ class PathRunner {
   // Whether child c, with `extra` instead, has no year with a shortage;
   // the transfers it received stay as they are, nothing is handed on. Call
   // it after the giving child's run_child (or first in the chain).
-  // `lowest` gets the lowest fund ending balance of its years.
-  bool shortfall_free(int c, const ExtraDeposit& extra, float& lowest);
+  // `lowest` gets the lowest fund ending balance of its years that pay a
+  // cost (infinity for none), and `negative` (where given) the sum of its
+  // yearly shortages.
+  bool shortfall_free(int c, const ExtraDeposit& extra, float& lowest, float* negative = nullptr);
 
   const PathOutcome& outcome(int c) const { return outcome_[static_cast<std::size_t>(c)]; }
   // Tests: price every path's costs by the product of the yearly factors,
@@ -264,15 +266,16 @@ class PathLanes {
   void run_child(int c, const ExtraDeposit& extra = {});
   // Child c of every lane with lane k's extra deposit extras[k], as
   // PathRunner::shortfall_free: whether none of its years is short, and
-  // the lowest fund ending balance, of each lane. False where the lanes
+  // the lowest fund ending balance, of each lane (and where `negative` is
+  // given, the sum of its yearly shortages). False where the lanes
   // cannot run side by side with unchecked stores (fewer than K started,
   // an amount out of their range): nothing is given then, and the caller
   // runs the lanes one by one.
-  bool shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest);
+  bool shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest, float* negative = nullptr);
   // The same for any K runners of one family (distinct, each started),
   // lane k's runners[k], in that form.
   static bool shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
-                             float* lowest);
+                             float* lowest, float* negative = nullptr);
   PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
 
   // Tests: the form of the years (best_lane_form() unless set; only an

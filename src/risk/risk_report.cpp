@@ -99,12 +99,23 @@ struct Counts {
   }
 };
 
+// A candidate run's margin, which the deposit search closes in on: the
+// lowest fund ending balance of a child paid in full (0 or above), else
+// the sum of its yearly shortages (below 0). Neither falls as the extra
+// deposit D rises, since no year's balance does (see notes in
+// required_deposit), and a short run's margin is below a paid run's. The
+// sum, unlike the lowest balance, rises as soon as any short year is
+// helped: where the lowest balance is a year the extra deposit barely
+// reaches, the lowest balance stays flat over a wide range of D and tells
+// the search nothing.
+float search_margin(bool paid, float lowest, float negative) { return paid ? lowest : negative; }
+
 // The deposit search of one path for one child: the smallest whole extra
 // yearly deposit with which the child has no year with a shortage. The
-// child's lowest fund ending balance g(D) does not fall as D rises (see
-// notes in required_deposit), so the search brackets its zero and closes
-// in by the secant of g, halving the kept end's value when one end stays
-// (Illinois), with a halving step when that does not shrink the bracket.
+// child's margin g(D) (search_margin) does not fall as D rises, so the
+// search brackets its zero and closes in by the secant of g, halving the
+// kept end's value when one end stays (Illinois), with a halving step when
+// that does not shrink the bracket.
 // It is a sequence of steps, each asking for the run of one candidate
 // deposit, so that the searches of several paths can have their
 // candidates run side by side (PathLanes), or one path's one by one
@@ -112,26 +123,47 @@ struct Counts {
 class DepositSearch {
  public:
   // The search of child c of a path whose run without an extra deposit was
-  // paid in full or not, with that lowest balance: true when it is done
+  // paid in full or not, with that margin: true when it is done
   // at once (answer()), else candidate() is to be run.
-  bool start(const PathFamily& family, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+  bool start(const PathFamily& family, int c, const ExtraDeposit& window, bool paid_without, float margin_without) {
     if (paid_without) return finish(0);
     const int years = std::min<int>(window.to, family.child[static_cast<std::size_t>(c)].last) - std::max(window.from, 1) + 1;
     if (years <= 0) return finish(kUnreachable);
     // The bracket [lo, hi]: lo short, hi paid.
     lo_ = 0;
-    g_lo_ = lowest_without;
+    g_lo_ = margin_without;
     previous_ = 0;
-    g_previous_ = lowest_without;
-    hi_ = std::min<double>(std::max(1.0, std::ceil(-static_cast<double>(lowest_without) / years)), kLargestDeposit);
+    g_previous_ = margin_without;
+    // The first candidate: the deposit that, paid each year without
+    // growth, would cover the shortages, as a rough estimate.
+    estimate_ = -static_cast<double>(margin_without) / years;
     bracketing_ = true;
+    extended_ = 0;
+    rescale(1);
     return false;
   }
-  // The candidate's run: paid in full or not, with that lowest balance.
+  // Before the first candidate's run: the first candidate as the estimate
+  // times `scale` (what the required deposits found for other paths of
+  // the child were, over their estimates: the estimate's bias, which a
+  // plan's growth and school years set, is much the same from path to
+  // path), and a tenth more: a first candidate that is paid, as it then
+  // mostly is, leaves a bracket that the secant mostly closes in two runs.
+  void rescale(double scale) {
+    if (bracketing_ && extended_ == 0) {
+      hi_ = std::min<double>(std::max(1.0, std::ceil(estimate_ * scale * 1.1)), kLargestDeposit);
+    }
+  }
+  // A finished search's required deposit over its estimate (0 where it
+  // tells nothing: paid without an extra deposit, or by none).
+  double found_scale() const {
+    if (answer_ == 0 || answer_ == kUnreachable || !(estimate_ > 0)) return 0;
+    return answer_ / estimate_;
+  }
+  // The candidate's run: paid in full or not, with that margin.
   // True when the search is done.
-  bool step(bool paid, float lowest) {
+  bool step(bool paid, float margin) {
     if (bracketing_) {
-      const float g_hi = lowest;
+      const float g_hi = margin;
       if (paid) {
         g_low_ = g_lo_;
         g_high_ = g_hi;
@@ -146,13 +178,16 @@ class DepositSearch {
       g_previous_ = g_lo_;
       lo_ = hi_;
       g_lo_ = g_hi;
-      // The line through the last two, a little beyond; at least doubling.
-      double next = hi_ * 2;
+      // The line through the last two, a little beyond: the first time
+      // from the candidate on (a first candidate just short is common, and
+      // doubling it would leave a wide bracket to close), after that at
+      // least doubling.
+      double next = extended_++ == 0 && g_lo_ > g_previous_ ? lo_ + 1 : hi_ * 2;
       if (g_lo_ > g_previous_) next = std::max(next, lo_ + (lo_ - previous_) * (-g_lo_) / (g_lo_ - g_previous_) * 1.25 + 1);
       hi_ = std::min<double>(std::ceil(next), kLargestDeposit);
       return false;
     }
-    const float g_m = lowest;
+    const float g_m = margin;
     if (paid) {
       hi_ = m_;
       g_high_ = g_m;
@@ -170,15 +205,15 @@ class DepositSearch {
   std::uint32_t answer() const { return answer_; }
 
   // The whole search of one path, its candidates run one by one.
-  static std::uint32_t required(PathRunner& runner, int c, const ExtraDeposit& window, bool paid_without, float lowest_without) {
+  static std::uint32_t required(PathRunner& runner, int c, const ExtraDeposit& window, bool paid_without, float margin_without) {
     DepositSearch search;
-    bool done = search.start(runner.family(), c, window, paid_without, lowest_without);
+    bool done = search.start(runner.family(), c, window, paid_without, margin_without);
     while (!done) {
       ExtraDeposit extra = window;
       extra.amount = search.candidate();
-      float lowest = 0;
-      const bool paid = runner.shortfall_free(c, extra, lowest);
-      done = search.step(paid, lowest);
+      float lowest = 0, negative = 0;
+      const bool paid = runner.shortfall_free(c, extra, lowest, &negative);
+      done = search.step(paid, search_margin(paid, lowest, negative));
     }
     return search.answer();
   }
@@ -203,11 +238,13 @@ class DepositSearch {
   }
 
   bool bracketing_ = true;
+  double estimate_ = 0;
   double lo_ = 0, hi_ = 0, previous_ = 0, m_ = 0;
   float g_lo_ = 0, g_previous_ = 0;
   double g_low_ = 0, g_high_ = 0, width_before_ = 0;
   int kept_ = 0;  // which end stayed last: -1 lo, +1 hi
   int steps_ = 0;
+  int extended_ = 0;  // the bracket's extensions so far
   std::uint32_t answer_ = 0;
 };
 
@@ -218,15 +255,16 @@ constexpr std::uint64_t kBatch = 32;
 constexpr int kLanes = 8;
 
 // Child c's deposit searches of a batch's n paths (at least kLanes; each
-// path's run without an extra deposit paid or not, with that lowest
-// balance) side by side, into answers[p]. Each lane runs one path's
+// path's run without an extra deposit paid or not, with that margin) side
+// by side, into answers[p]. Each lane runs one path's
 // candidates until its search is done, then the next path's that needs a
 // search; a lane with none left runs the last one's again (its result
 // unused), or a path's that needs no search (the lanes' runners are
 // distinct, each path's own). False where the lanes cannot run side by
-// side.
+// side. Each search's first candidate is scaled by `scale`, which each
+// search done moves halfway to its own found_scale().
 bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const ExtraDeposit& window,
-                     const bool* paid_without, const float* lowest_without, std::uint32_t* answers) {
+                     const bool* paid_without, const float* margin_without, std::uint32_t* answers, double& scale) {
   if (n < kLanes) return false;
   const auto runner_of = [&](int p) -> PathRunner& {
     return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
@@ -238,7 +276,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   int idles = 0;
   for (int p = 0; p < n; ++p) {
     const auto i = static_cast<std::size_t>(p);
-    if (search[i].start(runner_of(p).family(), c, window, paid_without[p], lowest_without[p])) {
+    if (search[i].start(runner_of(p).family(), c, window, paid_without[p], margin_without[p])) {
       answers[p] = search[i].answer();
       if (idles < kLanes) idle[static_cast<std::size_t>(idles++)] = p;
     } else {
@@ -254,6 +292,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
     const auto i = static_cast<std::size_t>(s);
     if (next < queued) {
       slot[i] = waiting[static_cast<std::size_t>(next++)];
+      search[static_cast<std::size_t>(slot[i])].rescale(scale);
       live[i] = true;
       ++active;
     } else {
@@ -263,6 +302,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   PathRunner* runners[kLanes];
   bool paid[kLanes];
   float lowest[kLanes];
+  float negative[kLanes];
   const LaneForm form = groups.front().form();
   while (active > 0) {
     for (int s = 0; s < kLanes; ++s) {
@@ -270,15 +310,17 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
       runners[s] = &runner_of(slot[i]);
       if (live[i]) extras[i].amount = search[static_cast<std::size_t>(slot[i])].candidate();
     }
-    if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest)) return false;
+    if (!PathLanes<kLanes>::shortfall_free(runners, form, c, extras.data(), paid, lowest, negative)) return false;
     for (int s = 0; s < kLanes; ++s) {
       const auto i = static_cast<std::size_t>(s);
       if (!live[i]) continue;
       DepositSearch& mine = search[static_cast<std::size_t>(slot[i])];
-      if (!mine.step(paid[s], lowest[s])) continue;
+      if (!mine.step(paid[s], search_margin(paid[s], lowest[s], negative[s]))) continue;
       answers[slot[i]] = mine.answer();
+      if (const double found = mine.found_scale(); found > 0) scale = (scale + found) / 2;
       if (next < queued) {
         slot[i] = waiting[static_cast<std::size_t>(next++)];
+        search[static_cast<std::size_t>(slot[i])].rescale(scale);
       } else {
         live[i] = false;
         --active;
@@ -288,10 +330,21 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   return true;
 }
 
-// The lowest fund ending balance of a child's years (infinity for none).
-float lowest_balance(const PathOutcome& outcome, int last) {
+// The scales of the children's first candidates before any search is done.
+std::array<double, kChildSlots> every_child_scale() {
+  std::array<double, kChildSlots> scale;
+  scale.fill(1);
+  return scale;
+}
+
+// The lowest fund ending balance of a child's years that pay a cost, as
+// PathRunner::shortfall_free gives it (infinity for none).
+float lowest_balance(const PathOutcome& outcome, const YearTable& costs, int last) {
   float lowest = std::numeric_limits<float>::infinity();
-  for (int y = 1; y <= last; ++y) lowest = std::min(lowest, outcome.fund_ending_balance[static_cast<std::size_t>(y)]);
+  for (int y = 1; y <= last; ++y) {
+    const auto i = static_cast<std::size_t>(y);
+    if (costs[i] > 0) lowest = std::min(lowest, outcome.fund_ending_balance[i]);
+  }
   return lowest;
 }
 
@@ -503,6 +556,8 @@ class RiskRun {
         __m128d low, high;
       };
       std::array<FourSums, kPlanYearSlots> sums;
+      // Each child's scale of its searches' first candidates (packed_searches).
+      std::array<double, kChildSlots> scale = every_child_scale();
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
         stride = (static_cast<std::size_t>(layout->cells) + 3) / 4 * 4;
@@ -727,11 +782,13 @@ class RiskRun {
       }
       // Whether child c's required deposit is solved in the first pass.
       bool solved_at_once(int c) const { return chain_place(run->family_, c) == 1; }
-      // Child c's run without an extra deposit on the batch's path p.
-      void without(int p, int c, bool& paid, float& lowest) {
+      // Child c's run without an extra deposit on the batch's path p: paid
+      // in full or not, and its margin (search_margin).
+      void without(int p, int c, bool& paid, float& margin) {
         const PathOutcome& out = runner_of(p).outcome(c);
         paid = out.paid_in_full;
-        lowest = lowest_balance(out, run->family_.child[static_cast<std::size_t>(c)].last);
+        margin = search_margin(paid, lowest_balance(out, runner_of(p).costs(c), run->family_.child[static_cast<std::size_t>(c)].last),
+                               out.negative_balance_total);
       }
 
       // The required deposits of the batch's n paths for the children that
@@ -770,19 +827,20 @@ class RiskRun {
           for (int c = 1; c <= run->family_.number_of_children; ++c) {
             if (!solved_at_once(c)) continue;
             bool paid = false;
-            float lowest = 0;
-            without(p, c, paid, lowest);
+            float margin = 0;
+            without(p, c, paid, margin);
             run->keep_required(c, batch + static_cast<std::uint64_t>(p),
-                               DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, lowest), counts);
+                               DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, margin), counts);
           }
         }
       }
 
       bool packed_searches(int c, int n, std::uint32_t* answers) {
         std::array<bool, kBatch> paid{};
-        std::array<float, kBatch> lowest{};
-        for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], lowest[static_cast<std::size_t>(p)]);
-        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(), answers);
+        std::array<float, kBatch> margin{};
+        for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], margin[static_cast<std::size_t>(p)]);
+        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), margin.data(), answers,
+                                     scale[static_cast<std::size_t>(c)]);
       }
     };
     const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
@@ -891,6 +949,8 @@ class RiskRun {
       RiskRun* run;
       int place;
       std::vector<PathLanes<kLanes>> groups;
+      // Each child's scale of its searches' first candidates (packed_searches).
+      std::array<double, kChildSlots> scale = every_child_scale();
       using Answers = std::array<std::array<std::uint32_t, kBatch>, kChildSlots>;
 
       void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
@@ -926,7 +986,7 @@ class RiskRun {
           for (int c = 1; c <= family.number_of_children; ++c) {
             if (chain_place(family, c) != place) continue;
             std::array<bool, kBatch> paid{};
-            std::array<float, kBatch> lowest{};
+            std::array<float, kBatch> lowest{}, negative{};
             for (int j = 0; j < n; j += kLanes) {
               PathLanes<kLanes>& lanes = groups[static_cast<std::size_t>(j / kLanes)];
               for (int k = chain_start(family, c); k < c; ++k) {
@@ -934,10 +994,16 @@ class RiskRun {
               }
               std::array<ExtraDeposit, kLanes> none;
               none.fill(run->extra_of(c, 0));
-              if (!lanes.shortfall_free(c, none.data(), paid.data() + j, lowest.data() + j)) return false;
+              if (!lanes.shortfall_free(c, none.data(), paid.data() + j, lowest.data() + j, negative.data() + j)) {
+                return false;
+              }
+            }
+            for (int p = 0; p < n; ++p) {
+              const auto i = static_cast<std::size_t>(p);
+              lowest[i] = search_margin(paid[i], lowest[i], negative[i]);  // now the margins
             }
             if (!packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), lowest.data(),
-                                 answers[static_cast<std::size_t>(c)].data())) {
+                                 answers[static_cast<std::size_t>(c)].data(), scale[static_cast<std::size_t>(c)])) {
               return false;
             }
           }
@@ -962,10 +1028,10 @@ class RiskRun {
             for (int k = chain_start(family, c); k < c; ++k) {
               runner.run_child(k, run->extra_of(k, run->solved_[static_cast<std::size_t>(k)]));
             }
-            float lowest = 0;
-            const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest);
+            float lowest = 0, negative = 0;
+            const bool paid = runner.shortfall_free(c, run->extra_of(c, 0), lowest, &negative);
             answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)] =
-                DepositSearch::required(runner, c, run->extra_of(c, 0), paid, lowest);
+                DepositSearch::required(runner, c, run->extra_of(c, 0), paid, search_margin(paid, lowest, negative));
           }
         }
       }

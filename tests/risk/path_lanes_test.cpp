@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "risk/path_run.h"
@@ -113,8 +115,10 @@ TEST(PathLanes, LanesOutOfRangeAndShortLanesInEveryForm) {
 
 // Eight paths' evaluations of one child with an extra deposit of each
 // lane's own (as the deposit searches run their candidates side by side)
-// give each path's answer and lowest balance, bit for bit, as the path's
-// own PathRunner::shortfall_free: after the rollover of the child before,
+// give each path's answer, lowest balance of the years with a cost and sum
+// of the shortages, bit for bit, as the path's own
+// PathRunner::shortfall_free, whose figures are the path's run of the
+// child with that deposit: after the rollover of the child before,
 // with deposits from none to more than any year needs, in every form; the
 // runners given by address (any eight distinct ones of the family) the same
 // as the lanes' own.
@@ -139,9 +143,10 @@ TEST(PathLanes, EachLanesOwnExtraDepositGivesThePathsOwnEvaluation) {
         for (int k = 0; k < 8; ++k) extras[k] = ExtraDeposit{k * 1500.0 + (k % 3) * 0.25, 1, 1 + k % 5};
         bool lane_paid[8];
         float lane_lowest[8];
+        float lane_negative[8];
         PathRunner* runners[8];
         for (int k = 0; k < 8; ++k) runners[k] = &lanes.lane(7 - k);
-        const bool side_by_side = lanes.shortfall_free(c, extras, lane_paid, lane_lowest);
+        const bool side_by_side = lanes.shortfall_free(c, extras, lane_paid, lane_lowest, lane_negative);
         bool given_paid[8];
         float given_lowest[8];
         ExtraDeposit reversed[8];
@@ -152,12 +157,24 @@ TEST(PathLanes, EachLanesOwnExtraDepositGivesThePathsOwnEvaluation) {
         for (int k = 0; k < 8; ++k) {
           alone.start(paths[k]);
           for (int p = 1; p < c; ++p) alone.run_child(p, ExtraDeposit{});
-          float lowest = 0;
-          const bool ok = alone.shortfall_free(c, extras[k], lowest);
+          float lowest = 0, negative = 1;
+          const bool ok = alone.shortfall_free(c, extras[k], lowest, &negative);
           const std::string what = "plan " + std::to_string(n) + " " + name_of(form) + " child " + std::to_string(c) + " lane " + std::to_string(k);
+          // The same child's run with that deposit: its years with a cost
+          // and its shortages.
+          const PathOutcome run = alone.run_child(c, extras[k]);
+          float run_lowest = std::numeric_limits<float>::infinity();
+          for (int y = 1; y <= family.child[static_cast<std::size_t>(c)].last; ++y) {
+            const auto i = static_cast<std::size_t>(y);
+            if (alone.costs(c)[i] > 0) run_lowest = std::min(run_lowest, run.fund_ending_balance[i]);
+          }
+          EXPECT_EQ(ok, run.paid_in_full) << what;
+          EXPECT_EQ(bits(lowest), bits(run_lowest)) << what;
+          EXPECT_EQ(bits(negative), bits(run.negative_balance_total)) << what;
           if (side_by_side) {
             EXPECT_EQ(lane_paid[k], ok) << what;
             EXPECT_EQ(bits(lane_lowest[k]), bits(lowest)) << what;
+            EXPECT_EQ(bits(lane_negative[k]), bits(negative)) << what;
             EXPECT_EQ(given_paid[7 - k], ok) << what;
             EXPECT_EQ(bits(given_lowest[7 - k]), bits(lowest)) << what;
           }
