@@ -136,6 +136,15 @@ std::string chunked(const std::string& bytes, std::size_t chunk) {
   return out + "0\r\n\r\n";
 }
 
+// The bound of the server's resident memory in these tests: far below what
+// the faults took (a gigabyte and more), with room for the sanitizers' own
+// memory in their build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMostResidentKib = 400u * 1024;
+#else
+constexpr std::size_t kMostResidentKib = 100u * 1024;
+#endif
+
 // The server's resident memory, from /proc.
 std::size_t resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -345,7 +354,7 @@ TEST_F(EdgeTest, HeadsTooLargeOrWithTooManyLinesAre431AndMemoryStaysBounded) {
   EXPECT_LT(sent, 250);
   const std::size_t after = resident_kib(server->pid());
   EXPECT_GT(after, 0u);
-  EXPECT_LT(after, 100u * 1024) << "from " << before << " KiB";
+  EXPECT_LT(after, kMostResidentKib) << "from " << before << " KiB";
   expect_serving();
 }
 
@@ -387,7 +396,7 @@ TEST_F(EdgeTest, TheBodyCapHoldsForEveryFramingAndCoding) {
     EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer.substr(0, 300);
     EXPECT_NE(body_of(answer).find(c.reason), std::string::npos) << c.what << ": " << body_of(answer);
   }
-  EXPECT_LT(resident_kib(server->pid()), 100u * 1024);
+  EXPECT_LT(resident_kib(server->pid()), kMostResidentKib);
 
   const std::string family = Json{{"name", "Framed"}, {"plan", small_plan()}}.dump();
   const struct {
