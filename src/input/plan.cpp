@@ -98,12 +98,16 @@ void put_text(std::string& record, FieldSpan field, std::string_view text) {
   record.replace(static_cast<std::size_t>(field.first - 1), padded.size(), padded);
 }
 
+// The value's text into its field, refused when there is none (the value is
+// beyond what the field's number holds) or when it is wider than the field;
+// `what_fits`, when given, says in a person's words what the field holds.
 void put_fitting(std::string& record, FieldSpan field, const std::string& text, const Place& place,
-                 const std::string& name, double value) {
+                 const std::string& name, double value, const std::function<std::string()>& what_fits = {}) {
   if (text.empty()) refuse(place, name, shown(value) + " is beyond the range of a stored amount");
   if (static_cast<int>(text.size()) > field.width) {
     refuse(place, name, shown(value) + " does not fit in " + std::to_string(field.width) +
-                                  (field.width == 1 ? " character" : " characters"));
+                            (field.width == 1 ? " character" : " characters") +
+                            (what_fits ? ": " + what_fits() : std::string()));
   }
   put_text(record, field, text);
 }
@@ -175,14 +179,8 @@ std::string what_fits(double value, int width, double divisor, Stored kind) {
 void put_single(std::string& record, FieldSpan field, double value, const Place& place, const std::string& name,
                 Stored kind, double divisor = 1.0) {
   if (!std::isfinite(value)) refuse(place, name, "is not a finite number");
-  const std::optional<std::string> text = single_text(value, field.width, divisor);
-  if (!text || text->empty()) refuse(place, name, shown(value) + " is beyond the range of a stored amount");
-  if (static_cast<int>(text->size()) > field.width) {
-    refuse(place, name,
-           shown(value) + " does not fit in " + std::to_string(field.width) + " characters: " +
-               what_fits(value, field.width, divisor, kind));
-  }
-  put_text(record, field, *text);
+  put_fitting(record, field, single_text(value, field.width, divisor).value_or(std::string()), place, name, value,
+              [&] { return what_fits(value, field.width, divisor, kind); });
 }
 
 void put_char(std::string& record, FieldSpan field, char c) { record[static_cast<std::size_t>(field.first - 1)] = c; }

@@ -12,17 +12,6 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kHeading = "After expected grants (an estimate)";
 constexpr const char* kIndent = "               ";
 
-std::string name_of(const std::string& bytes, int child) {
-  return bytes.empty() ? "child " + std::to_string(child) : utf8_of_bytes(bytes);
-}
-
-// "  Label        text", the label padded to the text's column.
-std::string line(const std::string& label, const std::string& text) {
-  std::string out = "  " + label;
-  out.resize(15, ' ');
-  return out + text + "\n";
-}
-
 // A row of the year table: each text right-aligned to its column's end.
 class Row {
  public:
@@ -62,8 +51,8 @@ std::string deposit_text(const ClosingDeposit& d, int current_year) {
 }
 
 std::string deposit_lines(const SummaryFigures& after, const SummaryFigures& before, int current_year) {
-  std::string out = line("One sum", deposit_text(after.one_sum_now, current_year));
-  out += line("Or a year", deposit_text(after.level, current_year));
+  std::string out = summary_line("One sum", deposit_text(after.one_sum_now, current_year));
+  out += summary_line("Or a year", deposit_text(after.level, current_year));
   if (before.level.yearly && after.level.yearly) {
     out += kIndent + ("(at the published price: " + deposit_text(before.level, current_year) + ")\n");
   }
@@ -73,7 +62,7 @@ std::string deposit_lines(const SummaryFigures& after, const SummaryFigures& bef
 // The family's deposits year by year after the grants, a line for each
 // run of years with the same sum.
 std::string family_years(const FamilySummary& s) {
-  if (!s.family.level.yearly) return line("Or a year", deposit_text(s.family.level, s.current_year));
+  if (!s.family.level.yearly) return summary_line("Or a year", deposit_text(s.family.level, s.current_year));
   std::string out;
   const std::vector<FamilyYear>& years = s.level_schedule;
   for (std::size_t i = 0, j = 0; i < years.size(); i = ++j) {
@@ -81,12 +70,10 @@ std::string family_years(const FamilySummary& s) {
     const std::string when = years[i].year == years[j].year ? "in " + std::to_string(years[i].year)
                                                             : "from " + std::to_string(years[i].year) + " to " +
                                                                   std::to_string(years[j].year);
-    out += line(i == 0 ? "Or a year" : "", whole_units(years[i].deposit) + " a year " + when);
+    out += summary_line(i == 0 ? "Or a year" : "", whole_units(years[i].deposit) + " a year " + when);
   }
-  return out.empty() ? line("Or a year", "nothing: the plan with the grants has no shortfall") : out;
+  return out.empty() ? summary_line("Or a year", "nothing: the plan with the grants has no shortfall") : out;
 }
-
-std::string growth_text(double percent) { return number_text(percent) + " %"; }
 
 }  // namespace
 
@@ -94,17 +81,17 @@ std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) 
   const AidEstimate& e = reading.as_written;
   const FamilySummary& s = reading.summary;
   std::string out = std::string("\n") + kHeading + "\n";
-  out += line("Rests on", "the " + e.award_year + " award year's tables for every year (formula A, a");
+  out += summary_line("Rests on", "the " + e.award_year + " award year's tables for every year (formula A, a");
   out += kIndent + std::string("dependent student); the incomes of the last tax year growing\n");
-  out += kIndent + (growth_text(e.income_growth_percent) + " a year to each school year's prior-prior year;\n");
+  out += kIndent + (percent_text(e.income_growth_percent) + " a year to each school year's prior-prior year;\n");
   out += kIndent + std::string("the accounts' balances at the start of each year as the model\n");
   out += kIndent + std::string("projects them; the Pell Grant of a full-time year at its cost\n");
   for (std::size_t c = 0; c < e.children.size(); ++c) {
     const ChildAid& child = e.children[c];
-    out += "\n" + name_of(child.name, child.child) + " (child " + std::to_string(child.child) + "): " +
+    out += "\n" + child_name_text(child.name, child.child) + " (child " + std::to_string(child.child) + "): " +
            owner_text(child.owner) + "\n";
     if (child.years.empty()) {
-      out += line("Aid", "no school costs to pay");
+      out += summary_line("Aid", "no school costs to pay");
       continue;
     }
     out += year_row("Year", "Tax year", "Cost", "SAI", "Pell", "Need");
@@ -113,8 +100,8 @@ std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) 
                       whole_units(static_cast<double>(y.sai.sai)), whole_units(static_cast<double>(y.pell.award)),
                       whole_units(y.need));
     }
-    out += line("Pell", whole_units(child.total_pell) + " in all on the plan as written; need " +
-                            whole_units(child.total_need) + " in all");
+    out += summary_line("Pell", whole_units(child.total_pell) + " in all on the plan as written; need " +
+                                    whole_units(child.total_need) + " in all");
     const ChildAid& after = reading.estimate.children[c];
     if (after.total_pell != child.total_pell) {
       out += kIndent + (whole_units(after.total_pell) + " with the deposits found (the larger balances of\n" + kIndent +
@@ -127,8 +114,8 @@ std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) 
     double pell = 0;
     for (const ChildAid& child : reading.estimate.children) pell += child.total_pell;
     out += "\nFamily\n";
-    out += line("Pell", whole_units(pell) + " expected in all");
-    out += line("One sum", deposit_text(s.family.one_sum_now, s.current_year));
+    out += summary_line("Pell", whole_units(pell) + " expected in all");
+    out += summary_line("One sum", deposit_text(s.family.one_sum_now, s.current_year));
     out += family_years(s);
   }
   if (!reading.settled) {

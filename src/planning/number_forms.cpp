@@ -66,4 +66,16 @@ std::string utf8_of_bytes(const std::string& bytes) {
   return out;
 }
 
+std::string percent_text(double value) { return number_text(value) + " %"; }
+
+std::string child_name_text(const std::string& bytes, int child) {
+  return bytes.empty() ? "child " + std::to_string(child) : utf8_of_bytes(bytes);
+}
+
+std::string summary_line(const std::string& label, const std::string& text) {
+  std::string out = "  " + label;
+  out.resize(15, ' ');
+  return out + text + "\n";
+}
+
 }  // namespace zor::planning

@@ -32,4 +32,12 @@ std::string csv_field(const std::string& text);
 // bytes; JSON and CSV text is UTF-8).
 std::string utf8_of_bytes(const std::string& bytes);
 
+// The texts the family summary and its readings are written in:
+// "5 %", "6.5 %";
+std::string percent_text(double value);
+// a child's name, or "child N" (from 1) when it has none;
+std::string child_name_text(const std::string& bytes, int child);
+// "  Label        text\n", the label padded to the text's column.
+std::string summary_line(const std::string& label, const std::string& text);
+
 }  // namespace zor::planning

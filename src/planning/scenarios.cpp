@@ -14,7 +14,7 @@ using planfile::item_path;
 using planfile::kScenariosKey;
 
 std::string child_name(const PlanDocumentChild& child, std::size_t index) {
-  return child.name.empty() ? "child " + std::to_string(index + 1) : utf8_of_bytes(child.name);
+  return child_name_text(child.name, static_cast<int>(index) + 1);
 }
 
 class Writer {

@@ -14,14 +14,6 @@ using Json = nlohmann::ordered_json;
 Json amount(double value) { return number_value(value); }
 Json amount(const std::optional<double>& value) { return value ? Json(number_value(*value)) : Json(nullptr); }
 
-std::string name_of(const std::string& bytes, int child) {
-  return bytes.empty() ? "child " + std::to_string(child) : utf8_of_bytes(bytes);
-}
-
-// "5 %", "6.5 %".
-std::string percent(double value) { return number_text(value) + " %"; }
-
-
 std::string account_of(bool to_student) { return to_student ? "student" : "parental"; }
 
 std::string years_text(const DepositWindow& window) {
@@ -48,41 +40,34 @@ std::string step_note(double step) {
   return " (in steps of " + whole_units(step) + ": above 99,999 the record files hold round amounts)";
 }
 
-// "  Label        text", the label padded to the text's column.
-std::string line(const std::string& label, const std::string& text) {
-  std::string out = "  " + label;
-  out.resize(15, ' ');
-  return out + text + "\n";
-}
-
 std::string costs_line(const SummaryFigures& f, int current_year) {
-  return line("Costs", whole_units(f.cost_today) + " in " + std::to_string(current_year) + " money; " +
-                           whole_units(f.cost_when_paid) + " in the money of the years paid");
+  return summary_line("Costs", whole_units(f.cost_today) + " in " + std::to_string(current_year) + " money; " +
+                                   whole_units(f.cost_when_paid) + " in the money of the years paid");
 }
 
 std::string plan_line(const SummaryFigures& f, const std::string& surplus_note) {
-  if (!f.funded_share) return line("Plan", "no school costs");
+  if (!f.funded_share) return summary_line("Plan", "no school costs");
   if (f.shortfall()) {
-    return line("Plan", "pays " + share_text(*f.funded_share) + " of them; " + whole_units(f.unpaid_costs) +
-                            " left unpaid (its yearly shortages)");
+    return summary_line("Plan", "pays " + share_text(*f.funded_share) + " of them; " + whole_units(f.unpaid_costs) +
+                                    " left unpaid (its yearly shortages)");
   }
-  return line("Plan", "pays all of them; " + whole_units(f.balance) + " is left at the end" + surplus_note);
+  return summary_line("Plan", "pays all of them; " + whole_units(f.balance) + " is left at the end" + surplus_note);
 }
 
 std::string closing_lines(const SummaryFigures& f, int current_year) {
-  if (!f.shortfall()) return line("To close it", "nothing: there is no shortfall");
+  if (!f.shortfall()) return summary_line("To close it", "nothing: there is no shortfall");
   std::string out;
   const ClosingDeposit& now = f.one_sum_now;
   const std::string when = now.window.from_year == current_year ? " now, in " : " in ";
   if (now.impossible) {
-    out += line("To close it", "no one sum in " + std::to_string(now.window.from_year) + " can: " + *now.impossible);
+    out += summary_line("To close it", "no one sum in " + std::to_string(now.window.from_year) + " can: " + *now.impossible);
   } else if (now.yearly) {
-    out += line("To close it", "one sum of " + whole_units(*now.yearly) + when + std::to_string(now.window.from_year) +
-                                   ", into the " + account_of(now.to_student_account) + " account");
+    out += summary_line("To close it", "one sum of " + whole_units(*now.yearly) + when + std::to_string(now.window.from_year) +
+                                           ", into the " + account_of(now.to_student_account) + " account");
     if (now.step > 1) out += kIndent + ("(in steps of " + whole_units(now.step) + ": above 99,999 the record files hold round amounts)\n");
   } else {
-    out += line("To close it", "one sum" + when + std::to_string(now.window.from_year) + ": more than " +
-                                   whole_units(now.more_than) + ", more than the record files hold");
+    out += summary_line("To close it", "one sum" + when + std::to_string(now.window.from_year) + ": more than " +
+                                           whole_units(now.more_than) + ", more than the record files hold");
     out += fields_hold(kIndent, now.limit);
   }
   const ClosingDeposit& level = f.level;
@@ -136,7 +121,7 @@ std::string summary_text(const FamilySummary& summary) {
   for (const ChildSummary& child : summary.children) {
     const ChildAssumptions& a = child.assumptions;
     const SummaryFigures& f = child.figures;
-    const std::string name = name_of(child.name, child.child);
+    const std::string name = child_name_text(child.name, child.child);
     std::string school = a.school_years == 0 ? "no school years"
                          : a.already_in_school
                              ? "in school, " + std::to_string(a.school_years) + " school years to pay"
@@ -154,12 +139,12 @@ std::string summary_text(const FamilySummary& summary) {
     }
     out += plan_line(f, surplus_note);
     if (a.rollover_received > 0) {
-      out += line("Rollover", "takes " + whole_units(a.rollover_received) + " from the previous child's accounts");
+      out += summary_line("Rollover", "takes " + whole_units(a.rollover_received) + " from the previous child's accounts");
     }
     out += closing_lines(f, summary.current_year);
-    out += line("Rests on", "costs rising " + percent(a.inflation_rate) + " a year; growth " +
-                                percent(a.parental_growth_rate) + " a year (parental account),");
-    out += kIndent + (percent(a.student_growth_rate) + " (student account); deposits go to the " +
+    out += summary_line("Rests on", "costs rising " + percent_text(a.inflation_rate) + " a year; growth " +
+                                        percent_text(a.parental_growth_rate) + " a year (parental account),");
+    out += kIndent + (percent_text(a.student_growth_rate) + " (student account); deposits go to the " +
                       account_of(a.deposits_to_student != 'N') + " account\n");
   }
   if (summary.children.empty()) return out + "\nThe plan has no children.\n";
@@ -169,14 +154,14 @@ std::string summary_text(const FamilySummary& summary) {
          (summary.children.size() == 1 ? " child)\n" : " children)\n");
   out += costs_line(f, summary.current_year);
   out += f.shortfall() ? plan_line(f, "")
-                       : line("Plan", "pays all of them; " + whole_units(f.left_over) + " is left at the end");
+                       : summary_line("Plan", "pays all of them; " + whole_units(f.left_over) + " is left at the end");
   if (f.shortfall()) {
     const ClosingDeposit& now = f.one_sum_now;
-    out += now.impossible ? line("To close it", "no one sum for every child: " + *now.impossible)
-           : now.yearly   ? line("To close it", "one sum of " + whole_units(*now.yearly) + " now, in " +
-                                                    std::to_string(now.window.from_year) + " (the children's added)")
-                          : line("To close it", "one sum now: more than " + whole_units(now.more_than) +
-                                                    ", more than the record files hold");
+    out += now.impossible ? summary_line("To close it", "no one sum for every child: " + *now.impossible)
+           : now.yearly   ? summary_line("To close it", "one sum of " + whole_units(*now.yearly) + " now, in " +
+                                                            std::to_string(now.window.from_year) + " (the children's added)")
+                          : summary_line("To close it", "one sum now: more than " + whole_units(now.more_than) +
+                                                            ", more than the record files hold");
     if (f.level.impossible) {
       out += kIndent + ("no level deposit for every child: " + *f.level.impossible + "\n");
     } else if (!f.level.yearly) {
@@ -200,9 +185,9 @@ std::string summary_text(const FamilySummary& summary) {
       i = j + 1;
     }
   } else {
-    out += line("To close it", "nothing: there is no shortfall");
+    out += summary_line("To close it", "nothing: there is no shortfall");
   }
-  out += line("Rests on", "the date " + date_text(summary.date) + " and the children's assumptions above;");
+  out += summary_line("Rests on", "the date " + date_text(summary.date) + " and the children's assumptions above;");
   out += kIndent + (fall_spring_text(summary.fall_spring) + ";\n");
   out += kIndent + std::string("each child solved with the deposits found for those before it in\n");
   out += kIndent + std::string("the plan (what rolls over to the next child counts)\n");
@@ -394,7 +379,7 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family) {
   double total = 0;
   bool complete = true;
   for (const SolvedDeposit& s : solved) {
-    const std::string who = name_of(s.name, s.child) + " (child " + std::to_string(s.child) + ")";
+    const std::string who = child_name_text(s.name, s.child) + " (child " + std::to_string(s.child) + ")";
     const std::string account = "into the " + account_of(s.to_student_account) + " account,";
     if (!s.yearly) {
       complete = false;

@@ -45,6 +45,10 @@ std::optional<std::u32string> decode_utf8(std::string_view text) {
       if ((next & 0xC0) != 0x80) return std::nullopt;
       c = (c << 6) | (next & 0x3F);
     }
+    // Well formed only: the shortest form of a character (no overlong
+    // form), no surrogate, nothing past U+10FFFF.
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
     out += c;
     i += extra + 1;
   }

@@ -16,7 +16,8 @@ char32_t cp437_character(unsigned char byte);
 std::optional<unsigned char> cp437_byte(char32_t character);
 
 void append_utf8(std::string& out, char32_t character);
-// The characters of a UTF-8 text; nothing when the text is not UTF-8.
+// The characters of a UTF-8 text; nothing when the text is not well-formed
+// UTF-8 (an overlong form, a surrogate or a character past U+10FFFF is not).
 std::optional<std::u32string> decode_utf8(std::string_view text);
 
 }  // namespace zor::tools

@@ -33,20 +33,7 @@ std::size_t first_bad_byte(std::string_view text) {
 
 }  // namespace
 
-bool is_utf8(std::string_view text) {
-  // The code page's decoder takes any lead and continuation bytes; a text
-  // is well formed when its characters are in range and encode back to the
-  // same bytes (an overlong form does not).
-  const auto characters = tools::decode_utf8(text);
-  if (!characters) return false;
-  std::string again;
-  again.reserve(text.size());
-  for (const char32_t c : *characters) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    tools::append_utf8(again, c);
-  }
-  return again == text;
-}
+bool is_utf8(std::string_view text) { return tools::decode_utf8(text).has_value(); }
 
 std::string_view without_byte_order_mark(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
