@@ -303,7 +303,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   bool paid[kLanes];
   float lowest[kLanes];
   float negative[kLanes];
-  const LaneForm form = groups.front().form();
+  const VectorForm form = groups.front().form();
   while (active > 0) {
     for (int s = 0; s < kLanes; ++s) {
       const auto i = static_cast<std::size_t>(s);
