@@ -15,6 +15,7 @@
 #include "model/choices.h"
 #include "model/model_errors.h"
 #include "model/projection.h"
+#include "risklanes/cost_pairs.h"
 #include "risklanes/lane_years.h"
 
 namespace zor::risk {
@@ -155,66 +156,6 @@ void PathRunner::prepare_deposits(int c, const ExtraDeposit& extra) {
   if (state_.pending_student.child == c) receive_transfer(state_.pending_student, student_deposits_[i]);
 }
 
-namespace {
-
-typedef double Doubles2 __attribute__((vector_size(16)));
-typedef float Singles2 __attribute__((vector_size(8)));
-typedef std::int32_t Ints2 __attribute__((vector_size(8)));
-
-}  // namespace
-
-// School years `from` to `to` (none of them a whole first year, all from
-// plan year 2 on) two at a time, from `from` on: the same formulas in
-// vectors of two consecutive years' doubles (the same operations, so the
-// same bits), each cost stored as the nearest single and its magnitude
-// taken into `largest`. Returns how many years it priced, an even number:
-// none when a cost is not a finite single (the checked stores then price
-// them one by one and name the overflow).
-// Inlined: a child has few school years, and a call would cost the
-// typical family more than the pairs save it.
-[[gnu::always_inline]] inline int PathRunner::price_pairs(const PathChild& child, int from, int to,
-                                                          const PathInflationIndex& index, YearTable& cost,
-                                                          float& largest) const {
-  const auto present = [&child](int k) {
-    Singles2 s;
-    std::memcpy(&s, &child.cost_at_present[static_cast<std::size_t>(k)], sizeof s);
-    return __builtin_convertvector(s, Doubles2);
-  };
-  const auto index_of = [&index](int k) {
-    Doubles2 d;
-    std::memcpy(&d, index.of(k), sizeof d);
-    return d;
-  };
-  constexpr std::int32_t kMagnitude = 0x7fffffff;
-  // The magnitudes' bits, compared as integers: ordered as the magnitudes,
-  // and a magnitude beyond the largest single (infinity, NaN) has bits
-  // above the largest single's.
-  Ints2 largest_bits{};
-  const bool split = family_.split;
-  int y = from;
-  for (; y + 1 <= to; y += 2) {
-    const Doubles2 priced =
-        split ? split_school_year_cost(present, y, index_of) : whole_school_year_cost(present, y, index_of);
-    const Singles2 stored = __builtin_convertvector(priced, Singles2);
-    std::memcpy(&cost[static_cast<std::size_t>(y)], &stored, sizeof stored);
-    Ints2 bits;
-    std::memcpy(&bits, &stored, sizeof bits);
-    const Ints2 magnitude = bits & kMagnitude;
-    const Ints2 larger = magnitude > largest_bits;
-    largest_bits = (magnitude & larger) | (largest_bits & ~larger);
-  }
-  float largest_single = std::numeric_limits<float>::max();
-  std::int32_t limit_bits;
-  std::memcpy(&limit_bits, &largest_single, sizeof limit_bits);
-  if (largest_bits[0] > limit_bits || largest_bits[1] > limit_bits) return 0;
-  for (int k = 0; k < 2; ++k) {
-    const std::int32_t bits = largest_bits[k];
-    std::memcpy(&largest_single, &bits, sizeof largest_single);
-    largest = std::max(largest, largest_single);
-  }
-  return y - from;
-}
-
 void PathRunner::price_costs(int c, StoreSite& site) {
   const auto i = static_cast<std::size_t>(c);
   if (costs_priced_[i]) return;
@@ -246,7 +187,8 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   // 1 or later).
   int y = priced.first_school_year;
   if (y == 1 && y <= last_school_year) price(y++, priced.whole_first_year);
-  const int paired = price_pairs(child, y, last_school_year, index, cost, largest);
+  const int paired = price_cost_pairs(child.cost_at_present, family_.split, y, last_school_year,
+                                      [&index](int k) { return index.of(k); }, cost, largest);
   for (y += paired; y <= last_school_year; ++y) price(y, false);
   if (priced.tail != 0 && priced.tail <= child.last) {
     const float tail = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));

@@ -191,8 +191,6 @@ class PathRunner {
   // extra deposit, then the transfers pending for c.
   void prepare_deposits(int c, const ExtraDeposit& extra);
   void price_costs(int c, StoreSite& site);
-  int price_pairs(const PathChild& child, int from, int to, const PathInflationIndex& index, YearTable& cost,
-                  float& largest) const;
   template <class Stores, class Hooks>
   FundingAccounts simulate(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site);
   // Runs child c's years with unchecked stores where that is safe (and
