@@ -13,6 +13,7 @@
 
 #include "base/stored_numbers.h"
 #include "model/choices.h"
+#include "model/copy_run.h"
 #include "model/model_errors.h"
 #include "model/projection.h"
 #include "risklanes/cost_pairs.h"
@@ -51,10 +52,8 @@ PathFamily path_family(const ChildPlanTables& loaded, char fall_spring) {
     const ChildPlan& child = tables->child[static_cast<std::size_t>(c)];
     to.priced = priced_years(child, fall_spring);
     to.school_start = child.first_school_year;
-    // The report-pass adjustments, as the child's report makes them before
-    // its simulation.
-    adjust_first_school_year(*tables, c, fall_spring);
-    take_off_years_until_school(*tables, c);
+    // The child as its report makes it ready for its simulation.
+    prepare_child(*tables, c, fall_spring);
     to.last = last_simulated_plan_year(*tables, c, fall_spring);
     to.name = child.child_name;
     to.student_first = student_account_pays_first(child.first_withdrawal_account);

@@ -367,12 +367,13 @@ class RiskRun {
     check_settings();
     const PlanFiles files = encode_plan(plan);
     const auto year = static_cast<std::int16_t>(today.year);
-    // The report's own figures at the plan's rates (and its refusals).
-    auto exact = std::make_unique<ChildPlanTables>();
-    CopyListener quiet;
-    run_model(*exact, files, year, quiet);
-    auto loaded = std::make_unique<ChildPlanTables>();
+    // The plan loaded once: the report's own figures at the plan's rates
+    // (and its refusals) from a copy of it, then the paths' family.
+    const auto loaded = std::make_unique<ChildPlanTables>();
     const ProjectionContext context = load_copy(*loaded, files, year);
+    const auto exact = std::make_unique<ChildPlanTables>(*loaded);
+    CopyListener quiet;
+    if (exact->number_of_children != 0) run_copy(*exact, context.fall_spring, quiet);
     family_ = path_family(*loaded, context.fall_spring);
     n_ = family_.number_of_children;
     data_ = settings_.market_data ? *settings_.market_data : built_in_market_data();
