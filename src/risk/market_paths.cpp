@@ -234,7 +234,7 @@ ReturnLaw MarketPaths::cost_inflation_law(int c) const {
 void MarketPaths::draw(std::uint64_t path, SlotValues& values) const { draw_in(path, values, processor_form()); }
 
 void MarketPaths::draw(std::uint64_t path, SlotValues& values, VectorForm form) const {
-  refuse_unavailable(form);
+  require_form(form);
   draw_in(path, values, form);
 }
 
@@ -289,12 +289,8 @@ void MarketPaths::draw_exps(std::uint64_t path, VectorForm form, Normals& normal
   run_in_form(form, exps);
 }
 
-void MarketPaths::refuse_unavailable(VectorForm form) {
-  if (!form_available(form)) throw std::logic_error(std::string("this processor or build has no ") + form_name(form) + " form");
-}
-
 std::vector<double> MarketPaths::factor_exps(std::uint64_t path, VectorForm form) const {
-  refuse_unavailable(form);
+  require_form(form);
   if (settings_.mode != MarketMode::lognormal) return {};
   Normals normals;
   Exps e;

@@ -160,7 +160,6 @@ class MarketPaths {
     std::array<double, kAssetClasses> shares{};  // historical account
     bool operator==(const Slot&) const = default;
   };
-  static void refuse_unavailable(VectorForm form);
   void draw_in(std::uint64_t path, SlotValues& values, VectorForm form) const;
   using Normals = std::array<std::array<double, kFactors>, kPlanYearSlots>;
   using Exps = std::array<double, kPlanYearSlots * kMaxSlots>;

@@ -359,6 +359,12 @@ PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) : f
 }
 
 template <int K>
+void PathLanes<K>::set_form(VectorForm form) {
+  require_form(form);
+  form_ = form;
+}
+
+template <int K>
 void PathLanes<K>::start(const std::uint64_t* paths, int count) {
   started_ = count;
   for (int k = 0; k < count; ++k) lanes_[static_cast<std::size_t>(k)].start(paths[k]);

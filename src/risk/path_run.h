@@ -262,10 +262,10 @@ class PathLanes {
                              float* lowest, float* negative = nullptr);
   PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
 
-  // Tests: the form of the years (best_lane_form() unless set; only an
-  // available one).
+  // The form of the years: processor_form() unless set (tests and
+  // benchmarks, to an available one only).
   VectorForm form() const { return form_; }
-  void set_form(VectorForm form) { form_ = form; }
+  void set_form(VectorForm form);
 
  private:
   // What the years of child c of the runners read (begin_child done for

@@ -31,6 +31,9 @@ const char* form_name(VectorForm form);
 bool form_available(VectorForm form);
 // The widest form available, asked of the processor once.
 VectorForm processor_form();
+// Refuses (std::logic_error) a form that is not available, for the entry
+// points that take a form from a caller (the tests, the benchmarks).
+void require_form(VectorForm form);
 
 // run.template operator()<F>() compiled for form F's instructions: the
 // object's code (and everything it calls that can be inlined) is flattened

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "risk/path_run.h"
@@ -201,6 +202,10 @@ TEST(PathLanes, TheProcessorsFormIsTheWidestItHas) {
 #if !ZOR_RISK_AVX2_FORMS
   EXPECT_FALSE(form_available(VectorForm::avx2));
 #endif
+  if (!form_available(VectorForm::avx2)) {
+    PathLanes<8> lanes(none, market);
+    EXPECT_THROW(lanes.set_form(VectorForm::avx2), std::logic_error);
+  }
 }
 
 }  // namespace
