@@ -121,7 +121,7 @@ std::optional<Audited> audited(const httplib::Request& req, const httplib::Respo
 }  // namespace
 
 std::optional<NeededRight> needed_right(const std::string& method, const std::string& path) {
-  if (path == "/api/sign-in" || path.starts_with("/client/")) return std::nullopt;
+  if (path == "/api/sign-in" || path == "/api/access" || path.starts_with("/client/")) return std::nullopt;
   NeededRight needed;
   if (path == "/api/audit.csv") {
     needed.administrator_only = true;

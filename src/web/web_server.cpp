@@ -38,6 +38,7 @@ using workspace::WorkspaceError;
 using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
+constexpr const char* kAccessPath = "/api/access";
 constexpr std::size_t kMaxNotesCharacters = 10000;
 
 // The page is the server's own: its scripts, styles and requests come from
@@ -382,7 +383,8 @@ class WebServer::Impl {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       try {
         policy_.check(req.method, header(req, "Host"), header(req, "Origin"), header(req, kTokenHeader),
-                      !firm_ && (req.path.starts_with("/api/") || !options_.files.count(req.path)));
+                      !firm_ && req.path != kAccessPath &&
+                          (req.path.starts_with("/api/") || !options_.files.count(req.path)));
         if (firm_ && req.path.starts_with("/api/")) firm_->check(req);
         // The path and the query's parameters, as decoded, are text.
         if (!is_utf8(req.path)) throw ApiError(400, "", "the path is not UTF-8 text");
@@ -519,6 +521,10 @@ class WebServer::Impl {
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
     server_.Get("/api/events", handle(&Impl::family_events));
+    // Before a token or a sign-in: how this server is entered.
+    server_.Get(kAccessPath, [this](const httplib::Request&, httplib::Response& res) {
+      answer_json(res, 200, Json{{"sign_in", firm_ != nullptr}});
+    });
     if (firm_) {
       firm_->add_routes(server_, [this](FirmGate::Handler h) { return handle_function(std::move(h)); });
       server_.Get(R"(/client/[0-9a-f]{64})", handle(&Impl::client_handout));

@@ -395,8 +395,12 @@ TEST_F(FirmTest, ADatabaseWithoutAccountsIsServedWithTheTokenAsBefore) {
   ASSERT_TRUE(web.started()) << web.error_output();
   EXPECT_EQ(call(*web.client(), "GET", "/api/families").status, 200);
   EXPECT_EQ(call(*web.client(), "POST", "/api/sign-in", Json{{"name", "ada"}, {"password", kPassword}}).status, 404);
-  // And this one, with accounts, takes no token at all.
+  // And this one, with accounts, takes no token at all. The page asks
+  // which it is before it has either.
   EXPECT_EQ(web_->output().find("#token="), std::string::npos) << web_->output();
+  httplib::Client bare_plain("127.0.0.1", web.port()), bare_firm("127.0.0.1", web_->port());
+  EXPECT_EQ(call(bare_plain, "GET", "/api/access").body, (Json{{"sign_in", false}}));
+  EXPECT_EQ(call(bare_firm, "GET", "/api/access").body, (Json{{"sign_in", true}}));
 }
 
 }  // namespace

@@ -45,6 +45,16 @@ std::string new_password(const std::string& name) {
   return password;
 }
 
+// The firm's accounts of the workspace, which must be a database.
+std::unique_ptr<FirmDirectory> firm_of(const workspace::Store& store, const std::string& where) {
+  auto directory = firm_directory_of(store);
+  if (!directory) {
+    throw std::runtime_error(where + ": accounts and the audit trail are kept in a firm's PostgreSQL workspace, "
+                                     "not in a workspace file");
+  }
+  return directory;
+}
+
 }  // namespace
 
 std::unique_ptr<FirmDirectory> firm_directory_of(const workspace::Store& store) {
@@ -65,10 +75,7 @@ int account_command(const std::vector<std::string>& words, const std::optional<s
   }
   // The store stays open while its directory uses its connections.
   const auto store = workspace::open_store(where);
-  const auto directory = firm_directory_of(*store);
-  if (!directory) {
-    throw std::runtime_error(where + ": accounts are kept in a firm's PostgreSQL workspace, not in a workspace file");
-  }
+  const auto directory = firm_of(*store, where);
   if (what == "list") {
     for (const workspace::Account& a : directory->accounts()) {
       out << terminal_text(a.name) << "\t" << role_name(a.role) << "\t" << (a.disabled ? "disabled" : "enabled")
@@ -92,10 +99,7 @@ int account_command(const std::vector<std::string>& words, const std::optional<s
 
 int audit_command(const std::string& where, std::ostream& out) {
   const auto store = workspace::open_store(where);
-  const auto directory = firm_directory_of(*store);
-  if (!directory) {
-    throw std::runtime_error(where + ": the audit trail is kept in a firm's PostgreSQL workspace");
-  }
+  const auto directory = firm_of(*store, where);
   out << workspace::audit_csv(directory->audit());
   return 0;
 }

@@ -361,7 +361,9 @@ int serve(const Arguments& args) {
             << "zorweb: listening on " << (options.host.find(':') != std::string::npos ? "[" + options.host + "]"
                                                                                      : options.host)
             << ":" << port << "\n";
-  if (!loopback) {
+  if (options.firm) {
+    std::cout << "zorweb: the firm's accounts sign in (zorweb account list)\n";
+  } else if (!loopback) {
     std::cout << "zorweb: reachable from other machines over plain HTTP; keep the token to those who may use it\n";
   }
   const zor::web::RiskOptions risk = server.risk_options();
