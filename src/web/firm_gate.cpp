@@ -245,6 +245,9 @@ void FirmGate::sign_in(const httplib::Request& req, httplib::Response& res) {
   const Json body = json_body(req);
   const std::string name = text_field(body, "name");
   const std::string password = text_field(body, "password");
+  // Bounded before anything is kept of them (a failed name is counted).
+  if (name.size() > 64 || name.find('\0') != std::string::npos) throw ApiError(400, "name", "not an account's name");
+  if (password.size() > 1024) throw ApiError(400, "password", "at most 1024 bytes");
   const workspace::SignIn result = directory_.sign_in(name, password, req.remote_addr);
   if (result.outcome == workspace::SignIn::Outcome::throttled) {
     res.set_header("Retry-After", std::to_string(workspace::FirmDirectory::kFailureWindowMinutes * 60));

@@ -291,6 +291,9 @@ TEST_F(FirmTest, AChangeWithTheCookieAloneIsRefused) {
 }
 
 TEST_F(FirmTest, SignInIsThrottledPerAccountAndPerAddress) {
+  // A name no account can have is refused before it counts.
+  EXPECT_EQ(sign_in(*web_, std::string(65, 'p'), "x").status, 400);
+  EXPECT_EQ(sign_in(*web_, std::string("pi\0a", 4), "x").status, 400);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(sign_in(*web_, "pia", "wrong guess").status, 401);
   // Past five failures the right password is refused too, for the window.
   const Answer throttled = sign_in(*web_, "pia", kPassword);
