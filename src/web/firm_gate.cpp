@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "base/terminal_text.h"
+#include "planning/number_forms.h"
 #include "web/api_error.h"
 
 namespace zor::web {
@@ -119,6 +120,16 @@ std::optional<Audited> audited(const httplib::Request& req, const httplib::Respo
 }
 
 }  // namespace
+
+std::string audit_csv(const std::vector<workspace::AuditEntry>& entries) {
+  using planning::csv_field;
+  std::string csv = "at,account,action,family,detail\r\n";
+  for (const workspace::AuditEntry& e : entries) {
+    csv += csv_field(e.at) + "," + csv_field(e.account) + "," + csv_field(e.action) + "," +
+           (e.family_id ? std::to_string(*e.family_id) : std::string()) + "," + csv_field(e.detail) + "\r\n";
+  }
+  return csv;
+}
 
 std::optional<NeededRight> needed_right(const std::string& method, const std::string& path) {
   if (path == "/api/sign-in" || path == "/api/access" || path.starts_with("/client/")) return std::nullopt;
@@ -297,7 +308,7 @@ void FirmGate::family_audit(const httplib::Request& req, httplib::Response& res)
 
 void FirmGate::firm_audit(const httplib::Request&, httplib::Response& res) const {
   res.set_header("Content-Disposition", "attachment; filename=\"audit.csv\"");
-  res.set_content(workspace::audit_csv(directory_.audit()), "text/csv; charset=utf-8");
+  res.set_content(audit_csv(directory_.audit()), "text/csv; charset=utf-8");
 }
 
 void FirmGate::links(const httplib::Request& req, httplib::Response& res) const {

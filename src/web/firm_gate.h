@@ -38,6 +38,10 @@ struct NeededRight {
 // Nothing for the paths that need no session (sign-in, a client's link).
 std::optional<NeededRight> needed_right(const std::string& method, const std::string& path);
 
+// The firm's audit trail as CSV: at,account,action,family,detail, each
+// field as the planning answers' CSV writes it.
+std::string audit_csv(const std::vector<workspace::AuditEntry>& entries);
+
 class FirmGate {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;

@@ -437,25 +437,4 @@ void FirmDirectory::revoke_link(std::int64_t family_id, std::int64_t link_id) {
   if (!changed_a_row(done)) throw WorkspaceError(Kind::not_found, "the family has no such link");
 }
 
-std::string audit_csv(const std::vector<AuditEntry>& entries) {
-  // Quoted as RFC 4180 asks (a field with a comma, a quote or a line break
-  // in quotes, its quotes doubled): five fields, nothing a library is
-  // needed for.
-  auto field = [](const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-      if (c == '"') quoted += '"';
-      quoted += c;
-    }
-    return quoted + "\"";
-  };
-  std::string csv = "at,account,action,family,detail\r\n";
-  for (const AuditEntry& e : entries) {
-    csv += field(e.at) + "," + field(e.account) + "," + field(e.action) + "," +
-           (e.family_id ? std::to_string(*e.family_id) : std::string()) + "," + field(e.detail) + "\r\n";
-  }
-  return csv;
-}
-
 }  // namespace zor::workspace

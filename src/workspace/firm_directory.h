@@ -149,7 +149,4 @@ class FirmDirectory {
   pg::Connections& connections_;
 };
 
-// The firm's audit trail as CSV: at,account,action,family,detail.
-std::string audit_csv(const std::vector<AuditEntry>& entries);
-
 }  // namespace zor::workspace

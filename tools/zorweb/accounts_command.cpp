@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/terminal_text.h"
+#include "web/firm_gate.h"
 #include "workspace/postgres_store.h"
 
 namespace zor::zorweb {
@@ -100,7 +101,7 @@ int account_command(const std::vector<std::string>& words, const std::optional<s
 int audit_command(const std::string& where, std::ostream& out) {
   const auto store = workspace::open_store(where);
   const auto directory = firm_of(*store, where);
-  out << workspace::audit_csv(directory->audit());
+  out << web::audit_csv(directory->audit());
   return 0;
 }
 
