@@ -38,8 +38,9 @@ using workspace::WorkspaceError;
 using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
-constexpr const char* kAccessPath = "/api/access";
 constexpr std::size_t kMaxNotesCharacters = 10000;
+// Answered before a token or a sign-in: whether this server signs planners in.
+constexpr const char* kAccessPath = "/api/access";
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
