@@ -246,6 +246,18 @@ TEST_F(FirmTest, ASessionEndsAtSignOutAndItsCookieIsRefusedWhenReplayed) {
                                                            value + "' OR encode(request_token_hash, 'hex') = '" + value + "'"),
             "0\n");
 
+  // Behind a proxy that serves the page over TLS the cookie is Secure.
+  httplib::Client proxied("127.0.0.1", web_->port());
+  const Answer over_tls = call(proxied, "POST", "/api/sign-in", Json{{"name", "pia"}, {"password", kPassword}},
+                               {{"Origin", web_->origin()}, {"X-Forwarded-Proto", "https"}});
+  EXPECT_NE(over_tls.header("Set-Cookie").find("; Secure"), std::string::npos) << over_tls.header("Set-Cookie");
+  // A session past its time (the database's clock moved past it) opens nothing.
+  Signed lapsed = signed_in(*web_, "paul");
+  ASSERT_EQ(call(*lapsed.client, "GET", "/api/families").status, 200);
+  PostgresServer::shared()->sql(database_, "UPDATE sessions SET expires_at = now() - interval '1 second' WHERE account_id = "
+                                           "(SELECT id FROM accounts WHERE name = 'paul')");
+  EXPECT_EQ(call(*lapsed.client, "GET", "/api/families").status, 401);
+
   EXPECT_EQ(call(*pia.client, "POST", "/api/sign-out").status, 204);
   EXPECT_EQ(call(*pia.client, "GET", "/api/families").status, 401);
   EXPECT_EQ(call(*pia.client, "GET", "/api/session").status, 401);
