@@ -21,6 +21,7 @@
 #include "web/api_plan.h"
 #include "web/connection_front.h"
 #include "web/family_events.h"
+#include "web/firm_gate.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
 #include "web/report_run.h"
@@ -38,6 +39,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
+// Answered before a token or a sign-in: whether this server signs planners in.
+constexpr const char* kAccessPath = "/api/access";
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
@@ -365,6 +368,7 @@ class WebServer::Impl {
         risk_bounds_(risk_bounds_of(options_.risk)),
         risk_gate_(risk_gate_limits_of(options_.risk)),
         planning_(planning_limits_of(options_.planning)) {
+    if (options_.firm) firm_ = std::make_unique<FirmGate>(*options_.firm);
     const CompanionTools& tools = options_.tools;
     if (!tools.exported_numbers || !tools.readable_plan) {
       throw std::invalid_argument("the server needs the companion tools' functions");
@@ -380,7 +384,9 @@ class WebServer::Impl {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       try {
         policy_.check(req.method, header(req, "Host"), header(req, "Origin"), header(req, kTokenHeader),
-                      req.path.starts_with("/api/") || !options_.files.count(req.path));
+                      !firm_ && req.path != kAccessPath &&
+                          (req.path.starts_with("/api/") || !options_.files.count(req.path)));
+        if (firm_ && req.path.starts_with("/api/")) firm_->check(req);
         // The path and the query's parameters, as decoded, are text.
         if (!is_utf8(req.path)) throw ApiError(400, "", "the path is not UTF-8 text");
         for (const auto& [name, value] : req.params) {
@@ -388,6 +394,9 @@ class WebServer::Impl {
         }
       } catch (const ApiError& e) {
         answer_error(res, e);
+        return httplib::Server::HandlerResponse::Handled;
+      } catch (const WorkspaceError& e) {
+        answer_error(res, api_error_of(e));
         return httplib::Server::HandlerResponse::Handled;
       }
       return httplib::Server::HandlerResponse::Unhandled;
@@ -464,9 +473,16 @@ class WebServer::Impl {
   // Every API handler: an ApiError or a workspace error becomes its answer.
   template <class Handler>
   httplib::Server::Handler handle(Handler handler) {
+    return handle_function([this, handler](const httplib::Request& req, httplib::Response& res) {
+      (this->*handler)(req, res);
+    });
+  }
+
+  httplib::Server::Handler handle_function(FirmGate::Handler handler) {
     return [this, handler](const httplib::Request& req, httplib::Response& res) {
       try {
-        (this->*handler)(req, res);
+        handler(req, res);
+        if (firm_) firm_->audit(req, res);
       } catch (const ApiError& e) {
         answer_error(res, e);
       } catch (const WorkspaceError& e) {
@@ -506,6 +522,14 @@ class WebServer::Impl {
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
     server_.Get("/api/events", handle(&Impl::family_events));
+    // Before a token or a sign-in: how this server is entered.
+    server_.Get(kAccessPath, [this](const httplib::Request&, httplib::Response& res) {
+      answer_json(res, 200, Json{{"sign_in", firm_ != nullptr}});
+    });
+    if (firm_) {
+      firm_->add_routes(server_, [this](FirmGate::Handler h) { return handle_function(std::move(h)); });
+      server_.Get(R"(/client/[0-9a-f]{64})", handle(&Impl::client_handout));
+    }
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
         res.set_content(file.bytes, file.content_type);
@@ -517,7 +541,9 @@ class WebServer::Impl {
 
   void list_families(const httplib::Request& req, httplib::Response& res) {
     Json list = Json::array();
-    for (const Family& f : workspace_.list_families(req.get_param_value("name"))) list.push_back(family_json(f));
+    std::vector<Family> families = workspace_.list_families(req.get_param_value("name"));
+    if (firm_) families = firm_->visible(req, std::move(families));
+    for (const Family& f : families) list.push_back(family_json(f));
     answer_json(res, 200, Json{{"families", list}});
   }
 
@@ -535,6 +561,7 @@ class WebServer::Impl {
   void create_family(const httplib::Request& req, httplib::Response& res) {
     const NewFamily family = read_new_family(body_object(req));
     const Family created = workspace_.create_family(family.name, family.notes, family.plan.dump(), "created");
+    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), family.checks));
   }
 
@@ -682,6 +709,7 @@ class WebServer::Impl {
     const ImportedFamily imported = read_import(req);
     const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
                                                     imported.record_files);
+    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), imported.checks));
   }
 
@@ -730,8 +758,12 @@ class WebServer::Impl {
 
   CheckedRevision checked_revision(const httplib::Request& req) const {
     const RevisionAsked asked = revision_asked(req);
-    CheckedRevision out{asked.revision, asked.date, {}};
-    out.plan = planning_.run([stored = stored_plan(path_number(req, 1), out.revision), date = out.date] {
+    return checked(path_number(req, 1), asked.revision, asked.date);
+  }
+
+  CheckedRevision checked(std::int64_t id, const Revision& revision, CalendarDate date) const {
+    CheckedRevision out{revision, date, {}};
+    out.plan = planning_.run([stored = stored_plan(id, out.revision), date = out.date] {
       try {
         return checked_document(stored, date, "plan", 422);
       } catch (const ApiError& e) {
@@ -751,8 +783,11 @@ class WebServer::Impl {
   };
 
   EncodedRevision encoded_revision(const httplib::Request& req) const {
-    const std::int64_t id = path_number(req, 1);
     CheckedRevision checked = checked_revision(req);
+    return encoded(path_number(req, 1), std::move(checked));
+  }
+
+  EncodedRevision encoded(std::int64_t id, CheckedRevision checked) const {
     EncodedRevision out{std::move(checked.revision), checked.date, std::move(checked.plan), {}};
     const auto record_files = workspace_.record_files(id);
     const PlanFiles existing =
@@ -848,6 +883,19 @@ class WebServer::Impl {
     res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
     name_revision(res, encoded.revision);
     res.set_content(printed_pages_pdf(report.printer_bytes, paper), "application/pdf");
+  }
+
+  // A client's link: the report's pages of the one revision it was made
+  // for, as of today, on letter paper.
+  void client_handout(const httplib::Request& req, httplib::Response& res) {
+    const workspace::ClientLink link = firm_->client_link(req);
+    const EncodedRevision encoded =
+        this->encoded(link.family_id, checked(link.family_id, workspace_.revision(link.family_id, link.revision), today()));
+    const ExactReport report = exact_report(encoded);
+    res.set_header("Content-Disposition", "inline; filename=\"report.pdf\"");
+    name_revision(res, encoded.revision);
+    res.set_content(printed_pages_pdf(report.printer_bytes, "letter"), "application/pdf");
+    firm_->record_client_view(link);
   }
 
   // --- checks -----------------------------------------------------------------
@@ -1025,6 +1073,7 @@ class WebServer::Impl {
   Listener server_;
   std::unique_ptr<ConnectionFront> front_;
   std::atomic<bool> stop_asked_{false};
+  std::unique_ptr<FirmGate> firm_;
 };
 
 WebServer::WebServer(Workspace& workspace, ServerOptions options)
@@ -1045,7 +1094,8 @@ std::string WebServer::url_to_open() const {
   std::string host = impl_->options().host;
   if (host == "0.0.0.0" || host == "::" || host == "[::]") host = "localhost";
   if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
-  return "http://" + host + ":" + std::to_string(port_) + "/#token=" + impl_->options().token;
+  const std::string page = "http://" + host + ":" + std::to_string(port_) + "/";
+  return impl_->options().firm ? page : page + "#token=" + impl_->options().token;
 }
 
 }  // namespace zor::web

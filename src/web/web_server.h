@@ -19,6 +19,7 @@
 #include "input/plan.h"
 #include "web/planning_gate.h"
 #include "web/request_reader.h"
+#include "workspace/firm_directory.h"
 #include "workspace/workspace.h"
 
 namespace zor::web {
@@ -69,6 +70,8 @@ struct ServerOptions {
   EdgeOptions edge;
   // The planning layer's work of one request (slots 0: one a core).
   PlanningLimits planning{0};
+  // A firm's accounts (web/firm_gate.h) in place of the token; none: the token.
+  workspace::FirmDirectory* firm = nullptr;
 };
 
 class WebServer {
@@ -91,7 +94,8 @@ class WebServer {
   // The risk options in effect (the defaults of this machine filled in).
   RiskOptions risk_options() const;
   // The address to open, with the token in the fragment (which the browser
-  // keeps to itself: it is sent to no server and written to no log).
+  // keeps to itself: it is sent to no server and written to no log); with a
+  // firm's accounts, the page's address alone (it asks to sign in).
   std::string url_to_open() const;
 
  private:

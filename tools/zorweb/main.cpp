@@ -11,6 +11,10 @@
 //                                  every family of one workspace into another
 //   zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR ...
 //                                  every family's client report (zorweb/handouts.h)
+//   zorweb account add|list|disable|reset [NAME] [--role R] --workspace DB
+//                                  a firm's accounts (zorweb/accounts_command.h)
+//   zorweb audit --csv --workspace DB
+//                                  the firm's audit trail
 
 #include <pthread.h>
 #include <signal.h>
@@ -49,6 +53,7 @@
 #include "workspace/workspace_copy.h"
 #include "zorplan/plan_files.h"
 #include "pages/page_renderer.h"
+#include "zorweb/accounts_command.h"
 #include "zorweb/companion_tools.h"
 #include "zorweb/handouts.h"
 
@@ -67,6 +72,9 @@ constexpr const char* kUsage =
     "       zorweb workspace copy FROM TO [--merge]\n"
     "       zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]\n"
     "                       [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]\n"
+    "       zorweb account add NAME --role administrator|planner|assistant --workspace DB\n"
+    "       zorweb account list|disable NAME|reset NAME --workspace DB\n"
+    "       zorweb audit --csv --workspace DB\n"
     "\n"
     "  (no command)  serves the workbench on ADDR:PORT (default: 127.0.0.1 on a\n"
     "                free port) and prints the address to open; stops on SIGINT\n"
@@ -88,6 +96,13 @@ constexpr const char* kUsage =
     "                when families' names make one file name), on --jobs\n"
     "                workers (default: one per core); the exit status is the\n"
     "                number of handouts that failed\n"
+    "  account       a firm's accounts in its PostgreSQL workspace: add one\n"
+    "                (the password is read from the terminal without echo, or\n"
+    "                as one line from standard input), list them, disable one\n"
+    "                or reset its password (both end its sessions). Once the\n"
+    "                database has an account, zorweb serves it to signed-in\n"
+    "                accounts only, in place of the token\n"
+    "  audit         writes the firm's audit trail as CSV\n"
     "\n"
     "A workspace is a SQLite file or, given as postgresql://... or a libpq\n"
     "connection string (host=... dbname=...), a PostgreSQL database that\n"
@@ -128,6 +143,9 @@ struct Arguments {
   std::optional<std::string> paper;
   std::optional<std::string> planner;
   std::optional<std::string> firm;
+  // account, audit
+  std::optional<std::string> role;
+  bool csv = false;
 };
 
 int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
@@ -186,6 +204,10 @@ Arguments parse_arguments(int argc, char** argv) {
       out.planner = value();
     } else if (arg == "--firm") {
       out.firm = value();
+    } else if (arg == "--role") {
+      out.role = value();
+    } else if (arg == "--csv") {
+      out.csv = true;
     } else if (arg == "--merge") {
       out.merge = true;
     } else if (arg == "--help") {
@@ -322,6 +344,9 @@ int serve(const Arguments& args) {
     workspace.create_family("Sample family", "The made-up family of the sample plan.",
                             zor::web::plan_json_of(zor::sample_document()).dump(), "created");
   }
+  // A firm's database with accounts is served to its signed-in accounts.
+  const auto firm = zor::zorweb::firm_directory_of(workspace);
+  if (firm && firm->has_accounts()) options.firm = firm.get();
 
   zor::web::WebServer server(workspace, options);
   const int port = server.bind();
@@ -336,7 +361,9 @@ int serve(const Arguments& args) {
             << "zorweb: listening on " << (options.host.find(':') != std::string::npos ? "[" + options.host + "]"
                                                                                      : options.host)
             << ":" << port << "\n";
-  if (!loopback) {
+  if (options.firm) {
+    std::cout << "zorweb: the firm's accounts sign in (zorweb account list)\n";
+  } else if (!loopback) {
     std::cout << "zorweb: reachable from other machines over plain HTTP; keep the token to those who may use it\n";
   }
   const zor::web::RiskOptions risk = server.risk_options();
@@ -587,6 +614,13 @@ int main(int argc, char** argv) {
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
     if (!args.positional.empty() && args.positional[0] == "workspace") return copy_workspace(args);
     if (!args.positional.empty() && args.positional[0] == "handouts") return write_handouts(args);
+    if (!args.positional.empty() && args.positional[0] == "account") {
+      return zor::zorweb::account_command(args.positional, args.role, workspace_path(args), std::cout);
+    }
+    if (!args.positional.empty() && args.positional[0] == "audit") {
+      if (!args.csv || args.positional.size() != 1) throw UsageError("audit takes --csv");
+      return zor::zorweb::audit_command(workspace_path(args), std::cout);
+    }
     return ended(serve(args));
   } catch (const UsageError& e) {
     std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;
