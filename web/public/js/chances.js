@@ -17,7 +17,7 @@ export const DEFAULT_TARGET_PERCENT = 90;
 // The target chance's field with its slider (whole percents from 50 to 99
 // by the arrow keys; any figure the plan takes may be typed).
 export function targetChanceField(editor) {
-  return numberField(editor, {
+  const field = numberField(editor, {
     path: TARGET_PATH,
     label: 'Target chance of success (%)',
     help: 'The chance of every school year paid that the extra deposits are worked out to reach, kept with the plan; '
@@ -25,6 +25,11 @@ export function targetChanceField(editor) {
     placeholder: String(DEFAULT_TARGET_PERCENT),
     slider: { label: 'Target chance', min: 50, max: 99, step: 1, unit: '%' },
   });
+  // Left empty, the slider stands at the target that applies.
+  const range = field.querySelector('input[type="range"]');
+  const typed = field.querySelector('input.number');
+  if (range && typed.value.trim() === '') range.value = String(DEFAULT_TARGET_PERCENT);
+  return field;
 }
 
 // A target (a fraction) in percent as it was set: 0.9 → "90 %", 0.855 →
