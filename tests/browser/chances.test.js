@@ -171,7 +171,8 @@ for (const width of [1280, 390]) {
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
       assert.ok(overflow <= 0, `the tab scrolls sideways by ${overflow} px`);
       assert.deepEqual(await accessibilityProblems(page), []);
-      await page.screenshot({ path: path.join(h.artifactsDir(), `scenario-chances-${width}.png`), fullPage: true });
+      await page.getByRole('region', { name: 'Side by side' })
+        .screenshot({ path: path.join(h.artifactsDir(), `scenario-chances-${width}.png`) });
       watch.assertClean();
     }, { page: { width, height: 900 } });
   });

@@ -81,7 +81,7 @@ class ClientReportError : public std::runtime_error {
 struct ClientReport {
   std::string pdf;            // the PDF's bytes
   std::string family_name;    // as the cover shows it
-  int typeset_pages = 0;      // the cover, summary and scenario pages
+  int typeset_pages = 0;      // the cover, summary, scenario and chance pages
   int exact_pages = 0;        // the exact report's pages after them
   std::string printer_bytes;  // the exact report as the report program printed it
   std::vector<std::string> warnings;  // the plan's warnings (planning/plan_checks.h), in plain words

@@ -7,7 +7,7 @@
 // section and the scenarios both read; `zorplan risk --scenario NAME` of the
 // same plan gives the same figures.
 
-import { api } from './api.js';
+import { api, ApiFailure } from './api.js';
 import { numberField } from './fields.js';
 import { whole, monthly, chance } from './format.js';
 
@@ -65,11 +65,22 @@ export function chanceCells(risk, who, planTarget) {
 // Asks for the risk answer of the plan as written (index 0 of the
 // comparison) and of each scenario at once; onEach(index, answer or Error)
 // as each comes. Resolves when all have.
+// A scenario the server's risk gate turns away (503: as many runs as it
+// takes, and as many waiting) is asked again after the second its answer
+// says, a few times.
 export function askChances(doc, comparison, onEach) {
+  const ask = async (query, tries) => {
+    try {
+      return await api('POST', '/api/risk', { json: doc, query });
+    } catch (e) {
+      if (!(e instanceof ApiFailure) || e.status !== 503 || tries <= 1) throw e;
+      await new Promise((resolve) => { setTimeout(resolve, 1000); });
+      return ask(query, tries - 1);
+    }
+  };
   return Promise.all(comparison.scenarios.map((scenario, i) => {
     const query = scenario.base ? {} : { scenario: scenario.name };
-    return api('POST', '/api/risk', { json: doc, query })
-      .then((answer) => onEach(i, answer), (e) => onEach(i, e));
+    return ask(query, 3).then((answer) => onEach(i, answer), (e) => onEach(i, e));
   }));
 }
 
