@@ -8,7 +8,7 @@
 
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, announce, scrollFrame, redraw } from './dom.js';
-import { whole, share, monthly, chance } from './format.js';
+import { whole, share, monthly } from './format.js';
 import { parseNumber, choiceButtons } from './fields.js';
 import { presets, presetTitle } from './presets.js';
 import { scenarioChart, scenarioChartParts } from './charts.js';
@@ -366,7 +366,7 @@ export async function scenariosView(panel, family) {
   };
 
   // The chance cells of scenario `s` from its risk answer (or Error), in
-  // place, and the chart's chance.
+  // place.
   const fillChances = (s, risk, planTarget) => {
     for (const row of compareSlot.querySelectorAll(`tr[data-scenario="${s}"]`)) {
       const who = row.dataset.who === 'family' ? 'family' : Number(row.dataset.who);
@@ -375,7 +375,7 @@ export async function scenariosView(panel, family) {
       cells.forEach((cell, i) => {
         const td = tds[tds.length - cells.length + i];
         td.textContent = cell.text;
-        for (const key of ['chance', 'withDeposits', 'perYear']) delete td.dataset[key];
+        for (const key of ['chance', 'perYear']) delete td.dataset[key];
         Object.assign(td.dataset, cell.data);
       });
     }
@@ -427,8 +427,8 @@ export async function scenariosView(panel, family) {
             + (failed.length ? ` Not worked out: ${failed.map((e) => e.message).join('; ')}.` : '');
       });
       if (mine !== sequence) return;
-      // The plan's own answer came first in the table but maybe not first:
-      // the scenarios' cells say "for N %" only where their target differs.
+      // A scenario's cells say "for N %" where its own target differs from
+      // the plan's, which may have come after it.
       risks.forEach((risk, s) => { if (risk) fillChances(s, risk, planTarget ?? (risk.settings || {}).target); });
       panel.dataset.chances = String(mine);
     } catch (e) {
