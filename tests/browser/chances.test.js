@@ -11,6 +11,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const h = require('./support/harness.js');
 const w = require('./support/workbench.js');
 
@@ -50,6 +51,15 @@ async function chancesIn(page, after = 0) {
   await page.waitForFunction((n) => Number(document.querySelector('.tab-panel').dataset.chances || 0) > n, after,
     { polling: 50, timeout: 20000 });
   return page.evaluate(() => Number(document.querySelector('.tab-panel').dataset.chances));
+}
+
+// Waits until the table shown is the newest compared and all its chances
+// have come.
+async function allChancesIn(page) {
+  await page.waitForFunction(() => {
+    const d = document.querySelector('.tab-panel').dataset;
+    return !document.querySelector('.compare-status').textContent.startsWith('Comparing') && d.chances === d.compared;
+  }, null, { polling: 50, timeout: 20000 });
 }
 
 // The page's chance cells: per scenario (table order), per row (child or
@@ -118,7 +128,9 @@ test('each scenario\u2019s chance and deposit for the target equal zorplan risk 
     await page.waitForFunction(() => document.querySelector('.chance-status').textContent.includes('target chance of 85 %'),
       null, { polling: 50, timeout: 20000 });
     seen = await chancesIn(page, seen);
+    // A save compares again: its chances are those read below.
     assert.match(await w.save(page), /^Saved as revision/);
+    await allChancesIn(page);
 
     // The figures shown are those of zorplan risk (--scenario NAME) of the
     // plan as saved.
@@ -147,6 +159,48 @@ test('each scenario\u2019s chance and deposit for the target equal zorplan risk 
     const drawn = await page.getByRole('figure', { name: /^What each scenario needs/ }).evaluate((figure) =>
       window.Chart.getChart(figure.querySelector('canvas')).data.datasets[2].data);
     assert.deepEqual(drawn, answers.map((a) => a.family.chance_paid_in_full * 100));
+    watch.assertClean();
+  });
+});
+
+// One handout, two front ends: the print view's chance cells of the plan
+// and of each scenario are the figures of the chance page of `zorplan
+// report` on the same plan.
+test('the page\u2019s handout and zorplan report carry the same chances of the plan and each scenario', async () => {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+    const plan = await withScenarios(server);
+    await w.openWorkbench(page, server);
+    await w.openFamily(page, server, 1, 'print');
+    const handout = page.getByRole('article', { name: 'Handout' });
+    await handout.getByRole('heading', { name: 'Scenarios side by side' }).waitFor();
+    const shown = await handout.locator('table.compare-table tr.figures-row').evaluateAll((trs) => trs
+      .filter((tr) => tr.dataset.who !== 'family')
+      .map((tr) => [tr.querySelector('th').textContent,
+        ...[...tr.querySelectorAll('td.chance')].map((td) => td.textContent).filter((text) => text !== '')]));
+
+    const dir = h.tempDir('zor-browser-report-');
+    try {
+      const file = path.join(dir, 'plan.json');
+      const pdf = path.join(dir, 'plan.pdf');
+      fs.writeFileSync(file, JSON.stringify(plan));
+      execFileSync(h.programs.zorplan, ['report', file, '-o', pdf, '--date', h.TODAY], { stdio: 'ignore' });
+      // The chance page's child rows: name, chance, extra a year, a month
+      // (its years left aside: the page shows them with the level deposit).
+      const lines = h.pdfText(pdf, ['-layout']).split('\n');
+      const start = lines.findIndex((line) => line.trim() === 'How likely each one is to pay');
+      assert.ok(start > 0);
+      const names = (plan.children || []).map((c) => c.name);
+      const rows = [];
+      for (const line of lines.slice(start)) {
+        const cells = line.trim().replace(/(\d)%/g, '$1 %').split(/\s{2,}/);
+        if (names.includes(cells[0])) rows.push(cells.slice(0, cells.length - 1));
+        if (line.includes('The family\u2019s chance is') || line.includes("The family's chance is")) break;
+      }
+      assert.equal(rows.length, names.length * (1 + SCENARIOS.length));
+      assert.deepEqual(shown, rows);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
     watch.assertClean();
   });
 });
