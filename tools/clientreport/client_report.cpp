@@ -17,6 +17,8 @@
 #include "planning/number_forms.h"
 #include "planning/plan_checks.h"
 #include "planning/summary_forms.h"
+#include "risk/risk_report.h"
+#include "risk/risk_settings.h"
 
 namespace zor::clientreport {
 
@@ -64,6 +66,11 @@ struct Row {
   std::vector<std::string> cells;  // markup
   bool bold = false;
   bool grey = false;
+};
+
+// The risk run of the plan as written or of one of its scenarios.
+struct ScenarioChance {
+  risk::RiskReport report;
 };
 
 // Lays text out on the pages with Pango, top to bottom, starting a new page
@@ -520,6 +527,82 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
   t.end_page();
 }
 
+// A chance in percent to a tenth, never rounded up to a sure thing: 0.9999
+// reads 99.9 %, as the workbench says it.
+std::string chance_words(double chance) {
+  const double tenths = std::floor(chance * 1000) / 10;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", tenths);
+  std::string out = text;
+  if (out.ends_with(".0")) out.resize(out.size() - 2);
+  return out + " %";
+}
+
+// A target chance as it was set: 0.9 reads 90 %, 0.855 reads 85.5 %.
+std::string target_words(double target) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(target * 1e6) / 1e4);
+  return std::string(text) + " %";
+}
+
+// The plan's and each scenario's chance over the market paths, and each
+// child's extra deposit a year for the target chance: the workbench's
+// scenario table's chance columns.
+void chance_pages(Typesetter& t, const planning::Comparison& comparison, const std::vector<ScenarioChance>& chances) {
+  const risk::RiskSettings& plan_settings = chances.front().report.settings;
+  t.heading("How likely each one is to pay", 16);
+  t.paragraph(escaped("The plan as written and each scenario over " + whole_units(static_cast<double>(plan_settings.paths)) +
+                      " market paths (seed " + std::to_string(plan_settings.market.seed) +
+                      "): yearly returns and cost inflation vary around the plan's rates. The chance is that of "
+                      "every school year paid in full; the extra deposit a year, on top of the plan's own, is the "
+                      "smallest that reaches the target chance of " + target_words(plan_settings.target) + "."),
+              kBodySize, 10);
+  const double w = t.width();
+  const std::vector<Column> columns = {{"", w * 0.34},
+                                       {"Chance paid in full", w * 0.18, true},
+                                       {"Extra a year for the target chance", w * 0.22, true},
+                                       {"A month", w * 0.11, true},
+                                       {"Years", w * 0.15, true}};
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < chances.size(); ++i) {
+    const risk::RiskReport& report = chances[i].report;
+    std::string title = "<b>" + escaped(comparison.rows[i].name) + "</b>";
+    if (report.settings.target != plan_settings.target || report.settings.paths != plan_settings.paths) {
+      title += escaped(" (its own: " + whole_units(static_cast<double>(report.settings.paths)) + " paths, target " +
+                       target_words(report.settings.target) + ")");
+    }
+    rows.push_back({{title}});
+    for (const risk::ChildRisk& child : report.children) {
+      const risk::DepositAnswer& d = child.deposit;
+      std::string yearly, monthly, years;
+      if (d.solved) {
+        years = d.window.from == d.window.to ? std::to_string(d.window.from)
+                                             : std::to_string(d.window.from) + "\u2013" + std::to_string(d.window.to);
+        if (!d.reachable) {
+          yearly = "none reaches it";
+        } else if (d.per_year == 0) {
+          yearly = "none needed";
+        } else {
+          yearly = whole_units(d.per_year);
+          monthly = planning::monthly_text(d.per_year);
+        }
+      }
+      const ChildSummary& named = comparison.rows[i].summary.children[static_cast<std::size_t>(child.child - 1)];
+      rows.push_back({{escaped("  " + child_name(named)), chance_words(child.chance), escaped(yearly), monthly,
+                       escaped(years)}});
+    }
+    if (report.children.size() > 1) {
+      rows.push_back({{"  Family", chance_words(report.family.chance), "", "", ""}, true});
+    }
+  }
+  t.table(columns, rows);
+  t.paragraph(escaped("The family's chance is that of every child's every school year paid. A month is a twelfth "
+                      "of the year's deposit, rounded up, for budgeting (the model is yearly). These chances are "
+                      "of the model's market paths, not a promise of what the markets do."),
+              9, 6, 0, true);
+  t.end_page();
+}
+
 // The PDF goes into a string through cairo's stream writer.
 cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -561,6 +644,31 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
   }
   ClientReport out;
   for (const planning::PlanCheck& check : checked.checks) out.warnings.push_back(check.message);
+  // The chances: each run as `zorplan risk` (with --scenario NAME) runs it
+  // with the plan's own risk settings, so the figures are those.
+  std::vector<ScenarioChance> chances;
+  if (!checked.plan.children.empty()) {
+    try {
+      for (std::size_t i = 0; i < comparison.rows.size(); ++i) {
+        const PlanDocument run = comparison.rows[i].base
+                                     ? document
+                                     : risk::scenario_document(document, document.scenarios[i - 1].name);
+        risk::RiskSettings settings = risk::risk_settings_of(run);
+        settings.workers = options.risk_workers;
+        ScenarioChance chance{risk::run_risk(resolve_plan(run, options.date), options.date, settings)};
+        ReportChance& figures = out.chances.emplace_back();
+        figures.name = comparison.rows[i].name;
+        figures.family = chance.report.family.chance;
+        for (const risk::ChildRisk& child : chance.report.children) {
+          figures.children.push_back(child.chance);
+          figures.per_year.push_back(child.deposit.reachable ? std::optional(child.deposit.per_year) : std::nullopt);
+        }
+        chances.push_back(std::move(chance));
+      }
+    } catch (const std::exception& e) {
+      throw ClientReportError(std::string("the chances cannot be worked out: ") + e.what());
+    }
+  }
   // The exact report: the plan through the one encoder, run in memory.
   const PlanFiles files = encode_plan(checked.plan);
   try {
@@ -595,6 +703,7 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
       cover(t, out.family_name, prepared_by, comparison, checked.plan);
       summary_pages(t, comparison.rows.front().summary);
       scenario_pages(t, comparison);
+      if (!chances.empty()) chance_pages(t, comparison, chances);
       out.typeset_pages = t.pages();
     }
     tools::PrinterPageArtist artist(cr, options.paper);

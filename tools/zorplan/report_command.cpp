@@ -104,6 +104,8 @@ std::size_t write_client_reports(const std::vector<ClientReportJob>& jobs, const
   const std::size_t total = jobs.size();
   Progress progress(err, run, total, ::isatty(2) == 1);
   std::atomic<std::size_t> next{0};
+  unsigned workers = run.jobs != 0 ? run.jobs : std::max(1u, std::thread::hardware_concurrency());
+  workers = static_cast<unsigned>(std::min<std::size_t>(workers, total));
   const auto work = [&] {
     clientreport::ReportFonts fonts;  // the worker's, for all its plans
     for (std::size_t i; (i = next.fetch_add(1)) < total;) {
@@ -129,6 +131,8 @@ std::size_t write_client_reports(const std::vector<ClientReportJob>& jobs, const
         report.fallback_family_name = job.fallback_family_name;
         report.paper = run.paper == PaperName::a4 ? kA4 : kLetter;
         report.fonts = &fonts;
+        // Reports side by side each run their chances on one thread.
+        report.risk_workers = workers > 1 ? 1 : 0;
         const clientreport::ClientReport made = clientreport::make_client_report(document, report);
         for (const std::string& warning : made.warnings) {
           progress.warned(shown + ": warning: " + terminal_text(warning));
@@ -140,8 +144,6 @@ std::size_t write_client_reports(const std::vector<ClientReportJob>& jobs, const
       }
     }
   };
-  unsigned workers = run.jobs != 0 ? run.jobs : std::max(1u, std::thread::hardware_concurrency());
-  workers = static_cast<unsigned>(std::min<std::size_t>(workers, total));
   if (workers <= 1) {
     work();
   } else {

@@ -14,6 +14,7 @@ import { api, NoAnswer, serverState, isServerDown } from './api.js';
 import { h, clear, redraw } from './dom.js';
 import { whole, share, monthly, chance, years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart } from './charts.js';
+import { targetChanceField, targetText } from './chances.js';
 
 // --- the figures --------------------------------------------------------------
 
@@ -100,13 +101,13 @@ function figuresView(summary) {
 
 // --- the risk --------------------------------------------------------------------
 
-function riskChanceText(child) {
+function riskChanceText(child, target) {
   const deposit = child.deposit;
   let depositText = '';
   if (deposit) {
-    if (!deposit.reachable) depositText = `; no deposit a year ${years(deposit.from, deposit.to)} reaches 90 %`;
-    else if (deposit.per_year === 0) depositText = '; it reaches 90 % without more deposits';
-    else depositText = `; ${whole(deposit.per_year)} a year more ${years(deposit.from, deposit.to)} reaches 90 %`;
+    if (!deposit.reachable) depositText = `; no deposit a year ${years(deposit.from, deposit.to)} reaches ${target}`;
+    else if (deposit.per_year === 0) depositText = `; it reaches ${target} without more deposits`;
+    else depositText = `; ${whole(deposit.per_year)} a year more ${years(deposit.from, deposit.to)} reaches ${target}`;
   }
   return `a ${chance(child.chance_paid_in_full)} chance that every school year is paid${depositText}`;
 }
@@ -114,6 +115,7 @@ function riskChanceText(child) {
 function riskView(risk, boxes, slot, names) {
   for (const box of boxes.splice(0)) box.destroy();
   const settings = risk.settings || {};
+  const target = targetText(settings.target);
   const children = risk.children || [];
   const family = risk.family || {};
   const famDeposits = children.filter((c) => c.deposit && c.deposit.reachable && c.deposit.per_year > 0);
@@ -124,7 +126,7 @@ function riskView(risk, boxes, slot, names) {
       + (typeof family.chance_with_deposits === 'number' && famDeposits.length
         ? `; ${chance(family.chance_with_deposits)} with the deposits below.` : '.')),
     h('ul', { class: 'risk-children' }, children.map((child) => h('li', {},
-      h('strong', {}, `${names(child)}: `), riskChanceText(child), '.'))),
+      h('strong', {}, `${names(child)}: `), riskChanceText(child, target), '.'))),
     h('p', { class: 'figure-note' },
       `Over ${whole(settings.paths)} market paths (seed ${settings.seed}): yearly returns and cost inflation vary `
       + 'around the plan\u2019s rates.'));
@@ -134,7 +136,7 @@ function riskView(risk, boxes, slot, names) {
   for (const child of children) {
     if (!child.fund_ending_balance || child.fund_ending_balance.length === 0) continue;
     boxes.push(fanChart(names(child), child.fund_ending_balance, risk.percentiles,
-      riskChanceText(child), charts));
+      riskChanceText(child, target), charts));
   }
 }
 
@@ -167,6 +169,7 @@ export function answerPanel(editor) {
     figures,
     h('section', { class: 'subpanel-plain', 'aria-labelledby': 'risk-heading' },
       h('h3', { id: 'risk-heading' }, 'How likely the plan is to pay'),
+      targetChanceField(editor),
       riskSlot),
     h('section', { class: 'subpanel-plain', 'aria-labelledby': 'years-heading' },
       h('h3', { id: 'years-heading' }, 'Year by year'),

@@ -10,8 +10,9 @@ import { api, ApiFailure } from './api.js';
 import { h, clear, uid, scrollFrame } from './dom.js';
 import { refusalNotice } from './report.js';
 import { whole, share, monthly, chance, years } from './format.js';
-import { childCostsChart, cashFlowChart, fanChart, sharesChart, pictureOf } from './charts.js';
-import { compareTable, shareRows } from './scenarios.js';
+import { childCostsChart, cashFlowChart, fanChart, scenarioChart, pictureOf } from './charts.js';
+import { compareTable, scenarioRows } from './scenarios.js';
+import { chanceCells, chancesBasis, targetText } from './chances.js';
 
 const dollars = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', maximumFractionDigits: 0 });
 const money = (value) => (typeof value === 'number' ? dollars.format(value) : String(value ?? ''));
@@ -133,11 +134,11 @@ function chartsSection() {
   return { section, grid };
 }
 
-function riskLine(child, name) {
+function riskLine(child, name, target) {
   const d = child.deposit;
   let more = '';
-  if (d && d.reachable && d.per_year > 0) more = `; ${whole(d.per_year)} a year more ${years(d.from, d.to)} reaches 90 %`;
-  else if (d && !d.reachable) more = '; no deposit of those years reaches 90 %';
+  if (d && d.reachable && d.per_year > 0) more = `; ${whole(d.per_year)} a year more ${years(d.from, d.to)} reaches ${target}`;
+  else if (d && !d.reachable) more = `; no deposit of those years reaches ${target}`;
   return `${name}: a ${chance(child.chance_paid_in_full)} chance that every school year is paid${more}`;
 }
 
@@ -166,6 +167,10 @@ export async function printView(panel, family) {
     soft(api('GET', `${base}/compare`, query)),
   ]);
   const ok = (answer) => answer && !(answer instanceof Error);
+  // Each scenario's chance, as the plan's risk is asked for (its revision).
+  const scenarioRisks = ok(comparison) ? await Promise.all(comparison.scenarios.map((s) => (s.base ? risk
+    : soft(api('GET', `${base}/risk`, { query: { revision: planAnswer.revision, scenario: s.name } }))))) : [];
+  const planTarget = ok(risk) ? risk.settings.target : null;
   const plan = planAnswer.plan;
   const names = (child) => ((plan.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
   const date = refused ? (refused.body.date || '') : report.date;
@@ -207,7 +212,8 @@ export async function printView(panel, family) {
       ok(comparison) ? h('section', { class: 'handout-section', 'aria-labelledby': 'handout-scenarios' },
         h('h2', { id: 'handout-scenarios' }, 'Scenarios side by side'),
         comparison.scenarios.length === 1 ? h('p', {}, 'The plan has no scenarios: the plan as written alone.') : null,
-        compareTable(comparison, plan)) : null,
+        ok(risk) ? h('p', { class: 'figure-note' }, `The chances ${chancesBasis(risk)}.`) : null,
+        compareTable(comparison, plan, (i, who) => chanceCells(scenarioRisks[i] || null, who, planTarget))) : null,
       pagesSlot));
   // Each chart drawn on the page once, then kept as a picture (it prints the
   // same at any paper width).
@@ -222,7 +228,7 @@ export async function printView(panel, family) {
   if (ok(risk)) {
     for (const child of risk.children || []) {
       if (!child.fund_ending_balance || !child.fund_ending_balance.length) continue;
-      const line = riskLine(child, names(child));
+      const line = riskLine(child, names(child), targetText(risk.settings.target));
       const box = fanChart(names(child), child.fund_ending_balance, risk.percentiles, line, charts.grid);
       box.element.append(h('p', { class: 'figure-note' }, `${line}.`));
       pictureOf(box);
@@ -235,6 +241,7 @@ export async function printView(panel, family) {
     const section = panel.querySelector('[aria-labelledby="handout-scenarios"]');
     const grid = h('div', { class: 'chart-grid' });
     section.append(grid);
-    pictureOf(sharesChart(shareRows(comparison), grid), 900, 300);
+    const chances = (i) => (ok(scenarioRisks[i]) ? scenarioRisks[i] : null);
+    pictureOf(scenarioChart(scenarioRows(comparison, chances), grid), 900, 300);
   }
 }

@@ -1,15 +1,18 @@
 // The scenarios tab: named what-ifs written into the plan's [[scenarios]]
 // (higher cost inflation, a school type, saving that starts later, a sum
 // now, another growth rate), each removable; the plan as written and every
-// scenario side by side (POST /api/compare of the plan on the page), and the
-// family's funded share per scenario as a chart.
+// scenario side by side (POST /api/compare of the plan on the page), each
+// one's chance of success over the market paths and its deposit for the
+// target chance (POST /api/risk?scenario=NAME, one request a scenario, each
+// filled in as it comes), and a chart of what each one needs and its chance.
 
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, announce, scrollFrame, redraw } from './dom.js';
 import { whole, share, monthly } from './format.js';
 import { parseNumber, choiceButtons } from './fields.js';
 import { presets, presetTitle } from './presets.js';
-import { sharesChart } from './charts.js';
+import { scenarioChart, scenarioChartParts } from './charts.js';
+import { targetChanceField, chanceCells, askChances, chancesBasis } from './chances.js';
 import { editorFor } from './family.js';
 
 const KINDS = [
@@ -79,14 +82,25 @@ function differenceCells(f, base) {
   const both = typeof f.level_deposit === 'number' && typeof base.level_deposit === 'number';
   const from = f.level_deposit_from_year - base.level_deposit_from_year;
   const to = f.level_deposit_to_year - base.level_deposit_to_year;
-  const shift = (n) => `${n > 0 ? '+' : ''}${n}`;
   return [
     points,
     signed(f.balance - base.balance),
     both ? signed(f.level_deposit - base.level_deposit) : '',
     both ? signed(Math.ceil(f.level_deposit / 12 - 1e-9) - Math.ceil(base.level_deposit / 12 - 1e-9)) : '',
-    from !== 0 || to !== 0 ? `${shift(from)}/${shift(to)} yr` : '',
+    shiftWords(from, to),
   ];
+}
+
+// How a scenario's deposit years move from the plan's, in words: "3 years
+// later" (both the first and the last), "starts 2 years later", "starts 2
+// years later, ends 1 year earlier".
+export function shiftWords(from, to) {
+  const count = (n) => `${Math.abs(n)} ${Math.abs(n) === 1 ? 'year' : 'years'} ${n > 0 ? 'later' : 'earlier'}`;
+  if (from !== 0 && from === to) return count(from);
+  const words = [];
+  if (from !== 0) words.push(`starts ${count(from)}`);
+  if (to !== 0) words.push(`ends ${count(to)}`);
+  return words.join(', ');
 }
 
 function figureCells(f, isChild) {
@@ -101,42 +115,67 @@ function figureCells(f, isChild) {
 
 // The figure columns' titles; each figure cell carries its column's title
 // too, which a narrow screen shows beside the figure (a row is stacked there).
-const FIGURE_COLUMNS = ['Funded share', 'Shortfall (−) or surplus', 'Level deposit a year', 'a month', 'years'];
+// The level deposit is what is needed on top of the plan's own deposits.
+const FIGURE_COLUMNS = ['Funded share', 'Shortfall (−) or surplus', 'Extra deposit needed a year', 'a month', 'years'];
+// With the chances: the chance of every school year paid, and the extra
+// deposit a year (and a month) that reaches the target chance.
+const CHANCE_COLUMNS = ['Chance paid in full', 'Extra a year for the target chance', 'a month for it'];
 
-function figureRow(className, label, cells) {
-  return h('tr', { class: className }, h('th', { scope: 'row' }, label),
-    cells.map((text, i) => h('td', { dataset: { column: FIGURE_COLUMNS[i] } }, text)));
+function figureRow(className, label, cells, chances = null, data = {}) {
+  const columns = [...FIGURE_COLUMNS, ...CHANCE_COLUMNS];
+  return h('tr', { class: className, dataset: data }, h('th', { scope: 'row' }, label),
+    cells.map((text, i) => h('td', { dataset: { column: columns[i] } }, text)),
+    chances ? chances.map((cell, i) => h('td', { class: 'chance', dataset: { column: CHANCE_COLUMNS[i], ...cell.data } }, cell.text))
+      : CHANCE_COLUMNS.map(() => h('td', { class: 'chance' })));
 }
 
-function compareTable(comparison, doc) {
+// The table of the comparison; `chances` (optional) gives a scenario's row
+// of chance cells: chances(s, child) with child a number from 1 or 'family'.
+function compareTable(comparison, doc, chances = null) {
   const rows = [];
   const base = comparison.scenarios.find((s) => s.base) || comparison.scenarios[0];
   const nameOf = (child) => ((doc.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
-  for (const scenario of comparison.scenarios) {
+  const width = String(1 + FIGURE_COLUMNS.length + CHANCE_COLUMNS.length);
+  comparison.scenarios.forEach((scenario, s) => {
     rows.push(h('tr', { class: 'scenario-head' },
-      h('th', { scope: 'rowgroup', colspan: '6' }, scenario.name,
+      h('th', { scope: 'rowgroup', colspan: width }, scenario.name,
         scenario.changes && scenario.changes.length ? h('span', { class: 'changes' }, ` — ${scenario.changes.join('; ')}`) : null)));
-    const line = (label, f, baseFigures, isChild) => {
-      rows.push(figureRow('figures-row', label, figureCells(f, isChild)));
+    const line = (label, f, baseFigures, isChild, who) => {
+      // Each figure row says whose it is, for its chance cells.
+      rows.push(figureRow('figures-row', label, figureCells(f, isChild), chances ? chances(s, who) : null,
+        { scenario: String(s), who: String(who) }));
       if (!scenario.base) rows.push(figureRow('difference-row', 'vs plan as written', differenceCells(f, baseFigures)));
     };
-    scenario.children.forEach((child, c) => line(nameOf(child), child.figures, base.children[c].figures, true));
-    if (scenario.children.length > 1) line('Family', scenario.family.figures, base.family.figures, false);
-  }
+    scenario.children.forEach((child, c) => line(nameOf(child), child.figures, base.children[c].figures, true, c + 1));
+    if (scenario.children.length > 1) line('Family', scenario.family.figures, base.family.figures, false, 'family');
+  });
   return scrollFrame('The scenarios side by side', h('table', { class: 'compare-table' },
     h('caption', {}, `The plan as written and each scenario, on ${comparison.date}`),
     h('thead', {}, h('tr', {},
       h('th', { scope: 'col', class: 'label' }, h('span', { class: 'visually-hidden' }, 'Scenario and child')),
-      FIGURE_COLUMNS.map((title) => h('th', { scope: 'col' }, title)))),
+      FIGURE_COLUMNS.map((title) => h('th', { scope: 'col' }, title)),
+      CHANCE_COLUMNS.map((title) => h('th', { scope: 'col', class: 'chance' }, title)))),
     h('tbody', {}, rows)));
 }
 
-// The family's funded share per scenario (the only child's with one child).
-function shareRows(comparison) {
-  return comparison.scenarios.map((s) => ({
-    name: s.name,
-    share: (s.children.length === 1 ? s.children[0].figures : s.family.figures).funded_share_percent,
-  }));
+// Per scenario, the family's figures the chart draws (the only child's with
+// one child): the extra deposit needed a year and a month (null when no
+// deposit closes it), and its chance once it has come.
+function scenarioRows(comparison, chancesOf = () => null) {
+  return comparison.scenarios.map((s, i) => {
+    const f = (s.children.length === 1 ? s.children[0].figures : s.family.figures);
+    const level = typeof f.level_deposit === 'number' ? f.level_deposit : null;
+    const risk = chancesOf(i);
+    let odds = null;
+    if (risk && risk.family) odds = s.children.length === 1 ? risk.children[0].chance_paid_in_full : risk.family.chance_paid_in_full;
+    return {
+      name: s.name,
+      share: f.funded_share_percent,
+      yearly: level,
+      monthly: level === null ? null : Math.ceil(level / 12 - 1e-9),
+      chance: odds,
+    };
+  });
 }
 
 // --- adding one ----------------------------------------------------------------------
@@ -296,6 +335,7 @@ export async function scenariosView(panel, family) {
   const list = h('div', { class: 'scenario-list' });
   const compareStatus = h('p', { class: 'compare-status', role: 'status' });
   const compareSlot = h('div', { class: 'compare' });
+  const chanceStatus = h('p', { class: 'chance-status', role: 'status' });
   const chartSlot = h('div', { class: 'chart-grid' });
   let chartBox = null;
   let sequence = 0;
@@ -325,24 +365,72 @@ export async function scenariosView(panel, family) {
       }, `Remove "${scenario.name}"`)))));
   };
 
+  // The chance cells of scenario `s` from its risk answer (or Error), in
+  // place.
+  const fillChances = (s, risk, planTarget) => {
+    for (const row of compareSlot.querySelectorAll(`tr[data-scenario="${s}"]`)) {
+      const who = row.dataset.who === 'family' ? 'family' : Number(row.dataset.who);
+      const cells = chanceCells(risk, who, planTarget);
+      const tds = row.querySelectorAll('td');
+      cells.forEach((cell, i) => {
+        const td = tds[tds.length - cells.length + i];
+        td.textContent = cell.text;
+        for (const key of ['chance', 'perYear']) delete td.dataset[key];
+        Object.assign(td.dataset, cell.data);
+      });
+    }
+  };
+
   async function compare() {
     sequence += 1;
     const mine = sequence;
     compareStatus.textContent = 'Comparing…';
     try {
-      const answer = await api('POST', '/api/compare', { json: editor.doc });
+      const doc = structuredClone(editor.doc);
+      const answer = await api('POST', '/api/compare', { json: doc });
       if (mine < shown) return;
       shown = mine;
-      redraw(compareSlot, () => clear(compareSlot).append(compareTable(answer, editor.doc)));
+      const risks = answer.scenarios.map(() => null);
+      let planTarget = null;
+      redraw(compareSlot, () => clear(compareSlot).append(
+        compareTable(answer, editor.doc, (s, who) => chanceCells(null, who, null))));
+      const chartRows = () => scenarioRows(answer, (i) => (risks[i] instanceof Error ? null : risks[i]));
       redraw(chartSlot, () => {
         if (chartBox) chartBox.destroy();
         clear(chartSlot);
-        chartBox = sharesChart(shareRows(answer), chartSlot);
+        chartBox = scenarioChart(chartRows(), chartSlot);
       });
       const count = answer.scenarios.length - 1;
       compareStatus.textContent = count === 0 ? 'No scenarios yet: the plan as written alone, as it stands on this page.'
         : `${count} ${count === 1 ? 'scenario' : 'scenarios'} beside the plan as written, as the plan stands on this page.`;
       panel.dataset.compared = String(mine);
+      if ((doc.children || []).length === 0) {
+        chanceStatus.textContent = 'No chances: the plan has no children yet.';
+        panel.dataset.chances = String(mine);
+        return;
+      }
+      let done = 0;
+      const total = answer.scenarios.length;
+      chanceStatus.textContent = `Working out the chances: 0 of ${total}…`;
+      delete panel.dataset.chances;
+      await askChances(doc, answer, (s, risk) => {
+        if (mine !== sequence) return;
+        done += 1;
+        risks[s] = risk;
+        if (s === 0 && !(risk instanceof Error)) planTarget = risk.settings.target;
+        fillChances(s, risk, planTarget ?? (risk.settings || {}).target);
+        if (chartBox) chartBox.update(scenarioChartParts(chartRows()));
+        const failed = risks.filter((r) => r instanceof Error);
+        const basis = risks[0] && !(risks[0] instanceof Error) ? `, ${chancesBasis(risks[0])}` : '';
+        chanceStatus.textContent = done < total ? `Working out the chances: ${done} of ${total}${basis}…`
+          : `Chances of every school year paid${basis}.`
+            + (failed.length ? ` Not worked out: ${failed.map((e) => e.message).join('; ')}.` : '');
+      });
+      if (mine !== sequence) return;
+      // A scenario's cells say "for N %" where its own target differs from
+      // the plan's, which may have come after it.
+      risks.forEach((risk, s) => { if (risk) fillChances(s, risk, planTarget ?? (risk.settings || {}).target); });
+      panel.dataset.chances = String(mine);
     } catch (e) {
       if (mine < shown) return;
       shown = mine;
@@ -415,7 +503,9 @@ export async function scenariosView(panel, family) {
       addForm(editor, () => { showList(); compareSoon(); })),
     h('section', { class: 'panel', 'aria-labelledby': 'compare-heading' },
       h('h2', { id: 'compare-heading' }, 'Side by side'),
+      targetChanceField(editor),
       compareStatus,
+      chanceStatus,
       compareSlot,
       chartSlot));
   showList();
@@ -424,6 +514,6 @@ export async function scenariosView(panel, family) {
   else compareChecked();
 }
 
-// For the handout: the comparison of a stored revision, as a table and a
-// chart's picture source.
-export { compareTable, shareRows };
+// For the handout: the comparison of a stored revision, as a table and the
+// rows of its chart.
+export { compareTable, scenarioRows };
