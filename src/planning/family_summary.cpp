@@ -168,6 +168,7 @@ FamilySummary summarize(const Plan& plan, const CalendarDate& date, const std::v
     summary.figures = figures_of(child);
     summary.figures.one_sum_now = now[static_cast<std::size_t>(child.child - 1)];
     summary.figures.level = level[static_cast<std::size_t>(child.child - 1)];
+    summary.assumptions.saving = summary.figures.level.window;
     family.cost_today += summary.figures.cost_today;
     family.cost_when_paid += summary.figures.cost_when_paid;
     family.unpaid_costs += summary.figures.unpaid_costs;

@@ -185,11 +185,6 @@ struct PlanSave {
 
 // ---------------------------------------------------------------------------
 
-std::string date_text(CalendarDate d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
 
 Json family_json(const Family& f) {
   return Json{{"id", f.id},           {"name", f.name},     {"notes", f.notes}, {"created_at", f.created_at},
@@ -267,7 +262,7 @@ bool same_name(std::string a, std::string b) {
 // A refusal of the plan on a date: the answer says which date.
 ApiError with_date(const ApiError& e, CalendarDate date) {
   Json extra = e.extra();
-  extra["date"] = date_text(date);
+  extra["date"] = iso_date_text(date);
   return ApiError(e.status(), e.field(), e.reason(), extra);
 }
 
@@ -791,7 +786,7 @@ class WebServer::Impl {
       numbers = options_.tools.exported_numbers(files, static_cast<std::int16_t>(date.year), csv);
     } catch (const RunError& e) {
       throw ApiError(422, field, std::string("the model refuses the plan: ") + e.what(),
-                     Json{{"date", date_text(date)}});
+                     Json{{"date", iso_date_text(date)}});
     }
     res.set_header("Content-Disposition", std::string("attachment; filename=\"numbers.") + (csv ? "csv" : "json") + "\"");
     res.set_content(numbers, csv ? "text/csv; charset=utf-8" : "application/json");
@@ -835,7 +830,7 @@ class WebServer::Impl {
     answer_json(res, 200,
                 Json{{"family_id", path_number(req, 1)},
                      {"revision", encoded.revision.number},
-                     {"date", date_text(encoded.date)},
+                     {"date", iso_date_text(encoded.date)},
                      {"pages", printed_page_texts(report.printer_bytes)}});
   }
 
@@ -856,7 +851,7 @@ class WebServer::Impl {
   // zorplan check reads a file): its errors and warnings as of the date.
   void check_text(const httplib::Request& req, httplib::Response& res) {
     const CalendarDate date = date_param(req).value_or(today());
-    Json answer{{"date", date_text(date)}};
+    Json answer{{"date", iso_date_text(date)}};
     const Json checks = checks_json(
         planning_.run([text = std::string(plan_body(req)), date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
@@ -868,7 +863,7 @@ class WebServer::Impl {
     const RevisionAsked asked = revision_asked(req);
     Json answer{{"family_id", path_number(req, 1)},
                 {"revision", asked.revision.number},
-                {"date", date_text(asked.date)}};
+                {"date", iso_date_text(asked.date)}};
     const Json checks = checks_json(planning_.run(
         [text = asked.revision.document, date = asked.date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];

@@ -26,6 +26,7 @@ using planning::ChildSummary;
 using planning::ClosingDeposit;
 using planning::FamilySummary;
 using planning::SummaryFigures;
+using planning::signed_units;
 using planning::whole_units;
 
 constexpr const char* kFontFamily = "DejaVu Sans";
@@ -449,18 +450,9 @@ void summary_pages(Typesetter& t, const FamilySummary& summary) {
   t.end_page();
 }
 
-std::string signed_units(double value) {
-  const std::string text = whole_units(value);
-  return value > 0 && text != "0" ? "+" + text : text;
-}
-
 std::string points_text(const SummaryFigures& f, const SummaryFigures& base) {
   if (!f.funded_share || !base.funded_share) return "";
-  const double points = std::floor(*f.funded_share * 10) / 10 - std::floor(*base.funded_share * 10) / 10;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%+.1f", points);
-  const std::string text = buffer;
-  return text == "+0.0" || text == "-0.0" ? "0" : text;
+  return planning::share_points_text(*f.funded_share, *base.funded_share);
 }
 
 void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
@@ -503,7 +495,7 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
       std::string yearly, monthly;
       if (d.yearly && b.level.yearly) {
         yearly = signed_units(*d.yearly - *b.level.yearly);
-        monthly = signed_units(std::ceil(*d.yearly / 12 - 1e-9) - std::ceil(*b.level.yearly / 12 - 1e-9));
+        monthly = signed_units(planning::budget_monthly(*d.yearly) - planning::budget_monthly(*b.level.yearly));
       }
       rows.push_back({{"", points_text(f, b), signed_units(f.balance - b.balance), yearly, monthly, ""}, false, true});
     };

@@ -58,7 +58,7 @@ function figuresTable(caption, labelTitle, labels, series, format) {
       series.map((s) => h('th', { scope: 'col' }, s.label)))),
     h('tbody', {}, labels.map((label, i) => h('tr', {},
       h('th', { scope: 'row' }, String(label)),
-      series.map((s) => h('td', {}, format(s.data[i])))))));
+      series.map((s) => h('td', {}, format(s.data[i], i)))))));
 }
 
 // A chart with nothing to draw: no figure, or every figure 0 (a scale of
@@ -269,14 +269,17 @@ export function fanChart(name, balances, percentiles, chanceText, parent) {
 
 // --- funded share per scenario --------------------------------------------------
 
+// rows: [{name, share, text}], the share a number to draw and `text` the
+// server's words for it.
 export function sharesChart(rows, parent) {
   const labels = rows.map((r) => r.name);
+  const shareText = (_value, i) => rows[i].text ?? 'no school costs';
   const series = [{ label: 'Funded share (%)', data: rows.map((r) => r.share) }];
   const options = baseOptions({ yTitle: 'Funded share (%)', xTitle: 'Scenario' });
   options.scales.y.ticks.callback = (value) => `${value} %`;
   options.scales.y.min = 0;
   options.scales.y.suggestedMax = 100;
-  options.plugins.tooltip.callbacks.label = (item) => `${item.dataset.label}: ${formatShare(item.parsed.y)}`;
+  options.plugins.tooltip.callbacks.label = (item) => `${item.dataset.label}: ${shareText(item.parsed.y, item.dataIndex)}`;
   options.plugins.legend.display = false;
   const config = {
     type: 'bar',
@@ -297,16 +300,10 @@ export function sharesChart(rows, parent) {
     labels,
     labelTitle: 'Scenario',
     series,
-    format: formatShare,
+    format: shareText,
     config,
     parent,
   });
-}
-
-function formatShare(value) {
-  if (typeof value !== 'number') return 'no school costs';
-  const text = (Math.floor(value * 10) / 10).toFixed(1);
-  return `${text.endsWith('.0') ? text.slice(0, -2) : text} %`;
 }
 
 // A chart drawn once at a fixed size and kept as a picture, for the handout
