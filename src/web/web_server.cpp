@@ -14,6 +14,7 @@
 #include "base/terminal_text.h"
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
+#include "planfile/plan_limits.h"
 #include "platform/posix_platform.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
@@ -500,6 +501,7 @@ class WebServer::Impl {
     server_.Get(family + "/compare", handle(&Impl::family_compare));
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
+    server_.Get("/api/limits", handle(&Impl::limits));
     server_.Get("/api/events", handle(&Impl::family_events));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
@@ -957,6 +959,12 @@ class WebServer::Impl {
   void presets(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {});
     answer_planning_json(res, presets_answer());
+  }
+
+  // How many children, cost groups, deposit years and scenarios a plan holds.
+  void limits(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {});
+    answer_planning_json(res, planfile::plan_limits_json().dump(2) + "\n");
   }
 
   void family_solve(const httplib::Request& req, httplib::Response& res) {

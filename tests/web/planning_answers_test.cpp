@@ -412,6 +412,27 @@ TEST_F(PlanningAnswersTest, ThePresetsAreZorplans) {
   EXPECT_EQ(answer_of(httplib::Client("127.0.0.1", server->port()).Get("/api/presets")).status, 401);
 }
 
+// The page offers a child, a cost group or a deposit year while the plan
+// has room, by these figures: what the record files hold.
+TEST_F(PlanningAnswersTest, TheLimitsAreWhatAPlanMayHold) {
+  const Answer limits = call(*client, "GET", "/api/limits");
+  ASSERT_EQ(limits.status, 200) << limits.shown();
+  EXPECT_EQ(limits.body, (Json{{"children", 7}, {"cost_groups", 4}, {"plan_years", 51}, {"scenarios", 100}}));
+  // One child more than the limit says is refused at that limit; as many
+  // as it says are read.
+  const auto children = [](int n) {
+    Json list = Json::array();
+    for (int c = 0; c < n; ++c) list.push_back({{"name", "Kit"}, {"school_start_year", 2040}});
+    return Json{{"children", list}};
+  };
+  const int most = limits.body["children"];
+  EXPECT_EQ(call(*client, "POST", "/api/check", children(most)).status, 200);
+  const Answer over = call(*client, "POST", "/api/check", children(most + 1));
+  EXPECT_EQ(over.status, 400) << over.shown();
+  EXPECT_EQ(over.body.value("limit", ""), "children") << over.shown();
+  EXPECT_EQ(error_of(call(*client, "GET", "/api/limits?x=1")), "x: unknown parameter");
+}
+
 TEST_F(PlanningAnswersTest, AnEarlierRevisionIsSummarisedAsItWasStored) {
   const PlanText plan = plans()[0];
   const std::string family = family_of(plan);

@@ -9,10 +9,7 @@ import { h, append, clear, uid, announce } from './dom.js';
 import { getAt, parentPath, childPath } from './paths.js';
 import { numberField, textField, dateField, checkField, choiceButtons, parseNumber } from './fields.js';
 import { presets, presetText, fillFromPreset } from './presets.js';
-
-const MAX_CHILDREN = 7;
-const MAX_COST_GROUPS = 4;
-const MAX_PLAN_YEARS = 51;
+import { planLimits } from './limits.js';
 
 const isYes = (value) => value === 'Y' || value === true;
 const isNo = (value) => value === 'N' || value === false;
@@ -201,7 +198,7 @@ function costGroupsFieldset(editor, index, rerender) {
   return h('fieldset', { class: 'subpanel', dataset: { path: `${base}.cost_groups` } },
     h('legend', {}, 'School costs'),
     h('p', { class: 'help' },
-      "Up to 4 groups of school years that cost the same, in today's money; the yearly rise makes them future costs."),
+      `Up to ${planLimits().cost_groups} groups of school years that cost the same, in today's money; the yearly rise makes them future costs.`),
     h('ul', { class: 'messages' }),
     h('div', { class: 'field-grid' },
       numberField(editor, {
@@ -212,7 +209,7 @@ function costGroupsFieldset(editor, index, rerender) {
     editor.readOnly ? null : presetPicker(editor, index, rerender),
     groupBoxes,
     groups.length === 0 ? h('p', { class: 'help' }, 'No school costs yet.') : null,
-    editor.readOnly || groups.length >= MAX_COST_GROUPS ? null : h('button', {
+    editor.readOnly || groups.length >= planLimits().cost_groups ? null : h('button', {
       type: 'button', class: 'add-group',
       onclick: () => {
         if (!Array.isArray(child.cost_groups)) child.cost_groups = [];
@@ -316,12 +313,12 @@ function depositsFieldset(editor, index, rerender) {
   return h('fieldset', { class: 'subpanel', dataset: { path: `${base}.annual_deposits` } },
     h('legend', {}, 'Yearly deposits ($)'),
     h('p', { class: 'help' },
-      `The parents' deposit in each year, starting this year${year ? ` (${year})` : ''}; up to ${MAX_PLAN_YEARS} years.`),
+      `The parents' deposit in each year, starting this year${year ? ` (${year})` : ''}; up to ${planLimits().plan_years} years.`),
     h('ul', { class: 'messages' }),
     start,
     row || h('p', { class: 'help' }, 'No deposits yet.'),
     editor.readOnly ? null : h('div', { class: 'button-row' },
-      deposits.length >= MAX_PLAN_YEARS ? null : h('button', {
+      deposits.length >= planLimits().plan_years ? null : h('button', {
         type: 'button', class: 'add-year',
         onclick: () => {
           if (!Array.isArray(child.annual_deposits)) child.annual_deposits = [];
@@ -351,7 +348,7 @@ function savingStartSlider(editor, index, year, redrawDeposits) {
   const lead = firstPaid(child.annual_deposits);
   if (lead < 0) return null;
   const input = h('input', {
-    id: uid('slider'), type: 'range', min: 0, max: MAX_PLAN_YEARS - (child.annual_deposits.length - lead), step: 1,
+    id: uid('slider'), type: 'range', min: 0, max: planLimits().plan_years - (child.annual_deposits.length - lead), step: 1,
     value: String(lead), class: 'slider',
   });
   const output = h('output', { for: input.id, class: 'slider-value' });
@@ -366,7 +363,7 @@ function savingStartSlider(editor, index, year, redrawDeposits) {
     const from = firstPaid(deposits);
     if (from < 0) return;
     const block = deposits.slice(from);
-    const n = Math.min(Number(input.value), MAX_PLAN_YEARS - block.length);
+    const n = Math.min(Number(input.value), planLimits().plan_years - block.length);
     child.annual_deposits = [...new Array(n).fill(0), ...block];
     say(n);
     editor.touch();
@@ -401,8 +398,8 @@ function fillShortcut(editor, index, rerender) {
     if (typeof value !== 'number') {
       note.textContent = 'Type the amount as a number of dollars.';
     } else if (!Number.isInteger(first) || !Number.isInteger(last) || first < low || last < first
-      || last - low >= MAX_PLAN_YEARS) {
-      note.textContent = `Give two years from ${low} to ${low + MAX_PLAN_YEARS - 1}, the first not after the last.`;
+      || last - low >= planLimits().plan_years) {
+      note.textContent = `Give two years from ${low} to ${low + planLimits().plan_years - 1}, the first not after the last.`;
     } else {
       const child = editor.doc.children[index];
       if (!Array.isArray(child.annual_deposits)) child.annual_deposits = [];
@@ -576,7 +573,7 @@ export function planForm(editor) {
       familySection(editor),
       children.map((_, index) => childSection(editor, index, render)),
       children.length === 0 ? h('p', { class: 'panel help' }, 'No children in the plan yet.') : null,
-      editor.readOnly || children.length >= MAX_CHILDREN ? null : h('p', {},
+      editor.readOnly || children.length >= planLimits().children ? null : h('p', {},
         h('button', {
           type: 'button', class: 'add-child',
           onclick: () => {
