@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 
 namespace zor::planning {
 
@@ -62,7 +62,7 @@ std::string csv_field(const std::string& text) {
 
 std::string utf8_of_bytes(const std::string& bytes) {
   std::string out;
-  for (char b : bytes) tools::append_utf8(out, tools::cp437_character(static_cast<unsigned char>(b)));
+  for (char b : bytes) append_utf8(out, code_page_437_character(static_cast<unsigned char>(b)));
   return out;
 }
 
