@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/choices.h"
 #include "planning/number_forms.h"
 
 namespace zor::planning {
@@ -90,7 +91,7 @@ std::string closing_lines(const SummaryFigures& f, int current_year) {
 }
 
 std::string fall_spring_text(char fall_spring) {
-  return fall_spring == 'N' ? "Fall/Spring off: each school year paid in one calendar year"
+  return !splits_school_years(fall_spring) ? "Fall/Spring off: each school year paid in one calendar year"
                             : "Fall/Spring on: each school year paid half in the year it starts,\n" +
                                   std::string(kIndent) + "half in the next";
 }
@@ -127,7 +128,7 @@ std::string summary_text(const FamilySummary& summary) {
     out += summary_line("Rests on", "costs rising " + percent_text(a.inflation_rate) + " a year; growth " +
                                         percent_text(a.parental_growth_rate) + " a year (parental account),");
     out += kIndent + (percent_text(a.student_growth_rate) + " (student account); deposits go to the " +
-                      account_of(a.deposits_to_student != 'N') + " account\n");
+                      account_of(deposits_move_to_student(a.deposits_to_student)) + " account\n");
   }
   if (summary.children.empty()) return out + "\nThe plan has no children.\n";
 
@@ -238,6 +239,16 @@ Json figures_json(const SummaryFigures& f) {
 
 Json figures_json_value(const SummaryFigures& f) { return figures_json(f); }
 
+Json choice_meanings_json() {
+  Json out;
+  for (const ChoiceMeanings* choice : kChoices) {
+    Json letters;
+    for (const ChoiceLetter& l : choice->letters) letters[std::string(1, l.letter)] = l.meaning;
+    out[std::string(choice->key)] = letters;
+  }
+  return out;
+}
+
 namespace {
 
 std::string choice(char c) { return std::string(1, c); }
@@ -266,6 +277,9 @@ Json assumptions_json(const ChildAssumptions& a) {
   display["saving_years"] = years_text(a.saving.from_year, a.saving.to_year);
   display["rollover_received"] = whole_units(a.rollover_received);
   display["rolls_over"] = whole_units(a.rolls_over);
+  display["deposits_to_student"] = kDepositsToStudentChoice.meaning_of(a.deposits_to_student);
+  display["first_withdrawal_account"] = kFirstWithdrawalChoice.meaning_of(a.first_withdrawal_account);
+  display["rollover_choice"] = kRolloverChoice.meaning_of(a.rollover_choice);
   out["display"] = display;
   return out;
 }
@@ -334,6 +348,7 @@ Json summary_json_value(const FamilySummary& summary) {
   out["date"] = iso_date_text(summary.date);
   out["current_year"] = summary.current_year;
   out["fall_spring"] = choice(summary.fall_spring);
+  out["display"] = {{"fall_spring", kFallSpringChoice.meaning_of(summary.fall_spring)}};
   out["children"] = Json::array();
   for (const ChildSummary& child : summary.children) {
     Json c;

@@ -51,6 +51,10 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family);
 nlohmann::ordered_json solve_json_value(const std::vector<SolvedDeposit>& solved, const CalendarDate& date, bool family);
 std::string solve_json(const std::vector<SolvedDeposit>& solved, const CalendarDate& date, bool family);
 
+// What each choice's letters mean, by the plan file's key:
+// {"deposits_to_student": {"Y": "...", "N": "..."}, ...}.
+nlohmann::ordered_json choice_meanings_json();
+
 // The figures as the summary's JSON gives them ("cost_today", ...,
 // "one_sum_now": {...}, "level_deposit": {...}).
 nlohmann::ordered_json figures_json_value(const SummaryFigures& figures);

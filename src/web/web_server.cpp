@@ -15,6 +15,7 @@
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
 #include "planfile/plan_limits.h"
+#include "planning/summary_forms.h"
 #include "platform/posix_platform.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
@@ -961,10 +962,13 @@ class WebServer::Impl {
     answer_planning_json(res, presets_answer());
   }
 
-  // How many children, cost groups, deposit years and scenarios a plan holds.
+  // How many children, cost groups, deposit years and scenarios a plan
+  // holds, and what the letters of its choices mean.
   void limits(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {});
-    answer_planning_json(res, planfile::plan_limits_json().dump(2) + "\n");
+    nlohmann::ordered_json limits = planfile::plan_limits_json();
+    limits["choices"] = planning::choice_meanings_json();
+    answer_planning_json(res, limits.dump(2) + "\n");
   }
 
   void family_solve(const httplib::Request& req, httplib::Response& res) {

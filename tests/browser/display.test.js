@@ -88,6 +88,17 @@ test('the figures, the risk and the scenarios on the page are the API\u2019s dis
       assert.ok(riskLines[i].includes(`a ${child.display.chance_paid_in_full} chance`), riskLines[i]);
     });
 
+    // The choices' help says what the letter the box writes means, in the
+    // server's words (GET /api/limits).
+    const meanings = (await server.api('GET', '/api/limits')).body.choices;
+    const firstChild = w.child(page, 1);
+    const box = firstChild.getByLabel('Pay school costs from the student account first');
+    const helpOf = () => box.evaluate((input) => input.getAttribute('aria-describedby').split(' ')
+      .map((id) => document.getElementById(id)).filter(Boolean).map((e) => e.textContent).join(' '));
+    const sentence = (text) => `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
+    const letter = plan.children[0].first_withdrawal_account === 'N' ? 'N' : 'Y';
+    assert.ok((await helpOf()).includes(sentence(meanings.first_withdrawal_account[letter])), await helpOf());
+
     await w.openFamily(page, server, 1, 'scenarios');
     await page.waitForFunction(() => Number(document.querySelector('.tab-panel').dataset.compared || 0) > 0, null, { polling: 50 });
     const shownRows = await page.locator('.compare-table tbody tr:not(.scenario-head)').evaluateAll((trs) => trs.map(

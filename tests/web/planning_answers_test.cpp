@@ -417,7 +417,24 @@ TEST_F(PlanningAnswersTest, ThePresetsAreZorplans) {
 TEST_F(PlanningAnswersTest, TheLimitsAreWhatAPlanMayHold) {
   const Answer limits = call(*client, "GET", "/api/limits");
   ASSERT_EQ(limits.status, 200) << limits.shown();
-  EXPECT_EQ(limits.body, (Json{{"children", 7}, {"cost_groups", 4}, {"plan_years", 51}, {"scenarios", 100}}));
+  EXPECT_EQ(limits.body["children"], 7);
+  EXPECT_EQ(limits.body["cost_groups"], 4);
+  EXPECT_EQ(limits.body["plan_years"], 51);
+  EXPECT_EQ(limits.body["scenarios"], 100);
+  // Each choice's letters, as the plan checks take them without a warning.
+  const Json& choices = limits.body["choices"];
+  for (const auto& [key, letters] : {std::pair<const char*, std::vector<std::string>>{"fall_spring", {"Y", "N"}},
+                                     {"deposits_to_student", {"Y", "N"}},
+                                     {"first_withdrawal_account", {"Y", "N"}},
+                                     {"rollover_choice", {"P", "B", "Y", "N"}}}) {
+    std::vector<std::string> given;
+    for (const auto& [letter, meaning] : choices[key].items()) {
+      given.push_back(letter);
+      EXPECT_FALSE(meaning.get<std::string>().empty()) << key << " " << letter;
+    }
+    EXPECT_EQ(given, letters) << key;
+  }
+  EXPECT_EQ(choices["first_withdrawal_account"]["N"], "school costs are paid from the student account first");
   // One child more than the limit says is refused at that limit; as many
   // as it says are read.
   const auto children = [](int n) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/report_in_memory.h"
+#include "model/choices.h"
 #include "pages/printed_pages.h"
 #include "planning/compare.h"
 #include "planning/number_forms.h"
@@ -318,7 +319,7 @@ void cover(Typesetter& t, const std::string& family_name, const std::string& pre
   t.heading("Assumptions", 13);
   t.paragraph(escaped("Figures as of " + long_date(summary.date) + ": plan year 1 is " + year +
                       ", and the model counts whole years. " +
-                      (summary.fall_spring == 'N'
+                      (!splits_school_years(summary.fall_spring)
                            ? "Each school year is paid in one calendar year."
                            : "Each school year is paid half in the year it starts and half in the next.")));
   for (std::size_t c = 0; c < summary.children.size(); ++c) {
@@ -340,7 +341,7 @@ void cover(Typesetter& t, const std::string& family_name, const std::string& pre
     text += escaped("; costs rising " + percent(a.inflation_rate) + " a year; growth " +
                     percent(a.parental_growth_rate) + " a year in the parental account, " +
                     percent(a.student_growth_rate) + " in the student account; deposits go to the " +
-                    (a.deposits_to_student != 'N' ? "student" : "parental") + " account" +
+                    (deposits_move_to_student(a.deposits_to_student) ? "student" : "parental") + " account" +
                     (a.rollover_received > 0 ? "; takes " + whole_units(a.rollover_received) +
                                                    " from the previous child's accounts"
                                              : "") +

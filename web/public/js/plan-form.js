@@ -21,6 +21,12 @@ function yesNo(value, fallback) {
   return null;
 }
 
+// What a choice's letter means, in the server's words, as a sentence.
+function meaning(key, letter) {
+  const text = planLimits().choices[key][letter];
+  return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
+}
+
 function oddValue(value) {
   return `The plan holds "${value}" here, which is neither yes nor no; ticking or clearing the box replaces it.`;
 }
@@ -77,9 +83,7 @@ function familySection(editor) {
           delete (editor.doc.settings || {}).fall_spring;
           return checked ? 'Y' : 'N';
         },
-        help: (checked) => (checked === false
-          ? 'Each school year is paid whole in the calendar year it starts.'
-          : 'Half of each school year is paid in the calendar year it starts, half in the next.'),
+        help: (checked) => meaning('fall_spring', checked === false ? 'N' : 'Y'),
         note: oddValue,
       })));
 }
@@ -433,9 +437,7 @@ function choicesFieldset(editor, index) {
       path: `${base}.deposits_to_student`, label: 'Pay the yearly deposits into the student account',
       isChecked: (value) => yesNo(value, false),
       valueFor: (checked) => (checked ? 'Y' : 'N'),
-      help: (checked) => (checked
-        ? 'The yearly deposits go into the student account instead of the parental account.'
-        : 'The yearly deposits go into the parental account.'),
+      help: (checked) => meaning('deposits_to_student', checked ? 'Y' : 'N'),
       note: oddValue,
     }),
     checkField(editor, {
@@ -443,18 +445,14 @@ function choicesFieldset(editor, index) {
       // "N" pays from the student account first; anything else, the parental.
       isChecked: (value) => value === 'N' || value === false,
       valueFor: (checked) => (checked ? 'N' : 'Y'),
-      help: (checked) => (checked
-        ? 'School costs are paid from the student account first, then from the parental account.'
-        : 'School costs are paid from the parental account first, then from the student account.'),
+      help: (checked) => meaning('first_withdrawal_account', checked ? 'N' : 'Y'),
     }),
     checkField(editor, {
       path: `${base}.rollover_choice`, label: "Receive what is left in the previous child's accounts",
       // "P" and "B" receive ("Y" counts as "B"); anything else does not.
       isChecked: (value) => ['P', 'B', 'Y'].includes(value),
       valueFor: (checked, old) => (checked ? (['P', 'B', 'Y'].includes(old) ? old : 'B') : 'N'),
-      help: (checked) => (checked
-        ? "When the previous child's school is over, what is left in its two accounts moves to this child."
-        : "Nothing moves to this child from the previous child's accounts."),
+      help: (checked) => meaning('rollover_choice', checked ? 'B' : 'N'),
     }));
 }
 
