@@ -64,8 +64,6 @@ Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double ye
 
 namespace {
 
-constexpr int kLastPlanYear = 51;
-
 // How a message names a child: "child 2 (Oskar)".
 std::string child_label(const Plan& plan, int c) {
   const std::string& name = plan.children[static_cast<std::size_t>(c - 1)].name;

@@ -121,8 +121,8 @@ std::string risk_json(const RiskReport& report) {
     child["shortfall"] = percentiles_json(c.shortfall);
     child["fund_ending_balance"] = fan_json(c.fan);
     if (c.deposit.solved) {
-      child["deposit"] = Json{{"from", c.deposit.window.from},
-                              {"to", c.deposit.window.to},
+      child["deposit"] = Json{{"from", c.deposit.window.from_year},
+                              {"to", c.deposit.window.to_year},
                               {"reachable", c.deposit.reachable},
                               {"per_year", c.deposit.per_year},
                               {"chance", c.deposit.chance},
@@ -130,7 +130,7 @@ std::string risk_json(const RiskReport& report) {
       if (c.deposit.saving_ended) child["deposit"]["saving_years_end"] = *c.deposit.saving_ended;
       child["deposit"]["display"] = Json{{"per_year", amount_text(c.deposit.per_year)},
                                          {"chance", chance_text(c.deposit.chance)},
-                                         {"years", planning::years_text(c.deposit.window.from, c.deposit.window.to)}};
+                                         {"years", planning::years_text(c.deposit.window.from_year, c.deposit.window.to_year)}};
     }
     child["plan_rates"] = Json{{"paid_in_full", c.plan_rates_paid_in_full}, {"shortfall", c.plan_rates_shortfall}};
     child["display"] = Json{{"chance_paid_in_full", chance_text(c.chance)},
@@ -278,11 +278,11 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
       const DepositAnswer& d = c.deposit;
       std::string line = "  " + pad(short_name(names[k]), name_width - 1, false);
       const std::string years =
-          d.window.from == d.window.to ? "in " + std::to_string(d.window.from)
-                                       : std::to_string(d.window.from) + " to " + std::to_string(d.window.to);
+          d.window.from_year == d.window.to_year ? "in " + std::to_string(d.window.from_year)
+                                       : std::to_string(d.window.from_year) + " to " + std::to_string(d.window.to_year);
       if (!d.reachable && d.saving_ended) {
         line += "no deposit: the saving years end in " + std::to_string(*d.saving_ended) + ", before " +
-                std::to_string(d.window.from);
+                std::to_string(d.window.from_year);
       } else if (!d.reachable) {
         line += "no deposit " + years + " reaches it";
       } else if (d.per_year == 0) {
