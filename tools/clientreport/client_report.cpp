@@ -49,8 +49,6 @@ std::string long_date(const CalendarDate& d) {
   return std::string(month) + " " + std::to_string(d.day) + ", " + std::to_string(d.year);
 }
 
-std::string percent(double value) { return planning::number_text(value) + " %"; }
-
 std::string child_name(const ChildSummary& child) {
   return child.name.empty() ? "Child " + std::to_string(child.child) : planning::utf8_of_bytes(child.name);
 }
@@ -338,9 +336,9 @@ void cover(Typesetter& t, const std::string& family_name, const std::string& pre
     }
     std::string text = "<b>" + escaped(child_name(child)) + "</b>: " + escaped(school);
     if (!costs.empty()) text += escaped("; " + costs + " in " + year + " money");
-    text += escaped("; costs rising " + percent(a.inflation_rate) + " a year; growth " +
-                    percent(a.parental_growth_rate) + " a year in the parental account, " +
-                    percent(a.student_growth_rate) + " in the student account; deposits go to the " +
+    text += escaped("; costs rising " + planning::percent_text(a.inflation_rate) + " a year; growth " +
+                    planning::percent_text(a.parental_growth_rate) + " a year in the parental account, " +
+                    planning::percent_text(a.student_growth_rate) + " in the student account; deposits go to the " +
                     (deposits_move_to_student(a.deposits_to_student) ? "student" : "parental") + " account" +
                     (a.rollover_received > 0 ? "; takes " + whole_units(a.rollover_received) +
                                                    " from the previous child's accounts"
