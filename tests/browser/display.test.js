@@ -130,6 +130,7 @@ test('the figures, the risk and the scenarios on the page are the API\u2019s dis
     assert.deepEqual(rises, summary.children.map(() => '2.5 %'));
     assert.deepEqual(growth, summary.children.map(() => '5.5 % parental, 4.5 % student'));
     assert.deepEqual(saving, summary.children.map((c) => c.assumptions.display.saving_years));
+    assert.equal(await handout.locator('[data-assumes="fall-spring"]').textContent(), summary.display.fall_spring);
     assert.doesNotMatch(await handout.getByRole('region', { name: 'The plan', exact: true }).textContent(), /(^|[^.\d])5 %/,
       'the family\u2019s default rate is not said as what the figures use');
     watch.assertClean();

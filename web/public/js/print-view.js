@@ -63,7 +63,6 @@ function assumptionsText(summary, child) {
 
 function planSection(plan, currentYear, summary) {
   const family = plan.family || {};
-  const fallSpring = family.fall_spring ?? (plan.settings || {}).fall_spring ?? 'Y';
   const children = plan.children || [];
   const assumed = children.map((_, i) => assumptionsText(summary, i + 1));
   const withAssumptions = assumed.every(Boolean) && children.length > 0;
@@ -71,9 +70,8 @@ function planSection(plan, currentYear, summary) {
     ...(withAssumptions ? ['Yearly rise in school costs', 'Yearly growth of the accounts', 'Saving years'] : [])];
   return h('section', { class: 'handout-section', 'aria-labelledby': 'handout-plan' },
     h('h2', { id: 'handout-plan' }, 'The plan'),
-    h('dl', { class: 'facts' },
-      h('dt', {}, 'School years paid'),
-      h('dd', {}, fallSpring === 'N' || fallSpring === false ? 'whole, in the year each starts' : 'half in the Fall, half in the Spring')),
+    summary ? h('dl', { class: 'facts' },
+      h('dt', {}, 'School years paid'), h('dd', { dataset: { assumes: 'fall-spring' } }, summary.display.fall_spring)) : null,
     children.length === 0 ? h('p', {}, 'The plan has no children yet.') : scrollFrame('The children',
       h('table', { class: 'handout-table' },
         h('caption', {}, withAssumptions ? 'The children, and the rates and years their figures assume' : 'The children'),
