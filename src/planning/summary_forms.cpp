@@ -91,9 +91,10 @@ std::string closing_lines(const SummaryFigures& f, int current_year) {
 }
 
 std::string fall_spring_text(char fall_spring) {
-  return !splits_school_years(fall_spring) ? "Fall/Spring off: each school year paid in one calendar year"
-                            : "Fall/Spring on: each school year paid half in the year it starts,\n" +
-                                  std::string(kIndent) + "half in the next";
+  return !splits_school_years(fall_spring)
+             ? "Fall/Spring off: each school year paid in one calendar year"
+             : "Fall/Spring on: each school year paid half in the year it starts,\n" + std::string(kIndent) +
+                   "half in the next";
 }
 
 }  // namespace
