@@ -14,6 +14,10 @@ namespace zor {
 struct ChoiceLetter {
   char letter;
   std::string_view meaning;
+  // The letter answers yes to the choice's question as the plan form asks
+  // it (the field's label: "Receive what is left in the previous child's
+  // accounts", "Pay school costs from the student account first", ...).
+  bool yes;
 };
 
 struct ChoiceMeanings {
@@ -38,16 +42,16 @@ struct ChoiceMeanings {
 };
 
 inline constexpr ChoiceLetter kFallSpringLetters[] = {
-    {'Y', "each school year is paid half in the year it starts, half in the next"},
-    {'N', "each school year is paid in one calendar year"},
+    {'Y', "each school year is paid half in the year it starts, half in the next", true},
+    {'N', "each school year is paid in one calendar year", false},
 };
 inline constexpr ChoiceMeanings kFallSpringChoice{
     "fall_spring", kFallSpringLetters,
     " is read as \"Y\": the Fall/Spring adjustment is on; only \"N\" turns it off"};
 
 inline constexpr ChoiceLetter kDepositsToStudentLetters[] = {
-    {'Y', "the yearly deposits go to the student account, counted as planned parental contributions"},
-    {'N', "the yearly deposits go to the parental account"},
+    {'Y', "the yearly deposits go to the student account, counted as planned parental contributions", true},
+    {'N', "the yearly deposits go to the parental account", false},
 };
 inline constexpr ChoiceMeanings kDepositsToStudentChoice{
     "deposits_to_student", kDepositsToStudentLetters,
@@ -55,8 +59,8 @@ inline constexpr ChoiceMeanings kDepositsToStudentChoice{
     "but counts them neither in the planned parental contributions nor in the cash flow summary"};
 
 inline constexpr ChoiceLetter kFirstWithdrawalLetters[] = {
-    {'Y', "school costs are paid from the parental account first"},
-    {'N', "school costs are paid from the student account first"},
+    {'Y', "school costs are paid from the parental account first", false},
+    {'N', "school costs are paid from the student account first", true},
 };
 inline constexpr ChoiceMeanings kFirstWithdrawalChoice{
     "first_withdrawal_account", kFirstWithdrawalLetters,
@@ -64,10 +68,10 @@ inline constexpr ChoiceMeanings kFirstWithdrawalChoice{
     "\"Y\", but its assumption line names the child's account"};
 
 inline constexpr ChoiceLetter kRolloverLetters[] = {
-    {'P', "takes what is left in the previous child's accounts"},
-    {'B', "takes what is left in the previous child's accounts"},
-    {'Y', "takes what is left in the previous child's accounts (read as \"B\")"},
-    {'N', "takes nothing from the previous child's accounts"},
+    {'B', "takes what is left in the previous child's accounts", true},
+    {'P', "takes what is left in the previous child's accounts", true},
+    {'Y', "takes what is left in the previous child's accounts (read as \"B\")", true},
+    {'N', "takes nothing from the previous child's accounts", false},
 };
 inline constexpr ChoiceMeanings kRolloverChoice{
     "rollover_choice", kRolloverLetters,

@@ -243,9 +243,12 @@ Json figures_json_value(const SummaryFigures& f) { return figures_json(f); }
 Json choice_meanings_json() {
   Json out;
   for (const ChoiceMeanings* choice : kChoices) {
-    Json letters;
-    for (const ChoiceLetter& l : choice->letters) letters[std::string(1, l.letter)] = l.meaning;
-    out[std::string(choice->key)] = letters;
+    Json letters = Json::object(), yes = Json::array();
+    for (const ChoiceLetter& l : choice->letters) {
+      letters[std::string(1, l.letter)] = l.meaning;
+      if (l.yes) yes.push_back(std::string(1, l.letter));
+    }
+    out[std::string(choice->key)] = {{"letters", letters}, {"yes", yes}};
   }
   return out;
 }

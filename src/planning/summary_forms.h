@@ -51,8 +51,9 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family);
 nlohmann::ordered_json solve_json_value(const std::vector<SolvedDeposit>& solved, const CalendarDate& date, bool family);
 std::string solve_json(const std::vector<SolvedDeposit>& solved, const CalendarDate& date, bool family);
 
-// What each choice's letters mean, by the plan file's key:
-// {"deposits_to_student": {"Y": "...", "N": "..."}, ...}.
+// What each choice's letters mean, by the plan file's key, and the letters
+// that answer yes to its question as the plan form asks it:
+// {"deposits_to_student": {"letters": {"Y": "...", "N": "..."}, "yes": ["Y"]}, ...}.
 nlohmann::ordered_json choice_meanings_json();
 
 // The figures as the summary's JSON gives them ("cost_today", ...,

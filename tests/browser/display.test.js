@@ -97,7 +97,7 @@ test('the figures, the risk and the scenarios on the page are the API\u2019s dis
       .map((id) => document.getElementById(id)).filter(Boolean).map((e) => e.textContent).join(' '));
     const sentence = (text) => `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
     const letter = plan.children[0].first_withdrawal_account === 'N' ? 'N' : 'Y';
-    assert.ok((await helpOf()).includes(sentence(meanings.first_withdrawal_account[letter])), await helpOf());
+    assert.ok((await helpOf()).includes(sentence(meanings.first_withdrawal_account.letters[letter])), await helpOf());
 
     await w.openFamily(page, server, 1, 'scenarios');
     await page.waitForFunction(() => Number(document.querySelector('.tab-panel').dataset.compared || 0) > 0, null, { polling: 50 });

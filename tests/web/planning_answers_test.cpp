@@ -423,18 +423,25 @@ TEST_F(PlanningAnswersTest, TheLimitsAreWhatAPlanMayHold) {
   EXPECT_EQ(limits.body["scenarios"], 100);
   // Each choice's letters, as the plan checks take them without a warning.
   const Json& choices = limits.body["choices"];
-  for (const auto& [key, letters] : {std::pair<const char*, std::vector<std::string>>{"fall_spring", {"Y", "N"}},
-                                     {"deposits_to_student", {"Y", "N"}},
-                                     {"first_withdrawal_account", {"Y", "N"}},
-                                     {"rollover_choice", {"P", "B", "Y", "N"}}}) {
+  const struct {
+    const char* key;
+    std::vector<std::string> letters, yes;
+  } cases[] = {
+      {"fall_spring", {"Y", "N"}, {"Y"}},
+      {"deposits_to_student", {"Y", "N"}, {"Y"}},
+      {"first_withdrawal_account", {"Y", "N"}, {"N"}},  // "from the student account first"
+      {"rollover_choice", {"B", "P", "Y", "N"}, {"B", "P", "Y"}},
+  };
+  for (const auto& c : cases) {
     std::vector<std::string> given;
-    for (const auto& [letter, meaning] : choices[key].items()) {
+    for (const auto& [letter, meaning] : choices[c.key]["letters"].items()) {
       given.push_back(letter);
-      EXPECT_FALSE(meaning.get<std::string>().empty()) << key << " " << letter;
+      EXPECT_FALSE(meaning.get<std::string>().empty()) << c.key << " " << letter;
     }
-    EXPECT_EQ(given, letters) << key;
+    EXPECT_EQ(given, c.letters) << c.key;
+    EXPECT_EQ(choices[c.key]["yes"].get<std::vector<std::string>>(), c.yes) << c.key;
   }
-  EXPECT_EQ(choices["first_withdrawal_account"]["N"], "school costs are paid from the student account first");
+  EXPECT_EQ(choices["first_withdrawal_account"]["letters"]["N"], "school costs are paid from the student account first");
   // One child more than the limit says is refused at that limit; as many
   // as it says are read.
   const auto children = [](int n) {

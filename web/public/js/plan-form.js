@@ -23,7 +23,7 @@ function yesNo(value, fallback) {
 
 // What a choice's letter means, in the server's words, as a sentence.
 function meaning(key, letter) {
-  const text = planLimits().choices[key][letter];
+  const text = planLimits().choices[key].letters[letter];
   return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
 }
 
@@ -449,10 +449,14 @@ function choicesFieldset(editor, index) {
     }),
     checkField(editor, {
       path: `${base}.rollover_choice`, label: "Receive what is left in the previous child's accounts",
-      // "P" and "B" receive ("Y" counts as "B"); anything else does not.
-      isChecked: (value) => ['P', 'B', 'Y'].includes(value),
-      valueFor: (checked, old) => (checked ? (['P', 'B', 'Y'].includes(old) ? old : 'B') : 'N'),
-      help: (checked) => meaning('rollover_choice', checked ? 'B' : 'N'),
+      // The letters that receive (the server's "yes" letters, the first of
+      // them written when the box is ticked); anything else does not.
+      isChecked: (value) => planLimits().choices.rollover_choice.yes.includes(value),
+      valueFor: (checked, old) => {
+        const yes = planLimits().choices.rollover_choice.yes;
+        return checked ? (yes.includes(old) ? old : yes[0]) : 'N';
+      },
+      help: (checked) => meaning('rollover_choice', checked ? planLimits().choices.rollover_choice.yes[0] : 'N'),
     }));
 }
 
