@@ -29,9 +29,6 @@
 
 namespace zor::risk {
 
-static_assert(risk::kChildSlots == zor::kChildSlots && risk::kLastPlanYear == zor::kLastPlanYear,
-              "the rate schedules have the model's child slots and plan years");
-
 // What a path needs of one child: its plan as the report's model has it
 // when the child's simulation starts.
 struct PathChild {

@@ -16,11 +16,6 @@
 
 namespace zor::risk {
 
-DepositWindow default_deposit_window(int current_year, int school_start_year, const planning::SavingYears& saving) {
-  const planning::DepositWindow window = planning::default_window(current_year, school_start_year, saving);
-  return {window.from_year, window.to_year};
-}
-
 RiskSettings::RiskSettings() {
   parental_mix.fill(default_glide_path());
   student_mix.fill(default_glide_path());
@@ -448,13 +443,13 @@ class RiskRun {
   // a saving year: the child gets no deposit.
   DepositWindow window_of(int c, int school_start_year) {
     const planning::SavingYears& saving = settings_.saving_years[static_cast<std::size_t>(c)];
-    DepositWindow window = default_deposit_window(family_.current_year, school_start_year, saving);
-    if (settings_.deposit_from) window.from = *settings_.deposit_from;
-    if (settings_.deposit_to) window.to = *settings_.deposit_to;
+    DepositWindow window = planning::default_window(family_.current_year, school_start_year, saving);
+    if (settings_.deposit_from) window.from_year = *settings_.deposit_from;
+    if (settings_.deposit_to) window.to_year = *settings_.deposit_to;
     // A first year given after the default last year: the window starts
     // and ends there.
-    if (window.to < window.from) window.to = window.from;
-    if (!settings_.deposit_to && planning::saving_ended_before({window.from, window.to}, saving)) {
+    if (window.to_year < window.from_year) window.to_year = window.from_year;
+    if (!settings_.deposit_to && planning::saving_ended_before(window, saving)) {
       saving_ended_[static_cast<std::size_t>(c)] = saving.to_year;
     }
     return window;
@@ -464,7 +459,7 @@ class RiskRun {
     const DepositWindow& w = window_[static_cast<std::size_t>(c)];
     // No saving year: an empty run of years, which no deposit reaches.
     if (saving_ended_[static_cast<std::size_t>(c)]) return {amount, 1, 0};
-    return {amount, w.from - family_.current_year + 1, w.to - family_.current_year + 1};
+    return {amount, w.from_year - family_.current_year + 1, w.to_year - family_.current_year + 1};
   }
 
   DriverSettings driver() const { return DriverSettings{settings_.workers, 256, 8}; }

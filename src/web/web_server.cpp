@@ -14,6 +14,8 @@
 #include "base/terminal_text.h"
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
+#include "planfile/plan_limits.h"
+#include "planning/summary_forms.h"
 #include "platform/posix_platform.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
@@ -188,11 +190,6 @@ struct PlanSave {
 
 // ---------------------------------------------------------------------------
 
-std::string date_text(CalendarDate d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
 
 Json family_json(const Family& f) {
   return Json{{"id", f.id},           {"name", f.name},     {"notes", f.notes}, {"created_at", f.created_at},
@@ -270,7 +267,7 @@ bool same_name(std::string a, std::string b) {
 // A refusal of the plan on a date: the answer says which date.
 ApiError with_date(const ApiError& e, CalendarDate date) {
   Json extra = e.extra();
-  extra["date"] = date_text(date);
+  extra["date"] = iso_date_text(date);
   return ApiError(e.status(), e.field(), e.reason(), extra);
 }
 
@@ -521,6 +518,7 @@ class WebServer::Impl {
     server_.Get(family + "/compare", handle(&Impl::family_compare));
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
+    server_.Get("/api/limits", handle(&Impl::limits));
     server_.Get("/api/events", handle(&Impl::family_events));
     // Before a token or a sign-in: how this server is entered.
     server_.Get(kAccessPath, [this](const httplib::Request&, httplib::Response& res) {
@@ -826,7 +824,7 @@ class WebServer::Impl {
       numbers = options_.tools.exported_numbers(files, static_cast<std::int16_t>(date.year), csv);
     } catch (const RunError& e) {
       throw ApiError(422, field, std::string("the model refuses the plan: ") + e.what(),
-                     Json{{"date", date_text(date)}});
+                     Json{{"date", iso_date_text(date)}});
     }
     res.set_header("Content-Disposition", std::string("attachment; filename=\"numbers.") + (csv ? "csv" : "json") + "\"");
     res.set_content(numbers, csv ? "text/csv; charset=utf-8" : "application/json");
@@ -870,7 +868,7 @@ class WebServer::Impl {
     answer_json(res, 200,
                 Json{{"family_id", path_number(req, 1)},
                      {"revision", encoded.revision.number},
-                     {"date", date_text(encoded.date)},
+                     {"date", iso_date_text(encoded.date)},
                      {"pages", printed_page_texts(report.printer_bytes)}});
   }
 
@@ -904,7 +902,7 @@ class WebServer::Impl {
   // zorplan check reads a file): its errors and warnings as of the date.
   void check_text(const httplib::Request& req, httplib::Response& res) {
     const CalendarDate date = date_param(req).value_or(today());
-    Json answer{{"date", date_text(date)}};
+    Json answer{{"date", iso_date_text(date)}};
     const Json checks = checks_json(
         planning_.run([text = std::string(plan_body(req)), date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
@@ -916,7 +914,7 @@ class WebServer::Impl {
     const RevisionAsked asked = revision_asked(req);
     Json answer{{"family_id", path_number(req, 1)},
                 {"revision", asked.revision.number},
-                {"date", date_text(asked.date)}};
+                {"date", iso_date_text(asked.date)}};
     const Json checks = checks_json(planning_.run(
         [text = asked.revision.document, date = asked.date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
@@ -1010,6 +1008,15 @@ class WebServer::Impl {
   void presets(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {});
     answer_planning_json(res, presets_answer());
+  }
+
+  // How many children, cost groups, deposit years and scenarios a plan
+  // holds, and what the letters of its choices mean.
+  void limits(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {});
+    nlohmann::ordered_json limits = planfile::plan_limits_json();
+    limits["choices"] = planning::choice_meanings_json();
+    answer_planning_json(res, limits.dump(2) + "\n");
   }
 
   void family_solve(const httplib::Request& req, httplib::Response& res) {

@@ -71,6 +71,8 @@ async function waitCompared(page, after) {
   await page.waitForFunction((n) => {
     const panel = document.querySelector('.tab-panel');
     const status = document.querySelector('.compare-status');
+    // Between two drawings of the tab neither is there yet.
+    if (!panel || !status) return false;
     return Number(panel.dataset.compared || 0) > n && !status.textContent.startsWith('Comparing');
   }, after, { polling: 50 });
   return page.evaluate(() => Number(document.querySelector('.tab-panel').dataset.compared));
@@ -122,7 +124,7 @@ test('two scenarios added in the tab compare as zorplan compare says; one added 
       labels: [['Plan as written'], ['7 % inflation'], ['Private college', 'for Oskar']],
       series: ['Extra deposit needed a year', 'Extra deposit needed a month', 'Chance of every school year paid'],
       yearly: json.scenarios.map((s) => s.family.figures.level_deposit),
-      monthly: json.scenarios.map((s) => Math.ceil(s.family.figures.level_deposit / 12 - 1e-9)),
+      monthly: json.scenarios.map((s) => s.family.figures.level_deposit_monthly),
     });
 
     // A sum now, with the keyboard alone: Tab to its button, Enter, Tab to

@@ -412,6 +412,51 @@ TEST_F(PlanningAnswersTest, ThePresetsAreZorplans) {
   EXPECT_EQ(answer_of(httplib::Client("127.0.0.1", server->port()).Get("/api/presets")).status, 401);
 }
 
+// The page offers a child, a cost group or a deposit year while the plan
+// has room, by these figures: what the record files hold.
+TEST_F(PlanningAnswersTest, TheLimitsAreWhatAPlanMayHold) {
+  const Answer limits = call(*client, "GET", "/api/limits");
+  ASSERT_EQ(limits.status, 200) << limits.shown();
+  EXPECT_EQ(limits.body["children"], 7);
+  EXPECT_EQ(limits.body["cost_groups"], 4);
+  EXPECT_EQ(limits.body["plan_years"], 51);
+  EXPECT_EQ(limits.body["scenarios"], 100);
+  // Each choice's letters, as the plan checks take them without a warning.
+  const Json& choices = limits.body["choices"];
+  const struct {
+    const char* key;
+    std::vector<std::string> letters, yes;
+  } cases[] = {
+      {"fall_spring", {"Y", "N"}, {"Y"}},
+      {"deposits_to_student", {"Y", "N"}, {"Y"}},
+      {"first_withdrawal_account", {"Y", "N"}, {"N"}},  // "from the student account first"
+      {"rollover_choice", {"B", "P", "Y", "N"}, {"B", "P", "Y"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> given;
+    for (const auto& [letter, meaning] : choices[c.key]["letters"].items()) {
+      given.push_back(letter);
+      EXPECT_FALSE(meaning.get<std::string>().empty()) << c.key << " " << letter;
+    }
+    EXPECT_EQ(given, c.letters) << c.key;
+    EXPECT_EQ(choices[c.key]["yes"].get<std::vector<std::string>>(), c.yes) << c.key;
+  }
+  EXPECT_EQ(choices["first_withdrawal_account"]["letters"]["N"], "school costs are paid from the student account first");
+  // One child more than the limit says is refused at that limit; as many
+  // as it says are read.
+  const auto children = [](int n) {
+    Json list = Json::array();
+    for (int c = 0; c < n; ++c) list.push_back({{"name", "Kit"}, {"school_start_year", 2040}});
+    return Json{{"children", list}};
+  };
+  const int most = limits.body["children"];
+  EXPECT_EQ(call(*client, "POST", "/api/check", children(most)).status, 200);
+  const Answer over = call(*client, "POST", "/api/check", children(most + 1));
+  EXPECT_EQ(over.status, 400) << over.shown();
+  EXPECT_EQ(over.body.value("limit", ""), "children") << over.shown();
+  EXPECT_EQ(error_of(call(*client, "GET", "/api/limits?x=1")), "x: unknown parameter");
+}
+
 TEST_F(PlanningAnswersTest, AnEarlierRevisionIsSummarisedAsItWasStored) {
   const PlanText plan = plans()[0];
   const std::string family = family_of(plan);

@@ -12,7 +12,7 @@
 #include "pages/paper.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 #include "tools/pdf_text.h"
 #include "web/report_run.h"
 
@@ -22,8 +22,8 @@ namespace {
 // The characters of a line of UTF-8 text, each as its UTF-8 bytes.
 std::vector<std::string> characters(const std::string& utf8) {
   std::vector<std::string> out;
-  for (const char32_t c : zor::tools::decode_utf8(utf8).value_or(U"")) {
-    zor::tools::append_utf8(out.emplace_back(), c);
+  for (const char32_t c : zor::decode_utf8(utf8).value_or(U"")) {
+    zor::append_utf8(out.emplace_back(), c);
   }
   return out;
 }

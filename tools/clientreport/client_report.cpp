@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/report_in_memory.h"
+#include "model/choices.h"
 #include "pages/printed_pages.h"
 #include "planning/compare.h"
 #include "planning/number_forms.h"
@@ -28,6 +29,7 @@ using planning::ChildSummary;
 using planning::ClosingDeposit;
 using planning::FamilySummary;
 using planning::SummaryFigures;
+using planning::signed_units;
 using planning::whole_units;
 
 constexpr const char* kFontFamily = "DejaVu Sans";
@@ -48,8 +50,6 @@ std::string long_date(const CalendarDate& d) {
   const char* month = d.month >= 1 && d.month <= 12 ? kMonths[d.month - 1] : "?";
   return std::string(month) + " " + std::to_string(d.day) + ", " + std::to_string(d.year);
 }
-
-std::string percent(double value) { return planning::number_text(value) + " %"; }
 
 std::string child_name(const ChildSummary& child) {
   return child.name.empty() ? "Child " + std::to_string(child.child) : planning::utf8_of_bytes(child.name);
@@ -324,7 +324,7 @@ void cover(Typesetter& t, const std::string& family_name, const std::string& pre
   t.heading("Assumptions", 13);
   t.paragraph(escaped("Figures as of " + long_date(summary.date) + ": plan year 1 is " + year +
                       ", and the model counts whole years. " +
-                      (summary.fall_spring == 'N'
+                      (!splits_school_years(summary.fall_spring)
                            ? "Each school year is paid in one calendar year."
                            : "Each school year is paid half in the year it starts and half in the next.")));
   for (std::size_t c = 0; c < summary.children.size(); ++c) {
@@ -343,10 +343,10 @@ void cover(Typesetter& t, const std::string& family_name, const std::string& pre
     }
     std::string text = "<b>" + escaped(child_name(child)) + "</b>: " + escaped(school);
     if (!costs.empty()) text += escaped("; " + costs + " in " + year + " money");
-    text += escaped("; costs rising " + percent(a.inflation_rate) + " a year; growth " +
-                    percent(a.parental_growth_rate) + " a year in the parental account, " +
-                    percent(a.student_growth_rate) + " in the student account; deposits go to the " +
-                    (a.deposits_to_student != 'N' ? "student" : "parental") + " account" +
+    text += escaped("; costs rising " + planning::percent_text(a.inflation_rate) + " a year; growth " +
+                    planning::percent_text(a.parental_growth_rate) + " a year in the parental account, " +
+                    planning::percent_text(a.student_growth_rate) + " in the student account; deposits go to the " +
+                    (deposits_move_to_student(a.deposits_to_student) ? "student" : "parental") + " account" +
                     (a.rollover_received > 0 ? "; takes " + whole_units(a.rollover_received) +
                                                    " from the previous child's accounts"
                                              : "") +
@@ -456,18 +456,9 @@ void summary_pages(Typesetter& t, const FamilySummary& summary) {
   t.end_page();
 }
 
-std::string signed_units(double value) {
-  const std::string text = whole_units(value);
-  return value > 0 && text != "0" ? "+" + text : text;
-}
-
 std::string points_text(const SummaryFigures& f, const SummaryFigures& base) {
   if (!f.funded_share || !base.funded_share) return "";
-  const double points = std::floor(*f.funded_share * 10) / 10 - std::floor(*base.funded_share * 10) / 10;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%+.1f", points);
-  const std::string text = buffer;
-  return text == "+0.0" || text == "-0.0" ? "0" : text;
+  return planning::share_points_text(*f.funded_share, *base.funded_share);
 }
 
 void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
@@ -510,7 +501,7 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
       std::string yearly, monthly;
       if (d.yearly && b.level.yearly) {
         yearly = signed_units(*d.yearly - *b.level.yearly);
-        monthly = signed_units(std::ceil(*d.yearly / 12 - 1e-9) - std::ceil(*b.level.yearly / 12 - 1e-9));
+        monthly = signed_units(planning::budget_monthly(*d.yearly) - planning::budget_monthly(*b.level.yearly));
       }
       rows.push_back({{"", points_text(f, b), signed_units(f.balance - b.balance), yearly, monthly, ""}, false, true});
     };
@@ -525,17 +516,6 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
                       "level deposit is what the children's add up to in the first year."),
               9, 6, 0, true);
   t.end_page();
-}
-
-// A chance in percent to a tenth, never rounded up to a sure thing: 0.9999
-// reads 99.9 %, as the workbench says it.
-std::string chance_words(double chance) {
-  const double tenths = std::floor(chance * 1000) / 10;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", tenths);
-  std::string out = text;
-  if (out.ends_with(".0")) out.resize(out.size() - 2);
-  return out + " %";
 }
 
 // A target chance as it was set: 0.9 reads 90 %, 0.855 reads 85.5 %.
@@ -576,8 +556,7 @@ void chance_pages(Typesetter& t, const planning::Comparison& comparison, const s
       const risk::DepositAnswer& d = child.deposit;
       std::string yearly, monthly, years;
       if (d.solved) {
-        years = d.window.from == d.window.to ? std::to_string(d.window.from)
-                                             : std::to_string(d.window.from) + "\u2013" + std::to_string(d.window.to);
+        years = planning::years_text(d.window.from_year, d.window.to_year);
         if (!d.reachable) {
           yearly = "none reaches it";
         } else if (d.per_year == 0) {
@@ -588,11 +567,11 @@ void chance_pages(Typesetter& t, const planning::Comparison& comparison, const s
         }
       }
       const ChildSummary& named = comparison.rows[i].summary.children[static_cast<std::size_t>(child.child - 1)];
-      rows.push_back({{escaped("  " + child_name(named)), chance_words(child.chance), escaped(yearly), monthly,
+      rows.push_back({{escaped("  " + child_name(named)), planning::chance_text(child.chance), escaped(yearly), monthly,
                        escaped(years)}});
     }
     if (report.children.size() > 1) {
-      rows.push_back({{"  Family", chance_words(report.family.chance), "", "", ""}, true});
+      rows.push_back({{"  Family", planning::chance_text(report.family.chance), "", "", ""}, true});
     }
   }
   t.table(columns, rows);

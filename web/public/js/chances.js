@@ -9,7 +9,6 @@
 
 import { api, ApiFailure } from './api.js';
 import { numberField } from './fields.js';
-import { whole, monthly, chance } from './format.js';
 
 export const TARGET_PATH = 'risk.target_chance';
 export const DEFAULT_TARGET_PERCENT = 90;
@@ -32,11 +31,10 @@ export function targetChanceField(editor) {
   return field;
 }
 
-// A target (a fraction) in percent as it was set: 0.9 → "90 %", 0.855 →
-// "85.5 %".
-export function targetText(fraction) {
-  if (typeof fraction !== 'number' || !Number.isFinite(fraction)) return '–';
-  return `${Math.round(fraction * 1e6) / 1e4} %`;
+// The target chance of a risk answer as the server words it.
+export function targetText(risk) {
+  const s = (risk && risk.settings) || {};
+  return (s.display && s.display.target) || '–';
 }
 
 // The chance cells of a row (`who`: a child's number from 1, or 'family')
@@ -50,16 +48,16 @@ export function chanceCells(risk, who, planTarget) {
   if (risk instanceof Error) return [cell('not worked out'), cell(''), cell('')];
   if (who === 'family') {
     const family = risk.family || {};
-    return [cell(chance(family.chance_paid_in_full), { chance: String(family.chance_paid_in_full) }), cell(''), cell('')];
+    return [cell(family.display.chance_paid_in_full, { chance: String(family.chance_paid_in_full) }), cell(''), cell('')];
   }
   const child = (risk.children || [])[who - 1] || {};
-  const odds = cell(chance(child.chance_paid_in_full), { chance: String(child.chance_paid_in_full) });
+  const odds = cell(child.display ? child.display.chance_paid_in_full : '', { chance: String(child.chance_paid_in_full) });
   const deposit = child.deposit;
   if (!deposit) return [odds, cell(''), cell('')];
-  const own = risk.settings && risk.settings.target !== planTarget ? ` for ${targetText(risk.settings.target)}` : '';
+  const own = risk.settings && risk.settings.target !== planTarget ? ` for ${targetText(risk)}` : '';
   if (!deposit.reachable) return [odds, cell(`none reaches it${own}`), cell('')];
   if (deposit.per_year === 0) return [odds, cell(`none needed${own}`, { perYear: '0' }), cell('')];
-  return [odds, cell(`${whole(deposit.per_year)}${own}`, { perYear: String(deposit.per_year) }), cell(monthly(deposit.per_year))];
+  return [odds, cell(`${deposit.display.per_year}${own}`, { perYear: String(deposit.per_year) }), cell(deposit.display.monthly)];
 }
 
 // Asks for the risk answer of the plan as written (index 0 of the
@@ -87,5 +85,5 @@ export function askChances(doc, comparison, onEach) {
 // What the chances were worked out over, in words, from the plan's answer.
 export function chancesBasis(risk) {
   const s = (risk && risk.settings) || {};
-  return `over ${whole(s.paths)} market paths (seed ${s.seed}, ${s.mode}), for a target chance of ${targetText(s.target)}`;
+  return `over ${s.display ? s.display.paths : '–'} market paths (seed ${s.seed}, ${s.mode}), for a target chance of ${targetText(risk)}`;
 }

@@ -6,7 +6,7 @@
 // dashed or dotted, so that a chart printed in grey stays readable.
 
 import { h, uid, scrollFrame } from './dom.js';
-import { dollars, shortDollars, chance } from './format.js';
+import { dollars, shortDollars } from './format.js';
 
 // Dark to light: each stays apart from the next in grey too.
 export const STEPS = ['#0b3d6b', '#4f7fb0', '#9dbbdc', '#274b2f', '#7a9a7f', '#c4d5c6', '#5c5c5c'];
@@ -58,7 +58,7 @@ function figuresTable(caption, labelTitle, labels, series, format) {
       series.map((s) => h('th', { scope: 'col' }, s.label)))),
     h('tbody', {}, labels.map((label, i) => h('tr', {},
       h('th', { scope: 'row' }, String(label)),
-      series.map((s) => h('td', {}, (s.format || format)(s.data[i])))))));
+      series.map((s) => h('td', {}, (s.format || format)(s.data[i], i)))))));
 }
 
 // A chart with nothing to draw: no figure, or every figure 0 (a scale of
@@ -272,17 +272,19 @@ export function fanChart(name, balances, percentiles, chanceText, parent) {
 // Per scenario: the extra deposit needed a year and a month (on top of the
 // plan's own deposits, dollars on the left) as bars, and the chance of
 // every school year paid (percent on the right) as points on a line, once
-// it has come. A scenario's name is its label, broken into lines.
+// it has come. A scenario's name is its label, broken into lines. The rows
+// carry the server's words for each figure, which the table and the
+// tooltips show.
 export function scenarioChartParts(rows) {
   const labels = rows.map((r) => r.name);
-  const noDeposit = (value) => (typeof value === 'number' ? dollars(value) : 'no level deposit closes it');
+  const depositText = (key) => (_value, i) => (typeof rows[i][key.replace('Text', '')] === 'number' ? rows[i][key] : 'no level deposit closes it');
   const series = [
-    { label: 'Extra deposit needed a year', data: rows.map((r) => r.yearly), format: noDeposit },
-    { label: 'Extra deposit needed a month', data: rows.map((r) => r.monthly), format: noDeposit },
+    { label: 'Extra deposit needed a year', data: rows.map((r) => r.yearly), format: depositText('yearlyText') },
+    { label: 'Extra deposit needed a month', data: rows.map((r) => r.monthly), format: depositText('monthlyText') },
     {
       label: 'Chance of every school year paid',
       data: rows.map((r) => (typeof r.chance === 'number' ? r.chance * 100 : null)),
-      format: (value) => (typeof value === 'number' ? chance(value / 100) : 'not worked out yet'),
+      format: (_value, i) => rows[i].chanceText ?? 'not worked out yet',
     },
   ];
   const options = baseOptions({ yTitle: 'Extra deposit needed (dollars)', xTitle: 'Scenario' });
@@ -295,7 +297,7 @@ export function scenarioChartParts(rows) {
     ticks: { color: INK, callback: (value) => `${value} %` },
     grid: { drawOnChartArea: false },
   };
-  options.plugins.tooltip.callbacks.label = (item) => `${item.dataset.label}: ${series[item.datasetIndex].format(item.parsed.y)}`;
+  options.plugins.tooltip.callbacks.label = (item) => `${item.dataset.label}: ${series[item.datasetIndex].format(item.parsed.y, item.dataIndex)}`;
   const config = {
     type: 'bar',
     data: {

@@ -8,7 +8,7 @@
 
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, announce, scrollFrame, redraw } from './dom.js';
-import { whole, share, monthly } from './format.js';
+import { whole } from './format.js';
 import { parseNumber, choiceButtons } from './fields.js';
 import { presets, presetTitle } from './presets.js';
 import { scenarioChart, scenarioChartParts } from './charts.js';
@@ -28,89 +28,15 @@ function childName(doc, n) {
   return child.name || `child ${n}`;
 }
 
-// A scenario's changes in words, from its keys.
-function changesText(doc, scenario) {
-  const parts = [];
-  const say = (values, whose) => {
-    if (values.inflation_rate !== undefined) parts.push(`school costs rise ${values.inflation_rate} % a year${whose}`);
-    if (values.preset !== undefined) parts.push(`school type: ${presetTitle({ name: values.preset })}${whose}`);
-    if (values.saving_from !== undefined) parts.push(`saving starts in ${values.saving_from}${whose}`);
-    if (values.saving_to !== undefined) parts.push(`saving ends in ${values.saving_to}${whose}`);
-    if (values.sum_now !== undefined) parts.push(`${whole(values.sum_now)} put in now${whose}`);
-    if (values.student_growth_rate !== undefined) parts.push(`the student account grows ${values.student_growth_rate} % a year${whose}`);
-    if (values.parental_growth_rate !== undefined) parts.push(`the parental account grows ${values.parental_growth_rate} % a year${whose}`);
-    if (values.rollover_choice !== undefined) parts.push(`rollover "${values.rollover_choice}"${whose}`);
-    if (values.school_start_year !== undefined) parts.push(`school starts in ${values.school_start_year}${whose}`);
-  };
-  say(scenario, '');
-  for (const child of scenario.children || []) {
-    const name = typeof child.child === 'number' ? childName(doc, child.child) : String(child.child);
-    say(child, ` for ${name}`);
-    for (const group of child.cost_groups || []) {
-      parts.push(`cost group ${group.group} at ${whole(group.present_cost)} for ${name}`);
-    }
-  }
-  return parts.length ? parts.join('; ') : 'no changes';
-}
-
 // --- the comparison's table ----------------------------------------------------------
 
-function levelText(f) {
-  if (typeof f.level_deposit === 'number') return whole(f.level_deposit);
-  if (typeof f.level_deposit_more_than === 'number') return `>${whole(f.level_deposit_more_than)}`;
-  return 'none';
-}
-
-function yearsText(f, isChild) {
-  if (!isChild || f.level_deposit === 0) return '';
-  if (f.level_deposit_from_year === f.level_deposit_to_year) return String(f.level_deposit_from_year);
-  return `${f.level_deposit_from_year}–${f.level_deposit_to_year}`;
-}
-
-const signed = (value) => {
-  const text = whole(value);
-  return value > 0 && text !== '0' ? `+${text}` : text;
-};
-
-function differenceCells(f, base) {
-  let points = '';
-  if (typeof f.funded_share_percent === 'number' && typeof base.funded_share_percent === 'number') {
-    const p = Math.floor(f.funded_share_percent * 10) / 10 - Math.floor(base.funded_share_percent * 10) / 10;
-    const text = `${p >= 0 ? '+' : '-'}${Math.abs(p).toFixed(1)}`;
-    points = text === '+0.0' || text === '-0.0' ? '0' : text;
-  }
-  const both = typeof f.level_deposit === 'number' && typeof base.level_deposit === 'number';
-  const from = f.level_deposit_from_year - base.level_deposit_from_year;
-  const to = f.level_deposit_to_year - base.level_deposit_to_year;
-  return [
-    points,
-    signed(f.balance - base.balance),
-    both ? signed(f.level_deposit - base.level_deposit) : '',
-    both ? signed(Math.ceil(f.level_deposit / 12 - 1e-9) - Math.ceil(base.level_deposit / 12 - 1e-9)) : '',
-    shiftWords(from, to),
-  ];
-}
-
-// How a scenario's deposit years move from the plan's, in words: "3 years
-// later" (both the first and the last), "starts 2 years later", "starts 2
-// years later, ends 1 year earlier".
-export function shiftWords(from, to) {
-  const count = (n) => `${Math.abs(n)} ${Math.abs(n) === 1 ? 'year' : 'years'} ${n > 0 ? 'later' : 'earlier'}`;
-  if (from !== 0 && from === to) return count(from);
-  const words = [];
-  if (from !== 0) words.push(`starts ${count(from)}`);
-  if (to !== 0) words.push(`ends ${count(to)}`);
-  return words.join(', ');
-}
-
-function figureCells(f, isChild) {
-  return [
-    typeof f.funded_share_percent === 'number' ? share(f.funded_share_percent) : '-',
-    whole(f.balance),
-    levelText(f),
-    typeof f.level_deposit === 'number' ? monthly(f.level_deposit) : '',
-    yearsText(f, isChild),
-  ];
+// A row's cells as the server words them: the share, the shortfall or
+// surplus, the level deposit a year and a month, and its years (on a
+// child's row; the family's deposit has no one window); under a scenario's
+// row, its difference to the plan as written.
+function cells(shown, withYears) {
+  return [shown.funded_share_percent, shown.balance, shown.level_deposit, shown.level_deposit_monthly,
+    withYears ? shown.level_deposit_years : ''];
 }
 
 // The figure columns' titles; each figure cell carries its column's title
@@ -133,21 +59,20 @@ function figureRow(className, label, cells, chances = null, data = {}) {
 // of chance cells: chances(s, child) with child a number from 1 or 'family'.
 function compareTable(comparison, doc, chances = null) {
   const rows = [];
-  const base = comparison.scenarios.find((s) => s.base) || comparison.scenarios[0];
   const nameOf = (child) => ((doc.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
   const width = String(1 + FIGURE_COLUMNS.length + CHANCE_COLUMNS.length);
   comparison.scenarios.forEach((scenario, s) => {
     rows.push(h('tr', { class: 'scenario-head' },
       h('th', { scope: 'rowgroup', colspan: width }, scenario.name,
         scenario.changes && scenario.changes.length ? h('span', { class: 'changes' }, ` — ${scenario.changes.join('; ')}`) : null)));
-    const line = (label, f, baseFigures, isChild, who) => {
+    const line = (label, shown, isChild, who) => {
       // Each figure row says whose it is, for its chance cells.
-      rows.push(figureRow('figures-row', label, figureCells(f, isChild), chances ? chances(s, who) : null,
+      rows.push(figureRow('figures-row', label, cells(shown.figures, isChild), chances ? chances(s, who) : null,
         { scenario: String(s), who: String(who) }));
-      if (!scenario.base) rows.push(figureRow('difference-row', 'vs plan as written', differenceCells(f, baseFigures)));
+      if (!scenario.base) rows.push(figureRow('difference-row', 'vs plan as written', cells(shown.difference, true)));
     };
-    scenario.children.forEach((child, c) => line(nameOf(child), child.figures, base.children[c].figures, true, c + 1));
-    if (scenario.children.length > 1) line('Family', scenario.family.figures, base.family.figures, false, 'family');
+    scenario.children.forEach((child, c) => line(nameOf(child), child.display, true, c + 1));
+    if (scenario.children.length > 1) line('Family', scenario.family.display, false, 'family');
   });
   return scrollFrame('The scenarios side by side', h('table', { class: 'compare-table' },
     h('caption', {}, `The plan as written and each scenario, on ${comparison.date}`),
@@ -160,20 +85,25 @@ function compareTable(comparison, doc, chances = null) {
 
 // Per scenario, the family's figures the chart draws (the only child's with
 // one child): the extra deposit needed a year and a month (null when no
-// deposit closes it), and its chance once it has come.
+// deposit closes it) and its chance once it has come, each with the
+// server's words for it.
 function scenarioRows(comparison, chancesOf = () => null) {
   return comparison.scenarios.map((s, i) => {
-    const f = (s.children.length === 1 ? s.children[0].figures : s.family.figures);
+    const one = s.children.length === 1 ? s.children[0] : s.family;
+    const f = one.figures;
+    const shown = one.display.figures;
     const level = typeof f.level_deposit === 'number' ? f.level_deposit : null;
     const risk = chancesOf(i);
     let odds = null;
-    if (risk && risk.family) odds = s.children.length === 1 ? risk.children[0].chance_paid_in_full : risk.family.chance_paid_in_full;
+    if (risk && risk.family) odds = s.children.length === 1 ? risk.children[0] : risk.family;
     return {
       name: s.name,
-      share: f.funded_share_percent,
       yearly: level,
-      monthly: level === null ? null : Math.ceil(level / 12 - 1e-9),
-      chance: odds,
+      yearlyText: shown.level_deposit,
+      monthly: level === null ? null : f.level_deposit_monthly,
+      monthlyText: shown.level_deposit_monthly,
+      chance: odds ? odds.chance_paid_in_full : null,
+      chanceText: odds ? odds.display.chance_paid_in_full : null,
     };
   });
 }
@@ -340,7 +270,14 @@ export async function scenariosView(panel, family) {
   let chartBox = null;
   let sequence = 0;
   let shown = 0;
+  // Each scenario's changes as the last comparison words them, by name.
+  let described = new Map();
 
+  const changesOf = (scenario) => {
+    const changes = described.get(scenario.name);
+    if (!changes) return 'its changes are shown once the comparison is worked out';
+    return changes.length ? changes.join('; ') : 'no changes';
+  };
   const showList = () => {
     const scenarios = editor.doc.scenarios || [];
     clear(list);
@@ -349,7 +286,7 @@ export async function scenariosView(panel, family) {
       return;
     }
     list.append(h('ul', { class: 'scenarios' }, scenarios.map((scenario, i) => h('li', {},
-      h('strong', {}, scenario.name), ': ', changesText(editor.doc, scenario), ' ',
+      h('strong', {}, scenario.name), ': ', changesOf(scenario), ' ',
       h('button', {
         type: 'button', class: 'quiet',
         onclick: () => {
@@ -392,6 +329,8 @@ export async function scenariosView(panel, family) {
       shown = mine;
       const risks = answer.scenarios.map(() => null);
       let planTarget = null;
+      described = new Map(answer.scenarios.filter((s) => !s.base).map((s) => [s.name, s.changes || []]));
+      showList();
       redraw(compareSlot, () => clear(compareSlot).append(
         compareTable(answer, editor.doc, (s, who) => chanceCells(null, who, null))));
       const chartRows = () => scenarioRows(answer, (i) => (risks[i] instanceof Error ? null : risks[i]));
