@@ -900,62 +900,78 @@ class WebServer::Impl {
             })};
   }
 
-  // The answer of the plan in the body, worked out with its reading and
-  // checks in one planning work: answer(plan, date) gives the JSON.
-  template <class Answer>
-  std::string body_answer(const httplib::Request& req, const QueryParameters& parameters, Answer answer) const {
-    const CalendarDate date = date_of(parameters).value_or(today());
-    return planning_.run([text = std::string(plan_body(req)), date, answer] {
+  // The answer of the plan in the body, checked on the request's date,
+  // worked out with its reading and checks in one planning work:
+  // answer(plan, request) gives the JSON.
+  template <class Request, class Answer>
+  std::string body_answer(const httplib::Request& req, const Request& request, Answer answer) const {
+    return planning_.run([text = std::string(plan_body(req)), request, answer] {
       try {
-        return answer(checked_text(text, date, 422), date);
+        return answer(checked_text(text, request.date, 422), request);
       } catch (const ApiError& e) {
-        throw with_date(e, date);
+        throw with_date(e, request.date);
       }
     });
   }
 
   // The same for the revision asked for, named in the answer's header.
-  template <class Answer>
-  std::string revision_answer(const httplib::Request& req, httplib::Response& res, Answer answer) const {
+  template <class Request, class Answer>
+  std::string revision_answer(const httplib::Request& req, httplib::Response& res, const Request& request,
+                              Answer answer) const {
     const RevisionAsked asked = revision_asked(req);
     name_revision(res, asked.revision);
-    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), date = asked.date, answer] {
+    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), request, answer] {
       try {
-        return answer(checked_document(stored, date, "plan", 422), date);
+        return answer(checked_document(stored, request.date, "plan", 422), request);
       } catch (const ApiError& e) {
-        throw with_date(e, date);
+        throw with_date(e, request.date);
       }
     });
   }
 
-  static std::string summary_of(const CheckedDocument& plan, CalendarDate date) {
-    return summary_answer(plan.document, plan.checked.plan, date);
+  // The use case's request of the query, on ?date= (the server's today by
+  // default).
+  template <class Parse>
+  auto request_of(const QueryParameters& parameters, Parse&& parse) const {
+    return api_request(parameters, date_of(parameters).value_or(today()), std::forward<Parse>(parse));
+  }
+
+  static std::string summary_of(const CheckedDocument& plan, const app::SummaryRequest& request) {
+    return summary_answer(plan.document, plan.checked.plan, request);
+  }
+
+  static std::string solve_of(const CheckedDocument& plan, const app::SolveRequest& request) {
+    return solve_answer(plan.document, plan.checked.plan, request);
   }
 
   void family_summary(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    answer_planning_json(res, revision_answer(req, res, summary_of));
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::summary_request), summary_of));
   }
 
   void plan_summary(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, body_answer(req, parameters, summary_of));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::summary_request), summary_of));
   }
 
   void family_compare(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    answer_planning_json(res, revision_answer(req, res, [](const CheckedDocument& plan, CalendarDate date) {
-                           return compare_answer(plan, date, "plan");
-                         }));
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::compare_request),
+                                              [](const CheckedDocument& plan, const app::CompareRequest& request) {
+                                                return compare_answer(plan, request, "plan");
+                                              }));
   }
 
   void plan_compare(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, body_answer(req, parameters, [](const CheckedDocument& plan, CalendarDate date) {
-                           return compare_answer(plan, date, "");
-                         }));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::compare_request),
+                                          [](const CheckedDocument& plan, const app::CompareRequest& request) {
+                                            return compare_answer(plan, request, "");
+                                          }));
   }
 
   // The school-type presets a child's costs may come from.
@@ -967,44 +983,42 @@ class WebServer::Impl {
   void family_solve(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"revision", "date", "child", "from", "to"});
-    const SolveAsked asked = solve_asked(parameters);
-    answer_planning_json(res, revision_answer(req, res, [asked](const CheckedDocument& plan, CalendarDate date) {
-                           return solve_answer(plan.document, plan.checked.plan, date, asked);
-                         }));
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::solve_request), solve_of));
   }
 
   void plan_solve(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
-    const SolveAsked asked = solve_asked(parameters);
-    answer_planning_json(res, body_answer(req, parameters, [asked](const CheckedDocument& plan, CalendarDate date) {
-                           return solve_answer(plan.document, plan.checked.plan, date, asked);
-                         }));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::solve_request), solve_of));
   }
 
   void family_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
                               {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
-    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const app::RiskRequest request = risk_request_of(parameters);
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    answer_risk(res, checked.plan, checked.date, asked);
+    answer_risk(res, checked.plan, request);
   }
 
   void plan_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
                               {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
-    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const app::RiskRequest request = risk_request_of(parameters);
     const CheckedBody checked = checked_body(req, parameters);
-    answer_risk(res, checked.plan, checked.date, asked);
+    answer_risk(res, checked.plan, request);
+  }
+
+  app::RiskRequest risk_request_of(const QueryParameters& parameters) const {
+    return risk_request(parameters, date_of(parameters).value_or(today()), risk_bounds_);
   }
 
   // The run waits at the gate for its turn and its threads: risk runs
   // together take a bounded share of the cores, and a bounded number wait.
-  void answer_risk(httplib::Response& res, const CheckedDocument& plan, CalendarDate date, const RiskAsked& asked) {
-    RiskRun run = risk_run(plan.document, plan.checked.plan, date, asked, risk_bounds_);
+  void answer_risk(httplib::Response& res, const CheckedDocument& plan, const app::RiskRequest& request) {
+    app::RiskRun run = risk_run(plan.document, plan.checked.plan, request, risk_bounds_);
     if (run.paths_capped) res.set_header("X-Zorweb-Paths-Capped", std::to_string(*run.paths_capped));
     std::optional<RiskGate::Pass> pass;
     try {
@@ -1013,7 +1027,7 @@ class WebServer::Impl {
       throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
     }
     run.settings.workers = pass->threads();
-    answer_planning_json(res, risk_answer(run, date));
+    answer_planning_json(res, risk_answer(run, request.date));
   }
 
   Workspace& workspace_;

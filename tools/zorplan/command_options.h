@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/named_settings.h"
+#include "app/planning_cases.h"
+#include "app/risk_case.h"
 #include "app/settings.h"
 #include "base/calendar_date.h"
 #include "risk/market_paths.h"
@@ -32,39 +35,28 @@ struct FolderOptions {
   std::string output;
 };
 
-// zorplan summary / zorplan solve: PLAN or -C DIR.
-struct SummaryOptions {
+// Where zorplan summary and solve read the plan: PLAN, or the record
+// files of -C DIR.
+struct PlanSource {
   std::string plan;
   std::string folder;
-  CalendarDate date = app::today();
-  std::string format = "text";
-  std::optional<int> child;
-  std::optional<int> from_year;
-  std::optional<int> to_year;
 };
 
-// zorplan risk PLAN: what is not given comes from the plan's [risk] table.
-struct RiskOptions {
-  std::string plan;
-  std::optional<std::uint64_t> paths;
-  std::optional<std::uint64_t> seed;
-  std::optional<double> target;
-  std::string format = "text";
-  CalendarDate date = app::today();
-  std::optional<int> threads;
-  std::optional<risk::MarketMode> mode;
-  std::optional<int> from;
-  std::optional<int> to;
-  std::optional<std::string> scenario;
-  bool deposits = true;
+// zorplan summary / zorplan solve / zorplan risk / zorplan compare /
+// zorplan presets: the plan and the named settings of the use case's
+// request (app/planning_cases.h, app/risk_case.h), which the command line
+// fills and its request is read from.
+template <class Request>
+struct CaseOptions {
+  PlanSource source;
+  app::NamedSettings settings;
+  Request request;
 };
-
-// zorplan compare PLAN / zorplan presets
-struct CompareOptions {
-  std::string plan;
-  CalendarDate date = app::today();
-  std::string format = "text";
-};
+using SummaryOptions = CaseOptions<app::SummaryRequest>;
+using SolveOptions = CaseOptions<app::SolveRequest>;
+using RiskOptions = CaseOptions<app::RiskRequest>;
+using CompareOptions = CaseOptions<app::CompareRequest>;
+using PresetsOptions = CaseOptions<app::PresetsRequest>;
 
 // zorplan new [FILE]
 struct NewOptions {
