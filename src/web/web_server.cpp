@@ -10,11 +10,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/export_case.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
 #include "platform/posix_platform.h"
+#include "recordfiles/plan_files.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
@@ -365,10 +367,6 @@ class WebServer::Impl {
         risk_bounds_(risk_bounds_of(options_.risk)),
         risk_gate_(risk_gate_limits_of(options_.risk)),
         planning_(planning_limits_of(options_.planning)) {
-    const CompanionTools& tools = options_.tools;
-    if (!tools.exported_numbers || !tools.readable_plan) {
-      throw std::invalid_argument("the server needs the companion tools' functions");
-    }
     server_.set_payload_max_length(kMaxBodyBytes);
     // What the answers' Keep-Alive header says: the front's idle time.
     server_.set_keep_alive_timeout(
@@ -688,7 +686,7 @@ class WebServer::Impl {
   // zorplan show's reading of record files; what it refuses is a 400.
   Plan readable_plan(const PlanFiles& files) const {
     try {
-      return options_.tools.readable_plan(files);
+      return recordfiles::readable_plan(files);
     } catch (const RunError& e) {
       throw ApiError(400, "files", std::string("the report program cannot read these files: ") + e.what());
     } catch (const PlanError& e) {
@@ -788,7 +786,7 @@ class WebServer::Impl {
                       const std::string& field) const {
     std::string numbers;
     try {
-      numbers = options_.tools.exported_numbers(files, static_cast<std::int16_t>(date.year), csv);
+      numbers = app::export_numbers(files, {date, csv ? "csv" : "json"}).form(csv ? "csv" : "json");
     } catch (const RunError& e) {
       throw ApiError(422, field, std::string("the model refuses the plan: ") + e.what(),
                      Json{{"date", date_text(date)}});

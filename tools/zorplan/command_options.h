@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export_case.h"
 #include "app/named_settings.h"
 #include "app/planning_cases.h"
 #include "app/risk_case.h"
@@ -27,12 +28,18 @@ struct CheckOptions {
   bool strict = false;
 };
 
-// zorplan show [-C DIR] / zorplan export [-C DIR] --format csv|json [-o FILE]
+// zorplan show [-C DIR]
 struct FolderOptions {
   std::string folder = ".";
-  CalendarDate date = app::today();
-  std::string format;
+};
+
+// zorplan export [-C DIR] --format csv|json [-o FILE]: the request's
+// settings (app/export_case.h) and where the numbers go.
+struct ExportOptions {
+  std::string folder = ".";
   std::string output;
+  app::NamedSettings settings;
+  app::ExportRequest request;
 };
 
 // Where zorplan summary and solve read the plan: PLAN, or the record

@@ -61,10 +61,10 @@ void format_option(CLI::App& command, std::string& format, std::vector<std::stri
 // An option that gives the request's setting `name` (--child 2 is the
 // setting child, "2"); the request is read from them all once the command
 // line is read (read_request).
-void setting_option(CLI::App& command, app::NamedSettings& settings, const std::string& name,
-                    const std::string& form, const std::string& about) {
-  value_option(command, "--" + name, form, about,
-               [&settings, name](const std::string& text) { settings.set(name, text); });
+CLI::Option* setting_option(CLI::App& command, app::NamedSettings& settings, const std::string& name,
+                            const std::string& form, const std::string& about) {
+  return value_option(command, "--" + name, form, about,
+                      [&settings, name](const std::string& text) { settings.set(name, text); });
 }
 
 // The command's request read from its settings by the use case's parser,
@@ -142,14 +142,15 @@ CommandRun define_show(CLI::App& command) {
 }
 
 CommandRun define_export(CLI::App& command) {
-  const auto o = std::make_shared<FolderOptions>();
+  const auto o = std::make_shared<ExportOptions>();
   folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
-  date_option(command, o->date);
-  format_option(command, o->format, {"csv", "json"}, "the form of the numbers (no default)");
-  command.get_option("--format")->group(kRequired);
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, o->settings, "format", choice_form(app::kExportFormats), "the form of the numbers (no default)")
+      ->group(kRequired);
   text_option(command, "-o", "FILE", "the file to write (default: standard output)", o->output);
+  read_request(command, o, [](const app::NamedSettings& s) { return app::export_request(s, app::today()); });
   return [o] {
-    if (o->format.empty()) throw UsageError("export needs --format csv or --format json");
+    if (o->request.format.empty()) throw UsageError("export needs --format csv or --format json");
     export_command(*o);
     return 0;
   };

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/export_case.h"
 #include "base/calendar_date.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
@@ -15,8 +16,7 @@
 #include "planfile/plan_toml.h"
 #include "planning/plan_checks.h"
 #include "platform/file_replacement.h"
-#include "zorplan/plan_export.h"
-#include "zorplan/plan_files.h"
+#include "recordfiles/plan_files.h"
 
 namespace zor::tools {
 
@@ -126,11 +126,11 @@ int write_command(const CheckOptions& options, std::ostream& err) {
       err << "zorplan: nothing written: --strict and " << counted(result->warnings(), "warning", "warnings") << "\n";
       return 1;
     }
-    write_plan(options.folder, result->plan, static_cast<std::int16_t>(date.year));
+    recordfiles::write_plan(options.folder, result->plan, static_cast<std::int16_t>(date.year));
   } catch (const PlanError& e) {
     err << "zorplan: the plan does not fit the files, nothing written: " << terminal_text(e.what()) << "\n";
     return 1;
-  } catch (const ReportRefusal& e) {
+  } catch (const recordfiles::ReportRefusal& e) {
     err << "zorplan: the report program would refuse the plan, nothing written: " << terminal_text(e.what())
         << "\n";
     return 1;
@@ -158,7 +158,7 @@ void put_out(const std::string& output, const std::string& text) {
 // The files of the folder, at least one of which must be there.
 PlanFiles existing_files(const std::string& folder) {
   bool found = false;
-  PlanFiles files = read_plan_files(folder, &found);
+  PlanFiles files = recordfiles::read_plan_files(folder, &found);
   if (!found) throw std::runtime_error("no zor.mst, children.zor or funding.zor in " + folder);
   return files;
 }
@@ -166,14 +166,12 @@ PlanFiles existing_files(const std::string& folder) {
 }  // namespace
 
 void show_command(const FolderOptions& options) {
-  put_out("", write_plan_toml(readable_plan(existing_files(options.folder))));
+  put_out("", write_plan_toml(recordfiles::readable_plan(existing_files(options.folder))));
 }
 
-void export_command(const FolderOptions& options) {
-  const PlanFiles files = existing_files(options.folder);
-  check_fields_decode(files);
-  const auto data = run_export(files, static_cast<std::int16_t>(options.date.year));
-  put_out(options.output, options.format == "csv" ? export_csv(data) : export_json(data));
+void export_command(const ExportOptions& options) {
+  const app::ExportRequest& request = options.request;
+  put_out(options.output, app::export_numbers(existing_files(options.folder), request).form(request.format));
 }
 
 }  // namespace zor::tools

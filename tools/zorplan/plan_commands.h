@@ -37,7 +37,7 @@ int write_command(const CheckOptions& options, std::ostream& err);
 // files in the format asked for, to the output file or standard output.
 // Both throw what they cannot do (exit status 1).
 void show_command(const FolderOptions& options);
-void export_command(const FolderOptions& options);
+void export_command(const ExportOptions& options);
 
 // What the commands that read a plan share (check, write, summary, solve).
 

@@ -9,8 +9,8 @@
 #include "planfile/plan_document.h"
 #include "app/planning_cases.h"
 #include "planning/plan_checks.h"
+#include "recordfiles/plan_files.h"
 #include "zorplan/plan_commands.h"
-#include "zorplan/plan_files.h"
 
 namespace zor::tools {
 
@@ -34,9 +34,9 @@ std::optional<Plan> checked_plan(const PlanSource& source, const CalendarDate& d
   } else {
     name = source.folder;
     bool found = false;
-    const PlanFiles files = read_plan_files(source.folder, &found);
+    const PlanFiles files = recordfiles::read_plan_files(source.folder, &found);
     if (!found) throw std::runtime_error("no zor.mst, children.zor or funding.zor in " + source.folder);
-    document = document_of(readable_plan(files));
+    document = document_of(recordfiles::readable_plan(files));
   }
   std::optional<planning::CheckedPlan> checked = checked_for_use(name, document, date, err);
   if (!checked) return std::nullopt;

@@ -47,9 +47,8 @@
 #include "web/web_server.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_copy.h"
-#include "zorplan/plan_files.h"
+#include "recordfiles/plan_files.h"
 #include "pages/page_renderer.h"
-#include "zorweb/companion_tools.h"
 #include "zorweb/handouts.h"
 
 namespace {
@@ -304,7 +303,6 @@ int serve(const Arguments& args) {
   set_risk_options(args, options.risk);
   if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
   options.token = args.token_file ? read_token_file(*args.token_file) : zor::web::new_token();
-  options.tools = zor::zorweb::companion_tools();
   options.files = zor::webpage::page_files();
   if (args.date) options.today = [date = *args.date] { return date; };
 
@@ -433,7 +431,7 @@ int import_family(const Arguments& args) {
                                zor::kChildrenFileName + ", " + zor::kFundingFileName);
     }
     try {
-      document = zor::web::plan_json_of(zor::document_of(zor::tools::readable_plan(files)));
+      document = zor::web::plan_json_of(zor::document_of(zor::recordfiles::readable_plan(files)));
     } catch (const zor::RunError& e) {
       throw std::runtime_error(source.string() + ": " + e.what());
     } catch (const zor::PlanError& e) {
