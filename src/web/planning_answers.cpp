@@ -54,7 +54,7 @@ void refuse_unknown_parameters(const QueryParameters& parameters, std::initializ
 app::NamedSettings api_settings(const QueryParameters& parameters) {
   app::NamedSettings settings;
   for (const auto& [name, text] : parameters) {
-    if (name != "date" && name != "revision") settings.set(name, text);
+    if (name != "revision") settings.set(name, text);
   }
   settings.set("format", "json");
   return settings;

@@ -35,14 +35,13 @@ using QueryParameters = std::multimap<std::string, std::string>;
 void refuse_unknown_parameters(const QueryParameters& parameters, std::initializer_list<const char*> known);
 
 // The query's parameters as the use case's named settings, each under its
-// own name (app/named_settings.h); the answers are JSON. `date` stays the
-// server's to read (a default of its own: the server's today), `revision`
-// names the stored plan.
+// own name (app/named_settings.h); the answers are JSON. `revision` names
+// the stored plan, not a setting.
 app::NamedSettings api_settings(const QueryParameters& parameters);
 
 // The request of a use case read from the query's settings by the use
 // case's own parser (as zorplan reads its options), the server's today the
-// date: a setting it does not take is 400 at the parameter, "expected " and
+// date left out: a setting it does not take is 400 at the parameter, "expected " and
 // the setting's own words.
 template <class Parse>
 auto api_request(const QueryParameters& parameters, const CalendarDate& date, Parse&& parse)

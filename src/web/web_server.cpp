@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/export_case.h"
+#include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "input/input_files.h"
@@ -245,19 +246,24 @@ QueryParameters query_of(const httplib::Request& req) {
   return parameters;
 }
 
+// `date`, read as every front end reads the setting.
+CalendarDate date_setting(const std::string& text) {
+  try {
+    return app::date_setting(text);
+  } catch (const app::SettingError& e) {
+    throw ApiError(400, e.setting(), "expected " + e.reason());
+  }
+}
+
 std::optional<CalendarDate> date_of(const QueryParameters& parameters) {
   const auto it = parameters.find("date");
   if (it == parameters.end()) return std::nullopt;
-  const auto date = parse_date(it->second);
-  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
-  return date;
+  return date_setting(it->second);
 }
 
 std::optional<CalendarDate> date_param(const httplib::Request& req) {
   if (!req.has_param("date")) return std::nullopt;
-  const auto date = parse_date(req.get_param_value("date"));
-  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
-  return date;
+  return date_setting(req.get_param_value("date"));
 }
 
 bool same_name(std::string a, std::string b) {
@@ -931,7 +937,7 @@ class WebServer::Impl {
   // default).
   template <class Parse>
   auto request_of(const QueryParameters& parameters, Parse&& parse) const {
-    return api_request(parameters, date_of(parameters).value_or(today()), std::forward<Parse>(parse));
+    return api_request(parameters, today(), std::forward<Parse>(parse));
   }
 
   static std::string summary_of(const CheckedDocument& plan, const app::SummaryRequest& request) {
@@ -1010,7 +1016,7 @@ class WebServer::Impl {
   }
 
   app::RiskRequest risk_request_of(const QueryParameters& parameters) const {
-    return risk_request(parameters, date_of(parameters).value_or(today()), risk_bounds_);
+    return risk_request(parameters, today(), risk_bounds_);
   }
 
   // The run waits at the gate for its turn and its threads: risk runs

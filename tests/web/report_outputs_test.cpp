@@ -147,7 +147,7 @@ TEST_F(ReportOutputsTest, TheNumbersAreZorplanExportsOfTheExportedFiles) {
   EXPECT_EQ(get("/api/families/1/export/numbers.xml").status, 404);
   EXPECT_EQ(get("/api/families/1/export/numbers.csv?date=1980-01-01").status, 422);
   EXPECT_EQ(error_of(get("/api/families/1/export/numbers.json?date=2026-02-30")),
-            "date: expected an existing date as YYYY-MM-DD");
+            "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\"");
 }
 
 }  // namespace
