@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_case.h"
 #include "app/export_case.h"
 #include "app/named_settings.h"
 #include "app/planning_cases.h"
@@ -24,8 +25,8 @@ namespace zor::tools {
 struct CheckOptions {
   std::string plan;
   std::string folder = ".";
-  CalendarDate date = app::today();
-  bool strict = false;
+  app::NamedSettings settings;
+  app::CheckRequest request;
 };
 
 // zorplan show [-C DIR]

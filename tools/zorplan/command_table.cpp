@@ -109,11 +109,17 @@ CommandRun define_new(CLI::App& command) {
   return [o] { return new_command(*o, std::cerr); };
 }
 
+// --date and --strict: the check's request.
+void check_options(CLI::App& command, const std::shared_ptr<CheckOptions>& o, const std::string& strict_about) {
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  command.add_flag_callback("--strict", [o] { o->settings.set("strict", "true"); }, strict_about);
+  read_request(command, o, [](const app::NamedSettings& s) { return app::check_request(s, app::today()); });
+}
+
 CommandRun define_check(CLI::App& command) {
   const auto o = std::make_shared<CheckOptions>();
   plan_argument(command, o->plan);
-  date_option(command, o->date);
-  command.add_flag("--strict", o->strict, "a warning fails the check too");
+  check_options(command, o, "a warning fails the check too");
   return [o] {
     need_plan("check", o->plan);
     return check_command(*o, std::cout, std::cerr);
@@ -124,8 +130,7 @@ CommandRun define_write(CLI::App& command) {
   const auto o = std::make_shared<CheckOptions>();
   plan_argument(command, o->plan);
   folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
-  date_option(command, o->date);
-  command.add_flag("--strict", o->strict, "a warning keeps the files as they are too");
+  check_options(command, o, "a warning keeps the files as they are too");
   return [o] {
     need_plan("write", o->plan);
     return write_command(*o, std::cerr);

@@ -20,6 +20,8 @@
 
 namespace zor::tools {
 
+using app::place_text;
+
 int usage_error(const UsageError& e, std::ostream& err) {
   err << "zorplan: " << terminal_text(e.what()) << "\n(zorplan --help lists the commands)\n";
   return 2;
@@ -33,24 +35,9 @@ std::string read_text(const std::string& name) { return tools::InputFile(name).r
 
 std::string shown_name(const std::string& plan) { return plan == "-" ? "standard input" : plan; }
 
-std::string place_text(const SourcePlace& place) {
-  if (place.line == 0) return "";
-  return "line " + std::to_string(place.line) + (place.column > 0 ? ", column " + std::to_string(place.column) : "") +
-         ": ";
-}
-
 std::string read_error_line(const std::string& name, const PlanFileError& e) {
   return terminal_text(name + ": " + place_text({e.line(), e.column()}) +
                                  "error: " + (e.path().empty() ? "" : e.path() + ": ") + e.reason());
-}
-
-std::string check_line(const std::string& name, const planning::PlanCheck& check) {
-  return terminal_text(name + ": " + place_text({check.place.line, 0}) + planning::level_name(check.level) +
-                                 ": " + check.message);
-}
-
-std::string counted(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::optional<planning::CheckedPlan> checked_for_use(const std::string& name, const PlanDocument& document,
@@ -67,62 +54,53 @@ std::optional<planning::CheckedPlan> checked_for_use(const std::string& name, co
 
 namespace {
 
-// Reads and checks the plan; nothing when it cannot be read (the error is
-// on `err` then).
-std::optional<planning::CheckedPlan> checked(const CheckOptions& options, const CalendarDate& date, std::ostream& err,
-                                             const std::string& prefix) {
-  const std::string name = shown_name(options.plan);
-  PlanDocument document;
+// Reads the plan; nothing when it cannot be read (the error is on `err`
+// then, after `prefix`).
+std::optional<PlanDocument> read_document(const std::string& plan, std::ostream& err, const std::string& prefix) {
   try {
-    document = read_plan_document_any(read_text(options.plan));
+    return read_plan_document_any(read_text(plan));
   } catch (const PlanFileError& e) {
-    err << prefix << read_error_line(name, e) << "\n";
+    err << prefix << read_error_line(shown_name(plan), e) << "\n";
     return std::nullopt;
   }
-  return planning::check_plan(document, date);
 }
-
 
 }  // namespace
 
 int check_command(const CheckOptions& options, std::ostream& out, std::ostream& err) {
-  const CalendarDate& date = options.date;
+  const app::CheckRequest& request = options.request;
   const std::string name = shown_name(options.plan);
-  std::optional<planning::CheckedPlan> result;
+  std::optional<app::CheckAnswer> answer;
   try {
-    result = checked(options, date, out, "");
+    const std::optional<PlanDocument> document = read_document(options.plan, out, "");
+    if (!document) return 1;
+    answer = app::check(*document, request);
   } catch (const std::exception& e) {
     err << "zorplan: " << terminal_text(e.what()) << "\n";
     return 1;
   }
-  if (!result) return 1;
-  for (const planning::PlanCheck& check : result->checks) out << check_line(name, check) << "\n";
-  const std::size_t errors = result->errors(), warnings = result->warnings();
-  out << terminal_text(name) << ": "
-      << (errors + warnings == 0 ? std::string("no errors, no warnings")
-                                 : counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings"))
-      << "\n";
-  out.flush();
+  out << answer->text(name) << std::flush;
   if (!out) {
     err << "zorplan: cannot write to standard output\n";
     return 1;
   }
-  return errors > 0 || (options.strict && warnings > 0) ? 1 : 0;
+  return answer->fails(request.strict) ? 1 : 0;
 }
 
 int write_command(const CheckOptions& options, std::ostream& err) {
-  const CalendarDate& date = options.date;
+  const CalendarDate& date = options.request.date;
   try {
     if (!std::filesystem::is_directory(options.folder)) throw std::runtime_error("no folder " + options.folder);
     const std::string name = shown_name(options.plan);
-    const std::optional<planning::CheckedPlan> result = checked(options, date, err, "zorplan: ");
-    if (!result) return 1;
+    const std::optional<PlanDocument> document = read_document(options.plan, err, "zorplan: ");
+    if (!document) return 1;
+    const std::optional<planning::CheckedPlan> result = app::check(*document, options.request).checked;
     for (const planning::PlanCheck& check : result->checks) err << "zorplan: " << check_line(name, check) << "\n";
     if (result->errors() > 0) {
       err << "zorplan: nothing written: " << counted(result->errors(), "error", "errors") << "\n";
       return 1;
     }
-    if (options.strict && result->warnings() > 0) {
+    if (options.request.strict && result->warnings() > 0) {
       err << "zorplan: nothing written: --strict and " << counted(result->warnings(), "warning", "warnings") << "\n";
       return 1;
     }
