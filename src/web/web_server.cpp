@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/export_case.h"
+#include "app/report_case.h"
 #include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
@@ -26,7 +27,6 @@
 #include "web/family_events.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
-#include "web/report_run.h"
 #include "web/risk_gate.h"
 
 namespace zor::web {
@@ -817,8 +817,8 @@ class WebServer::Impl {
     answer_numbers(res, encode_plan(checked.plan.checked.plan), checked.date, req.matches[1].str() == "csv", "");
   }
 
-  ExactReport exact_report(const EncodedRevision& encoded) const {
-    ExactReport report = run_exact_report(encoded.files, encoded.date);
+  app::ExactReport exact_report(const EncodedRevision& encoded) const {
+    app::ExactReport report = app::exact_report(encoded.files, {encoded.date});
     // The checks ran the same report on the same plan: a refusal here is
     // the server's fault, not the plan's.
     if (report.refused) throw std::runtime_error("the report refused a checked plan: " + report.refusal);
@@ -827,7 +827,7 @@ class WebServer::Impl {
 
   void report_printer(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.prn\"");
     name_revision(res, encoded.revision);
     res.set_content(report.printer_bytes, "application/octet-stream");
@@ -835,23 +835,22 @@ class WebServer::Impl {
 
   void report_pages(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     answer_json(res, 200,
                 Json{{"family_id", path_number(req, 1)},
                      {"revision", encoded.revision.number},
                      {"date", date_text(encoded.date)},
-                     {"pages", printed_page_texts(report.printer_bytes)}});
+                     {"pages", report.page_texts()}});
   }
 
   // The report's pages as zorprint renders the printer bytes.
   void report_pdf(const httplib::Request& req, httplib::Response& res) {
-    const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
-    if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
+    const app::ReportRequest request = request_of(query_of(req), app::report_request);
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
     name_revision(res, encoded.revision);
-    res.set_content(printed_pages_pdf(report.printer_bytes, paper), "application/pdf");
+    res.set_content(report.pdf(request.paper), "application/pdf");
   }
 
   // --- checks -----------------------------------------------------------------
@@ -936,7 +935,8 @@ class WebServer::Impl {
   // The use case's request of the query, on ?date= (the server's today by
   // default).
   template <class Parse>
-  auto request_of(const QueryParameters& parameters, Parse&& parse) const {
+  auto request_of(const QueryParameters& parameters, Parse&& parse) const
+      -> decltype(parse(app::NamedSettings(), CalendarDate())) {
     return api_request(parameters, today(), std::forward<Parse>(parse));
   }
 
