@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/check_case.h"
+#include "app/client_report_case.h"
 #include "app/export_case.h"
 #include "app/named_settings.h"
 #include "app/planning_cases.h"
@@ -73,17 +74,13 @@ struct NewOptions {
   std::string preset;
 };
 
-enum class PaperName { letter, a4 };
-
-// zorplan report PLAN... -o OUT
+// zorplan report PLAN... -o OUT: the request's settings
+// (app/client_report_case.h).
 struct ReportCommandOptions {
   std::vector<std::string> plans;
   std::string output;
-  CalendarDate date = app::today();
-  std::optional<std::string> planner;
-  std::optional<std::string> firm;
-  unsigned jobs = 0;  // 0: one per core
-  PaperName paper = PaperName::letter;
+  app::NamedSettings settings;
+  app::ClientReportRequest request;
 };
 
 // zorplan aid --isir FILE [--format text|json] [--cost DOLLARS]

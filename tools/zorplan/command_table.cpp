@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/report_case.h"
 #include "app/settings.h"
 #include "common/tool_files.h"
-#include "textcodes/entered_text.h"
 #include "zorplan/aid_commands.h"
 #include "zorplan/command_options.h"
 #include "zorplan/plan_commands.h"
@@ -37,13 +37,6 @@ void text_option(CLI::App& command, const std::string& name, const std::string& 
   value_option(command, name, form, about, [&into](const std::string& text) { into = text; });
 }
 
-void date_option(CLI::App& command, CalendarDate& date) {
-  value_option(command, "--date", "YYYY-MM-DD", "the current date (default: today)",
-               [&date](const std::string& text) { date = app::date_setting(text); });
-}
-
-// --format: one of `names`, the first of which is the default unless the
-// format must be given.
 // "text|json|csv": the names as the synopsis shows them.
 std::string choice_form(const std::vector<std::string>& names) {
   std::string form;
@@ -51,6 +44,7 @@ std::string choice_form(const std::vector<std::string>& names) {
   return form;
 }
 
+// --format: one of `names`, the first of which is the default.
 void format_option(CLI::App& command, std::string& format, std::vector<std::string> names,
                    const std::string& about) {
   value_option(command, "--format", choice_form(names), about, [&format, names](const std::string& text) {
@@ -84,14 +78,6 @@ void folder_option(CLI::App& command, std::string& folder, const std::string& ab
 
 void plan_argument(CLI::App& command, std::string& plan) {
   command.add_option("PLAN", plan, "the plan: a TOML or JSON file, or - for standard input")->type_name("");
-}
-
-// One line of the client report's cover: UTF-8 without control characters.
-const std::string& cover_line(const std::string& option, const std::string& text) {
-  if (const std::string refusal = entered_text_refusal(text, EnteredText::name); !refusal.empty()) {
-    throw UsageError(option + ": " + refusal);
-  }
-  return text;
 }
 
 void need_plan(const std::string& command, const std::string& plan) {
@@ -272,21 +258,16 @@ CommandRun define_colleges(CLI::App& command) {
 
 CommandRun define_report(CLI::App& command) {
   const auto o = std::make_shared<ReportCommandOptions>();
+  app::NamedSettings& settings = o->settings;
   command.add_option("PLAN", o->plans, "the plans, each a TOML or JSON file (- for standard input)")->type_name("");
   text_option(command, "-o", "OUT", "the PDF for one plan, a folder for several", o->output);
   command.get_option("-o")->group(kRequired);
-  date_option(command, o->date);
-  value_option(command, "--planner", "NAME", "the planner named on the cover",
-               [o](const std::string& text) { o->planner = cover_line("--planner", text); });
-  value_option(command, "--firm", "NAME", "the firm named on the cover",
-               [o](const std::string& text) { o->firm = cover_line("--firm", text); });
-  value_option(command, "--jobs", "N", "the plans made at once (default: one per core)",
-               [o](const std::string& text) {
-                 o->jobs = static_cast<unsigned>(app::whole_setting("jobs", text, 1, app::kMostWorkers));
-               });
-  value_option(command, "--paper", "letter|a4", "the paper size (default: letter)", [o](const std::string& text) {
-    o->paper = app::choice_setting("paper", text, {"letter", "a4"}) == "a4" ? PaperName::a4 : PaperName::letter;
-  });
+  setting_option(command, settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, settings, "planner", "NAME", "the planner named on the cover");
+  setting_option(command, settings, "firm", "NAME", "the firm named on the cover");
+  setting_option(command, settings, "jobs", "N", "the plans made at once (default: one per core)");
+  setting_option(command, settings, "paper", choice_form(app::kPaperNames), "the paper size (default: letter)");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::client_report_request(s, app::today()); });
   return [o] {
     if (o->plans.empty()) throw UsageError("report needs at least one PLAN");
     if (o->output.empty()) throw UsageError("report needs -o OUT (the PDF, or a folder for several plans)");

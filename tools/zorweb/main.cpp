@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/client_report_case.h"
+#include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "common/tool_files.h"
@@ -564,14 +566,16 @@ int write_handouts(const Arguments& args) {
   request.workspace = workspace_path(args);
   request.families = args.families;
   request.output = *args.output;
-  request.run.date = today(args);
-  request.run.planner = args.planner;
-  request.run.firm = args.firm;
-  if (args.jobs) request.run.jobs = static_cast<unsigned>(*args.jobs);
-  if (args.paper && *args.paper == "a4") {
-    request.run.paper = zor::tools::PaperName::a4;
-  } else if (args.paper && *args.paper != "letter") {
-    throw UsageError("--paper is letter or a4, not \"" + *args.paper + "\"");
+  // The client report's settings, read as zorplan report reads them.
+  zor::app::NamedSettings settings;
+  if (args.planner) settings.set("planner", *args.planner);
+  if (args.firm) settings.set("firm", *args.firm);
+  if (args.paper) settings.set("paper", *args.paper);
+  if (args.jobs) settings.set("jobs", std::to_string(*args.jobs));
+  try {
+    request.run.request = zor::app::client_report_request(settings, today(args));
+  } catch (const zor::app::SettingError& e) {
+    throw UsageError("--" + e.setting() + " needs " + e.reason());
   }
   return zor::zorweb::write_handouts(request, std::cout, std::cerr);
 }
