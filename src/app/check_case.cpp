@@ -7,7 +7,7 @@ namespace zor::app {
 
 CheckRequest check_request(const NamedSettings& settings, const CalendarDate& today) {
   CheckRequest request;
-  request.date = settings.read("date", date_setting).value_or(today);
+  request.date = date_in(settings, today);
   request.strict =
       settings.read("strict", [](std::string_view text) { return yes_no_setting("strict", text); }).value_or(false);
   return request;

@@ -88,7 +88,7 @@ class Progress {
 ClientReportRequest client_report_request(const NamedSettings& settings, const CalendarDate& today) {
   ClientReportRequest request;
   // In the order zorplan report lists the options.
-  request.date = settings.read("date", date_setting).value_or(today);
+  request.date = date_in(settings, today);
   request.planner = cover_line(settings, "planner");
   request.firm = cover_line(settings, "firm");
   request.jobs = settings
@@ -96,9 +96,7 @@ ClientReportRequest client_report_request(const NamedSettings& settings, const C
                        return static_cast<unsigned>(whole_setting("jobs", text, 1, kMostWorkers));
                      })
                      .value_or(0);
-  request.paper = settings
-                      .read("paper", [](std::string_view text) { return choice_setting("paper", text, kPaperNames); })
-                      .value_or(kPaperNames.front());
+  request.paper = choice_in(settings, "paper", kPaperNames, kPaperNames.front());
   return request;
 }
 

@@ -10,10 +10,8 @@ const std::vector<std::string> kExportFormats = {"csv", "json"};
 
 ExportRequest export_request(const NamedSettings& settings, const CalendarDate& today) {
   ExportRequest request;
-  request.date = settings.read("date", date_setting).value_or(today);
-  request.format = settings
-                       .read("format", [](std::string_view text) { return choice_setting("format", text, kExportFormats); })
-                       .value_or("");
+  request.date = date_in(settings, today);
+  request.format = choice_in(settings, "format", kExportFormats, "");
   return request;
 }
 

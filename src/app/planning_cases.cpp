@@ -15,9 +15,7 @@ const std::vector<std::string> kPresetsFormats = {"text", "json"};
 namespace {
 
 std::string format_of(const NamedSettings& settings, const std::vector<std::string>& formats) {
-  return settings
-      .read("format", [&formats](std::string_view text) { return choice_setting("format", text, formats); })
-      .value_or(formats.front());
+  return choice_in(settings, "format", formats, formats.front());
 }
 
 std::optional<int> year_of(const NamedSettings& settings, const char* name) {
@@ -29,7 +27,7 @@ std::optional<int> year_of(const NamedSettings& settings, const char* name) {
 AnswerSettings answer_settings(const NamedSettings& settings, const CalendarDate& today,
                                const std::vector<std::string>& formats) {
   AnswerSettings out;
-  out.date = settings.read("date", date_setting).value_or(today);
+  out.date = date_in(settings, today);
   out.format = format_of(settings, formats);
   return out;
 }

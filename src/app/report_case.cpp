@@ -13,10 +13,8 @@ const std::vector<std::string> kPaperNames = {"letter", "a4"};
 
 ReportRequest report_request(const NamedSettings& settings, const CalendarDate& today) {
   ReportRequest request;
-  request.date = settings.read("date", date_setting).value_or(today);
-  request.paper = settings
-                      .read("paper", [](std::string_view text) { return choice_setting("paper", text, kPaperNames); })
-                      .value_or(kPaperNames.front());
+  request.date = date_in(settings, today);
+  request.paper = choice_in(settings, "paper", kPaperNames, kPaperNames.front());
   return request;
 }
 

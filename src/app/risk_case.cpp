@@ -16,10 +16,8 @@ RiskRequest risk_request(const NamedSettings& settings, const CalendarDate& toda
   request.paths = settings.read("paths", [most_paths](std::string_view text) { return paths_setting(text, most_paths); });
   request.seed = settings.read("seed", seed_setting);
   request.target = settings.read("target", target_setting);
-  request.format = settings
-                       .read("format", [](std::string_view text) { return choice_setting("format", text, kRiskFormats); })
-                       .value_or(kRiskFormats.front());
-  request.date = settings.read("date", date_setting).value_or(today);
+  request.format = choice_in(settings, "format", kRiskFormats, kRiskFormats.front());
+  request.date = date_in(settings, today);
   request.threads = settings.read("threads", [](std::string_view text) {
     return static_cast<int>(whole_setting("threads", text, 0, kMostWorkers));
   });

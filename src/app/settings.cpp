@@ -98,6 +98,16 @@ std::string choice_setting(std::string_view setting, std::string_view text,
   throw SettingError(std::string(setting), listed(names) + ", not " + quoted(text));
 }
 
+CalendarDate date_in(const NamedSettings& settings, const CalendarDate& today) {
+  return settings.read("date", date_setting).value_or(today);
+}
+
+std::string choice_in(const NamedSettings& settings, std::string_view setting, const std::vector<std::string>& names,
+                      const std::string& fallback) {
+  return settings.read(setting, [&](std::string_view text) { return choice_setting(setting, text, names); })
+      .value_or(fallback);
+}
+
 std::string listed(const std::vector<std::string>& names, const char* last_word) {
   std::string out;
   std::size_t i = 0;
