@@ -22,7 +22,8 @@ What it records, per plan and per date (2026-12-21, 2031-06-15):
     check, summary, solve, compare, risk, the exported files, the report's
     printer bytes, pages and PDF (as its text, pdftotext -layout);
   - zorplan report's client report PDF with --date (as its text);
-and once: zorplan presets (text, json), /api/presets, some refusals of each.
+and once: zorplan presets (text, json), aid (the built-in test records) and
+colleges, /api/presets, some refusals of each.
 """
 import json
 import os
@@ -122,6 +123,11 @@ def main():
         save(out, "presets.text", run([zorplan, "presets"]))
         save(out, "presets.json", run([zorplan, "presets", "--format", "json"]))
         save(out, "usage.text", run([zorplan, "--help"]))
+        isir = os.path.join(root, "data/aid-2026-27/test-records.txt")
+        save(out, "aid.text", run([zorplan, "aid", "--isir", isir]))
+        save(out, "aid.json", run([zorplan, "aid", "--isir", isir, "--format", "json", "--cost", "30000"]))
+        save(out, "colleges.text", run([zorplan, "colleges", "Boston"]))
+        save(out, "colleges.json", run([zorplan, "colleges", "MA", "--format", "json"]))
         for argv, name in [(["summary"], "refuse.summary.noplan"),
                            (["solve", "x.toml", "--child", "0"], "refuse.solve.child"),
                            (["risk", "x.toml", "--target", "2"], "refuse.risk.target"),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/aid_cases.h"
 #include "app/check_case.h"
 #include "app/client_report_case.h"
 #include "app/export_case.h"
@@ -86,14 +87,14 @@ struct ReportCommandOptions {
 // zorplan aid --isir FILE [--format text|json] [--cost DOLLARS]
 struct AidOptions {
   std::string isir;
-  std::string format = "text";
-  std::optional<std::int64_t> cost;
+  app::NamedSettings settings;
+  app::AidRequest request;
 };
 
 // zorplan colleges TEXT [--format text|json]
 struct CollegesOptions {
-  std::string text;
-  std::string format = "text";
+  app::NamedSettings settings;
+  app::CollegesRequest request;
 };
 
 }  // namespace zor::tools

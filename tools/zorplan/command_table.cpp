@@ -44,14 +44,6 @@ std::string choice_form(const std::vector<std::string>& names) {
   return form;
 }
 
-// --format: one of `names`, the first of which is the default.
-void format_option(CLI::App& command, std::string& format, std::vector<std::string> names,
-                   const std::string& about) {
-  value_option(command, "--format", choice_form(names), about, [&format, names](const std::string& text) {
-    format = app::choice_setting("format", text, names);
-  });
-}
-
 // An option that gives the request's setting `name` (--child 2 is the
 // setting child, "2"); the request is read from them all once the command
 // line is read (read_request).
@@ -238,11 +230,9 @@ CommandRun define_presets(CLI::App& command) {
 CommandRun define_aid(CLI::App& command) {
   const auto o = std::make_shared<AidOptions>();
   text_option(command, "--isir", "FILE", "the file of the processor's records (ISIR lines of 2026-27)", o->isir);
-  format_option(command, o->format, {"text", "json"}, "the form of the answer (default: text)");
-  value_option(command, "--cost", "DOLLARS", "a full-time year's cost of attendance: the Pell Grant at it",
-               [o](const std::string& text) {
-                 o->cost = app::whole_setting("cost", text, 1, 10000000);
-               });
+  setting_option(command, o->settings, "format", choice_form(app::kAidFormats), "the form of the answer (default: text)");
+  setting_option(command, o->settings, "cost", "DOLLARS", "a full-time year's cost of attendance: the Pell Grant at it");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::aid_request(s); });
   return [o] {
     if (o->isir.empty()) throw UsageError("aid needs --isir FILE");
     return aid_command(*o, std::cout, std::cerr);
@@ -251,8 +241,12 @@ CommandRun define_aid(CLI::App& command) {
 
 CommandRun define_colleges(CLI::App& command) {
   const auto o = std::make_shared<CollegesOptions>();
-  command.add_option("TEXT", o->text, "a part of a name or a city, or a state's two letters")->type_name("");
-  format_option(command, o->format, {"text", "json"}, "the form of the list (default: text)");
+  command.add_option_function<std::string>(
+             "TEXT", [o](const std::string& text) { o->settings.set("text", text); },
+             "a part of a name or a city, or a state's two letters")
+      ->type_name("");
+  setting_option(command, o->settings, "format", choice_form(app::kAidFormats), "the form of the list (default: text)");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::colleges_request(s); });
   return [o] { return colleges_command(*o, std::cout, std::cerr); };
 }
 
