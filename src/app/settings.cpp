@@ -1,10 +1,10 @@
 #include "app/settings.h"
 
 #include <charconv>
-#include <ctime>
 #include <optional>
 
 #include "input/input_files.h"
+#include "platform/posix_platform.h"
 
 namespace zor::app {
 
@@ -37,10 +37,8 @@ SettingError::SettingError(std::string setting, std::string reason)
     : std::runtime_error(setting + ": " + reason), setting_(std::move(setting)), reason_(std::move(reason)) {}
 
 CalendarDate today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  SystemClock clock;
+  return clock.today();
 }
 
 CalendarDate date_setting(std::string_view text) {

@@ -17,7 +17,6 @@
 #include "base/terminal_text.h"
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
-#include "platform/posix_platform.h"
 #include "recordfiles/plan_files.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
@@ -455,8 +454,7 @@ class WebServer::Impl {
  private:
   CalendarDate today() const {
     if (options_.today) return options_.today();
-    SystemClock clock;
-    return clock.today();
+    return app::today();
   }
 
   // A plan to store checked as of today (a child given by age is checked

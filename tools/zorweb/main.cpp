@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +39,6 @@
 #include "planfile/plan_document.h"
 #include "platform/file_replacement.h"
 #include "platform/plan_file_set.h"
-#include "platform/posix_platform.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
@@ -125,20 +123,26 @@ struct Arguments {
   // handouts
   std::vector<std::string> families;
   std::optional<std::string> output;
-  std::optional<int> jobs;
+  std::optional<std::string> jobs;
   std::optional<std::string> paper;
   std::optional<std::string> planner;
   std::optional<std::string> firm;
 };
 
-int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-    throw UsageError(option + " needs a whole number from " + std::to_string(lowest) + " to " +
-                     std::to_string(highest) + ", not \"" + text + "\"");
+// A setting read by the application layer's reader, its refusal said as
+// zorweb's command line says it: "--jobs needs a whole number from 1 to 256,
+// not \"0\"".
+template <class Read>
+auto option_value(const std::string& option, Read read) {
+  try {
+    return read();
+  } catch (const zor::app::SettingError& e) {
+    throw UsageError(option + " needs " + e.reason());
   }
-  return value;
+}
+
+int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
+  return option_value(option, [&] { return static_cast<int>(zor::app::whole_setting(option, text, lowest, highest)); });
 }
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -163,8 +167,7 @@ Arguments parse_arguments(int argc, char** argv) {
       out.token_file = value();
     } else if (arg == "--date") {
       const std::string text = value();
-      out.date = zor::parse_date(text);
-      if (!out.date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
+      out.date = option_value(arg, [&] { return zor::app::date_setting(text); });
     } else if (arg == "--risk-threads") {
       out.risk_threads = whole_option(arg, value(), 1, 256);
     } else if (arg == "--risk-threads-per-run") {
@@ -180,7 +183,7 @@ Arguments parse_arguments(int argc, char** argv) {
     } else if (arg == "-o" || arg == "--output") {
       out.output = value();
     } else if (arg == "--jobs") {
-      out.jobs = whole_option(arg, value(), 1, 256);
+      out.jobs = value();
     } else if (arg == "--paper") {
       out.paper = value();
     } else if (arg == "--planner") {
@@ -268,8 +271,7 @@ std::string read_token_file(const std::string& path) {
 // resolves a child given by age.
 zor::CalendarDate today(const Arguments& args) {
   if (args.date) return *args.date;
-  zor::SystemClock clock;
-  return clock.today();
+  return zor::app::today();
 }
 
 // A regular file, never read through a symbolic link, up to the size of an
@@ -571,7 +573,7 @@ int write_handouts(const Arguments& args) {
   if (args.planner) settings.set("planner", *args.planner);
   if (args.firm) settings.set("firm", *args.firm);
   if (args.paper) settings.set("paper", *args.paper);
-  if (args.jobs) settings.set("jobs", std::to_string(*args.jobs));
+  if (args.jobs) settings.set("jobs", *args.jobs);
   try {
     request.run.request = zor::app::client_report_request(settings, today(args));
   } catch (const zor::app::SettingError& e) {
