@@ -21,10 +21,12 @@ What it records, per plan and per date (2026-12-21, 2031-06-15):
   - the plan stored as a family and asked for through the family's paths:
     check, summary, solve, compare, risk, the exported files, the report's
     printer bytes, pages and PDF (as its text, pdftotext -layout);
-  - zorplan report's client report PDF with --date (as its text);
+  - zorplan report's client report PDF with --date (its bytes' SHA-256 and
+    its text);
 and once: zorplan presets (text, json), aid (the built-in test records) and
 colleges, /api/presets, some refusals of each.
 """
+import hashlib
 import json
 import os
 import shutil
@@ -188,7 +190,11 @@ def record_plan(out, work, zorplan, server, plan, date):
     save(out, n + ".show", run([zorplan, "show", "-C", folder]))
     pdf = os.path.join(work, "client.pdf")
     rc = run([zorplan, "report", plan, "-o", pdf, "--date", date, "--planner", "Dana Quill"])
-    save(out, n + ".report", rc + (pdf_text(open(pdf, "rb").read(), work) if os.path.exists(pdf) else b""))
+    if os.path.exists(pdf):
+        # Its creation date is the report's: the same plan and date, the same bytes.
+        made = open(pdf, "rb").read()
+        rc += ("sha256 %s\n" % hashlib.sha256(made).hexdigest()).encode() + pdf_text(made, work)
+    save(out, n + ".report", rc)
     if os.path.exists(pdf):
         os.remove(pdf)
 
