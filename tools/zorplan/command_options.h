@@ -2,11 +2,10 @@
 
 // What each zorplan command takes, as values: the command table
 // (command_table.h) fills them from the command line, the commands act on
-// them. Dates, numbers and names are read by the application layer's
-// settings (app/settings.h), so each is already a valid value here.
+// them. A use case's options are its named settings, as given, and the
+// request the use case's parser reads from them (src/app), so each value is
+// already valid here.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,6 @@
 #include "app/named_settings.h"
 #include "app/planning_cases.h"
 #include "app/risk_case.h"
-#include "app/settings.h"
-#include "base/calendar_date.h"
-#include "risk/market_paths.h"
 
 namespace zor::tools {
 
