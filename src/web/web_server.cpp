@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/export_case.h"
+#include "app/report_case.h"
+#include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "input/input_files.h"
@@ -17,6 +20,7 @@
 #include "planfile/plan_limits.h"
 #include "planning/summary_forms.h"
 #include "platform/posix_platform.h"
+#include "recordfiles/plan_files.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
@@ -26,7 +30,6 @@
 #include "web/firm_gate.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
-#include "web/report_run.h"
 #include "web/risk_gate.h"
 
 namespace zor::web {
@@ -243,19 +246,24 @@ QueryParameters query_of(const httplib::Request& req) {
   return parameters;
 }
 
+// `date`, read as every front end reads the setting.
+CalendarDate date_setting(const std::string& text) {
+  try {
+    return app::date_setting(text);
+  } catch (const app::SettingError& e) {
+    throw ApiError(400, e.setting(), "expected " + e.reason());
+  }
+}
+
 std::optional<CalendarDate> date_of(const QueryParameters& parameters) {
   const auto it = parameters.find("date");
   if (it == parameters.end()) return std::nullopt;
-  const auto date = parse_date(it->second);
-  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
-  return date;
+  return date_setting(it->second);
 }
 
 std::optional<CalendarDate> date_param(const httplib::Request& req) {
   if (!req.has_param("date")) return std::nullopt;
-  const auto date = parse_date(req.get_param_value("date"));
-  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
-  return date;
+  return date_setting(req.get_param_value("date"));
 }
 
 bool same_name(std::string a, std::string b) {
@@ -366,10 +374,6 @@ class WebServer::Impl {
         risk_gate_(risk_gate_limits_of(options_.risk)),
         planning_(planning_limits_of(options_.planning)) {
     if (options_.firm) firm_ = std::make_unique<FirmGate>(*options_.firm);
-    const CompanionTools& tools = options_.tools;
-    if (!tools.exported_numbers || !tools.readable_plan) {
-      throw std::invalid_argument("the server needs the companion tools' functions");
-    }
     server_.set_payload_max_length(kMaxBodyBytes);
     // What the answers' Keep-Alive header says: the front's idle time.
     server_.set_keep_alive_timeout(
@@ -457,8 +461,7 @@ class WebServer::Impl {
  private:
   CalendarDate today() const {
     if (options_.today) return options_.today();
-    SystemClock clock;
-    return clock.today();
+    return app::today();
   }
 
   // A plan to store checked as of today (a child given by age is checked
@@ -714,7 +717,7 @@ class WebServer::Impl {
   // zorplan show's reading of record files; what it refuses is a 400.
   Plan readable_plan(const PlanFiles& files) const {
     try {
-      return options_.tools.readable_plan(files);
+      return recordfiles::readable_plan(files);
     } catch (const RunError& e) {
       throw ApiError(400, "files", std::string("the report program cannot read these files: ") + e.what());
     } catch (const PlanError& e) {
@@ -821,7 +824,7 @@ class WebServer::Impl {
                       const std::string& field) const {
     std::string numbers;
     try {
-      numbers = options_.tools.exported_numbers(files, static_cast<std::int16_t>(date.year), csv);
+      numbers = app::export_numbers(files, {date, csv ? "csv" : "json"}).form(csv ? "csv" : "json");
     } catch (const RunError& e) {
       throw ApiError(422, field, std::string("the model refuses the plan: ") + e.what(),
                      Json{{"date", iso_date_text(date)}});
@@ -846,8 +849,8 @@ class WebServer::Impl {
     answer_numbers(res, encode_plan(checked.plan.checked.plan), checked.date, req.matches[1].str() == "csv", "");
   }
 
-  ExactReport exact_report(const EncodedRevision& encoded) const {
-    ExactReport report = run_exact_report(encoded.files, encoded.date);
+  app::ExactReport exact_report(const EncodedRevision& encoded) const {
+    app::ExactReport report = app::exact_report(encoded.files, {encoded.date});
     // The checks ran the same report on the same plan: a refusal here is
     // the server's fault, not the plan's.
     if (report.refused) throw std::runtime_error("the report refused a checked plan: " + report.refusal);
@@ -856,7 +859,7 @@ class WebServer::Impl {
 
   void report_printer(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.prn\"");
     name_revision(res, encoded.revision);
     res.set_content(report.printer_bytes, "application/octet-stream");
@@ -864,23 +867,22 @@ class WebServer::Impl {
 
   void report_pages(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     answer_json(res, 200,
                 Json{{"family_id", path_number(req, 1)},
                      {"revision", encoded.revision.number},
                      {"date", iso_date_text(encoded.date)},
-                     {"pages", printed_page_texts(report.printer_bytes)}});
+                     {"pages", report.page_texts()}});
   }
 
   // The report's pages as zorprint renders the printer bytes.
   void report_pdf(const httplib::Request& req, httplib::Response& res) {
-    const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
-    if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
+    const app::ReportRequest request = request_of(query_of(req), app::report_request);
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
     name_revision(res, encoded.revision);
-    res.set_content(printed_pages_pdf(report.printer_bytes, paper), "application/pdf");
+    res.set_content(report.pdf(request.paper), "application/pdf");
   }
 
   // A client's link: the report's pages of the one revision it was made
@@ -889,10 +891,10 @@ class WebServer::Impl {
     const workspace::ClientLink link = firm_->client_link(req);
     const EncodedRevision encoded =
         this->encoded(link.family_id, checked(link.family_id, workspace_.revision(link.family_id, link.revision), today()));
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "inline; filename=\"report.pdf\"");
     name_revision(res, encoded.revision);
-    res.set_content(printed_pages_pdf(report.printer_bytes, "letter"), "application/pdf");
+    res.set_content(report.pdf("letter"), "application/pdf");
     firm_->record_client_view(link);
   }
 
@@ -946,62 +948,79 @@ class WebServer::Impl {
             })};
   }
 
-  // The answer of the plan in the body, worked out with its reading and
-  // checks in one planning work: answer(plan, date) gives the JSON.
-  template <class Answer>
-  std::string body_answer(const httplib::Request& req, const QueryParameters& parameters, Answer answer) const {
-    const CalendarDate date = date_of(parameters).value_or(today());
-    return planning_.run([text = std::string(plan_body(req)), date, answer] {
+  // The answer of the plan in the body, checked on the request's date,
+  // worked out with its reading and checks in one planning work:
+  // answer(plan, request) gives the JSON.
+  template <class Request, class Answer>
+  std::string body_answer(const httplib::Request& req, const Request& request, Answer answer) const {
+    return planning_.run([text = std::string(plan_body(req)), request, answer] {
       try {
-        return answer(checked_text(text, date, 422), date);
+        return answer(checked_text(text, request.date, 422), request);
       } catch (const ApiError& e) {
-        throw with_date(e, date);
+        throw with_date(e, request.date);
       }
     });
   }
 
   // The same for the revision asked for, named in the answer's header.
-  template <class Answer>
-  std::string revision_answer(const httplib::Request& req, httplib::Response& res, Answer answer) const {
+  template <class Request, class Answer>
+  std::string revision_answer(const httplib::Request& req, httplib::Response& res, const Request& request,
+                              Answer answer) const {
     const RevisionAsked asked = revision_asked(req);
     name_revision(res, asked.revision);
-    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), date = asked.date, answer] {
+    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), request, answer] {
       try {
-        return answer(checked_document(stored, date, "plan", 422), date);
+        return answer(checked_document(stored, request.date, "plan", 422), request);
       } catch (const ApiError& e) {
-        throw with_date(e, date);
+        throw with_date(e, request.date);
       }
     });
   }
 
-  static std::string summary_of(const CheckedDocument& plan, CalendarDate date) {
-    return summary_answer(plan.document, plan.checked.plan, date);
+  // The use case's request of the query, on ?date= (the server's today by
+  // default).
+  template <class Parse>
+  auto request_of(const QueryParameters& parameters, Parse&& parse) const
+      -> decltype(parse(app::NamedSettings(), CalendarDate())) {
+    return api_request(parameters, today(), std::forward<Parse>(parse));
+  }
+
+  static std::string summary_of(const CheckedDocument& plan, const app::SummaryRequest& request) {
+    return summary_answer(plan.document, plan.checked.plan, request);
+  }
+
+  static std::string solve_of(const CheckedDocument& plan, const app::SolveRequest& request) {
+    return solve_answer(plan.document, plan.checked.plan, request);
   }
 
   void family_summary(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    answer_planning_json(res, revision_answer(req, res, summary_of));
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::summary_request), summary_of));
   }
 
   void plan_summary(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, body_answer(req, parameters, summary_of));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::summary_request), summary_of));
   }
 
   void family_compare(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    answer_planning_json(res, revision_answer(req, res, [](const CheckedDocument& plan, CalendarDate date) {
-                           return compare_answer(plan, date, "plan");
-                         }));
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::compare_request),
+                                              [](const CheckedDocument& plan, const app::CompareRequest& request) {
+                                                return compare_answer(plan, request, "plan");
+                                              }));
   }
 
   void plan_compare(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, body_answer(req, parameters, [](const CheckedDocument& plan, CalendarDate date) {
-                           return compare_answer(plan, date, "");
-                         }));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::compare_request),
+                                          [](const CheckedDocument& plan, const app::CompareRequest& request) {
+                                            return compare_answer(plan, request, "");
+                                          }));
   }
 
   // The school-type presets a child's costs may come from.
@@ -1022,44 +1041,42 @@ class WebServer::Impl {
   void family_solve(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"revision", "date", "child", "from", "to"});
-    const SolveAsked asked = solve_asked(parameters);
-    answer_planning_json(res, revision_answer(req, res, [asked](const CheckedDocument& plan, CalendarDate date) {
-                           return solve_answer(plan.document, plan.checked.plan, date, asked);
-                         }));
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::solve_request), solve_of));
   }
 
   void plan_solve(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
-    const SolveAsked asked = solve_asked(parameters);
-    answer_planning_json(res, body_answer(req, parameters, [asked](const CheckedDocument& plan, CalendarDate date) {
-                           return solve_answer(plan.document, plan.checked.plan, date, asked);
-                         }));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::solve_request), solve_of));
   }
 
   void family_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
                               {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
-    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const app::RiskRequest request = risk_request_of(parameters);
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    answer_risk(res, checked.plan, checked.date, asked);
+    answer_risk(res, checked.plan, request);
   }
 
   void plan_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
                               {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
-    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const app::RiskRequest request = risk_request_of(parameters);
     const CheckedBody checked = checked_body(req, parameters);
-    answer_risk(res, checked.plan, checked.date, asked);
+    answer_risk(res, checked.plan, request);
+  }
+
+  app::RiskRequest risk_request_of(const QueryParameters& parameters) const {
+    return risk_request(parameters, today(), risk_bounds_);
   }
 
   // The run waits at the gate for its turn and its threads: risk runs
   // together take a bounded share of the cores, and a bounded number wait.
-  void answer_risk(httplib::Response& res, const CheckedDocument& plan, CalendarDate date, const RiskAsked& asked) {
-    RiskRun run = risk_run(plan.document, plan.checked.plan, date, asked, risk_bounds_);
+  void answer_risk(httplib::Response& res, const CheckedDocument& plan, const app::RiskRequest& request) {
+    app::RiskRun run = risk_run(plan.document, plan.checked.plan, request, risk_bounds_);
     if (run.paths_capped) res.set_header("X-Zorweb-Paths-Capped", std::to_string(*run.paths_capped));
     std::optional<RiskGate::Pass> pass;
     try {
@@ -1068,7 +1085,7 @@ class WebServer::Impl {
       throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
     }
     run.settings.workers = pass->threads();
-    answer_planning_json(res, risk_answer(run, date));
+    answer_planning_json(res, risk_answer(run, request.date));
   }
 
   Workspace& workspace_;

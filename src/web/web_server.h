@@ -34,19 +34,6 @@ struct BuiltInFile {
 };
 using BuiltInFiles = std::map<std::string, BuiltInFile>;
 
-// What the server takes from the companion programs, each the program's own
-// code run in this process. The zorweb program gives them
-// (tools/zorweb/companion_tools.h), so that this library stays below the
-// tools' code. The server needs both.
-struct CompanionTools {
-  // zorplan export: the model's numbers of the files in `current_year`, as
-  // CSV (`csv`) or JSON. Throws RunError when the model refuses the files.
-  std::function<std::string(const PlanFiles& files, std::int16_t current_year, bool csv)> exported_numbers;
-  // zorplan show: the plan of record files, each number in its shortest
-  // form, each name as its field stores it. Throws RunError or PlanError.
-  std::function<Plan(const PlanFiles& files)> readable_plan;
-};
-
 // The risk simulation's share of the server (risk_gate.h). A 0 takes the
 // default from the number of cores: half of them in all, up to 4 a run.
 struct RiskOptions {
@@ -64,7 +51,6 @@ struct ServerOptions {
   BuiltInFiles files;              // the page's files, by path ("/", "/app.js")
   // "Today" for reports and plan checks; the local date when not set.
   std::function<CalendarDate()> today;
-  CompanionTools tools;
   RiskOptions risk;
   // The limits at the edge: request sizes and deadlines, connections.
   EdgeOptions edge;

@@ -363,7 +363,7 @@ TEST_F(PlanningAnswersTest, TheNumbersOfABodyAreZorplanExportOfTheWrittenFilesAs
   // The parameters are those of the summary, the forms csv and json alone.
   EXPECT_EQ(error_of(post("/api/export/numbers.json?revision=1", kTwoChildren)), "revision: unknown parameter");
   EXPECT_EQ(error_of(post("/api/export/numbers.csv?date=2026-02-30", kTwoChildren)),
-            "date: expected an existing date as YYYY-MM-DD");
+            "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\"");
   EXPECT_EQ(post("/api/export/numbers.xml", kTwoChildren).status, 404);
 }
 
@@ -579,7 +579,7 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
     std::string error;
   } cases[] = {
       {"/api/summary?child=1", "child: unknown parameter"},
-      {"/api/summary?date=2026-02-30", "date: expected an existing date as YYYY-MM-DD"},
+      {"/api/summary?date=2026-02-30", "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\""},
       {"/api/solve?child=2&child=1", "child: given more than once"},
       {"/api/solve?child=0", "child: expected a whole number from 1 to 7, not \"0\""},
       {"/api/solve?child=two", "child: expected a whole number from 1 to 7, not \"two\""},
@@ -599,7 +599,7 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
        "from: the deposit years lie in 2026 (the current year) to 2076 (plan year 51), not 2080"},
       {"/api/risk?threads=4", "threads: unknown parameter"},
       {"/api/compare?child=1", "child: unknown parameter"},
-      {"/api/compare?date=2026-3-5", "date: expected an existing date as YYYY-MM-DD"},
+      {"/api/compare?date=2026-3-5", "date: expected an existing date YYYY-MM-DD, not \"2026-3-5\""},
       {"/api/compare?date=2026-03-05&date=2026-03-06", "date: given more than once"},
   };
   for (const auto& c : cases) {
@@ -616,6 +616,36 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
   // the plan, not parameters.
   const Answer form = post("/api/summary", kTwoChildren, "application/x-www-form-urlencoded");
   EXPECT_EQ(form.status, 200) << form.shown();
+}
+
+// zorplan's options and the API's parameters are the same named settings,
+// read by the use case's one parser: a value a setting does not take is
+// refused with the same reason by both, zorplan as "--NAME needs REASON",
+// the API as "NAME: expected REASON".
+TEST_F(PlanningAnswersTest, BothFrontEndsRefuseABadSettingForTheSameReason) {
+  const std::string plan = dir.file("two.json");
+  put_file(plan, kTwoChildren);
+  const struct {
+    const char* command;
+    const char* setting;
+    const char* value;
+  } cases[] = {
+      {"solve", "child", "0"},       {"solve", "child", "two"},         {"solve", "from", "0"},
+      {"solve", "to", "10000"},      {"risk", "seed", "-1"},            {"risk", "target", "1.5"},
+      {"risk", "target", "90"},      {"risk", "mode", "normal"},        {"risk", "from", "x"},
+      {"summary", "date", "2026-02-30"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.command) + " " + c.setting + "=" + c.value;
+    const ProcessResult line = run_tool("zorplan", {c.command, plan, std::string("--") + c.setting, c.value});
+    EXPECT_EQ(line.exit_status, 2) << label << ": " << line.err;
+    const std::string said = "zorplan: --" + std::string(c.setting) + " needs ";
+    ASSERT_EQ(line.err.rfind(said, 0), 0u) << label << ": " << line.err;
+    const std::string reason = line.err.substr(said.size(), line.err.find('\n') - said.size());
+    const Answer answer = post(std::string("/api/") + c.command + "?" + c.setting + "=" + c.value, kTwoChildren);
+    EXPECT_EQ(answer.status, 400) << label << " " << answer.shown();
+    EXPECT_EQ(error_of(answer), std::string(c.setting) + ": expected " + reason) << label;
+  }
 }
 
 TEST_F(PlanningAnswersTest, APlanWithErrorsIsRefusedWithTheChecksErrors) {
