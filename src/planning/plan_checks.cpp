@@ -9,6 +9,7 @@
 #include "input/input_files.h"
 #include "input/record_layout.h"
 #include "model/choices.h"
+#include "planfile/plan_fields.h"
 #include "planning/number_forms.h"
 #include "planning/report_run.h"
 #include "planning/scenarios.h"
@@ -78,6 +79,7 @@ class Checker {
     errors();
     saving_years_errors();
     scenario_errors();
+    target_chance_errors();
     reading_notes();
     family_rates();
     const char fall_spring = plan_.settings.fall_spring;
@@ -215,6 +217,24 @@ class Checker {
       check_scenarios(document_);
     } catch (const PlanFileError& e) {
       add(CheckLevel::error, "scenario", 0, e.path(), e.reason());
+    }
+  }
+
+  // The target chance of the risk's deposit search, of the plan and of each
+  // scenario's own [risk] table: a percent above 0 and below 100 (a chance
+  // of 0 or of every path asks for no deposit or for one no path can show).
+  void target_chance_errors() {
+    const auto check = [this](const std::optional<double>& chance, const std::string& path, const std::string& whose) {
+      if (!chance || (*chance > 0 && *chance < 100)) return;
+      add(CheckLevel::error, "target-chance", 0, path,
+          whose + "[risk] target_chance: " + shortest(*chance) +
+              " is no chance in percent; the target lies above 0 and below 100 (90 for 90 %)");
+    };
+    check(document_.risk.target_chance, "risk.target_chance", "");
+    for (std::size_t s = 0; s < document_.scenarios.size(); ++s) {
+      const PlanScenario& scenario = document_.scenarios[s];
+      check(scenario.risk.target_chance, planfile::item_path(planfile::kScenariosKey, s) + ".risk.target_chance",
+            "scenario \"" + utf8(scenario.name) + "\": ");
     }
   }
 
