@@ -56,14 +56,19 @@ class PlanningGate {
     {
       std::lock_guard lock(state_->mutex);
       state_->closing = true;
+      for (Waiter* waiter : state_->waiting) waiter->turn.notify_one();
     }
     state_->work_came.notify_all();
-    state_->freed.notify_all();
   }
   PlanningGate(const PlanningGate&) = delete;
   PlanningGate& operator=(const PlanningGate&) = delete;
 
   const PlanningLimits& limits() const { return limits_; }
+  // Requests waiting for a slot.
+  int waiting() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->waiting.size());
+  }
 
   // The work's answer (or what it threw), or ApiError(503).
   template <class Work>
@@ -72,14 +77,23 @@ class PlanningGate {
     auto task = std::make_shared<std::packaged_task<Answer()>>(std::move(work));
     std::future<Answer> answer = task->get_future();
     {
-      // A slot is waited for up to the deadline, as a request's work would be.
+      // A slot is waited for up to the deadline, as a request's work would
+      // be; the requests waiting get the slots in the order they came.
       std::unique_lock lock(state_->mutex);
-      if (!state_->freed.wait_for(lock, limits_.deadline,
-                                  [&] { return state_->closing || state_->running < limits_.slots; })) {
-        throw ApiError(503, "", "the server is working out other plans; ask again in a second");
-      }
       if (state_->closing) throw ApiError(503, "", "the server is stopping");
-      ++state_->running;
+      if (state_->running >= limits_.slots || !state_->waiting.empty()) {
+        Waiter waiter;
+        state_->waiting.push_back(&waiter);
+        const bool turn = waiter.turn.wait_for(lock, limits_.deadline, [&] { return waiter.given || state_->closing; });
+        if (!waiter.given) {
+          std::erase(state_->waiting, &waiter);
+          if (!turn) throw ApiError(503, "", "the server is working out other plans; ask again in a second");
+          throw ApiError(503, "", "the server is stopping");
+        }
+        // The slot was handed over: counted as running by the one that freed it.
+      } else {
+        ++state_->running;
+      }
       ++planning_works_running();
       state_->works.push_back([task] { (*task)(); });
       if (state_->idle_threads == 0) {
@@ -105,17 +119,25 @@ class PlanningGate {
     return state_->closing;
   }
 
+  // A request waiting for a slot, on its own thread's stack.
+  struct Waiter {
+    std::condition_variable turn;
+    bool given = false;  // a slot was handed to it
+  };
+
   struct State {
     std::mutex mutex;
-    std::condition_variable freed;      // a slot came free
     std::condition_variable work_came;  // a work for an idle thread
     std::deque<std::function<void()>> works;
-    int running = 0;       // works given and not ended
+    std::deque<Waiter*> waiting;  // the first came first
+    int running = 0;       // works given and not ended (or slots handed over)
     int idle_threads = 0;  // threads waiting for a work
     bool closing = false;
   };
 
   // A thread of the gate: works one after another until the gate closes.
+  // An ended work's slot goes to the request that has waited longest, if
+  // any: only that one thread is woken.
   static void serve(std::shared_ptr<State> state) {
     std::unique_lock lock(state->mutex);
     for (;;) {
@@ -129,10 +151,17 @@ class PlanningGate {
       state->works.pop_front();
       lock.unlock();
       work();
+      work = nullptr;
       lock.lock();
-      --state->running;
       --planning_works_running();
-      state->freed.notify_one();
+      if (!state->waiting.empty()) {
+        Waiter* next = state->waiting.front();
+        state->waiting.pop_front();
+        next->given = true;
+        next->turn.notify_one();
+      } else {
+        --state->running;
+      }
     }
   }
 
