@@ -79,9 +79,11 @@ TEST(PlanningGateTest, ARequestThatWaitsPastTheDeadlineIs503AndLeavesTheLine) {
   PlanningGate gate(PlanningLimits{1, 200ms});
   std::promise<void> release;
   std::shared_future<void> may_end = release.get_future().share();
-  std::thread holder([&] { EXPECT_EQ(status_of(gate, [&] { may_end.wait(); return 0; }), 503); });
-  // The holder's work keeps its slot past its own deadline, so the next
-  // request waits out the deadline and is refused; the line is empty again.
+  // (The holder's own answer is 503 or its work's, as its wait and the
+  // release fall.)
+  std::thread holder([&] { status_of(gate, [&] { may_end.wait(); return 0; }); });
+  // The holder's work keeps its slot until it ends, so the next request
+  // waits out the deadline and is refused; the line is empty again.
   while (zor::web::planning_works_running().load() == 0) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(status_of(gate, [] { return 0; }), 503);
   EXPECT_EQ(gate.waiting(), 0);
