@@ -17,7 +17,7 @@
 // back against the same server: GETs of the page's own file "/" (a static
 // file: what the server's plumbing costs), POST /api/summary of the plan
 // typed, saves, plan reads; and gives the summary's p99 as a multiple of
-// the static file's.
+// the static file's, and the server's CPU time a request of each kind.
 // --server-cpus LIST (e.g. 0,1 or 0-1) pins the server to those cores, as
 // taskset does, and the clients to the others.
 //
@@ -50,6 +50,7 @@
 #include <iostream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +120,23 @@ std::pair<long, long> server_memory(pid_t pid) {
     if (line.starts_with("VmHWM:")) peak = std::atol(line.c_str() + 6);
   }
   return {rss, peak};
+}
+
+// The CPU time the server has used so far (user and system, all its
+// threads), in milliseconds.
+double server_cpu_ms(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command's name (which may hold blanks) in ")".
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+  }
+  return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 struct Server {
@@ -298,6 +316,8 @@ int main(int argc, char** argv) {
   const auto [rss_start, peak_start] = server_memory(server.pid);
   const double load_start = load_average();
 
+  // The server's CPU time in each kind's run (--mix summary), ms.
+  double server_cpu[kKinds] = {};
   std::atomic<long> issued{0};
   std::mutex lock;
   Tally total;
@@ -390,7 +410,9 @@ int main(int argc, char** argv) {
     for (const Kind kind : {static_file, summary, save, plan_get}) {
       Kind only[20];
       std::fill(std::begin(only), std::end(only), kind);
+      const double cpu_before = server_cpu_ms(server.pid);
       run_clients(only, options.seconds);
+      server_cpu[kind] = server_cpu_ms(server.pid) - cpu_before;
     }
   } else {
     run_clients(kMix, options.seconds);
@@ -444,6 +466,13 @@ int main(int argc, char** argv) {
     const double ratio = static_p99 > 0 ? summary_p99 / static_p99 : 0;
     std::printf("summary p99 / static file p99: %.1f (goal at most %.0f: %s)\n", ratio, kSummaryToStatic,
                 ratio > 0 && ratio <= kSummaryToStatic ? "met" : "missed");
+    // What each request cost the server, whatever else the machine ran.
+    std::printf("server CPU a request (ms):");
+    for (const Kind kind : {static_file, summary, save, plan_get}) {
+      const std::size_t n = total.milliseconds[kind].size() + static_cast<std::size_t>(total.errors[kind]);
+      std::printf(" %s %.3f", kKindNames[kind], n > 0 ? server_cpu[kind] / static_cast<double>(n) : 0.0);
+    }
+    std::printf("\n");
   }
   if (!options.server_cpus.empty()) {
     std::printf("server on %zu core(s), the clients on the others\n", options.server_cpus.size());
