@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -49,9 +50,10 @@ TEST(PlanningGateTest, TheWaitingGetTheSlotsInTheOrderTheyCame) {
   std::shared_future<void> second_may_end = release_second.get_future().share();
   std::mutex lock;
   std::vector<int> order;
-  std::thread first([&] { gate.run([&] { first_may_end.wait(); return 0; }); });
-  std::thread second([&] { gate.run([&] { second_may_end.wait(); return 0; }); });
-  while (zor::web::planning_works_running().load() < 2) std::this_thread::sleep_for(1ms);
+  std::atomic<int> holding{0};
+  std::thread first([&] { gate.run([&] { ++holding; first_may_end.wait(); return 0; }); });
+  std::thread second([&] { gate.run([&] { ++holding; second_may_end.wait(); return 0; }); });
+  while (holding.load() < 2) std::this_thread::sleep_for(1ms);
   // Both slots taken: each next request waits, behind the one before it.
   std::vector<std::thread> requests;
   for (int i = 0; i < 5; ++i) {
@@ -81,10 +83,11 @@ TEST(PlanningGateTest, ARequestThatWaitsPastTheDeadlineIs503AndLeavesTheLine) {
   std::shared_future<void> may_end = release.get_future().share();
   // (The holder's own answer is 503 or its work's, as its wait and the
   // release fall.)
-  std::thread holder([&] { status_of(gate, [&] { may_end.wait(); return 0; }); });
+  std::atomic<bool> holding{false};
+  std::thread holder([&] { status_of(gate, [&] { holding = true; may_end.wait(); return 0; }); });
   // The holder's work keeps its slot until it ends, so the next request
   // waits out the deadline and is refused; the line is empty again.
-  while (zor::web::planning_works_running().load() == 0) std::this_thread::sleep_for(1ms);
+  while (!holding.load()) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(status_of(gate, [] { return 0; }), 503);
   EXPECT_EQ(gate.waiting(), 0);
   release.set_value();
@@ -92,14 +95,16 @@ TEST(PlanningGateTest, ARequestThatWaitsPastTheDeadlineIs503AndLeavesTheLine) {
   // The slot is free again once the late work ends.
   while (zor::web::planning_works_running().load() > 0) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(status_of(gate, [] { return 0; }), 0);
+  while (zor::web::planning_works_running().load() > 0) std::this_thread::sleep_for(1ms);
 }
 
 TEST(PlanningGateTest, ClosingAnswersTheWaitingAtOnce) {
   PlanningGate gate(PlanningLimits{1, 600s});
   std::promise<void> release;
   std::shared_future<void> may_end = release.get_future().share();
-  std::thread holder([&] { status_of(gate, [&] { may_end.wait(); return 0; }); });
-  while (zor::web::planning_works_running().load() == 0) std::this_thread::sleep_for(1ms);
+  std::atomic<bool> holding{false};
+  std::thread holder([&] { status_of(gate, [&] { holding = true; may_end.wait(); return 0; }); });
+  while (!holding.load()) std::this_thread::sleep_for(1ms);
   int waiter_status = -1;
   std::thread waiter([&] { waiter_status = status_of(gate, [] { return 0; }); });
   ASSERT_TRUE(waiting_reaches(gate, 1));
