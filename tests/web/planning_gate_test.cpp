@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "gate_waits.h"
 #include "web/planning_gate.h"
 
 namespace zortest {
@@ -22,16 +23,6 @@ using zor::web::PlanningGate;
 using zor::web::PlanningLimits;
 using namespace std::chrono_literals;
 
-// Waits (bounded) until the gate has `n` requests waiting.
-bool waiting_reaches(const PlanningGate& gate, int n) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (gate.waiting() != n) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 // The status of what run() threw, 0 when it gave an answer.
 template <class Work>
 int status_of(PlanningGate& gate, Work work) {
@@ -41,6 +32,40 @@ int status_of(PlanningGate& gate, Work work) {
     return e.status();
   }
   return 0;
+}
+
+// A request whose work holds a slot of the gate until it is released
+// (its own answer is 503 or its work's, as its wait and the release fall).
+class HeldSlot {
+ public:
+  explicit HeldSlot(PlanningGate& gate)
+      : may_end_(release_.get_future().share()), request_([this, &gate] {
+          status_of(gate, [this] {
+            holding_ = true;
+            may_end_.wait();
+            return 0;
+          });
+        }) {
+    while (!holding_.load()) std::this_thread::sleep_for(1ms);
+  }
+  ~HeldSlot() { release(); }
+
+  void release() {
+    if (!request_.joinable()) return;
+    release_.set_value();
+    request_.join();
+  }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> may_end_;
+  std::atomic<bool> holding_{false};
+  std::thread request_;
+};
+
+// Until every work given to a gate has ended (also those past their deadline).
+void until_all_works_end() {
+  while (zor::web::planning_works_running().load() > 0) std::this_thread::sleep_for(1ms);
 }
 
 TEST(PlanningGateTest, TheWaitingGetTheSlotsInTheOrderTheyCame) {
@@ -74,37 +99,26 @@ TEST(PlanningGateTest, TheWaitingGetTheSlotsInTheOrderTheyCame) {
   second.join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(gate.waiting(), 0);
-  while (zor::web::planning_works_running().load() > 0) std::this_thread::sleep_for(1ms);
+  until_all_works_end();
 }
 
 TEST(PlanningGateTest, ARequestThatWaitsPastTheDeadlineIs503AndLeavesTheLine) {
   PlanningGate gate(PlanningLimits{1, 200ms});
-  std::promise<void> release;
-  std::shared_future<void> may_end = release.get_future().share();
-  // (The holder's own answer is 503 or its work's, as its wait and the
-  // release fall.)
-  std::atomic<bool> holding{false};
-  std::thread holder([&] { status_of(gate, [&] { holding = true; may_end.wait(); return 0; }); });
-  // The holder's work keeps its slot until it ends, so the next request
-  // waits out the deadline and is refused; the line is empty again.
-  while (!holding.load()) std::this_thread::sleep_for(1ms);
+  HeldSlot held(gate);
+  // The held work keeps its slot until it ends, so the next request waits
+  // out the deadline and is refused; the line is empty again.
   EXPECT_EQ(status_of(gate, [] { return 0; }), 503);
   EXPECT_EQ(gate.waiting(), 0);
-  release.set_value();
-  holder.join();
+  held.release();
   // The slot is free again once the late work ends.
-  while (zor::web::planning_works_running().load() > 0) std::this_thread::sleep_for(1ms);
+  until_all_works_end();
   EXPECT_EQ(status_of(gate, [] { return 0; }), 0);
-  while (zor::web::planning_works_running().load() > 0) std::this_thread::sleep_for(1ms);
+  until_all_works_end();
 }
 
 TEST(PlanningGateTest, ClosingAnswersTheWaitingAtOnce) {
   PlanningGate gate(PlanningLimits{1, 600s});
-  std::promise<void> release;
-  std::shared_future<void> may_end = release.get_future().share();
-  std::atomic<bool> holding{false};
-  std::thread holder([&] { status_of(gate, [&] { holding = true; may_end.wait(); return 0; }); });
-  while (!holding.load()) std::this_thread::sleep_for(1ms);
+  HeldSlot held(gate);
   int waiter_status = -1;
   std::thread waiter([&] { waiter_status = status_of(gate, [] { return 0; }); });
   ASSERT_TRUE(waiting_reaches(gate, 1));
@@ -112,9 +126,8 @@ TEST(PlanningGateTest, ClosingAnswersTheWaitingAtOnce) {
   waiter.join();
   EXPECT_EQ(waiter_status, 503);
   EXPECT_EQ(gate.waiting(), 0);
-  release.set_value();
-  holder.join();
-  while (zor::web::planning_works_running().load() > 0) std::this_thread::sleep_for(1ms);
+  held.release();
+  until_all_works_end();
 }
 
 }  // namespace
