@@ -17,7 +17,9 @@
 // back against the same server: GETs of the page's own file "/" (a static
 // file: what the server's plumbing costs), POST /api/summary of the plan
 // typed, saves, plan reads; and gives the summary's p99 as a multiple of
-// the static file's.
+// the static file's, and the server's CPU time a request of each kind;
+// then both kinds mixed on the same connections for the time given (each
+// client asking for one or the other at random), their p99s and ratio.
 // --sign-in (with a database as --server-option --workspace=ADDRESS) adds
 // a planner's account to the database before the server starts; the
 // clients sign in with it and send its session cookie and request token in
@@ -54,6 +56,7 @@
 #include <iostream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +159,23 @@ std::pair<long, long> server_memory(pid_t pid) {
     if (line.starts_with("VmHWM:")) peak = std::atol(line.c_str() + 6);
   }
   return {rss, peak};
+}
+
+// The CPU time the server has used so far (user and system, all its
+// threads), in milliseconds.
+double server_cpu_ms(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command's name (which may hold blanks) in ")".
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+  }
+  return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 struct Server {
@@ -355,6 +375,9 @@ int main(int argc, char** argv) {
   const auto [rss_start, peak_start] = server_memory(server.pid);
   const double load_start = load_average();
 
+  // The server's CPU time in each kind's run (--mix summary), ms.
+  double server_cpu[kKinds] = {};
+  Tally together;  // the static file and the summary mixed (--mix summary)
   std::atomic<long> issued{0};
   std::mutex lock;
   Tally total;
@@ -365,7 +388,9 @@ int main(int argc, char** argv) {
   std::vector<std::int64_t> revisions(static_cast<std::size_t>(options.clients), 1);
   // The clients, each asking for the kinds of `mix` (20 of them) for
   // `seconds`.
-  const auto run_clients = [&](const Kind* mix, double seconds) {
+  // Into `into` (the run's total unless told).
+  const auto run_clients = [&](const Kind* mix, double seconds, Tally* into = nullptr) {
+  Tally& tally = into ? *into : total;
   issued = 0;  // --max-requests bounds each run
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> clients;
@@ -432,11 +457,11 @@ int main(int argc, char** argv) {
       }
       std::lock_guard guard(lock);
       for (int k = 0; k < kKinds; ++k) {
-        total.milliseconds[k].insert(total.milliseconds[k].end(), mine.milliseconds[k].begin(),
+        tally.milliseconds[k].insert(tally.milliseconds[k].end(), mine.milliseconds[k].begin(),
                                      mine.milliseconds[k].end());
-        total.errors[k] += mine.errors[k];
+        tally.errors[k] += mine.errors[k];
       }
-      if (total.first_error.empty()) total.first_error = mine.first_error;
+      if (tally.first_error.empty()) tally.first_error = mine.first_error;
     });
   }
   for (auto& t : clients) t.join();
@@ -447,8 +472,16 @@ int main(int argc, char** argv) {
     for (const Kind kind : {static_file, summary, save, plan_get}) {
       Kind only[20];
       std::fill(std::begin(only), std::end(only), kind);
+      const double cpu_before = server_cpu_ms(server.pid);
       run_clients(only, options.seconds);
+      server_cpu[kind] = server_cpu_ms(server.pid) - cpu_before;
     }
+    // Then both kinds at once on the same connections, each client asking
+    // for one or the other at random: the same moments of the machine for
+    // both (the runs above each have their own).
+    Kind both[20];
+    for (int i = 0; i < 20; ++i) both[i] = i % 2 == 0 ? static_file : summary;
+    run_clients(both, options.seconds, &together);
   } else {
     run_clients(kMix, options.seconds);
   }
@@ -501,6 +534,22 @@ int main(int argc, char** argv) {
     const double ratio = static_p99 > 0 ? summary_p99 / static_p99 : 0;
     std::printf("summary p99 / static file p99: %.1f (goal at most %.0f: %s)\n", ratio, kSummaryToStatic,
                 ratio > 0 && ratio <= kSummaryToStatic ? "met" : "missed");
+    const double mixed_summary_p99 = percentile(together.milliseconds[summary], 0.99);
+    const double mixed_static_p99 = percentile(together.milliseconds[static_file], 0.99);
+    std::printf("mixed on the same connections: summary %zu, p99 %.2f ms; static file %zu, p99 %.2f ms; "
+                "ratio %.1f; %ld errors\n",
+                together.milliseconds[summary].size(), mixed_summary_p99, together.milliseconds[static_file].size(),
+                mixed_static_p99, mixed_static_p99 > 0 ? mixed_summary_p99 / mixed_static_p99 : 0.0,
+                together.errors[summary] + together.errors[static_file]);
+    errors += together.errors[summary] + together.errors[static_file];
+    if (total.first_error.empty()) total.first_error = together.first_error;
+    // What each request cost the server, whatever else the machine ran.
+    std::printf("server CPU a request (ms):");
+    for (const Kind kind : {static_file, summary, save, plan_get}) {
+      const std::size_t n = total.milliseconds[kind].size() + static_cast<std::size_t>(total.errors[kind]);
+      std::printf(" %s %.3f", kKindNames[kind], n > 0 ? server_cpu[kind] / static_cast<double>(n) : 0.0);
+    }
+    std::printf("\n");
   }
   if (!options.server_cpus.empty()) {
     std::printf("server on %zu core(s), the clients on the others\n", options.server_cpus.size());

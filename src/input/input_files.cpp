@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -129,9 +130,41 @@ std::int16_t named_int16(std::string_view field, const std::string& name) {
 
 std::string cost_group_name(int k) { return "cost group " + std::to_string(k); }
 
+// A plain whole number (a sign and at most 15 digits, blanks anywhere),
+// the form the encoder writes most fields in: summed digit by digit in
+// double, where every step is exact below 2^53, so the value is the one the
+// general reading gives, without its copies of the text. Nothing when the
+// field holds any other form. (Per field of a model run this is most of
+// the plan's reading: see bench/planning_bench.cpp.)
+std::optional<double> plain_whole_number(std::string_view field) {
+  double value = 0;
+  bool negative = false;
+  bool signed_already = false;
+  int digits = 0;
+  for (const char c : field) {
+    if (is_digit(c)) {
+      if (++digits > 15) return std::nullopt;
+      value = value * 10 + (c - '0');
+    } else if ((c == '-' || c == '+') && digits == 0 && !signed_already) {
+      negative = c == '-';
+      signed_already = true;
+    } else if (!is_skipped(c)) {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  // The decimal numbers of the files know no negative zero.
+  return negative && value != 0 ? -value : value;
+}
+
 }  // namespace
 
 double decode_number(std::string_view field) {
+  if (const std::optional<double> plain = plain_whole_number(field)) return *plain;
+  return decode_number_of_any_form(field);
+}
+
+double decode_number_of_any_form(std::string_view field) {
   std::string cleaned;
   cleaned.reserve(field.size());
   for (char c : field) {
@@ -260,8 +293,13 @@ float FundingRecord::pre_school_gifts() const {
 
 float FundingRecord::annual_deposit(int j) const {
   if (j < 1 || j > kDepositYears) throw std::out_of_range("plan year " + std::to_string(j));
-  return named_single(funding_layout::annual_deposit_field(j).in(record_),
-                      "the annual deposit of plan year " + std::to_string(j));
+  // The field's name is made only for its error: a model run reads every
+  // year's deposit.
+  try {
+    return decode_single(funding_layout::annual_deposit_field(j).in(record_));
+  } catch (const RunError&) {
+    throw RunError(messages::overflow_in("the annual deposit of plan year " + std::to_string(j)));
+  }
 }
 
 char FundingRecord::deposits_to_student() const { return character(record_, funding_layout::kDepositsToStudent); }

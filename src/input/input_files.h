@@ -29,6 +29,9 @@ inline constexpr int kDepositYears = 51;
 // most one point and an optional exponent (E or D, either case), or &H / &O
 // with hexadecimal / octal digits. No number reads as 0. Formed in double.
 double decode_number(std::string_view field);
+// The same by the reading of every form alone, without the quick way for
+// plain whole numbers (what that way is checked against).
+double decode_number_of_any_form(std::string_view field);
 // The same, stored as a single ("Overflow" when it does not fit).
 float decode_single(std::string_view field);
 // The same, stored as a 16-bit integer rounded half to even ("Overflow"

@@ -1,5 +1,6 @@
 #include "input/plan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -92,28 +93,58 @@ std::string shown(double value) {
   throw PlanError(place.name + ": " + field + " " + problem);
 }
 
+// The text into its field, cut to the field's width or filled with blanks.
 void put_text(std::string& record, FieldSpan field, std::string_view text) {
-  std::string padded(text);
-  padded.resize(static_cast<std::size_t>(field.width), ' ');
-  record.replace(static_cast<std::size_t>(field.first - 1), padded.size(), padded);
+  const auto at = static_cast<std::size_t>(field.first - 1);
+  const auto width = static_cast<std::size_t>(field.width);
+  const std::size_t n = std::min(text.size(), width);
+  if (at + width <= record.size()) {
+    // In place: the encoder writes some 70 fields a child.
+    std::copy_n(text.data(), n, record.begin() + static_cast<std::ptrdiff_t>(at));
+    std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(at + n), width - n, ' ');
+    return;
+  }
+  std::string padded(text.substr(0, n));
+  padded.resize(width, ' ');
+  record.replace(at, padded.size(), padded);
 }
+
+// A field's name in the words of an error ("annual deposit of plan year
+// 12"), put together only when there is one.
+struct FieldName {
+  FieldName(const char* words) : first(words) {}  // a plain name, as the calls write it
+  FieldName(std::string_view first_words, int number, std::string_view last_words = {})
+      : first(first_words), numbered(true), number(number), last(last_words) {}
+
+  std::string text() const {
+    std::string out(first);
+    if (numbered) out += std::to_string(number);
+    out += last;
+    return out;
+  }
+
+  std::string_view first;
+  bool numbered = false;
+  int number = 0;
+  std::string_view last;
+};
 
 // The value's text into its field, refused when there is none (the value is
 // beyond what the field's number holds) or when it is wider than the field;
 // `what_fits`, when given, says in a person's words what the field holds.
 void put_fitting(std::string& record, FieldSpan field, const std::string& text, const Place& place,
-                 const std::string& name, double value, const std::function<std::string()>& what_fits = {}) {
-  if (text.empty()) refuse(place, name, shown(value) + " is beyond the range of a stored amount");
+                 const FieldName& name, double value, const std::function<std::string()>& what_fits = {}) {
+  if (text.empty()) refuse(place, name.text(), shown(value) + " is beyond the range of a stored amount");
   if (static_cast<int>(text.size()) > field.width) {
-    refuse(place, name, shown(value) + " does not fit in " + std::to_string(field.width) +
-                            (field.width == 1 ? " character" : " characters") +
-                            (what_fits ? ": " + what_fits() : std::string()));
+    refuse(place, name.text(), shown(value) + " does not fit in " + std::to_string(field.width) +
+                                   (field.width == 1 ? " character" : " characters") +
+                                   (what_fits ? ": " + what_fits() : std::string()));
   }
   put_text(record, field, text);
 }
 
-void put_int16(std::string& record, FieldSpan field, int value, const Place& place, const std::string& name) {
-  if (value < -32768 || value > 32767) refuse(place, name, std::to_string(value) + " is outside -32768 to 32767");
+void put_int16(std::string& record, FieldSpan field, int value, const Place& place, const FieldName& name) {
+  if (value < -32768 || value > 32767) refuse(place, name.text(), std::to_string(value) + " is outside -32768 to 32767");
   const std::string text = shortest_text(value, field.width, [value](const std::string& t) { return decode_int16(t) == value; });
   put_fitting(record, field, text, place, name, value);
 }
@@ -176,11 +207,15 @@ std::string what_fits(double value, int width, double divisor, Stored kind) {
 
 // A single stored from `value` after `scale` (the inflation rate is stored
 // as its percent divided by 100).
-void put_single(std::string& record, FieldSpan field, double value, const Place& place, const std::string& name,
+void put_single(std::string& record, FieldSpan field, double value, const Place& place, const FieldName& name,
                 Stored kind, double divisor = 1.0) {
-  if (!std::isfinite(value)) refuse(place, name, "is not a finite number");
-  put_fitting(record, field, single_text(value, field.width, divisor).value_or(std::string()), place, name, value,
-              [&] { return what_fits(value, field.width, divisor, kind); });
+  if (!std::isfinite(value)) refuse(place, name.text(), "is not a finite number");
+  const std::string text = single_text(value, field.width, divisor).value_or(std::string());
+  if (!text.empty() && static_cast<int>(text.size()) <= field.width) {
+    put_text(record, field, text);
+    return;
+  }
+  put_fitting(record, field, text, place, name, value, [&] { return what_fits(value, field.width, divisor, kind); });
 }
 
 void put_char(std::string& record, FieldSpan field, char c) { record[static_cast<std::size_t>(field.first - 1)] = c; }
@@ -244,12 +279,13 @@ void encode_funding(std::string& record, const PlanChild& child, const Place& pl
   put_single(record, f::kTrustYield, child.trust_yield, place, "trust yield", Stored::rate);
   for (int k = 1; k <= kCostGroups; ++k) {
     const PlanCostGroup& group = child.cost_groups[static_cast<std::size_t>(k - 1)];
-    const std::string name = "cost group " + std::to_string(k) + " ";
-    put_single(record, f::cost_group_field(k, f::kGroupPresentCost), group.present_cost, place, name + "present cost", Stored::dollars);
-    put_single(record, f::cost_group_field(k, f::kGroupGiftsGrants), group.gifts_grants, place, name + "gifts/grants", Stored::dollars);
+    put_single(record, f::cost_group_field(k, f::kGroupPresentCost), group.present_cost, place,
+               {"cost group ", k, " present cost"}, Stored::dollars);
+    put_single(record, f::cost_group_field(k, f::kGroupGiftsGrants), group.gifts_grants, place,
+               {"cost group ", k, " gifts/grants"}, Stored::dollars);
     put_single(record, f::cost_group_field(k, f::kGroupStudentEarnings), group.student_earnings, place,
-               name + "student earnings", Stored::dollars);
-    put_int16(record, f::cost_group_field(k, f::kGroupYears), group.years, place, name + "school years");
+               {"cost group ", k, " student earnings"}, Stored::dollars);
+    put_int16(record, f::cost_group_field(k, f::kGroupYears), group.years, place, {"cost group ", k, " school years"});
   }
   if (child.annual_deposits.size() > static_cast<std::size_t>(kDepositYears)) {
     refuse(place, "annual deposits", "has " + std::to_string(child.annual_deposits.size()) +
@@ -258,8 +294,7 @@ void encode_funding(std::string& record, const PlanChild& child, const Place& pl
   for (int j = 1; j <= kDepositYears; ++j) {
     const auto index = static_cast<std::size_t>(j - 1);
     const double deposit = index < child.annual_deposits.size() ? child.annual_deposits[index] : 0.0;
-    put_single(record, f::annual_deposit_field(j), deposit, place, "annual deposit of plan year " + std::to_string(j),
-               Stored::dollars);
+    put_single(record, f::annual_deposit_field(j), deposit, place, {"annual deposit of plan year ", j}, Stored::dollars);
   }
   put_char(record, f::kDepositsToStudent, child.deposits_to_student);
   put_char(record, f::kRolloverChoice, child.rollover_choice);
@@ -312,6 +347,8 @@ PlanFiles encode_plan(const Plan& plan, const PlanFiles* existing) {
   }
   PlanFiles out;
   out.master = encode_master(plan.settings, existing);
+  out.children.reserve(plan.children.size() * kChildRecordLength);
+  out.funding.reserve(plan.children.size() * kFundingRecordLength + (existing ? existing->funding.size() : 0));
   for (std::size_t i = 0; i < plan.children.size(); ++i) {
     const PlanChild& child = plan.children[i];
     const std::size_t n = i + 1;

@@ -1,8 +1,13 @@
 #include "planning/report_run.h"
 
+#include <sodium.h>
+
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <list>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -17,14 +22,28 @@ namespace {
 // date give the same verdict (the run reads nothing else: no keys, no
 // documents, a fixed clock), so a plan checked again unchanged (a page
 // asking for its summary, then its comparison, then saving it) skips the
-// whole report run. The last kKept texts (2 to 8 kB each) are kept, the least recently used
-// one dropped first; every thread of the server shares them.
+// whole report run. A verdict is kept under a 256-bit BLAKE2b digest of
+// the files and the date (libsodium), not the text itself: 32 bytes a plan
+// instead of 2 to 8 kB, so the last kKept plans (the plans of a busy
+// server's pages as their planners type) stay within about 2 MB. The least
+// recently used one is dropped first; every thread of the server shares
+// them.
+using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+
+struct DigestHash {
+  std::size_t operator()(const Digest& digest) const {
+    std::size_t h = 0;
+    std::memcpy(&h, digest.data(), sizeof h);
+    return h;
+  }
+};
+
 class VerdictCache {
  public:
-  static constexpr std::size_t kKept = 1024;
+  static constexpr std::size_t kKept = 16384;
 
   // The verdict of `key`, when it was run before.
-  std::optional<std::optional<std::string>> find(const std::string& key) {
+  std::optional<std::optional<std::string>> find(const Digest& key) {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto it = by_key_.find(key);
     if (it == by_key_.end()) return std::nullopt;
@@ -32,11 +51,11 @@ class VerdictCache {
     return it->second->second;
   }
 
-  void keep(std::string key, std::optional<std::string> verdict) {
+  void keep(const Digest& key, std::optional<std::string> verdict) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (by_key_.count(key)) return;
-    order_.emplace_front(std::move(key), std::move(verdict));
-    by_key_.emplace(order_.front().first, order_.begin());
+    order_.emplace_front(key, std::move(verdict));
+    by_key_.emplace(key, order_.begin());
     if (order_.size() > kKept) {
       by_key_.erase(order_.back().first);
       order_.pop_back();
@@ -44,10 +63,10 @@ class VerdictCache {
   }
 
  private:
-  using Entry = std::pair<std::string, std::optional<std::string>>;
+  using Entry = std::pair<Digest, std::optional<std::string>>;
   std::mutex mutex_;
   std::list<Entry> order_;  // most recently used first
-  std::unordered_map<std::string, std::list<Entry>::iterator> by_key_;
+  std::unordered_map<Digest, std::list<Entry>::iterator, DigestHash> by_key_;
 };
 
 VerdictCache& verdicts() {
@@ -55,18 +74,24 @@ VerdictCache& verdicts() {
   return cache;
 }
 
-// The plan text and the date as one key: each file's length before its
-// bytes, so that no two different sets of files give the same key.
-std::string key_of(const PlanFiles& files, const CalendarDate& today) {
-  std::string key;
-  key.reserve(files.master.size() + files.children.size() + files.funding.size() + 48);
+// The digest of the plan text and the date: each file's length before its
+// bytes, so that no two different sets of files hash the same bytes.
+Digest key_of(const PlanFiles& files, const CalendarDate& today) {
+  // The library picks the fastest code of this processor once.
+  [[maybe_unused]] static const int ready = sodium_init();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  const auto add = [&](std::string_view bytes) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
   for (const std::string* file : {&files.master, &files.children, &files.funding}) {
-    key += std::to_string(file->size());
-    key += ':';
-    key += *file;
+    add(std::to_string(file->size()) + ':');
+    add(*file);
   }
-  key += std::to_string(today.year) + '-' + std::to_string(today.month) + '-' + std::to_string(today.day);
-  return key;
+  add(std::to_string(today.year) + '-' + std::to_string(today.month) + '-' + std::to_string(today.day));
+  Digest digest;
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return digest;
 }
 
 std::optional<std::string> run_for_refusal(const PlanFiles& files, const CalendarDate& today) {
@@ -81,10 +106,10 @@ std::optional<std::string> run_for_refusal(const PlanFiles& files, const Calenda
 }  // namespace
 
 std::optional<std::string> report_refusal(const PlanFiles& files, const CalendarDate& today) {
-  std::string key = key_of(files, today);
+  const Digest key = key_of(files, today);
   if (std::optional<std::optional<std::string>> known = verdicts().find(key)) return *known;
   std::optional<std::string> verdict = run_for_refusal(files, today);
-  verdicts().keep(std::move(key), verdict);
+  verdicts().keep(key, verdict);
   return verdict;
 }
 

@@ -12,6 +12,7 @@
 // The work must own what it uses (copies of the plan, the date): it may
 // outlive the request.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,45 +54,74 @@ class PlanningGate {
   // The server stops: requests waiting for a slot or for their work's end
   // are answered 503 at once (the works go on to their end unseen).
   void close() {
+    std::deque<std::shared_ptr<Entry>> waiting;
     {
       std::lock_guard lock(state_->mutex);
       state_->closing = true;
+      waiting.swap(state_->waiting);
     }
+    for (const auto& entry : waiting) entry->refuse(ApiError(503, "", "the server is stopping"));
     state_->work_came.notify_all();
-    state_->freed.notify_all();
   }
   PlanningGate(const PlanningGate&) = delete;
   PlanningGate& operator=(const PlanningGate&) = delete;
 
   const PlanningLimits& limits() const { return limits_; }
+  // Requests waiting for a slot.
+  int waiting() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->waiting.size());
+  }
 
   // The work's answer (or what it threw), or ApiError(503).
   template <class Work>
   std::invoke_result_t<Work> run(Work work) {
     using Answer = std::invoke_result_t<Work>;
-    auto task = std::make_shared<std::packaged_task<Answer()>>(std::move(work));
-    std::future<Answer> answer = task->get_future();
-    {
-      // A slot is waited for up to the deadline, as a request's work would be.
-      std::unique_lock lock(state_->mutex);
-      if (!state_->freed.wait_for(lock, limits_.deadline,
-                                  [&] { return state_->closing || state_->running < limits_.slots; })) {
-        throw ApiError(503, "", "the server is working out other plans; ask again in a second");
+    using Clock = std::chrono::steady_clock;
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answer = promise->get_future();
+    auto entry = std::make_shared<Entry>();
+    entry->work = [promise, work = std::move(work)]() mutable {
+      try {
+        promise->set_value(work());
+      } catch (...) {
+        promise->set_exception(std::current_exception());
       }
+    };
+    entry->refuse = [promise](const ApiError& error) { promise->set_exception(std::make_exception_ptr(error)); };
+    const auto came = Clock::now();
+    {
+      std::lock_guard lock(state_->mutex);
       if (state_->closing) throw ApiError(503, "", "the server is stopping");
-      ++state_->running;
-      ++planning_works_running();
-      state_->works.push_back([task] { (*task)(); });
-      if (state_->idle_threads == 0) {
-        std::thread(serve, state_).detach();
+      if (state_->running < limits_.slots && state_->waiting.empty()) {
+        ++state_->running;
+        start(*state_, entry);
+        if (state_->idle_threads == 0) {
+          std::thread(serve, state_).detach();
+        } else {
+          state_->work_came.notify_one();
+        }
       } else {
-        state_->work_came.notify_one();
+        // Waits for a slot, behind those that came before it: the thread
+        // that ends a work starts the next waiting one itself.
+        state_->waiting.push_back(entry);
       }
     }
-    const auto give_up = std::chrono::steady_clock::now() + limits_.deadline;
-    while (answer.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    // A slot is waited for up to the deadline, as the work would be.
+    if (answer.wait_until(came + limits_.deadline) != std::future_status::ready) {
+      std::lock_guard lock(state_->mutex);
+      if (!entry->started) {
+        std::erase(state_->waiting, entry);
+        throw ApiError(503, "", "the server is working out other plans; ask again in a second");
+      }
+    }
+    // The work's own deadline from its start; a stop is looked for every
+    // 20 ms meanwhile.
+    const auto give_up = entry_started_at(*entry) + limits_.deadline;
+    while (answer.wait_until(std::min(give_up, Clock::now() + std::chrono::milliseconds(20))) !=
+           std::future_status::ready) {
       if (closing()) throw ApiError(503, "", "the server is stopping");
-      if (std::chrono::steady_clock::now() < give_up) continue;
+      if (Clock::now() < give_up) continue;
       throw ApiError(503, "",
                      "the plan takes longer than " + std::to_string(limits_.deadline.count()) +
                          " ms to work out; ask again in a second, or with fewer scenarios");
@@ -105,17 +135,42 @@ class PlanningGate {
     return state_->closing;
   }
 
+  // One request's work, and whether it has a slot.
+  struct Entry {
+    std::function<void()> work;                    // sets the request's answer
+    std::function<void(const ApiError&)> refuse;   // answers it without its work
+    bool started = false;                          // given a slot (guarded by the gate's mutex)
+    std::chrono::steady_clock::time_point started_at;
+  };
+
   struct State {
     std::mutex mutex;
-    std::condition_variable freed;      // a slot came free
     std::condition_variable work_came;  // a work for an idle thread
-    std::deque<std::function<void()>> works;
-    int running = 0;       // works given and not ended
+    std::deque<std::shared_ptr<Entry>> works;    // given a slot, for the next idle thread
+    std::deque<std::shared_ptr<Entry>> waiting;  // for a slot, the first came first
+    int running = 0;       // slots taken (works given and not ended)
     int idle_threads = 0;  // threads waiting for a work
     bool closing = false;
   };
 
+  // The entry takes its slot now (the state's mutex held).
+  static void start(State& state, const std::shared_ptr<Entry>& entry) {
+    entry->started = true;
+    entry->started_at = std::chrono::steady_clock::now();
+    ++planning_works_running();
+    state.works.push_back(entry);
+  }
+
+  std::chrono::steady_clock::time_point entry_started_at(const Entry& entry) const {
+    std::lock_guard lock(state_->mutex);
+    return entry.started_at;
+  }
+
   // A thread of the gate: works one after another until the gate closes.
+  // An ended work's slot goes to the request that has waited longest, if
+  // any, whose work this thread then runs: a busy gate's threads go from
+  // work to work without sleeping, and the waiting request sleeps until its
+  // answer is there.
   static void serve(std::shared_ptr<State> state) {
     std::unique_lock lock(state->mutex);
     for (;;) {
@@ -125,14 +180,19 @@ class PlanningGate {
         --state->idle_threads;
         if (state->works.empty()) return;
       }
-      std::function<void()> work = std::move(state->works.front());
+      std::shared_ptr<Entry> entry = std::move(state->works.front());
       state->works.pop_front();
       lock.unlock();
-      work();
+      entry->work();
+      entry.reset();
       lock.lock();
-      --state->running;
       --planning_works_running();
-      state->freed.notify_one();
+      if (!state->waiting.empty()) {
+        start(*state, state->waiting.front());
+        state->waiting.pop_front();
+      } else {
+        --state->running;
+      }
     }
   }
 

@@ -1,6 +1,7 @@
 #include "web/web_server.h"
 
 #include <httplib.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <charconv>
@@ -298,10 +299,21 @@ RiskBounds risk_bounds_of(const RiskOptions& options) {
   return bounds;
 }
 
+// The cores this process may run on (as taskset or a container's CPU set
+// leaves it), else the machine's.
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 // The planning limits with the default of this machine filled in: as many
-// plans worked out at once as there are cores, at least two.
+// plans worked out at once as there are cores the server may use, at least
+// two. More would only share the same cores, each request's work taking
+// longer and the answers coming in no better order.
 PlanningLimits planning_limits_of(PlanningLimits limits) {
-  if (limits.slots <= 0) limits.slots = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  if (limits.slots <= 0) limits.slots = std::max(2, usable_cores());
   return limits;
 }
 

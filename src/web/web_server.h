@@ -54,7 +54,8 @@ struct ServerOptions {
   RiskOptions risk;
   // The limits at the edge: request sizes and deadlines, connections.
   EdgeOptions edge;
-  // The planning layer's work of one request (slots 0: one a core).
+  // The planning layer's work of one request (slots 0: one a core the
+  // process may use).
   PlanningLimits planning{0};
   // A firm's accounts (web/firm_gate.h) in place of the token; none: the token.
   workspace::FirmDirectory* firm = nullptr;

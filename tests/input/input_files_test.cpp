@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "input/record_layout.h"
 
@@ -75,6 +78,41 @@ TEST(DecodeNumber, IsCorrectlyRoundedInDouble) {
   EXPECT_EQ(decode_number("123456789012345678"), 123456789012345678.0);
   EXPECT_EQ(decode_number("&H1FFFFFFFFFFFFF1"), static_cast<double>(0x1FFFFFFFFFFFFF1ULL));
   EXPECT_EQ(decode_number("&O1777777777777777777761"), static_cast<double>(01777777777777777777761ULL));
+}
+
+// The quick reading of plain whole numbers gives the general reading's
+// double bit for bit: on every form a field holds (each odd one of the
+// table above, whole numbers at the edge of 15 digits and past it, signs,
+// blanks inside, zero bytes of a short record) and on many texts made of
+// the characters numbers are written with.
+TEST(DecodeNumber, TheQuickWayForWholeNumbersIsTheGeneralReading) {
+  std::vector<std::string> fields = {"", " ", "0", "-0", "+0", "00000", "7", "-7", "+7", " 1 2 3 ", "\t-\r4\n5",
+                                     "999999999999999", "-999999999999999", "1000000000000000",
+                                     "9007199254740993", "123456789012345678", "000000000000000000001", "12-",
+                                     "--1", "+-1", "-+1", "1+", "12.", "12.0", "12E0", "12D", "12e", "&H12",
+                                     "&O17", "1,000", "99800", "101E3", std::string("12\0\0", 4),
+                                     std::string("\0", 1), "5000    ", "   -24000"};
+  std::mt19937 random(20270104);
+  const std::string alphabet = std::string("0123456789      +-.EeDd&HOx\t", 29) + std::string(1, '\0');
+  for (int i = 0; i < 200000; ++i) {
+    std::string field;
+    const std::size_t length = random() % 18;
+    // Mostly digits, so that many texts are whole numbers of every length.
+    for (std::size_t k = 0; k < length; ++k) {
+      field += random() % 3 != 0 ? static_cast<char>('0' + random() % 10) : alphabet[random() % alphabet.size()];
+    }
+    fields.push_back(field);
+  }
+  for (long long n = -1100; n <= 1100; ++n) fields.push_back(std::to_string(n));
+  for (int digits = 1; digits <= 18; ++digits) {
+    fields.push_back(std::string(static_cast<std::size_t>(digits), '9'));
+    fields.push_back("-" + std::string(static_cast<std::size_t>(digits), '9'));
+  }
+  for (const std::string& field : fields) {
+    const double quick = decode_number(field);
+    const double general = decode_number_of_any_form(field);
+    ASSERT_EQ(std::memcmp(&quick, &general, sizeof quick), 0) << '"' << field << "\": " << quick << " / " << general;
+  }
 }
 
 TEST(DecodeNumber, ZeroHasNoSignAndExtremesSaturate) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "gate_waits.h"
 #include "web/risk_gate.h"
 
 namespace zortest {
@@ -18,16 +19,6 @@ namespace {
 using zor::web::RiskGate;
 using zor::web::RiskGateLimits;
 using namespace std::chrono_literals;
-
-// Waits (bounded) until the gate has `n` waiting.
-bool waiting_reaches(const RiskGate& gate, int n) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (gate.waiting() != n) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 TEST(RiskGateTest, RunsUpToItsThreadsQueuesUpToItsLimitAndRefusesTheRest) {
   RiskGate gate(RiskGateLimits{2, 1, 1, 10s});
