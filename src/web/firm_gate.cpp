@@ -1,5 +1,7 @@
 #include "web/firm_gate.h"
 
+#include "web/family_events.h"
+
 #include <iostream>
 #include <regex>
 
@@ -217,6 +219,11 @@ std::vector<workspace::Family> FirmGate::visible(const httplib::Request& req,
   if (!seen) return families;
   std::erase_if(families, [&](const workspace::Family& f) { return !seen->count(f.id); });
   return families;
+}
+
+std::string FirmGate::events_topic(const httplib::Request& req) const {
+  const workspace::Account account = signed_in(req).account;
+  return account.role == workspace::Role::administrator ? kFamilyEventsTopic : account_events_topic(account.id);
 }
 
 void FirmGate::made(const httplib::Request& req, std::int64_t family_id) const {

@@ -58,6 +58,11 @@ class FirmGate {
   std::vector<workspace::Family> visible(const httplib::Request& req, std::vector<workspace::Family> families) const;
   // A family made by the request: its account owns it.
   void made(const httplib::Request& req, std::int64_t family_id) const;
+  // The accounts besides the administrators whose pages may hear of a
+  // change of the family.
+  std::vector<std::int64_t> audience(std::int64_t family_id) const { return directory_.audience(family_id); }
+  // The topic of the events the request's account may hear.
+  std::string events_topic(const httplib::Request& req) const;
   // The link of a client's path (/client/TOKEN): 404 when it is not open.
   workspace::ClientLink client_link(const httplib::Request& req) const;
   void record_client_view(const workspace::ClientLink& link) const;

@@ -330,6 +330,15 @@ std::optional<std::set<std::int64_t>> FirmDirectory::visible_families(const Acco
   return out;
 }
 
+std::vector<std::int64_t> FirmDirectory::audience(std::int64_t family_id) const {
+  auto db = connections_.take();
+  const Result rows =
+      db.run("SELECT account_id FROM family_access WHERE family_id = $1 ORDER BY account_id", {number(family_id)});
+  std::vector<std::int64_t> out;
+  for (int i = 0; i < PQntuples(rows.get()); ++i) out.push_back(cell_number(rows, i, 0));
+  return out;
+}
+
 void FirmDirectory::set_owner(std::int64_t family_id, std::int64_t account_id) {
   auto db = connections_.take();
   Transaction change(db);

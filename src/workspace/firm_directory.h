@@ -129,6 +129,8 @@ class FirmDirectory {
   // not_found when there is no such enabled account.
   void share(std::int64_t family_id, const std::string& account_name);
   std::vector<std::string> shared_with(std::int64_t family_id) const;
+  // The accounts that see the family by owning it or by its sharing.
+  std::vector<std::int64_t> audience(std::int64_t family_id) const;
   bool revision_exists(std::int64_t family_id, std::int64_t revision) const;
 
   void record(const std::string& account, std::string_view action, std::optional<std::int64_t> family_id,

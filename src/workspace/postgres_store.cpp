@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workspace/postgres_connections.h"
+#include "workspace/postgres_notices.h"
 
 namespace zor::workspace {
 
@@ -90,7 +91,7 @@ std::string shown_address(const std::string& address) {
 
 }  // namespace
 
-PostgresStore::PostgresStore(std::string address) : address_(std::move(address)) {
+PostgresStore::PostgresStore(std::string address) : address_(std::move(address)), origin_(pg::new_origin()) {
   connections_ = std::make_unique<pg::Connections>(address_, shown_address(address_));
   auto db = connections_->take();
   Transaction migration(db);
@@ -121,7 +122,18 @@ PostgresStore::PostgresStore(std::string address) : address_(std::move(address))
   migration.commit();
 }
 
-PostgresStore::~PostgresStore() = default;
+PostgresStore::~PostgresStore() { hear_notices({}); }
+
+void PostgresStore::announce(const FamilyNotice& notice) {
+  auto db = connections_->take();
+  db.run("SELECT pg_notify($1, $2)", {text(kNoticeChannel), text(notice_payload(origin_, notice))});
+}
+
+void PostgresStore::hear_notices(NoticeListener listener) {
+  std::lock_guard lock(notices_mutex_);
+  notices_.reset();
+  if (listener) notices_ = std::make_unique<pg::NoticeChannel>(address_, origin_, std::move(listener));
+}
 
 std::string PostgresStore::where() const { return connections_->where(); }
 

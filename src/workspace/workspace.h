@@ -77,6 +77,18 @@ struct FamilyCopy {
 using FamilySink = std::function<void(const FamilyCopy&)>;
 using FamilySource = std::function<void(const FamilySink&)>;
 
+// A change of a family as the servers on one workspace tell each other:
+// what changed ("saved", "renamed", ...), the plan's revision after it (0
+// for a deletion), and the accounts besides those that see every family
+// whose pages may hear of it.
+struct FamilyNotice {
+  std::int64_t family_id = 0;
+  std::string change;
+  std::int64_t revision = 0;
+  std::vector<std::int64_t> audience;
+};
+using NoticeListener = std::function<void(const FamilyNotice&)>;
+
 // What the server and the command line use of a workspace, whichever store
 // keeps it. The methods keep their meaning and their errors in every store.
 class Store {
@@ -124,6 +136,15 @@ class Store {
   // refused (conflict); otherwise each gets the next free number. Returns
   // the numbers given, in order.
   virtual std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) = 0;
+
+  // Tells the other servers on this workspace of a change made here. A
+  // workspace file has no other servers to tell: each server's pages hear
+  // of its own changes.
+  virtual void announce(const FamilyNotice& notice) { static_cast<void>(notice); }
+  // Hands the other servers' notices to `listener`, on a thread of the
+  // store, until it is called again with an empty listener (which waits for
+  // that thread) or the store is closed.
+  virtual void hear_notices(NoticeListener listener) { static_cast<void>(listener); }
 };
 
 // A PostgreSQL address: a postgresql:// or postgres:// URI, or a libpq

@@ -1,7 +1,7 @@
 // Several zorweb servers on one PostgreSQL database: a stale save refused
-// across servers, one server killed in a burst of saves while the other
-// serves on, and the database restarted under load (503s, then the same
-// servers serve again).
+// across servers, a change on one heard by the pages open on the other, one
+// server killed in a burst of saves while the other serves on, and the
+// database restarted under load (503s, then the same servers serve again).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 
 #include "support/postgres_server.h"
 #include "web/api_calls.h"
+#include "web/event_stream.h"
 #include "web/save_bursts.h"
 #include "workspace/postgres_store.h"
 
@@ -48,6 +49,52 @@ TEST_F(ServersTest, TwoServersOnOneDatabaseRefuseAStaleSaveAndLoseNone) {
   for (const auto& [revision, cost] : saved) {
     EXPECT_EQ(Json::parse(store.revision(id, revision).document), plan_costing(cost));
   }
+}
+
+std::string saved_event(std::int64_t id, int revision) {
+  return "data: {\"change\":\"saved\",\"family_id\":" + std::to_string(id) + ",\"revision\":" +
+         std::to_string(revision) + "}";
+}
+
+TEST_F(ServersTest, ASaveOnOneServerIsHeardOnceByPagesOpenOnEitherEvenAfterTheDatabaseRestarted) {
+  WebServerProcess a({"--workspace", database_});
+  ASSERT_TRUE(a.started()) << a.error_output();
+  WebServerProcess b({"--workspace", database_});
+  ASSERT_TRUE(b.started()) << b.error_output();
+  auto client = a.client();
+  const std::int64_t id = create_family(*client, "Heard");
+  const std::string path = "/api/families/" + std::to_string(id) + "/plan";
+  EventStream on_a(a, "/api/events");
+  EventStream on_b(b, "/api/events");
+  ASSERT_TRUE(on_a.wait_for("\"change\":\"open\"")) << on_a.bytes();
+  ASSERT_TRUE(on_b.wait_for("\"change\":\"open\"")) << on_b.bytes();
+
+  ASSERT_EQ(call(*client, "PUT", path, Json{{"base_revision", 1}, {"plan", plan_costing(2)}}).status, 200);
+  EXPECT_TRUE(on_b.wait_for(saved_event(id, 2))) << on_b.bytes();
+  EXPECT_TRUE(on_a.wait_for(saved_event(id, 2))) << on_a.bytes();
+  // The server that saved tells its own pages once, not again from the
+  // database: the rename after the save comes next on its stream.
+  ASSERT_EQ(call(*client, "PATCH", "/api/families/" + std::to_string(id), Json{{"notes", "renamed"}}).status, 200);
+  ASSERT_TRUE(on_a.wait_for("\"change\":\"renamed\"")) << on_a.bytes();
+  EXPECT_EQ(on_a.bytes().find(saved_event(id, 2)), on_a.bytes().rfind(saved_event(id, 2))) << on_a.bytes();
+
+  // After a restart of the database the other server listens again: a
+  // save made once it is back is heard (a notice sent while a server was
+  // still connecting again is missed, so the save is repeated until heard).
+  server_->stop();
+  server_->start();
+  bool heard = false;
+  std::int64_t revision = 2;
+  for (int attempt = 0; attempt < 60 && !heard; ++attempt) {
+    const Answer saved = call(*client, "PUT", path, Json{{"base_revision", revision}, {"plan", plan_costing(attempt)}});
+    if (saved.status == 503) {
+      std::this_thread::sleep_for(100ms);
+      continue;
+    }
+    ASSERT_EQ(saved.status, 200) << saved.shown();
+    heard = on_b.wait_for(saved_event(id, static_cast<int>(++revision)), 1s);
+  }
+  EXPECT_TRUE(heard) << on_b.bytes();
 }
 
 TEST_F(ServersTest, OneOfTwoServersKilledInABurstOfSavesLosesNoCommittedRevision) {
