@@ -488,6 +488,11 @@ class WebServer::Impl {
   httplib::Server::Handler handle_function(FirmGate::Handler handler) {
     return [this, handler](const httplib::Request& req, httplib::Response& res) {
       try {
+        // The account a change is written by, with the change.
+        std::optional<workspace::AuthorScope> author;
+        if (firm_) {
+          if (auto who = firm_->author(req)) author.emplace(std::move(*who));
+        }
         handler(req, res);
         if (firm_) firm_->audit(req, res);
       } catch (const ApiError& e) {
@@ -568,7 +573,6 @@ class WebServer::Impl {
   void create_family(const httplib::Request& req, httplib::Response& res) {
     const NewFamily family = read_new_family(body_object(req));
     const Family created = workspace_.create_family(family.name, family.notes, family.plan.dump(), "created");
-    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), family.checks));
   }
 
@@ -729,7 +733,6 @@ class WebServer::Impl {
     const ImportedFamily imported = read_import(req);
     const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
                                                     imported.record_files);
-    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), imported.checks));
   }
 

@@ -53,6 +53,27 @@ const char* const kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion);
 
+// The audit trail's entry of a change, in the change's transaction, when
+// the thread's changes have an author (a firm's account).
+void write_trail(Connections::Lease& db, std::string_view action, std::int64_t family_id, const std::string& detail) {
+  const ChangeAuthor* author = AuthorScope::current();
+  if (author == nullptr) return;
+  db.run("INSERT INTO audit (at, account, action, family_id, detail) VALUES ($1, $2, $3, $4, $5)",
+         {text(utc_timestamp()), text(author->account), text(std::string(action)), number(family_id), text(detail)});
+}
+
+// A save's entry: "saved" or, for a note "restored from revision K",
+// "restored" with the revision it came from.
+void write_save_trail(Connections::Lease& db, std::int64_t family_id, const std::string& note, std::int64_t saved) {
+  constexpr std::string_view restored = "restored from revision ";
+  const std::string revision = "revision " + std::to_string(saved);
+  if (note.starts_with(restored)) {
+    write_trail(db, "restored", family_id, "revision " + note.substr(restored.size()) + " as " + revision);
+  } else {
+    write_trail(db, note, family_id, revision);
+  }
+}
+
 constexpr const char* kFamilyColumns = "SELECT id, name, notes, created_at, updated_at, revision FROM families";
 
 Family family_of(const Result& r, int row) {
@@ -172,6 +193,11 @@ Family PostgresStore::create_family(const std::string& name, const std::string& 
     db.run("INSERT INTO record_files (family_id, master, children, funding) VALUES ($1, $2, $3, $4)",
            {number(id), bytes(record_files->master), bytes(record_files->children), bytes(record_files->funding)});
   }
+  if (const ChangeAuthor* author = AuthorScope::current()) {
+    db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)",
+           {number(id), number(author->account_id)});
+    write_trail(db, note, id, "");
+  }
   change.commit();
   return Family{id, name, notes, now, now, 1};
 }
@@ -179,18 +205,24 @@ Family PostgresStore::create_family(const std::string& name, const std::string& 
 Family PostgresStore::update_family(std::int64_t id, const std::optional<std::string>& name,
                                     const std::optional<std::string>& notes) {
   auto db = connections_->take();
+  Transaction change(db);
   const Result rows = db.run(
       "UPDATE families SET name = coalesce($2::text, name), notes = coalesce($3::text, notes), updated_at = $4"
       " WHERE id = $1 RETURNING id, name, notes, created_at, updated_at, revision",
       {number(id), null_unless(name), null_unless(notes), text(utc_timestamp())});
   if (PQntuples(rows.get()) == 0) throw no_family(id);
+  write_trail(db, "changed", id, "name or notes");
+  change.commit();
   return family_of(rows, 0);
 }
 
 void PostgresStore::delete_family(std::int64_t id) {
   auto db = connections_->take();
+  Transaction change(db);
   const Result done = db.run("DELETE FROM families WHERE id = $1", {number(id)});
   if (std::strcmp(PQcmdTuples(done.get()), "0") == 0) throw no_family(id);
+  write_trail(db, "deleted", id, "");
+  change.commit();
 }
 
 Revision PostgresStore::current_plan(std::int64_t family_id) const {
@@ -228,6 +260,7 @@ Revision PostgresStore::save_plan(std::int64_t family_id, std::int64_t base_revi
   const std::int64_t number_saved = cell_number(moved, 0, 0);
   db.run("INSERT INTO revisions (family_id, number, saved_at, note, document) VALUES ($1, $2, $3, $4, $5)",
          {number(family_id), number(number_saved), text(now), text(note), text(document)});
+  write_save_trail(db, family_id, note, number_saved);
   change.commit();
   return Revision{number_saved, now, note, document};
 }

@@ -89,6 +89,29 @@ struct FamilyNotice {
 };
 using NoticeListener = std::function<void(const FamilyNotice&)>;
 
+// Who makes the changes of this thread while the scope lasts. A store that
+// keeps a firm's accounts writes, in each change's own transaction, the
+// audit trail's entry of it and, for a new family, its owner: a change and
+// its trail are kept together or not at all. Outside a scope (the command
+// line, a server without accounts) a change has no trail.
+struct ChangeAuthor {
+  std::int64_t account_id = 0;
+  std::string account;  // the name the trail shows
+};
+class AuthorScope {
+ public:
+  explicit AuthorScope(ChangeAuthor author);
+  ~AuthorScope();
+  AuthorScope(const AuthorScope&) = delete;
+  AuthorScope& operator=(const AuthorScope&) = delete;
+  // The author of the innermost scope of this thread, if any.
+  static const ChangeAuthor* current();
+
+ private:
+  ChangeAuthor author_;
+  const ChangeAuthor* outer_;
+};
+
 // What the server and the command line use of a workspace, whichever store
 // keeps it. The methods keep their meaning and their errors in every store.
 class Store {

@@ -366,6 +366,44 @@ TEST_F(FirmTest, TheAuditTrailSaysWhoDidWhatToEachFamily) {
   EXPECT_EQ(call(*pia.client, "GET", "/api/audit.csv").status, 403);
 }
 
+// A change and its entry in the trail are one transaction: when the entry
+// cannot be written, the change is not made either.
+TEST_F(FirmTest, AChangeWhoseTrailCannotBeWrittenIsNotMade) {
+  Signed pia = signed_in(*web_, "pia");
+  const std::int64_t id = create_family(*pia.client, "Keane household");
+  const std::string family = "/api/families/" + std::to_string(id);
+  const PostgresServer& server = *PostgresServer::shared();
+  // (Not checked against the entries already written.)
+  server.sql(database_, "ALTER TABLE audit ADD CONSTRAINT refused_here CHECK (action NOT IN "
+                        "('created', 'saved', 'restored', 'changed', 'deleted')) NOT VALID");
+  const auto families = [&] { return server.sql(database_, "SELECT count(*) FROM families"); };
+  const std::string before = families();
+
+  struct Case {
+    std::string method, path;
+    Json body;
+  };
+  const std::vector<Case> cases = {
+      {"POST", "/api/families", Json{{"name", "Never made"}, {"plan", Json::object()}}},
+      {"PUT", family + "/plan", Json{{"base_revision", 1}, {"plan", plan_costing(3)}}},
+      {"POST", family + "/revisions/1/restore", Json{{"base_revision", 1}}},
+      {"PATCH", family, Json{{"notes", "never kept"}}},
+      {"DELETE", family, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Answer a = call(*pia.client, c.method, c.path, c.body);
+    EXPECT_GE(a.status, 500) << c.method << " " << c.path << ": " << a.shown();
+  }
+  EXPECT_EQ(families(), before);
+  EXPECT_EQ(server.sql(database_, "SELECT revision || ' ' || notes FROM families WHERE id = " + std::to_string(id)),
+            "1 \n");
+  EXPECT_EQ(server.sql(database_, "SELECT count(*) FROM family_access WHERE owner"), "1\n");
+
+  server.sql(database_, "ALTER TABLE audit DROP CONSTRAINT refused_here");
+  EXPECT_EQ(call(*pia.client, "PUT", family + "/plan", Json{{"base_revision", 1}, {"plan", plan_costing(3)}}).status,
+            200);
+}
+
 TEST_F(FirmTest, AClientLinkOpensOneHandoutUntilItExpiresOrIsRevoked) {
   Signed pia = signed_in(*web_, "pia");
   const std::int64_t id = create_family(*pia.client, "Lindqvist household");
