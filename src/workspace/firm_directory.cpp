@@ -203,6 +203,19 @@ bool FirmDirectory::has_accounts() const {
   return cell(db.run("SELECT EXISTS (SELECT 1 FROM accounts)"), 0, 0) == "t";
 }
 
+bool FirmDirectory::kept_in(const PostgresStore& store) {
+  auto db = store.connections().take();
+  if (cell(db.run("SELECT to_regclass('accounts') IS NOT NULL"), 0, 0) != "t") return false;
+  return cell(db.run("SELECT EXISTS (SELECT 1 FROM accounts)"), 0, 0) == "t";
+}
+
+std::optional<Account> FirmDirectory::account_named(const std::string& name) const {
+  for (Account& account : accounts()) {
+    if (account.name == name && !account.disabled) return std::move(account);
+  }
+  return std::nullopt;
+}
+
 Account FirmDirectory::add_account(const std::string& name, Role role, const std::string& password) {
   check_account_name(name);
   const std::string hash = password_hash(password);

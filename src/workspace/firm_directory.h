@@ -103,6 +103,11 @@ class FirmDirectory {
   explicit FirmDirectory(const PostgresStore& store);
 
   bool has_accounts() const;
+  // Whether the store's database holds a firm's accounts (read only: no
+  // table is made).
+  static bool kept_in(const PostgresStore& store);
+  // The enabled account of that name.
+  std::optional<Account> account_named(const std::string& name) const;
   // Throws WorkspaceError (conflict) when the name is taken; std::invalid_argument
   // for a name or password that cannot be one.
   Account add_account(const std::string& name, Role role, const std::string& password);

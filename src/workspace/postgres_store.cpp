@@ -366,6 +366,12 @@ std::vector<std::int64_t> PostgresStore::put_families(const FamilySource& source
       db.run("INSERT INTO record_files (family_id, master, children, funding) VALUES ($1, $2, $3, $4)",
              {number(id), bytes(rf.master), bytes(rf.children), bytes(rf.funding)});
     }
+    // Copied for an account (zorweb workspace copy --owner): it owns them.
+    if (const ChangeAuthor* author = AuthorScope::current()) {
+      db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)",
+             {number(id), number(author->account_id)});
+      write_trail(db, "copied", id, std::to_string(copy->revisions.size()) + " revisions");
+    }
     numbers.push_back(id);
   });
   // New families are numbered after the copied ones.

@@ -56,6 +56,8 @@ class PostgresStore : public Store {
   int schema_version() const override;
 
   void each_family(const FamilySink& take) const override;
+  // Within an AuthorScope, the author's account owns each family copied and
+  // the trail says it was copied, in the same transaction.
   std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) override;
 
   // A notice goes out on the database's channel (NOTIFY) and is heard by
