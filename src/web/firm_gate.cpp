@@ -181,17 +181,12 @@ void FirmGate::audit(const httplib::Request& req, const httplib::Response& res) 
   if (status < 200 || status >= 300) return;
   const auto done = audited(req, res);
   if (!done) return;
-  std::optional<std::int64_t> family;
-  if (std::regex_match(req.path, family_path())) {
-    family = family_number(req);
-  } else if (const Json body = Json::parse(res.body, nullptr, false); body.is_object() && body.contains("id")) {
-    family = body["id"].get<std::int64_t>();
-  }
-  // The change is made; a trail that cannot be written is said in the log.
+  const std::int64_t family = family_number(req);  // an export is of one family's path
+  // The file is sent; a trail that cannot be written is said in the log.
   try {
     directory_.record(signed_in(req).account.name, done->action, family, done->detail);
   } catch (const std::exception& e) {
-    std::cerr << "zorweb: the audit trail missed " << done->action << " of family " << family.value_or(0) << ": "
+    std::cerr << "zorweb: the audit trail missed " << done->action << " of family " << family << ": "
               << terminal_text(e.what()) << "\n";
   }
 }
@@ -210,7 +205,10 @@ std::string FirmGate::events_topic(const httplib::Request& req) const {
 }
 
 std::optional<workspace::ChangeAuthor> FirmGate::author(const httplib::Request& req) const {
-  if (req.method == "GET" || req.method == "HEAD" || !needed_right(req.method, req.path)) return std::nullopt;
+  // Only the workspace's changes have an author: the planning answers'
+  // POSTs of a typed plan change nothing, and are spared the look-up.
+  const bool changes_workspace = req.path.starts_with("/api/families") || req.path == "/api/import";
+  if (req.method == "GET" || req.method == "HEAD" || !changes_workspace) return std::nullopt;
   const Account account = signed_in(req).account;
   return workspace::ChangeAuthor{account.id, account.name};
 }

@@ -352,16 +352,6 @@ std::vector<std::int64_t> FirmDirectory::audience(std::int64_t family_id) const 
   return out;
 }
 
-void FirmDirectory::set_owner(std::int64_t family_id, std::int64_t account_id) {
-  auto db = connections_.take();
-  Transaction change(db);
-  db.run("UPDATE family_access SET owner = false WHERE family_id = $1 AND owner", {number(family_id)});
-  db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)"
-         " ON CONFLICT (family_id, account_id) DO UPDATE SET owner = true",
-         {number(family_id), number(account_id)});
-  change.commit();
-}
-
 void FirmDirectory::share(std::int64_t family_id, const std::string& account_name) {
   auto db = connections_.take();
   const Result done = db.run(

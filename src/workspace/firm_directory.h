@@ -129,7 +129,6 @@ class FirmDirectory {
   FamilyStanding standing(const Account& account, std::int64_t family_id) const;
   // The families the account sees; nothing for an administrator (every one).
   std::optional<std::set<std::int64_t>> visible_families(const Account& account) const;
-  void set_owner(std::int64_t family_id, std::int64_t account_id);
   // Shares the family with the named account (a planner or an assistant);
   // not_found when there is no such enabled account.
   void share(std::int64_t family_id, const std::string& account_name);
