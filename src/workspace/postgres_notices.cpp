@@ -32,6 +32,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
+constexpr const char* kConnectTimeoutSeconds = "5";
+
 struct ConnectionCloser {
   void operator()(PGconn* conn) const { PQfinish(conn); }
 };
@@ -97,7 +99,11 @@ bool NoticeChannel::wait(int socket, int milliseconds) const {
 void NoticeChannel::listen() {
   const std::string listen_statement = std::string("LISTEN ") + kNoticeChannel;
   while (!stopping_.load()) {
-    Connection conn(PQconnectdb(address_.c_str()));
+    // A database that does not answer is given up on after a while, so
+    // that a stop does not wait for the system's own connect timeout.
+    const char* const keywords[] = {"dbname", "connect_timeout", nullptr};
+    const char* const values[] = {address_.c_str(), kConnectTimeoutSeconds, nullptr};
+    Connection conn(PQconnectdbParams(keywords, values, 1));
     bool listening = conn && PQstatus(conn.get()) == CONNECTION_OK;
     if (listening) {
       PGresult* result = PQexec(conn.get(), listen_statement.c_str());
