@@ -316,12 +316,64 @@ int PostgresStore::schema_version() const {
   return static_cast<int>(cell_number(db.run("SELECT version FROM zorweb_workspace"), 0, 0));
 }
 
+namespace {
+
+// Whether the database holds a firm's accounts' tables.
+bool holds_firm_tables(Connections::Lease& db) {
+  return cell(db.run("SELECT to_regclass('family_access') IS NOT NULL AND to_regclass('audit') IS NOT NULL"), 0, 0) ==
+         "t";
+}
+
+FirmStanding standing_in(Connections::Lease& db, std::int64_t family_id) {
+  FirmStanding standing;
+  const Result access = db.run(
+      "SELECT a.name, f.owner FROM family_access f JOIN accounts a ON a.id = f.account_id WHERE f.family_id = $1"
+      " ORDER BY a.name",
+      {number(family_id)});
+  for (int r = 0; r < PQntuples(access.get()); ++r) {
+    if (cell(access, r, 1) == "t") {
+      standing.owner = cell(access, r, 0);
+    } else {
+      standing.shared_with.push_back(cell(access, r, 0));
+    }
+  }
+  const Result trail =
+      db.run("SELECT at, account, action, detail FROM audit WHERE family_id = $1 ORDER BY id", {number(family_id)});
+  for (int r = 0; r < PQntuples(trail.get()); ++r) {
+    standing.trail.push_back(TrailEntry{cell(trail, r, 0), cell(trail, r, 1), cell(trail, r, 2), cell(trail, r, 3)});
+  }
+  return standing;
+}
+
+// The copied family's standing under its number here: its owner and
+// sharers matched by name to this database's accounts (an account it does
+// not have is left out, which the copy's read-back counts), its trail.
+void put_standing(Connections::Lease& db, std::int64_t family_id, const FirmStanding& standing, bool owned) {
+  for (const TrailEntry& e : standing.trail) {
+    db.run("INSERT INTO audit (at, account, action, family_id, detail) VALUES ($1, $2, $3, $4, $5)",
+           {text(e.at), text(e.account), text(e.action), number(family_id), text(e.detail)});
+  }
+  if (standing.owner && !owned) {
+    db.run("INSERT INTO family_access (family_id, account_id, owner) SELECT $1, id, true FROM accounts WHERE name = $2",
+           {number(family_id), text(*standing.owner)});
+  }
+  for (const std::string& name : standing.shared_with) {
+    db.run("INSERT INTO family_access (family_id, account_id, owner) SELECT $1, id, false FROM accounts WHERE name = $2"
+           " ON CONFLICT (family_id, account_id) DO NOTHING",
+           {number(family_id), text(name)});
+  }
+}
+
+}  // namespace
+
 void PostgresStore::each_family(const FamilySink& take) const {
   auto db = connections_->take();
   Transaction reading(db, kReadOneMoment);
   const Result families = db.run((std::string(kFamilyColumns) + " ORDER BY id").c_str());
+  const bool firm = holds_firm_tables(db);
   for (int i = 0; i < PQntuples(families.get()); ++i) {
     FamilyCopy copy{family_of(families, i), {}, std::nullopt};
+    if (firm) copy.standing = standing_in(db, copy.family.id);
     const Result revisions = db.run(
         "SELECT number, saved_at, note, document FROM revisions WHERE family_id = $1 ORDER BY number",
         {number(copy.family.id)});
@@ -335,6 +387,7 @@ void PostgresStore::each_family(const FamilySink& take) const {
   reading.commit();
 }
 
+
 std::vector<std::int64_t> PostgresStore::put_families(const FamilySource& source, bool keep_numbers) {
   auto db = connections_->take();
   Transaction change(db);
@@ -343,6 +396,7 @@ std::vector<std::int64_t> PostgresStore::put_families(const FamilySource& source
   if (keep_numbers && cell_number(db.run("SELECT count(*) FROM families"), 0, 0) > 0) {
     throw WorkspaceError(Kind::conflict, where() + ": the workspace already holds families; nothing was copied");
   }
+  const bool firm = holds_firm_tables(db);
   std::vector<std::int64_t> numbers;
   source([&](const FamilyCopy& given) {
       const FamilyCopy* copy = &given;
@@ -366,9 +420,13 @@ std::vector<std::int64_t> PostgresStore::put_families(const FamilySource& source
       db.run("INSERT INTO record_files (family_id, master, children, funding) VALUES ($1, $2, $3, $4)",
              {number(id), bytes(rf.master), bytes(rf.children), bytes(rf.funding)});
     }
+    // A firm's standing copied from another firm's database comes first:
+    // its trail then ends with the copy.
+    if (copy->standing && firm) put_standing(db, id, *copy->standing, AuthorScope::current() != nullptr);
     // Copied for an account (zorweb workspace copy --owner): it owns them.
     if (const ChangeAuthor* author = AuthorScope::current()) {
-      db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)",
+      db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)"
+             " ON CONFLICT (family_id, account_id) DO UPDATE SET owner = true",
              {number(id), number(author->account_id)});
       write_trail(db, "copied", id, std::to_string(copy->revisions.size()) + " revisions");
     }

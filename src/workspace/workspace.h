@@ -64,12 +64,28 @@ struct RecordFiles {
   std::string master, children, funding;
 };
 
+// One entry of a family's audit trail, as a copy carries it.
+struct TrailEntry {
+  std::string at, account, action, detail;
+};
+
+// How a family stands in a firm's database: its owner's and its sharers'
+// account names (by name, as another database knows the same planners) and
+// its audit trail, oldest first.
+struct FirmStanding {
+  std::optional<std::string> owner;
+  std::vector<std::string> shared_with;
+  std::vector<TrailEntry> trail;
+};
+
 // One family whole, as a copy between workspaces moves it: the family as it
-// is, every revision with its document (oldest first), its record files.
+// is, every revision with its document (oldest first), its record files,
+// and its standing when the workspace is a firm's database.
 struct FamilyCopy {
   Family family;
   std::vector<Revision> revisions;
   std::optional<RecordFiles> record_files;
+  std::optional<FirmStanding> standing = std::nullopt;
 };
 
 // A copy's families one by one: a sink takes one, a source gives each of

@@ -20,6 +20,7 @@
 #include "support/postgres_server.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
+#include "workspace/firm_directory.h"
 #include "workspace/postgres_store.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_copy.h"
@@ -251,6 +252,46 @@ TEST_F(CopyTest, IntoAFirmsDatabaseTheOwnerNamedOwnsEveryFamilyCopied) {
   const auto ownerless = zorweb_copy({file, firm, "--merge"});
   ASSERT_EQ(ownerless.exit_status, 0) << ownerless.err;
   EXPECT_NE(ownerless.out.find("the families copied have no owner"), std::string::npos) << ownerless.out;
+}
+
+// Between two firm databases a family's owner, sharing and trail go with
+// it, matched by account name; a planner the target does not have is left
+// out, and said.
+TEST_F(CopyTest, BetweenTwoFirmsDatabasesTheOwnersSharingAndTrailGoWithTheFamilies) {
+  const std::string from = server_->fresh_database();
+  const std::string to = server_->fresh_database();
+  std::int64_t family = 0;
+  {
+    zor::workspace::PostgresStore store(from);
+    zor::workspace::FirmDirectory firm(store);
+    const auto pia = firm.add_account("pia", zor::workspace::Role::planner, "correct horse battery");
+    firm.add_account("paul", zor::workspace::Role::planner, "correct horse battery");
+    zor::workspace::AuthorScope by_pia({pia.id, pia.name});
+    family = store.create_family("Okafor", "", "{\"a\":1}", "created").id;
+    store.save_plan(family, 1, "{\"a\":2}", "saved");
+    firm.share(family, "paul");
+  }
+  {
+    zor::workspace::PostgresStore store(to);
+    zor::workspace::FirmDirectory(store).add_account("pia", zor::workspace::Role::planner, "correct horse battery");
+  }
+  const std::string trail_of = "SELECT at || ' ' || account || ' ' || action || ' ' || detail FROM audit"
+                               " WHERE family_id = " + std::to_string(family) + " ORDER BY id";
+  const std::string trail = server_->sql(from, trail_of);
+
+  const auto copied = zorweb_copy({from, to});
+  ASSERT_EQ(copied.exit_status, 0) << copied.err;
+  EXPECT_NE(copied.out.find("carried: 1 owners, 0 shares, 2 entries of the audit trail, read back the same; left "
+                            "out: 0 owners and 1 shares"),
+            std::string::npos)
+      << copied.out;
+  EXPECT_NE(copied.out.find("not copied: the firm's accounts and client links"), std::string::npos) << copied.out;
+  EXPECT_EQ(server_->sql(to, trail_of), trail);
+  EXPECT_NE(trail.find(" pia created \n"), std::string::npos) << trail;
+  EXPECT_NE(trail.find(" pia saved revision 2\n"), std::string::npos) << trail;
+  EXPECT_EQ(server_->sql(to, "SELECT a.name || ' ' || f.owner FROM family_access f JOIN accounts a ON a.id ="
+                             " f.account_id WHERE f.family_id = " + std::to_string(family)),
+            "pia true\n");
 }
 
 // A copy that fails after some families (here the source breaks off) leaves

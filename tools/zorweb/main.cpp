@@ -93,9 +93,10 @@ constexpr const char* kUsage =
     "                reads TO back and compares; TO must hold no family\n"
     "                unless --merge is given (the families are then added\n"
     "                under TO's next numbers); into a firm's database, --owner\n"
-    "                gives every family copied to that account. A firm's\n"
-    "                accounts, owners, sharing, client links and audit trail\n"
-    "                are not copied\n"
+    "                gives every family copied to that account. Between two\n"
+    "                firm databases each family's owner, sharing (by account\n"
+    "                name) and audit trail go with it; a firm's accounts and\n"
+    "                client links are not copied\n"
     "  handouts      writes every family's client report (or each --family's)\n"
     "                into DIR as NAME.pdf after the family's name (NAME-ID.pdf\n"
     "                when families' names make one file name), on --jobs\n"
@@ -600,10 +601,19 @@ int copy_workspace(const Arguments& args) {
             << zor::terminal_text(from->where()) << " to " << zor::terminal_text(to->where()) << "\n"
             << "zorweb: read back: " << counts.families_checked << " families and " << counts.revisions_checked
             << " revisions the same, byte for byte\n";
-  const auto* source = dynamic_cast<const zor::workspace::PostgresStore*>(from.get());
-  if (source && zor::workspace::FirmDirectory::kept_in(*source)) {
+  if (counts.source_has_standing && counts.target_keeps_standing) {
+    std::cout << "zorweb: carried: " << counts.owners << " owners, " << counts.shares << " shares, "
+              << counts.trail_entries << " entries of the audit trail, read back the same";
+    if (counts.owners_left + counts.shares_left > 0) {
+      std::cout << "; left out: " << counts.owners_left << " owners and " << counts.shares_left
+                << " shares (no such account in " << zor::terminal_text(to->where())
+                << (owner ? ", or --owner given" : "") << ")";
+    }
+    std::cout << "\nzorweb: not copied: the firm's accounts and client links\n";
+  } else if (counts.source_has_standing) {
     std::cout << "zorweb: not copied: the firm's accounts, owners, sharing, client links and audit trail of "
-              << zor::terminal_text(from->where()) << "\n";
+              << zor::terminal_text(from->where()) << " (" << zor::terminal_text(to->where())
+              << " keeps none)\n";
   }
   const auto* target = dynamic_cast<const zor::workspace::PostgresStore*>(to.get());
   if (!owner && target && zor::workspace::FirmDirectory::kept_in(*target)) {
