@@ -12,6 +12,7 @@
 //   web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]
 //            [--risk-figures-only] [--quick] [--mix page|summary] [--server-cpus LIST]
 //            [--server-option ARG]...  (given to zorweb, e.g. --risk-threads=4) [--sign-in]
+//            [--servers N] [--stale-saves]
 //
 // --mix summary sends one kind at a time, each for the time given, back to
 // back against the same server: GETs of the page's own file "/" (a static
@@ -24,6 +25,13 @@
 // a planner's account to the database before the server starts; the
 // clients sign in with it and send its session cookie and request token in
 // place of the token: what a firm's accounts cost each request.
+// --servers N starts N servers with the same options (on one database:
+// --server-option --workspace=ADDRESS) and spreads the clients over them in
+// turn. --stale-saves makes one save in three name a revision its family
+// has left behind: answered 409, counted apart (not an error).
+// Clients beyond the first 100 come from 127.0.0.2, 127.0.0.3, ... (100
+// each), as from several machines: a server takes at most 128 connections
+// from one address.
 // --server-cpus LIST (e.g. 0,1 or 0-1) pins the server to those cores, as
 // taskset does, and the clients to the others.
 //
@@ -78,9 +86,13 @@ struct Options {
   std::vector<int> server_cpus;
   std::vector<std::string> server_options;
   bool sign_in = false;
+  int servers = 1;
+  bool stale_saves = false;
 };
 
 constexpr const char* kBenchPassword = "load test password";
+// The clients of one loopback address (127.0.0.1, then .2, ...).
+constexpr int kClientsPerAddress = 100;
 
 // zorweb account add for the load's planner, the password on its standard
 // input.
@@ -243,11 +255,11 @@ Json two_children(int deposit) {
   return Json{{"children", {child("Ines", "2031", 24000), child("Oren", "2036", 31000)}}, {"scenarios", scenarios}};
 }
 
-enum Kind { summary, compare, check, risk, save, plan_get, solve, report_pages, static_file, kKinds };
-constexpr const char* kKindNames[] = {"summary", "compare", "check",        "risk",       "save",
-                                      "plan get", "solve",  "report pages", "static file"};
+enum Kind { summary, compare, check, risk, save, plan_get, solve, report_pages, static_file, stale_save, kKinds };
+constexpr const char* kKindNames[] = {"summary", "compare",      "check",       "risk",      "save",      "plan get",
+                                      "solve",   "report pages", "static file", "stale (409)"};
 // The goals: p99 in milliseconds (0: none).
-constexpr double kGoalP99[] = {20, 0, 0, 150, 0, 0, 0, 0, 0};
+constexpr double kGoalP99[] = {20, 0, 0, 150, 0, 0, 0, 0, 0, 0};
 // The summary's p99 at most this many times the static file's (--mix summary).
 constexpr double kSummaryToStatic = 6;
 // Of every 20 requests, what a page asks as its planner types: the summary
@@ -309,13 +321,17 @@ int main(int argc, char** argv) {
       options.server_options.push_back(value());
     } else if (arg == "--sign-in") {
       options.sign_in = true;
+    } else if (arg == "--servers") {
+      options.servers = std::min(16, std::max(1, std::atoi(value().c_str())));
+    } else if (arg == "--stale-saves") {
+      options.stale_saves = true;
     } else if (arg == "--quick") {
       options.clients = 8;
       options.seconds = 2;
     } else {
       std::cerr << "usage: web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]\n"
                    "                [--risk-figures-only] [--quick] [--mix page|summary] [--server-cpus LIST]\n"
-                   "                [--server-option ARG]... [--sign-in]\n";
+                   "                [--server-option ARG]... [--sign-in] [--servers N] [--stale-saves]\n";
       return 2;
     }
   }
@@ -323,56 +339,74 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/zorweb-load-XXXXXX";
   if (!::mkdtemp(pattern)) return 1;
   const fs::path folder = pattern;
-  Server server;
+  std::vector<Server> servers;
   std::string printed;
+  const auto kill_servers = [&] {
+    for (const Server& server : servers) ::kill(server.pid, SIGKILL);
+  };
   try {
     if (options.sign_in && !add_bench_account(options.zorweb, options.server_options)) {
       throw std::runtime_error("--sign-in needs --server-option --workspace=DATABASE, where an account can be added");
     }
-    server = start_server(options.zorweb, options.server_options, folder, options.server_cpus, &printed);
+    for (int n = 0; n < options.servers; ++n) {
+      std::string lines;
+      servers.push_back(start_server(options.zorweb, options.server_options, folder, options.server_cpus, &lines));
+      if (n == 0) printed = lines;
+    }
     if (!options.server_cpus.empty()) pin_to(options.server_cpus, true);
   } catch (const std::exception& e) {
     std::cerr << "web_load: " << e.what() << "\n";
+    kill_servers();
     fs::remove_all(folder);
     return 1;
   }
-  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port);
-  httplib::Headers headers = {{"X-Zorweb-Token", server.token}, {"Origin", origin}};
-  if (options.sign_in) {
-    httplib::Client door("127.0.0.1", server.port);
-    door.set_default_headers({{"Origin", origin}});
-    const auto r = door.Post("/api/sign-in", Json{{"name", "bench"}, {"password", kBenchPassword}}.dump(),
-                             "application/json");
-    if (!r || r->status != 200) {
-      std::cerr << "web_load: cannot sign in\n";
-      ::kill(server.pid, SIGKILL);
-      return 1;
+  // Each server's headers: its Origin, and the token or the session (one
+  // sign-in: the session is kept in the database every server reads).
+  std::vector<httplib::Headers> headers_of;
+  std::string session_cookie, request_token;
+  for (const Server& server : servers) {
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port);
+    if (options.sign_in && session_cookie.empty()) {
+      httplib::Client door("127.0.0.1", server.port);
+      door.set_default_headers({{"Origin", origin}});
+      const auto r = door.Post("/api/sign-in", Json{{"name", "bench"}, {"password", kBenchPassword}}.dump(),
+                               "application/json");
+      if (!r || r->status != 200) {
+        std::cerr << "web_load: cannot sign in\n";
+        kill_servers();
+        return 1;
+      }
+      const std::string cookie = r->get_header_value("Set-Cookie");
+      session_cookie = cookie.substr(0, cookie.find(';'));
+      request_token = Json::parse(r->body)["request_token"].get<std::string>();
     }
-    const std::string cookie = r->get_header_value("Set-Cookie");
-    headers = {{"Cookie", cookie.substr(0, cookie.find(';'))},
-               {"X-Zorweb-Request-Token", Json::parse(r->body)["request_token"].get<std::string>()},
-               {"Origin", origin}};
+    headers_of.push_back(options.sign_in ? httplib::Headers{{"Cookie", session_cookie},
+                                                            {"X-Zorweb-Request-Token", request_token},
+                                                            {"Origin", origin}}
+                                         : httplib::Headers{{"X-Zorweb-Token", server.token}, {"Origin", origin}});
   }
+  const auto server_of = [&](int client) { return static_cast<std::size_t>(client % options.servers); };
 
   // One family per client, so that every save is based on the current
   // revision and none is a conflict.
   std::vector<std::int64_t> families;
   {
-    httplib::Client setup("127.0.0.1", server.port);
-    setup.set_default_headers(headers);
     for (int c = 0; c < options.clients; ++c) {
+      httplib::Client setup("127.0.0.1", servers[server_of(c)].port);
+      setup.set_default_headers(headers_of[server_of(c)]);
       const auto r = setup.Post("/api/families",
                                 Json{{"name", "Load " + std::to_string(c)}, {"plan", two_children(5000)}}.dump(),
                                 "application/json");
       if (!r || r->status != 201) {
         std::cerr << "web_load: cannot create the families\n";
-        ::kill(server.pid, SIGKILL);
+        kill_servers();
         return 1;
       }
       families.push_back(Json::parse(r->body)["id"]);
     }
   }
-  const auto [rss_start, peak_start] = server_memory(server.pid);
+  std::vector<std::pair<long, long>> memory_start;
+  for (const Server& server : servers) memory_start.push_back(server_memory(server.pid));
   const double load_start = load_average();
 
   // The server's CPU time in each kind's run (--mix summary), ms.
@@ -396,8 +430,11 @@ int main(int argc, char** argv) {
   std::vector<std::thread> clients;
   for (int c = 0; c < options.clients; ++c) {
     clients.emplace_back([&, c] {
-      httplib::Client client("127.0.0.1", server.port);
-      client.set_default_headers(headers);
+      httplib::Client client("127.0.0.1", servers[server_of(c)].port);
+      client.set_default_headers(headers_of[server_of(c)]);
+      // A hundred clients per address at most, as from the planners'
+      // machines: a server takes 128 connections from one address.
+      if (c >= kClientsPerAddress) client.set_interface("127.0.0." + std::to_string(1 + c / kClientsPerAddress));
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(30);
@@ -408,7 +445,8 @@ int main(int argc, char** argv) {
       const auto typed_plan = [&] { return two_children(4000 + static_cast<int>(random() % 3000)); };
       Tally mine;
       while (Clock::now() < end && issued.fetch_add(1) < options.max_requests) {
-        const Kind kind = mix[random() % 20];
+        Kind kind = mix[random() % 20];
+        if (kind == save && options.stale_saves && random() % 3 == 0) kind = stale_save;
         const auto before = Clock::now();
         // Every other request of a kind is of the plan being typed (in the
         // body, not stored), the others of the stored family.
@@ -433,11 +471,16 @@ int main(int argc, char** argv) {
             case plan_get: return client.Get(path + "/plan");
             case solve: return client.Get(path + "/solve?date=2026-03-05");
             case static_file: return client.Get("/");
+            case stale_save: {
+              const std::int64_t behind = revision > 1 ? revision - 1 : revision + 1;
+              return client.Put(path + "/plan", Json{{"base_revision", behind}, {"plan", typed_plan()}}.dump(),
+                                "application/json");
+            }
             default: return client.Get(path + "/report/pages?date=2026-03-05");
           }
         };
         const httplib::Result r = request();
-        const int expected = 200;
+        const int expected = kind == stale_save ? 409 : 200;
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
         if (!r || r->status != expected) {
           ++mine.errors[kind];
@@ -466,15 +509,21 @@ int main(int argc, char** argv) {
   }
   for (auto& t : clients) t.join();
   };
+  // The CPU time of every server, summed.
+  const auto servers_cpu_ms = [&] {
+    double ms = 0;
+    for (const Server& server : servers) ms += server_cpu_ms(server.pid);
+    return ms;
+  };
   if (options.mix == "summary") {
     // One kind at a time, each for the time given, back to back: the
     // static file, the summary, the saves, the plan reads.
     for (const Kind kind : {static_file, summary, save, plan_get}) {
       Kind only[20];
       std::fill(std::begin(only), std::end(only), kind);
-      const double cpu_before = server_cpu_ms(server.pid);
+      const double cpu_before = servers_cpu_ms();
       run_clients(only, options.seconds);
-      server_cpu[kind] = server_cpu_ms(server.pid) - cpu_before;
+      server_cpu[kind] = servers_cpu_ms() - cpu_before;
     }
     // Then both kinds at once on the same connections, each client asking
     // for one or the other at random: the same moments of the machine for
@@ -486,11 +535,16 @@ int main(int argc, char** argv) {
     run_clients(kMix, options.seconds);
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  const auto [rss_end, peak_end] = server_memory(server.pid);
+  std::vector<std::pair<long, long>> memory_end;
+  for (const Server& server : servers) memory_end.push_back(server_memory(server.pid));
   const double load_end = load_average();
-  ::kill(server.pid, SIGTERM);
-  int status = 0;
-  ::waitpid(server.pid, &status, 0);
+  bool stopped_well = true;
+  for (const Server& server : servers) {
+    ::kill(server.pid, SIGTERM);
+    int status = 0;
+    ::waitpid(server.pid, &status, 0);
+    stopped_well = stopped_well && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   fs::remove_all(folder);
 
   long requests = 0, errors = 0;
@@ -500,6 +554,7 @@ int main(int argc, char** argv) {
   }
   std::printf("zorweb load: %d clients, %.1f s, %ld requests, %.0f requests/s, %ld errors\n", options.clients,
               elapsed, requests, static_cast<double>(requests) / elapsed, errors);
+  if (options.servers > 1) std::printf("over %d servers, the clients in turn\n", options.servers);
   if (options.risk_figures_only) std::printf("risk requests without the deposits (solve_deposits=false)\n");
   if (options.think_ms > 0) {
     std::printf("each client pauses %.0f ms on average between requests\n", options.think_ms);
@@ -554,8 +609,10 @@ int main(int argc, char** argv) {
   if (!options.server_cpus.empty()) {
     std::printf("server on %zu core(s), the clients on the others\n", options.server_cpus.size());
   }
-  std::printf("server memory: %ld kB at start, %ld kB at end (peak %ld kB)\n", rss_start, rss_end,
-              std::max(peak_start, peak_end));
+  for (std::size_t n = 0; n < servers.size(); ++n) {
+    std::printf("server %zu memory: %ld kB at start, %ld kB at end (peak %ld kB)\n", n + 1, memory_start[n].first,
+                memory_end[n].first, std::max(memory_start[n].second, memory_end[n].second));
+  }
   if (errors > 0) std::printf("first error: %s\n", total.first_error.c_str());
-  return errors == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  return errors == 0 && stopped_well ? 0 : 1;
 }

@@ -7,10 +7,21 @@
 # a folder under /tmp, a Unix socket there only, as nobody when run as root;
 # stopped and removed at the end).
 #
-#   bench/workspace-stores.sh [BUILD] [web_load options...]   e.g. --clients 32 --seconds 20
+# With --two-servers: one server on the file beside two servers on one
+# database (the clients spread over them in turn), and the two again with a
+# firm's accounts; in each, one save in three is a stale one (a 409 that is
+# counted apart, not as an error).
+#
+#   bench/workspace-stores.sh [BUILD] [--two-servers] [web_load options...]   e.g. --clients 32 --seconds 20
+#   bench/workspace-stores.sh build --two-servers --clients 200 --seconds 30
 set -euo pipefail
 build=${1:-build}
 shift || true
+two_servers=no
+if [ "${1:-}" = "--two-servers" ]; then
+  two_servers=yes
+  shift
+fi
 load="$build/bench/web_load"
 zorweb="$build/tools/zorweb"
 [ -x "$load" ] || { echo "workspace-stores: no $load (configure with -DZOR_BUILD_BENCH=ON)" >&2; exit 1; }
@@ -35,6 +46,20 @@ cd "$folder"
 "${as[@]}" "$bin/createdb" -h "$folder" -U bench workspace
 "${as[@]}" "$bin/createdb" -h "$folder" -U bench firm
 cd - > /dev/null
+
+if [ "$two_servers" = yes ]; then
+  echo "== one server on the workspace file (SQLite)"
+  "$load" --zorweb "$zorweb" "$@" --stale-saves || true
+  echo
+  echo "== two servers on one PostgreSQL database ($("$bin/postgres" --version))"
+  "$load" --zorweb "$zorweb" "$@" --stale-saves --servers 2 \
+    --server-option "--workspace=host=$folder user=bench dbname=workspace" || true
+  echo
+  echo "== two servers on one PostgreSQL database with a firm's accounts (the clients signed in)"
+  "$load" --zorweb "$zorweb" "$@" --stale-saves --servers 2 \
+    --server-option "--workspace=host=$folder user=bench dbname=firm" --sign-in || true
+  exit 0
+fi
 
 echo "== the workspace file (SQLite)"
 "$load" --zorweb "$zorweb" "$@"

@@ -16,6 +16,17 @@ std::string event_text(const nlohmann::json& event) {
 
 }  // namespace
 
+std::string account_events_topic(std::int64_t account_id) {
+  return std::string(kFamilyEventsTopic) + "/account/" + std::to_string(account_id);
+}
+
+void send_family_event(ConnectionFront& front, const workspace::FamilyNotice& notice) {
+  const std::string bytes = family_event_bytes(
+      nlohmann::json{{"family_id", notice.family_id}, {"change", notice.change}, {"revision", notice.revision}});
+  front.send_to_streams(kFamilyEventsTopic, bytes);
+  for (const std::int64_t account : notice.audience) front.send_to_streams(account_events_topic(account), bytes);
+}
+
 std::string family_event_bytes(const nlohmann::json& event) {
   const std::string text = event_text(event);
   char size[32];
@@ -23,10 +34,11 @@ std::string family_event_bytes(const nlohmann::json& event) {
   return size + text + "\r\n";
 }
 
-void answer_family_events(const httplib::Request& req, httplib::Response& res, const nlohmann::json& first) {
+void answer_family_events(const httplib::Request& req, httplib::Response& res, const nlohmann::json& first,
+                          const std::string& topic) {
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  if (req.method != "HEAD") keep_as_event_stream(kFamilyEventsTopic);
+  if (req.method != "HEAD") keep_as_event_stream(topic);
   // The library writes the head and the first event as a chunk; the
   // provider then ends the library's part without the last chunk, so the
   // answer stays open for the front to write the next events into.

@@ -1,5 +1,7 @@
 #include "web/firm_gate.h"
 
+#include "web/family_events.h"
+
 #include <iostream>
 #include <regex>
 
@@ -85,34 +87,17 @@ std::string session_cookie(const httplib::Request& req, const std::string& value
   return text;
 }
 
-// What a family's request did, for the audit trail: the action and the
-// detail the answer gives (the revision saved, the file exported).
+// What a family's read did, for the audit trail: the file exported and the
+// revision it holds. (The store writes the trail of the changes with them.)
 struct Audited {
   std::string action;
   std::string detail;
 };
 
 std::optional<Audited> audited(const httplib::Request& req, const httplib::Response& res) {
-  const std::string& m = req.method;
-  const std::string& p = req.path;
-  const Json body = Json::parse(res.body, nullptr, false);
-  auto revision = [&] {
-    return body.is_object() && body.contains("revision") ? "revision " + body["revision"].dump() : std::string();
-  };
-  static const std::regex restore(R"(/api/families/\d+/revisions/(\d+)/restore)");
   static const std::regex exported(R"(/api/families/\d+/(export/[^/]+|report/(pdf|printer)))");
   std::smatch match;
-  if (m == "POST" && p == "/api/families") return Audited{"created", ""};
-  if (m == "POST" && p == "/api/import") return Audited{"imported", ""};
-  if (m == "PUT" && p.ends_with("/plan")) return Audited{"saved", revision()};
-  if (m == "POST" && std::regex_match(p, match, restore)) {
-    return Audited{"restored", "revision " + match[1].str() + " as " + revision()};
-  }
-  if (m == "PATCH") return Audited{"changed", "name or notes"};
-  if (m == "DELETE" && std::regex_match(p, family_path()) && p.find('/', 14) == std::string::npos) {
-    return Audited{"deleted", ""};
-  }
-  if (m == "GET" && std::regex_match(p, match, exported)) {
+  if (req.method == "GET" && std::regex_match(req.path, match, exported)) {
     const std::string revision_header = res.get_header_value("X-Zorweb-Revision");
     return Audited{"exported", match[1].str() + (revision_header.empty() ? "" : ", revision " + revision_header)};
   }
@@ -196,17 +181,12 @@ void FirmGate::audit(const httplib::Request& req, const httplib::Response& res) 
   if (status < 200 || status >= 300) return;
   const auto done = audited(req, res);
   if (!done) return;
-  std::optional<std::int64_t> family;
-  if (std::regex_match(req.path, family_path())) {
-    family = family_number(req);
-  } else if (const Json body = Json::parse(res.body, nullptr, false); body.is_object() && body.contains("id")) {
-    family = body["id"].get<std::int64_t>();
-  }
-  // The change is made; a trail that cannot be written is said in the log.
+  const std::int64_t family = family_number(req);  // an export is of one family's path
+  // The file is sent; a trail that cannot be written is said in the log.
   try {
     directory_.record(signed_in(req).account.name, done->action, family, done->detail);
   } catch (const std::exception& e) {
-    std::cerr << "zorweb: the audit trail missed " << done->action << " of family " << family.value_or(0) << ": "
+    std::cerr << "zorweb: the audit trail missed " << done->action << " of family " << family << ": "
               << terminal_text(e.what()) << "\n";
   }
 }
@@ -219,8 +199,18 @@ std::vector<workspace::Family> FirmGate::visible(const httplib::Request& req,
   return families;
 }
 
-void FirmGate::made(const httplib::Request& req, std::int64_t family_id) const {
-  directory_.set_owner(family_id, signed_in(req).account.id);
+std::string FirmGate::events_topic(const httplib::Request& req) const {
+  const workspace::Account account = signed_in(req).account;
+  return account.role == workspace::Role::administrator ? kFamilyEventsTopic : account_events_topic(account.id);
+}
+
+std::optional<workspace::ChangeAuthor> FirmGate::author(const httplib::Request& req) const {
+  // Only the workspace's changes have an author: the planning answers'
+  // POSTs of a typed plan change nothing, and are spared the look-up.
+  const bool changes_workspace = req.path.starts_with("/api/families") || req.path == "/api/import";
+  if (req.method == "GET" || req.method == "HEAD" || !changes_workspace) return std::nullopt;
+  const Account account = signed_in(req).account;
+  return workspace::ChangeAuthor{account.id, account.name};
 }
 
 workspace::ClientLink FirmGate::client_link(const httplib::Request& req) const {

@@ -52,12 +52,18 @@ class FirmGate {
 
   // Throws ApiError (401, 403, 404) when the request may not go on.
   void check(const httplib::Request& req) const;
-  // After a handler's 2xx answer: the audit trail's entry of what it did.
+  // After a handler's 2xx answer: the audit trail's entry of a read it
+  // made (an export); the store writes the entries of the changes.
   void audit(const httplib::Request& req, const httplib::Response& res) const;
   // The families the request's account sees.
   std::vector<workspace::Family> visible(const httplib::Request& req, std::vector<workspace::Family> families) const;
-  // A family made by the request: its account owns it.
-  void made(const httplib::Request& req, std::int64_t family_id) const;
+  // The author of the request's changes: its signed-in account.
+  std::optional<workspace::ChangeAuthor> author(const httplib::Request& req) const;
+  // The accounts besides the administrators whose pages may hear of a
+  // change of the family.
+  std::vector<std::int64_t> audience(std::int64_t family_id) const { return directory_.audience(family_id); }
+  // The topic of the events the request's account may hear.
+  std::string events_topic(const httplib::Request& req) const;
   // The link of a client's path (/client/TOKEN): 404 when it is not open.
   workspace::ClientLink client_link(const httplib::Request& req) const;
   void record_client_view(const workspace::ClientLink& link) const;

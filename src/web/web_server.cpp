@@ -438,6 +438,10 @@ class WebServer::Impl {
     routes();
   }
 
+  ~Impl() { workspace_.hear_notices({}); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   int bind() {
     const int port = options_.port == 0 ? server_.bind_to_any_port(options_.host)
                                         : (server_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
@@ -448,12 +452,15 @@ class WebServer::Impl {
         server_.listening_socket(), options_.edge,
         [this](httplib::Stream& stream, bool last) { return server_.answer(stream, last); }, refusal_answer);
     if (stop_asked_.load()) front_->stop();
+    // The other servers' changes, to this server's open pages.
+    workspace_.hear_notices([this](const workspace::FamilyNotice& notice) { send_family_event(*front_, notice); });
     return port;
   }
 
   void run() {
     // Past the stop's bound, what still waits for a plan's work is answered.
     if (front_) front_->run([this] { planning_.close(); });
+    workspace_.hear_notices({});
     server_.close_listening();
   }
   void stop() {
@@ -493,6 +500,11 @@ class WebServer::Impl {
   httplib::Server::Handler handle_function(FirmGate::Handler handler) {
     return [this, handler](const httplib::Request& req, httplib::Response& res) {
       try {
+        // The account a change is written by, with the change.
+        std::optional<workspace::AuthorScope> author;
+        if (firm_) {
+          if (auto who = firm_->author(req)) author.emplace(std::move(*who));
+        }
         handler(req, res);
         if (firm_) firm_->audit(req, res);
       } catch (const ApiError& e) {
@@ -574,7 +586,6 @@ class WebServer::Impl {
   void create_family(const httplib::Request& req, httplib::Response& res) {
     const NewFamily family = read_new_family(body_object(req));
     const Family created = workspace_.create_family(family.name, family.notes, family.plan.dump(), "created");
-    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), family.checks));
   }
 
@@ -596,23 +607,36 @@ class WebServer::Impl {
 
   void delete_family(const httplib::Request& req, httplib::Response& res) {
     const std::int64_t id = path_number(req, 1);
+    // Who saw the family is known only while it is there.
+    std::vector<std::int64_t> audience = audience_of(id);
     workspace_.delete_family(id);
     res.status = 204;
-    tell_open_pages(id, "deleted", 0);
+    tell_open_pages(workspace::FamilyNotice{id, "deleted", 0, std::move(audience)});
   }
 
-  // The family's open pages hear of a change made here (a deleted family's
-  // revision is 0).
+  std::vector<std::int64_t> audience_of(std::int64_t id) const {
+    return firm_ ? firm_->audience(id) : std::vector<std::int64_t>{};
+  }
+
+  // The family's open pages hear of a change made here, on this server and
+  // on the others on the same database (a deleted family's revision is 0).
   void tell_open_pages(std::int64_t id, const char* change, std::int64_t revision) {
-    if (front_) {
-      front_->send_to_streams(kFamilyEventsTopic,
-                              family_event_bytes(Json{{"family_id", id}, {"change", change}, {"revision", revision}}));
+    tell_open_pages(workspace::FamilyNotice{id, change, revision, audience_of(id)});
+  }
+  void tell_open_pages(const workspace::FamilyNotice& notice) {
+    if (front_) send_family_event(*front_, notice);
+    // The change is made; a notice the other servers miss is said in the log.
+    try {
+      workspace_.announce(notice);
+    } catch (const std::exception& e) {
+      std::cerr << "zorweb: the other servers missed the notice of family " << notice.family_id << ": "
+                << terminal_text(e.what()) << "\n";
     }
   }
 
   // The stream of the families' changes; its first event says it is open.
   void family_events(const httplib::Request& req, httplib::Response& res) {
-    answer_family_events(req, res, Json{{"change", "open"}});
+    answer_family_events(req, res, Json{{"change", "open"}}, firm_ ? firm_->events_topic(req) : kFamilyEventsTopic);
   }
 
   // --- plans and revisions --------------------------------------------------
@@ -722,7 +746,6 @@ class WebServer::Impl {
     const ImportedFamily imported = read_import(req);
     const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
                                                     imported.record_files);
-    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), imported.checks));
   }
 

@@ -203,6 +203,19 @@ bool FirmDirectory::has_accounts() const {
   return cell(db.run("SELECT EXISTS (SELECT 1 FROM accounts)"), 0, 0) == "t";
 }
 
+bool FirmDirectory::kept_in(const PostgresStore& store) {
+  auto db = store.connections().take();
+  if (cell(db.run("SELECT to_regclass('accounts') IS NOT NULL"), 0, 0) != "t") return false;
+  return cell(db.run("SELECT EXISTS (SELECT 1 FROM accounts)"), 0, 0) == "t";
+}
+
+std::optional<Account> FirmDirectory::account_named(const std::string& name) const {
+  for (Account& account : accounts()) {
+    if (account.name == name && !account.disabled) return std::move(account);
+  }
+  return std::nullopt;
+}
+
 Account FirmDirectory::add_account(const std::string& name, Role role, const std::string& password) {
   check_account_name(name);
   const std::string hash = password_hash(password);
@@ -330,14 +343,13 @@ std::optional<std::set<std::int64_t>> FirmDirectory::visible_families(const Acco
   return out;
 }
 
-void FirmDirectory::set_owner(std::int64_t family_id, std::int64_t account_id) {
+std::vector<std::int64_t> FirmDirectory::audience(std::int64_t family_id) const {
   auto db = connections_.take();
-  Transaction change(db);
-  db.run("UPDATE family_access SET owner = false WHERE family_id = $1 AND owner", {number(family_id)});
-  db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)"
-         " ON CONFLICT (family_id, account_id) DO UPDATE SET owner = true",
-         {number(family_id), number(account_id)});
-  change.commit();
+  const Result rows =
+      db.run("SELECT account_id FROM family_access WHERE family_id = $1 ORDER BY account_id", {number(family_id)});
+  std::vector<std::int64_t> out;
+  for (int i = 0; i < PQntuples(rows.get()); ++i) out.push_back(cell_number(rows, i, 0));
+  return out;
 }
 
 void FirmDirectory::share(std::int64_t family_id, const std::string& account_name) {

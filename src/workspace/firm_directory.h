@@ -103,6 +103,11 @@ class FirmDirectory {
   explicit FirmDirectory(const PostgresStore& store);
 
   bool has_accounts() const;
+  // Whether the store's database holds a firm's accounts (read only: no
+  // table is made).
+  static bool kept_in(const PostgresStore& store);
+  // The enabled account of that name.
+  std::optional<Account> account_named(const std::string& name) const;
   // Throws WorkspaceError (conflict) when the name is taken; std::invalid_argument
   // for a name or password that cannot be one.
   Account add_account(const std::string& name, Role role, const std::string& password);
@@ -124,11 +129,12 @@ class FirmDirectory {
   FamilyStanding standing(const Account& account, std::int64_t family_id) const;
   // The families the account sees; nothing for an administrator (every one).
   std::optional<std::set<std::int64_t>> visible_families(const Account& account) const;
-  void set_owner(std::int64_t family_id, std::int64_t account_id);
   // Shares the family with the named account (a planner or an assistant);
   // not_found when there is no such enabled account.
   void share(std::int64_t family_id, const std::string& account_name);
   std::vector<std::string> shared_with(std::int64_t family_id) const;
+  // The accounts that see the family by owning it or by its sharing.
+  std::vector<std::int64_t> audience(std::int64_t family_id) const;
   bool revision_exists(std::int64_t family_id, std::int64_t revision) const;
 
   void record(const std::string& account, std::string_view action, std::optional<std::int64_t> family_id,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workspace/postgres_connections.h"
+#include "workspace/postgres_notices.h"
 
 namespace zor::workspace {
 
@@ -52,6 +53,27 @@ const char* const kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion);
 
+// The audit trail's entry of a change, in the change's transaction, when
+// the thread's changes have an author (a firm's account).
+void write_trail(Connections::Lease& db, std::string_view action, std::int64_t family_id, const std::string& detail) {
+  const ChangeAuthor* author = AuthorScope::current();
+  if (author == nullptr) return;
+  db.run("INSERT INTO audit (at, account, action, family_id, detail) VALUES ($1, $2, $3, $4, $5)",
+         {text(utc_timestamp()), text(author->account), text(std::string(action)), number(family_id), text(detail)});
+}
+
+// A save's entry: "saved" or, for a note "restored from revision K",
+// "restored" with the revision it came from.
+void write_save_trail(Connections::Lease& db, std::int64_t family_id, const std::string& note, std::int64_t saved) {
+  constexpr std::string_view restored = "restored from revision ";
+  const std::string revision = "revision " + std::to_string(saved);
+  if (note.starts_with(restored)) {
+    write_trail(db, "restored", family_id, "revision " + note.substr(restored.size()) + " as " + revision);
+  } else {
+    write_trail(db, note, family_id, revision);
+  }
+}
+
 constexpr const char* kFamilyColumns = "SELECT id, name, notes, created_at, updated_at, revision FROM families";
 
 Family family_of(const Result& r, int row) {
@@ -90,7 +112,7 @@ std::string shown_address(const std::string& address) {
 
 }  // namespace
 
-PostgresStore::PostgresStore(std::string address) : address_(std::move(address)) {
+PostgresStore::PostgresStore(std::string address) : address_(std::move(address)), origin_(pg::new_origin()) {
   connections_ = std::make_unique<pg::Connections>(address_, shown_address(address_));
   auto db = connections_->take();
   Transaction migration(db);
@@ -121,7 +143,18 @@ PostgresStore::PostgresStore(std::string address) : address_(std::move(address))
   migration.commit();
 }
 
-PostgresStore::~PostgresStore() = default;
+PostgresStore::~PostgresStore() { hear_notices({}); }
+
+void PostgresStore::announce(const FamilyNotice& notice) {
+  auto db = connections_->take();
+  db.run("SELECT pg_notify($1, $2)", {text(kNoticeChannel), text(notice_payload(origin_, notice))});
+}
+
+void PostgresStore::hear_notices(NoticeListener listener) {
+  std::lock_guard lock(notices_mutex_);
+  notices_.reset();
+  if (listener) notices_ = std::make_unique<pg::NoticeChannel>(address_, origin_, std::move(listener));
+}
 
 std::string PostgresStore::where() const { return connections_->where(); }
 
@@ -160,6 +193,11 @@ Family PostgresStore::create_family(const std::string& name, const std::string& 
     db.run("INSERT INTO record_files (family_id, master, children, funding) VALUES ($1, $2, $3, $4)",
            {number(id), bytes(record_files->master), bytes(record_files->children), bytes(record_files->funding)});
   }
+  if (const ChangeAuthor* author = AuthorScope::current()) {
+    db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)",
+           {number(id), number(author->account_id)});
+    write_trail(db, note, id, "");
+  }
   change.commit();
   return Family{id, name, notes, now, now, 1};
 }
@@ -167,18 +205,24 @@ Family PostgresStore::create_family(const std::string& name, const std::string& 
 Family PostgresStore::update_family(std::int64_t id, const std::optional<std::string>& name,
                                     const std::optional<std::string>& notes) {
   auto db = connections_->take();
+  Transaction change(db);
   const Result rows = db.run(
       "UPDATE families SET name = coalesce($2::text, name), notes = coalesce($3::text, notes), updated_at = $4"
       " WHERE id = $1 RETURNING id, name, notes, created_at, updated_at, revision",
       {number(id), null_unless(name), null_unless(notes), text(utc_timestamp())});
   if (PQntuples(rows.get()) == 0) throw no_family(id);
+  write_trail(db, "changed", id, "name or notes");
+  change.commit();
   return family_of(rows, 0);
 }
 
 void PostgresStore::delete_family(std::int64_t id) {
   auto db = connections_->take();
+  Transaction change(db);
   const Result done = db.run("DELETE FROM families WHERE id = $1", {number(id)});
   if (std::strcmp(PQcmdTuples(done.get()), "0") == 0) throw no_family(id);
+  write_trail(db, "deleted", id, "");
+  change.commit();
 }
 
 Revision PostgresStore::current_plan(std::int64_t family_id) const {
@@ -216,6 +260,7 @@ Revision PostgresStore::save_plan(std::int64_t family_id, std::int64_t base_revi
   const std::int64_t number_saved = cell_number(moved, 0, 0);
   db.run("INSERT INTO revisions (family_id, number, saved_at, note, document) VALUES ($1, $2, $3, $4, $5)",
          {number(family_id), number(number_saved), text(now), text(note), text(document)});
+  write_save_trail(db, family_id, note, number_saved);
   change.commit();
   return Revision{number_saved, now, note, document};
 }
@@ -271,12 +316,64 @@ int PostgresStore::schema_version() const {
   return static_cast<int>(cell_number(db.run("SELECT version FROM zorweb_workspace"), 0, 0));
 }
 
+namespace {
+
+// Whether the database holds a firm's accounts' tables.
+bool holds_firm_tables(Connections::Lease& db) {
+  return cell(db.run("SELECT to_regclass('family_access') IS NOT NULL AND to_regclass('audit') IS NOT NULL"), 0, 0) ==
+         "t";
+}
+
+FirmStanding standing_in(Connections::Lease& db, std::int64_t family_id) {
+  FirmStanding standing;
+  const Result access = db.run(
+      "SELECT a.name, f.owner FROM family_access f JOIN accounts a ON a.id = f.account_id WHERE f.family_id = $1"
+      " ORDER BY a.name",
+      {number(family_id)});
+  for (int r = 0; r < PQntuples(access.get()); ++r) {
+    if (cell(access, r, 1) == "t") {
+      standing.owner = cell(access, r, 0);
+    } else {
+      standing.shared_with.push_back(cell(access, r, 0));
+    }
+  }
+  const Result trail =
+      db.run("SELECT at, account, action, detail FROM audit WHERE family_id = $1 ORDER BY id", {number(family_id)});
+  for (int r = 0; r < PQntuples(trail.get()); ++r) {
+    standing.trail.push_back(TrailEntry{cell(trail, r, 0), cell(trail, r, 1), cell(trail, r, 2), cell(trail, r, 3)});
+  }
+  return standing;
+}
+
+// The copied family's standing under its number here: its owner and
+// sharers matched by name to this database's accounts (an account it does
+// not have is left out, which the copy's read-back counts), its trail.
+void put_standing(Connections::Lease& db, std::int64_t family_id, const FirmStanding& standing, bool owned) {
+  for (const TrailEntry& e : standing.trail) {
+    db.run("INSERT INTO audit (at, account, action, family_id, detail) VALUES ($1, $2, $3, $4, $5)",
+           {text(e.at), text(e.account), text(e.action), number(family_id), text(e.detail)});
+  }
+  if (standing.owner && !owned) {
+    db.run("INSERT INTO family_access (family_id, account_id, owner) SELECT $1, id, true FROM accounts WHERE name = $2",
+           {number(family_id), text(*standing.owner)});
+  }
+  for (const std::string& name : standing.shared_with) {
+    db.run("INSERT INTO family_access (family_id, account_id, owner) SELECT $1, id, false FROM accounts WHERE name = $2"
+           " ON CONFLICT (family_id, account_id) DO NOTHING",
+           {number(family_id), text(name)});
+  }
+}
+
+}  // namespace
+
 void PostgresStore::each_family(const FamilySink& take) const {
   auto db = connections_->take();
   Transaction reading(db, kReadOneMoment);
   const Result families = db.run((std::string(kFamilyColumns) + " ORDER BY id").c_str());
+  const bool firm = holds_firm_tables(db);
   for (int i = 0; i < PQntuples(families.get()); ++i) {
     FamilyCopy copy{family_of(families, i), {}, std::nullopt};
+    if (firm) copy.standing = standing_in(db, copy.family.id);
     const Result revisions = db.run(
         "SELECT number, saved_at, note, document FROM revisions WHERE family_id = $1 ORDER BY number",
         {number(copy.family.id)});
@@ -290,6 +387,7 @@ void PostgresStore::each_family(const FamilySink& take) const {
   reading.commit();
 }
 
+
 std::vector<std::int64_t> PostgresStore::put_families(const FamilySource& source, bool keep_numbers) {
   auto db = connections_->take();
   Transaction change(db);
@@ -298,6 +396,7 @@ std::vector<std::int64_t> PostgresStore::put_families(const FamilySource& source
   if (keep_numbers && cell_number(db.run("SELECT count(*) FROM families"), 0, 0) > 0) {
     throw WorkspaceError(Kind::conflict, where() + ": the workspace already holds families; nothing was copied");
   }
+  const bool firm = holds_firm_tables(db);
   std::vector<std::int64_t> numbers;
   source([&](const FamilyCopy& given) {
       const FamilyCopy* copy = &given;
@@ -320,6 +419,16 @@ std::vector<std::int64_t> PostgresStore::put_families(const FamilySource& source
       const RecordFiles& rf = *copy->record_files;
       db.run("INSERT INTO record_files (family_id, master, children, funding) VALUES ($1, $2, $3, $4)",
              {number(id), bytes(rf.master), bytes(rf.children), bytes(rf.funding)});
+    }
+    // A firm's standing copied from another firm's database comes first:
+    // its trail then ends with the copy.
+    if (copy->standing && firm) put_standing(db, id, *copy->standing, AuthorScope::current() != nullptr);
+    // Copied for an account (zorweb workspace copy --owner): it owns them.
+    if (const ChangeAuthor* author = AuthorScope::current()) {
+      db.run("INSERT INTO family_access (family_id, account_id, owner) VALUES ($1, $2, true)"
+             " ON CONFLICT (family_id, account_id) DO UPDATE SET owner = true",
+             {number(id), number(author->account_id)});
+      write_trail(db, "copied", id, std::to_string(copy->revisions.size()) + " revisions");
     }
     numbers.push_back(id);
   });

@@ -16,6 +16,7 @@ namespace zor::workspace {
 
 namespace pg {
 class Connections;
+class NoticeChannel;
 }
 
 class PostgresStore : public Store {
@@ -55,7 +56,14 @@ class PostgresStore : public Store {
   int schema_version() const override;
 
   void each_family(const FamilySink& take) const override;
+  // Within an AuthorScope, the author's account owns each family copied and
+  // the trail says it was copied, in the same transaction.
   std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) override;
+
+  // A notice goes out on the database's channel (NOTIFY) and is heard by
+  // every server listening on it but this one.
+  void announce(const FamilyNotice& notice) override;
+  void hear_notices(NoticeListener listener) override;
 
   // The pool of connections to the database, which the firm's accounts
   // (firm_directory.h) share.
@@ -65,6 +73,9 @@ class PostgresStore : public Store {
   std::string address_;
   bool created_ = false;
   std::unique_ptr<pg::Connections> connections_;
+  std::string origin_;  // this server's word on its notices
+  std::mutex notices_mutex_;
+  std::unique_ptr<pg::NoticeChannel> notices_;
 };
 
 }  // namespace zor::workspace

@@ -616,4 +616,14 @@ std::vector<std::int64_t> Workspace::put_families(const FamilySource& source, bo
   }
 }
 
+namespace {
+thread_local const ChangeAuthor* current_author = nullptr;
+}  // namespace
+
+AuthorScope::AuthorScope(ChangeAuthor author) : author_(std::move(author)), outer_(current_author) {
+  current_author = &author_;
+}
+AuthorScope::~AuthorScope() { current_author = outer_; }
+const ChangeAuthor* AuthorScope::current() { return current_author; }
+
 }  // namespace zor::workspace

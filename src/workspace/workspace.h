@@ -64,18 +64,69 @@ struct RecordFiles {
   std::string master, children, funding;
 };
 
+// One entry of a family's audit trail, as a copy carries it.
+struct TrailEntry {
+  std::string at, account, action, detail;
+};
+
+// How a family stands in a firm's database: its owner's and its sharers'
+// account names (by name, as another database knows the same planners) and
+// its audit trail, oldest first.
+struct FirmStanding {
+  std::optional<std::string> owner;
+  std::vector<std::string> shared_with;
+  std::vector<TrailEntry> trail;
+};
+
 // One family whole, as a copy between workspaces moves it: the family as it
-// is, every revision with its document (oldest first), its record files.
+// is, every revision with its document (oldest first), its record files,
+// and its standing when the workspace is a firm's database.
 struct FamilyCopy {
   Family family;
   std::vector<Revision> revisions;
   std::optional<RecordFiles> record_files;
+  std::optional<FirmStanding> standing = std::nullopt;
 };
 
 // A copy's families one by one: a sink takes one, a source gives each of
 // its families to the sink.
 using FamilySink = std::function<void(const FamilyCopy&)>;
 using FamilySource = std::function<void(const FamilySink&)>;
+
+// A change of a family as the servers on one workspace tell each other:
+// what changed ("saved", "renamed", ...), the plan's revision after it (0
+// for a deletion), and the accounts besides those that see every family
+// whose pages may hear of it.
+struct FamilyNotice {
+  std::int64_t family_id = 0;
+  std::string change;
+  std::int64_t revision = 0;
+  std::vector<std::int64_t> audience;
+};
+using NoticeListener = std::function<void(const FamilyNotice&)>;
+
+// Who makes the changes of this thread while the scope lasts. A store that
+// keeps a firm's accounts writes, in each change's own transaction, the
+// audit trail's entry of it and, for a new family, its owner: a change and
+// its trail are kept together or not at all. Outside a scope (the command
+// line, a server without accounts) a change has no trail.
+struct ChangeAuthor {
+  std::int64_t account_id = 0;
+  std::string account;  // the name the trail shows
+};
+class AuthorScope {
+ public:
+  explicit AuthorScope(ChangeAuthor author);
+  ~AuthorScope();
+  AuthorScope(const AuthorScope&) = delete;
+  AuthorScope& operator=(const AuthorScope&) = delete;
+  // The author of the innermost scope of this thread, if any.
+  static const ChangeAuthor* current();
+
+ private:
+  ChangeAuthor author_;
+  const ChangeAuthor* outer_;
+};
 
 // What the server and the command line use of a workspace, whichever store
 // keeps it. The methods keep their meaning and their errors in every store.
@@ -124,6 +175,15 @@ class Store {
   // refused (conflict); otherwise each gets the next free number. Returns
   // the numbers given, in order.
   virtual std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) = 0;
+
+  // Tells the other servers on this workspace of a change made here. A
+  // workspace file has no other servers to tell: each server's pages hear
+  // of its own changes.
+  virtual void announce(const FamilyNotice& notice) { static_cast<void>(notice); }
+  // Hands the other servers' notices to `listener`, on a thread of the
+  // store, until it is called again with an empty listener (which waits for
+  // that thread) or the store is closed.
+  virtual void hear_notices(NoticeListener listener) { static_cast<void>(listener); }
 };
 
 // A PostgreSQL address: a postgresql:// or postgres:// URI, or a libpq

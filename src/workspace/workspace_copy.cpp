@@ -1,6 +1,8 @@
 #include "workspace/workspace_copy.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <vector>
 
 namespace zor::workspace {
@@ -26,6 +28,42 @@ bool same_files(const std::optional<RecordFiles>& a, const std::optional<RecordF
                        to.where() + ": family " + std::to_string(id) + " " + what + " differs from the copied one");
 }
 
+// Reads the families' standing back from `to` (the copy's numbers in
+// order): the trail whole, the owners and shares as far as `to` has their
+// accounts.
+void check_standing(const Store& from, const Store& to, const std::vector<std::int64_t>& numbers, CopyCounts& counts) {
+  std::map<std::int64_t, FirmStanding> kept;
+  to.each_family([&](const FamilyCopy& f) {
+    if (f.standing) kept.emplace(f.family.id, *f.standing);
+  });
+  counts.target_keeps_standing = !kept.empty() || numbers.empty();
+  if (!counts.target_keeps_standing) return;
+  std::size_t next = 0;
+  from.each_family([&](const FamilyCopy& source) {
+    if (next >= numbers.size() || !source.standing) return;
+    const std::int64_t id = numbers[next++];
+    const FirmStanding& was = *source.standing;
+    const auto found = kept.find(id);
+    if (found == kept.end()) differs(to, id, "(its standing)");
+    const FirmStanding& now = found->second;
+    if (now.trail.size() < was.trail.size()) differs(to, id, "(its audit trail)");
+    for (std::size_t e = 0; e < was.trail.size(); ++e) {
+      const TrailEntry& a = was.trail[e];
+      const TrailEntry& b = now.trail[e];
+      if (a.at != b.at || a.account != b.account || a.action != b.action || a.detail != b.detail) {
+        differs(to, id, "(its audit trail)");
+      }
+    }
+    counts.trail_entries += static_cast<std::int64_t>(was.trail.size());
+    if (was.owner) ++(now.owner == was.owner ? counts.owners : counts.owners_left);
+    for (const std::string& name : was.shared_with) {
+      const bool kept_share = std::find(now.shared_with.begin(), now.shared_with.end(), name) != now.shared_with.end() ||
+                              now.owner == name;
+      ++(kept_share ? counts.shares : counts.shares_left);
+    }
+  });
+}
+
 }  // namespace
 
 CopyCounts copy_workspace(const Store& from, Store& to, bool merge) {
@@ -37,6 +75,7 @@ CopyCounts copy_workspace(const Store& from, Store& to, bool merge) {
       [&](const FamilySink& put) {
         from.each_family([&](const FamilyCopy& family) {
           put(family);
+          if (family.standing) counts.source_has_standing = true;
           ++counts.families;
           counts.revisions += static_cast<std::int64_t>(family.revisions.size());
           if (family.record_files) ++counts.record_files;
@@ -62,6 +101,7 @@ CopyCounts copy_workspace(const Store& from, Store& to, bool merge) {
     if (!same_files(to.record_files(id), source.record_files)) differs(to, id, "(record files)");
     ++counts.families_checked;
   });
+  if (counts.source_has_standing) check_standing(from, to, numbers, counts);
   if (next != numbers.size()) {
     throw WorkspaceError(WorkspaceError::Kind::storage,
                          from.where() + ": changed while it was copied; compare the two workspaces");

@@ -1,20 +1,23 @@
 // Every row of the API against a real zorweb on a loopback port with its own
-// workspace file: families, plans and revisions, the stale save, reports.
+// workspace, a file or a database: families, plans and revisions, the stale
+// save, reports.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "api_calls.h"
 #include "planfile/plan_toml.h"
+#include "support/both_stores.h"
 #include "support/golden_run.h"
+#include "workspace/workspace.h"
 
 namespace zortest {
 namespace {
 
-class ApiTest : public ::testing::Test {
+class ApiTest : public ::testing::TestWithParam<Kept> {
  protected:
   void SetUp() override {
-    server = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", dir.file("ws.sqlite")});
+    ZORTEST_FRESH_WORKSPACE(workspace, GetParam(), dir);
+    server = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", workspace});
     ASSERT_TRUE(server->started()) << server->error_output();
     client = server->client();
   }
@@ -38,20 +41,16 @@ class ApiTest : public ::testing::Test {
   }
 
   TempDir dir;
+  std::string workspace;
   std::unique_ptr<WebServerProcess> server;
   std::unique_ptr<httplib::Client> client;
 };
 
-int count_rows(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
-  sqlite3_stmt* statement = nullptr;
-  int count = -1;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
-    count = sqlite3_column_int(statement, 0);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
+// The revisions the workspace keeps, of every family.
+std::size_t revisions_kept(const std::string& workspace) {
+  std::size_t count = 0;
+  zor::workspace::open_store(workspace)->each_family(
+      [&](const zor::workspace::FamilyCopy& f) { count += f.revisions.size(); });
   return count;
 }
 
@@ -65,7 +64,7 @@ Json one_child_plan(double present_cost = 20000) {
                  {"cost_groups", {{{"present_cost", present_cost}, {"years", 4}}}}}}}};
 }
 
-TEST_F(ApiTest, ANewWorkspaceHoldsTheSampleFamily) {
+TEST_P(ApiTest, ANewWorkspaceHoldsTheSampleFamily) {
   const Answer list = get("/api/families");
   ASSERT_EQ(list.status, 200) << list.shown();
   ASSERT_EQ(names(list), std::vector<std::string>{"Sample family"});
@@ -77,7 +76,7 @@ TEST_F(ApiTest, ANewWorkspaceHoldsTheSampleFamily) {
             zor::write_plan_toml(zor::sample_plan()));
 }
 
-TEST_F(ApiTest, FamiliesAreListedNewestFirstAndFoundByName) {
+TEST_P(ApiTest, FamiliesAreListedNewestFirstAndFoundByName) {
   const auto berg = create("Berg family");
   create("Abbott");
   create("50% Club");
@@ -91,7 +90,7 @@ TEST_F(ApiTest, FamiliesAreListedNewestFirstAndFoundByName) {
   EXPECT_EQ(names(get("/api/families"))[0], "Berg family");
 }
 
-TEST_F(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
+TEST_P(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
   const Answer created = post("/api/families", Json{{"name", "  Okafor  "}, {"notes", "two children\nsince 2024"}});
   ASSERT_EQ(created.status, 201) << created.shown();
   EXPECT_EQ(created.body["name"], "Okafor");
@@ -112,9 +111,7 @@ TEST_F(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
   ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 1}, {"plan", Json::object()}}).status, 200);
   EXPECT_EQ(del(path).status, 204);
   // Its revisions went with it.
-  const std::string id = std::to_string(created.body["id"].get<int>());
-  EXPECT_EQ(count_rows(dir.file("ws.sqlite"), "SELECT count(*) FROM revisions WHERE family_id = " + id), 0);
-  EXPECT_EQ(count_rows(dir.file("ws.sqlite"), "SELECT count(*) FROM revisions"), 1);  // the sample family's
+  EXPECT_EQ(revisions_kept(workspace), 1u);  // the sample family's
   EXPECT_EQ(get(path).status, 404);
   EXPECT_EQ(get(path + "/plan").status, 404);
   EXPECT_EQ(get(path + "/revisions").status, 404);
@@ -122,7 +119,7 @@ TEST_F(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
   EXPECT_EQ(patch(path, Json{{"name", "x"}}).status, 404);
 }
 
-TEST_F(ApiTest, FamilyRequestsWithBadFieldsAreRefusedNamingTheField) {
+TEST_P(ApiTest, FamilyRequestsWithBadFieldsAreRefusedNamingTheField) {
   const struct {
     Json body;
     std::string error;
@@ -152,7 +149,7 @@ TEST_F(ApiTest, FamilyRequestsWithBadFieldsAreRefusedNamingTheField) {
   EXPECT_EQ(names(get("/api/families")), (std::vector<std::string>{"Lind", "Sample family"}));
 }
 
-TEST_F(ApiTest, ASaveNamesItsBaseAndAStaleSaveIsAConflictThatLosesNothing) {
+TEST_P(ApiTest, ASaveNamesItsBaseAndAStaleSaveIsAConflictThatLosesNothing) {
   const std::string path = "/api/families/" + std::to_string(create("Ng", one_child_plan()));
   const Answer first = get(path + "/plan");
   ASSERT_EQ(first.body["revision"], 1);
@@ -183,7 +180,7 @@ TEST_F(ApiTest, ASaveNamesItsBaseAndAStaleSaveIsAConflictThatLosesNothing) {
   EXPECT_EQ(get(path + "/plan").body["revision"], 2);
 }
 
-TEST_F(ApiTest, ThePlanIsStoredAsGivenNotNormalised) {
+TEST_P(ApiTest, ThePlanIsStoredAsGivenNotNormalised) {
   const std::string path = "/api/families/" + std::to_string(create("Ortiz"));
   // Keys in the writer's order, fields left out, a number as written.
   const Json plan = Json::parse(R"({"children": [{"school_start_year": "2030", "name": "Bo",
@@ -194,7 +191,7 @@ TEST_F(ApiTest, ThePlanIsStoredAsGivenNotNormalised) {
   EXPECT_EQ(back.body["plan"].dump(), plan.dump());
 }
 
-TEST_F(ApiTest, RevisionsAreListedNewestFirstAndAnOldOneIsRestoredAsANewRevision) {
+TEST_P(ApiTest, RevisionsAreListedNewestFirstAndAnOldOneIsRestoredAsANewRevision) {
   const std::string path = "/api/families/" + std::to_string(create("Park", one_child_plan(10000)));
   ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 1}, {"plan", one_child_plan(20000)}}).status, 200);
   ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 2}, {"plan", one_child_plan(30000)}}).status, 200);
@@ -226,7 +223,7 @@ TEST_F(ApiTest, RevisionsAreListedNewestFirstAndAnOldOneIsRestoredAsANewRevision
             "base_revision: missing: the revision the change is based on");
 }
 
-TEST_F(ApiTest, TheReportIsTheExactReportOfThePlanAsOfTheDateAskedFor) {
+TEST_P(ApiTest, TheReportIsTheExactReportOfThePlanAsOfTheDateAskedFor) {
   const Json sample = get("/api/families/1/plan").body["plan"];
   const Answer printer = get("/api/families/1/report/printer?date=2026-03-05");
   ASSERT_EQ(printer.status, 200) << printer.shown();
@@ -257,7 +254,7 @@ TEST_F(ApiTest, TheReportIsTheExactReportOfThePlanAsOfTheDateAskedFor) {
   EXPECT_EQ(get("/api/families/77/report/printer").status, 404);
 }
 
-TEST_F(ApiTest, AnEarlierRevisionsReportAndAPlanTheReportRefusesOnTheDayAsked) {
+TEST_P(ApiTest, AnEarlierRevisionsReportAndAPlanTheReportRefusesOnTheDayAsked) {
   const std::string path = "/api/families/" + std::to_string(create("Quist", one_child_plan(10000)));
   ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 1}, {"plan", one_child_plan(20000)}}).status, 200);
   const auto bytes_of = [](const Json& plan) {
@@ -282,7 +279,7 @@ TEST_F(ApiTest, AnEarlierRevisionsReportAndAPlanTheReportRefusesOnTheDayAsked) {
   EXPECT_EQ(refused.body["errors"][0]["kind"], "report-refuses");
 }
 
-TEST_F(ApiTest, UnknownPathsAndMethodsAnswerJson) {
+TEST_P(ApiTest, UnknownPathsAndMethodsAnswerJson) {
   for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
            {"GET", "/no-such-page.html"}, {"GET", "/api/nothing"}, {"GET", "/api/families/99999999999999999999"},
            {"POST", "/api/families/1"}, {"GET", "/api/families/1/export/secret.txt"}}) {
@@ -291,6 +288,8 @@ TEST_F(ApiTest, UnknownPathsAndMethodsAnswerJson) {
     EXPECT_TRUE(a.body.is_object() && a.body.contains("error")) << a.shown();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothStores, ApiTest, ::testing::Values(Kept::sqlite_file, Kept::postgres), kept_name);
 
 }  // namespace
 }  // namespace zortest

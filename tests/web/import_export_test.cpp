@@ -11,6 +11,7 @@
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
 #include "planfile/plan_toml.h"
+#include "support/both_stores.h"
 #include "support/golden_run.h"
 #include "support/test_paths.h"
 
@@ -59,14 +60,15 @@ std::int64_t imported_id(const ProcessResult& r) {
   return std::stoll(m[1].str());
 }
 
-class ImportExportTest : public ::testing::Test {
+class ImportExportTest : public ::testing::TestWithParam<Kept> {
  protected:
+  void SetUp() override { ZORTEST_FRESH_WORKSPACE(address, GetParam(), dir); }
   void start() {
     server = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", workspace()});
     ASSERT_TRUE(server->started()) << server->error_output();
     client = server->client();
   }
-  std::string workspace() const { return dir.file("ws.sqlite"); }
+  const std::string& workspace() const { return address; }
 
   Answer upload(const httplib::MultipartFormDataItems& items) {
     return answer_of(client->Post("/api/import", items));
@@ -82,6 +84,7 @@ class ImportExportTest : public ::testing::Test {
   }
 
   TempDir dir;
+  std::string address;
   std::unique_ptr<WebServerProcess> server;
   std::unique_ptr<httplib::Client> client;
 };
@@ -89,7 +92,7 @@ class ImportExportTest : public ::testing::Test {
 // Every golden run without keys: the TOML plan uploaded, its record files
 // exported, zorrep run on them; the API's report equals zorrep's and the
 // golden expected bytes.
-TEST_F(ImportExportTest, TheApisReportIsZorrepsOnTheExportedFiles) {
+TEST_P(ImportExportTest, TheApisReportIsZorrepsOnTheExportedFiles) {
   start();
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(golden_dir())) {
@@ -119,7 +122,7 @@ TEST_F(ImportExportTest, TheApisReportIsZorrepsOnTheExportedFiles) {
   EXPECT_GE(compared, 5);
 }
 
-TEST_F(ImportExportTest, RecordFilesUploadedAreExportedWithTheirUnusedBytes) {
+TEST_P(ImportExportTest, RecordFilesUploadedAreExportedWithTheirUnusedBytes) {
   start();
   const zor::PlanFiles files = files_with_marks(zor::sample_plan(), '#');
   // Upper-case names, as DOS wrote them.
@@ -145,7 +148,7 @@ TEST_F(ImportExportTest, RecordFilesUploadedAreExportedWithTheirUnusedBytes) {
   EXPECT_EQ(zor::write_plan_toml(zor::read_plan_toml(toml.bytes)), zor::write_plan_toml(zor::sample_plan()));
 }
 
-TEST_F(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
+TEST_P(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
   start();
   const zor::PlanFiles files = zor::encode_plan(zor::sample_plan());
   std::string eight_children(8 * 128, 'A');
@@ -182,7 +185,7 @@ TEST_F(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
   EXPECT_EQ(call(*client, "GET", "/api/families").body["families"].size(), 1u);
 }
 
-TEST_F(ImportExportTest, TheCommandLineImportsAFolderAndExportsKeepingTheFoldersUnusedBytes) {
+TEST_P(ImportExportTest, TheCommandLineImportsAFolderAndExportsKeepingTheFoldersUnusedBytes) {
   zor::Plan plan = zor::sample_plan();
   plan.children[0].name = "Nell Oyelaran";  // the report prints NELL; the file keeps the whole name
   const zor::PlanFiles files = files_with_marks(plan, '#');
@@ -229,7 +232,7 @@ TEST_F(ImportExportTest, TheCommandLineImportsAFolderAndExportsKeepingTheFolders
 // The stored document is the plan as the plan document's reader reads it:
 // what the file gives, a child given by age with its age (resolved on the
 // date a report is asked for), the family's defaults in [family].
-TEST_F(ImportExportTest, TheCommandLineImportsATomlPlanKeepingAChildsAge) {
+TEST_P(ImportExportTest, TheCommandLineImportsATomlPlanKeepingAChildsAge) {
   const std::string text =
       "[family]\ninflation_rate = 4\n"
       "[[children]]\nname = \"Bo\"\nschool_start_year = 2031\n[[children.cost_groups]]\npresent_cost = 9000\nyears = 4\n"
@@ -271,7 +274,7 @@ TEST_F(ImportExportTest, TheCommandLineImportsATomlPlanKeepingAChildsAge) {
   EXPECT_NE(toml.bytes.find("age = 9"), std::string::npos) << toml.bytes;
 }
 
-TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
+TEST_P(ImportExportTest, CommandLineMistakesAreNamed) {
   fs::create_directories(dir.file("empty"));
   put_file(dir.file("bad.toml"), "[settings]\ncopies = \"two\"\n");
   const struct {
@@ -303,6 +306,9 @@ TEST_F(ImportExportTest, CommandLineMistakesAreNamed) {
   EXPECT_EQ(twins.exit_status, 1);
   EXPECT_NE(twins.err.find("several families are named twin (numbers"), std::string::npos) << twins.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(BothStores, ImportExportTest, ::testing::Values(Kept::sqlite_file, Kept::postgres),
+                         kept_name);
 
 }  // namespace
 }  // namespace zortest

@@ -1,6 +1,7 @@
 // zorweb workspace copy: a SQLite workspace into a PostgreSQL database and
-// back, every family and revision kept, a non-empty target refused, and a
-// copy broken off half way leaving the target as it was.
+// back, every family and revision kept, a non-empty target refused, a copy
+// broken off half way leaving the target as it was, and the owner a firm's
+// database gives the families copied.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include "support/postgres_server.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
+#include "workspace/firm_directory.h"
 #include "workspace/postgres_store.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_copy.h"
@@ -187,6 +189,109 @@ TEST_F(CopyTest, ANonEmptyTargetIsRefusedUnlessMerging) {
   expect_same(std::vector<FamilyCopy>(file_after.begin(), file_after.begin() + file_before.size()), file_before);
   expect_same(std::vector<FamilyCopy>(file_after.begin() + file_before.size(), file_after.end()), after,
               /*same_numbers=*/false);
+}
+
+zortest::ProcessResult zorweb_copy(std::vector<std::string> words) {
+  words.insert(words.begin(), {"workspace", "copy"});
+  zortest::ProcessOptions options;
+  options.stdin_null = true;
+  return zortest::run_tool("zorweb", words, options);
+}
+
+// Into a firm's database the families copied are owned by the account
+// named, with the copy; what the copy does not carry is said.
+TEST_F(CopyTest, IntoAFirmsDatabaseTheOwnerNamedOwnsEveryFamilyCopied) {
+  const std::string file = dir_.file("planner.sqlite");
+  PlannerWorkspace planner;
+  {
+    zor::workspace::Workspace source(file);
+    planner.fill(source);
+  }
+  const std::string firm = server_->fresh_database();
+  zortest::ProcessOptions password;
+  password.stdin_bytes = "correct horse battery\n";
+  for (const char* name : {"pia", "ada"}) {
+    const auto made = zortest::run_tool(
+        "zorweb", {"account", "add", name, "--role", "planner", "--workspace", firm}, password);
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+  }
+  const auto count = [&](const std::string& sql) { return server_->sql(firm, sql); };
+
+  struct Refused {
+    std::vector<std::string> words;
+    std::string says;
+  };
+  const std::vector<Refused> refusals = {
+      {{file, firm, "--owner", "nobody"}, "no enabled account nobody"},
+      {{file, dir_.file("other.sqlite"), "--owner", "pia"}, "holds none"},
+  };
+  for (const Refused& r : refusals) {
+    const auto refused = zorweb_copy(r.words);
+    EXPECT_EQ(refused.exit_status, 1) << r.words[1];
+    EXPECT_NE(refused.err.find(r.says), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM families"), "0\n");
+
+  const auto copied = zorweb_copy({file, firm, "--owner", "pia"});
+  ASSERT_EQ(copied.exit_status, 0) << copied.err;
+  EXPECT_EQ(copied.out.find("no owner"), std::string::npos) << copied.out;
+  const std::string families = std::to_string(planner.families) + "\n";
+  EXPECT_EQ(count("SELECT count(*) FROM family_access a JOIN accounts p ON p.id = a.account_id"
+                  " WHERE a.owner AND p.name = 'pia'"),
+            families);
+  EXPECT_EQ(count("SELECT count(*) FROM audit WHERE action = 'copied' AND account = 'pia'"), families);
+  EXPECT_EQ(count("SELECT detail FROM audit WHERE family_id = 1"), "3 revisions\n");
+
+  // Out of the firm's database: what stays behind is said.
+  const auto back = zorweb_copy({firm, dir_.file("back.sqlite")});
+  ASSERT_EQ(back.exit_status, 0) << back.err;
+  EXPECT_NE(back.out.find("not copied: the firm's accounts, owners, sharing, client links and audit trail"),
+            std::string::npos)
+      << back.out;
+  // Merged in without an owner: said too.
+  const auto ownerless = zorweb_copy({file, firm, "--merge"});
+  ASSERT_EQ(ownerless.exit_status, 0) << ownerless.err;
+  EXPECT_NE(ownerless.out.find("the families copied have no owner"), std::string::npos) << ownerless.out;
+}
+
+// Between two firm databases a family's owner, sharing and trail go with
+// it, matched by account name; a planner the target does not have is left
+// out, and said.
+TEST_F(CopyTest, BetweenTwoFirmsDatabasesTheOwnersSharingAndTrailGoWithTheFamilies) {
+  const std::string from = server_->fresh_database();
+  const std::string to = server_->fresh_database();
+  std::int64_t family = 0;
+  {
+    zor::workspace::PostgresStore store(from);
+    zor::workspace::FirmDirectory firm(store);
+    const auto pia = firm.add_account("pia", zor::workspace::Role::planner, "correct horse battery");
+    firm.add_account("paul", zor::workspace::Role::planner, "correct horse battery");
+    zor::workspace::AuthorScope by_pia({pia.id, pia.name});
+    family = store.create_family("Okafor", "", "{\"a\":1}", "created").id;
+    store.save_plan(family, 1, "{\"a\":2}", "saved");
+    firm.share(family, "paul");
+  }
+  {
+    zor::workspace::PostgresStore store(to);
+    zor::workspace::FirmDirectory(store).add_account("pia", zor::workspace::Role::planner, "correct horse battery");
+  }
+  const std::string trail_of = "SELECT at || ' ' || account || ' ' || action || ' ' || detail FROM audit"
+                               " WHERE family_id = " + std::to_string(family) + " ORDER BY id";
+  const std::string trail = server_->sql(from, trail_of);
+
+  const auto copied = zorweb_copy({from, to});
+  ASSERT_EQ(copied.exit_status, 0) << copied.err;
+  EXPECT_NE(copied.out.find("carried: 1 owners, 0 shares, 2 entries of the audit trail, read back the same; left "
+                            "out: 0 owners and 1 shares"),
+            std::string::npos)
+      << copied.out;
+  EXPECT_NE(copied.out.find("not copied: the firm's accounts and client links"), std::string::npos) << copied.out;
+  EXPECT_EQ(server_->sql(to, trail_of), trail);
+  EXPECT_NE(trail.find(" pia created \n"), std::string::npos) << trail;
+  EXPECT_NE(trail.find(" pia saved revision 2\n"), std::string::npos) << trail;
+  EXPECT_EQ(server_->sql(to, "SELECT a.name || ' ' || f.owner FROM family_access f JOIN accounts a ON a.id ="
+                             " f.account_id WHERE f.family_id = " + std::to_string(family)),
+            "pia true\n");
 }
 
 // A copy that fails after some families (here the source breaks off) leaves

@@ -2,7 +2,8 @@
 // database the tests start, the accounts made with `zorweb account`. Who
 // may do what to which family is driven from one table of (account, route,
 // status); then the session's end, the sign-in throttle, the request token
-// of changes, the audit trail and a client's link.
+// of changes, the audit trail, a client's link and the change events each
+// account hears.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "support/postgres_server.h"
 #include "support/tool_runs.h"
 #include "web/api_calls.h"
+#include "web/event_stream.h"
 #include "web/save_bursts.h"
 
 namespace zortest {
@@ -364,6 +366,44 @@ TEST_F(FirmTest, TheAuditTrailSaysWhoDidWhatToEachFamily) {
   EXPECT_EQ(call(*pia.client, "GET", "/api/audit.csv").status, 403);
 }
 
+// A change and its entry in the trail are one transaction: when the entry
+// cannot be written, the change is not made either.
+TEST_F(FirmTest, AChangeWhoseTrailCannotBeWrittenIsNotMade) {
+  Signed pia = signed_in(*web_, "pia");
+  const std::int64_t id = create_family(*pia.client, "Keane household");
+  const std::string family = "/api/families/" + std::to_string(id);
+  const PostgresServer& server = *PostgresServer::shared();
+  // (Not checked against the entries already written.)
+  server.sql(database_, "ALTER TABLE audit ADD CONSTRAINT refused_here CHECK (action NOT IN "
+                        "('created', 'saved', 'restored', 'changed', 'deleted')) NOT VALID");
+  const auto families = [&] { return server.sql(database_, "SELECT count(*) FROM families"); };
+  const std::string before = families();
+
+  struct Case {
+    std::string method, path;
+    Json body;
+  };
+  const std::vector<Case> cases = {
+      {"POST", "/api/families", Json{{"name", "Never made"}, {"plan", Json::object()}}},
+      {"PUT", family + "/plan", Json{{"base_revision", 1}, {"plan", plan_costing(3)}}},
+      {"POST", family + "/revisions/1/restore", Json{{"base_revision", 1}}},
+      {"PATCH", family, Json{{"notes", "never kept"}}},
+      {"DELETE", family, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Answer a = call(*pia.client, c.method, c.path, c.body);
+    EXPECT_GE(a.status, 500) << c.method << " " << c.path << ": " << a.shown();
+  }
+  EXPECT_EQ(families(), before);
+  EXPECT_EQ(server.sql(database_, "SELECT revision || ' ' || notes FROM families WHERE id = " + std::to_string(id)),
+            "1 \n");
+  EXPECT_EQ(server.sql(database_, "SELECT count(*) FROM family_access WHERE owner"), "1\n");
+
+  server.sql(database_, "ALTER TABLE audit DROP CONSTRAINT refused_here");
+  EXPECT_EQ(call(*pia.client, "PUT", family + "/plan", Json{{"base_revision", 1}, {"plan", plan_costing(3)}}).status,
+            200);
+}
+
 TEST_F(FirmTest, AClientLinkOpensOneHandoutUntilItExpiresOrIsRevoked) {
   Signed pia = signed_in(*web_, "pia");
   const std::int64_t id = create_family(*pia.client, "Lindqvist household");
@@ -416,6 +456,47 @@ TEST_F(FirmTest, ADatabaseWithoutAccountsIsServedWithTheTokenAsBefore) {
   httplib::Client bare_plain("127.0.0.1", web.port()), bare_firm("127.0.0.1", web_->port());
   EXPECT_EQ(call(bare_plain, "GET", "/api/access").body, (Json{{"sign_in", false}}));
   EXPECT_EQ(call(bare_firm, "GET", "/api/access").body, (Json{{"sign_in", true}}));
+}
+
+// A page's change events hear of the families its account sees, and of no
+// other, also when the change was made on another server.
+TEST_F(FirmTest, AStreamHearsOnlyOfTheFamiliesItsAccountSeesOnEitherServer) {
+  WebServerProcess other({"--workspace", database_, "--date", "2027-01-04"});
+  ASSERT_TRUE(other.started()) << other.error_output();
+  Signed pia = signed_in(*web_, "pia");
+  Signed paul = signed_in(other, "paul");
+  const Signed ada = signed_in(other, "ada");
+  const std::int64_t hers = create_family(*pia.client, "Pia's");
+  const std::int64_t his = create_family(*paul.client, "Paul's");
+  const auto event = [](std::int64_t id, int revision) {
+    return "data: {\"change\":\"saved\",\"family_id\":" + std::to_string(id) + ",\"revision\":" +
+           std::to_string(revision) + "}";
+  };
+  const auto save = [](Signed& s, std::int64_t id, int base) {
+    const Answer a = call(*s.client, "PUT", "/api/families/" + std::to_string(id) + "/plan",
+                          Json{{"base_revision", base}, {"plan", plan_costing(base)}});
+    EXPECT_EQ(a.status, 200) << a.shown();
+  };
+  EventStream to_paul(other, "/api/events", false, "GET", "Cookie: " + paul.cookie + "\r\n");
+  EventStream to_ada(other, "/api/events", false, "GET", "Cookie: " + ada.cookie + "\r\n");
+  ASSERT_TRUE(to_paul.wait_for("\"change\":\"open\"")) << to_paul.bytes();
+  ASSERT_TRUE(to_ada.wait_for("\"change\":\"open\"")) << to_ada.bytes();
+
+  save(pia, hers, 1);  // on the first server
+  save(paul, his, 1);  // on the other
+  ASSERT_TRUE(to_ada.wait_for(event(hers, 2))) << to_ada.bytes();
+  ASSERT_TRUE(to_ada.wait_for(event(his, 2))) << to_ada.bytes();
+  // Paul hears his own save, and by then would have heard hers.
+  ASSERT_TRUE(to_paul.wait_for(event(his, 2))) << to_paul.bytes();
+  EXPECT_EQ(to_paul.bytes().find("\"family_id\":" + std::to_string(hers) + ","), std::string::npos)
+      << to_paul.bytes();
+
+  // Shared with him, her family's next save is his to hear.
+  ASSERT_EQ(call(*pia.client, "POST", "/api/families/" + std::to_string(hers) + "/shares", Json{{"account", "paul"}})
+                .status,
+            200);
+  save(pia, hers, 2);
+  EXPECT_TRUE(to_paul.wait_for(event(hers, 3))) << to_paul.bytes();
 }
 
 }  // namespace

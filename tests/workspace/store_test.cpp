@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/postgres_server.h"
+#include "support/both_stores.h"
 #include "support/process.h"
 #include "workspace/postgres_store.h"
 #include "workspace/workspace.h"
@@ -23,19 +23,14 @@ using zor::workspace::Store;
 using zor::workspace::WorkspaceError;
 using Kind = WorkspaceError::Kind;
 
-enum class Kept { sqlite_file, postgres };
+using zortest::Kept;
 
 // One empty workspace of the store under test; open() gives another
 // connection to the same one (another server's view).
 class StoreTest : public ::testing::TestWithParam<Kept> {
  protected:
   void SetUp() override {
-    if (GetParam() == Kept::postgres) {
-      ZORTEST_NEED_POSTGRES();
-      address_ = zortest::PostgresServer::shared()->fresh_database();
-    } else {
-      address_ = dir_.file("workspace.sqlite");
-    }
+    ZORTEST_FRESH_WORKSPACE(address_, GetParam(), dir_);
     store_ = open();
   }
   std::unique_ptr<Store> open() const { return zor::workspace::open_store(address_); }
@@ -44,10 +39,6 @@ class StoreTest : public ::testing::TestWithParam<Kept> {
   std::string address_;
   std::unique_ptr<Store> store_;
 };
-
-std::string name_of(const ::testing::TestParamInfo<Kept>& info) {
-  return info.param == Kept::postgres ? "PostgreSQL" : "SQLite";
-}
 
 Kind kind_of(const std::function<void()>& action) {
   try {
@@ -213,7 +204,7 @@ TEST_P(StoreTest, TwoServersRacingOnOneRevisionLoseNoSave) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(Kept::sqlite_file, Kept::postgres), name_of);
+INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(Kept::sqlite_file, Kept::postgres), zortest::kept_name);
 
 // --- the database store only --------------------------------------------------
 

@@ -7,7 +7,7 @@
 //                                  a family from a folder's record files or a TOML plan
 //   zorweb export FAMILY DIR [--workspace FILE] [--date D]
 //                                  a family's plan into DIR's record files and plan.toml
-//   zorweb workspace copy FROM TO [--merge]
+//   zorweb workspace copy FROM TO [--merge] [--owner ACCOUNT]
 //                                  every family of one workspace into another
 //   zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR ...
 //                                  every family's client report (zorweb/handouts.h)
@@ -49,6 +49,8 @@
 #include "web/api_plan.h"
 #include "web/planning_gate.h"
 #include "web/web_server.h"
+#include "workspace/firm_directory.h"
+#include "workspace/postgres_store.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_copy.h"
 #include "recordfiles/plan_files.h"
@@ -68,7 +70,7 @@ constexpr const char* kUsage =
     "              [--risk-threads N] [--risk-threads-per-run N] [--risk-queue N]\n"
     "       zorweb import SOURCE [--workspace FILE] [--name NAME] [--notes TEXT] [--date D]\n"
     "       zorweb export FAMILY DIR [--workspace FILE] [--date D]\n"
-    "       zorweb workspace copy FROM TO [--merge]\n"
+    "       zorweb workspace copy FROM TO [--merge] [--owner ACCOUNT]\n"
     "       zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]\n"
     "                       [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]\n"
     "       zorweb account add NAME --role administrator|planner|assistant --workspace DB\n"
@@ -89,7 +91,11 @@ constexpr const char* kUsage =
     "                revision, into workspace TO in one transaction, then\n"
     "                reads TO back and compares; TO must hold no family\n"
     "                unless --merge is given (the families are then added\n"
-    "                under TO's next numbers)\n"
+    "                under TO's next numbers); into a firm's database, --owner\n"
+    "                gives every family copied to that account. Between two\n"
+    "                firm databases each family's owner, sharing (by account\n"
+    "                name) and audit trail go with it; a firm's accounts and\n"
+    "                client links are not copied\n"
     "  handouts      writes every family's client report (or each --family's)\n"
     "                into DIR as NAME.pdf after the family's name (NAME-ID.pdf\n"
     "                when families' names make one file name), on --jobs\n"
@@ -135,6 +141,7 @@ struct Arguments {
   std::optional<int> risk_threads_per_run;
   std::optional<int> risk_queue;
   bool merge = false;
+  std::optional<std::string> owner;
   // handouts
   std::vector<std::string> families;
   std::optional<std::string> output;
@@ -214,6 +221,8 @@ Arguments parse_arguments(int argc, char** argv) {
       out.csv = true;
     } else if (arg == "--merge") {
       out.merge = true;
+    } else if (arg == "--owner") {
+      out.owner = value();
     } else if (arg == "--help") {
       std::cout << kUsage;
       std::exit(0);
@@ -577,12 +586,42 @@ int copy_workspace(const Arguments& args) {
   }
   const auto from = zor::workspace::open_store(args.positional[2]);
   const auto to = zor::workspace::open_store(args.positional[3]);
+  // The account that owns the families copied, with the copy.
+  std::optional<zor::workspace::AuthorScope> owner;
+  if (args.owner) {
+    const auto* database = dynamic_cast<const zor::workspace::PostgresStore*>(to.get());
+    if (!database || !zor::workspace::FirmDirectory::kept_in(*database)) {
+      throw std::runtime_error(to->where() + ": --owner names an account of a firm's database, and this holds none");
+    }
+    const auto account = zor::workspace::FirmDirectory(*database).account_named(*args.owner);
+    if (!account) throw std::runtime_error(to->where() + ": there is no enabled account " + *args.owner);
+    owner.emplace(zor::workspace::ChangeAuthor{account->id, account->name});
+  }
   const zor::workspace::CopyCounts counts = zor::workspace::copy_workspace(*from, *to, args.merge);
   std::cout << "zorweb: copied " << counts.families << " families (" << counts.record_files
             << " with record files), " << counts.revisions << " revisions, from "
             << zor::terminal_text(from->where()) << " to " << zor::terminal_text(to->where()) << "\n"
             << "zorweb: read back: " << counts.families_checked << " families and " << counts.revisions_checked
             << " revisions the same, byte for byte\n";
+  if (counts.source_has_standing && counts.target_keeps_standing) {
+    std::cout << "zorweb: carried: " << counts.owners << " owners, " << counts.shares << " shares, "
+              << counts.trail_entries << " entries of the audit trail, read back the same";
+    if (counts.owners_left + counts.shares_left > 0) {
+      std::cout << "; left out: " << counts.owners_left << " owners and " << counts.shares_left
+                << " shares (no such account in " << zor::terminal_text(to->where())
+                << (owner ? ", or --owner given" : "") << ")";
+    }
+    std::cout << "\nzorweb: not copied: the firm's accounts and client links\n";
+  } else if (counts.source_has_standing) {
+    std::cout << "zorweb: not copied: the firm's accounts, owners, sharing, client links and audit trail of "
+              << zor::terminal_text(from->where()) << " (" << zor::terminal_text(to->where())
+              << " keeps none)\n";
+  }
+  const auto* target = dynamic_cast<const zor::workspace::PostgresStore*>(to.get());
+  if (!owner && target && zor::workspace::FirmDirectory::kept_in(*target)) {
+    std::cout << "zorweb: the families copied have no owner: an administrator sees them and may share them"
+                 " (--owner ACCOUNT gives them one)\n";
+  }
   return 0;
 }
 
