@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "input/input_files.h"
+#include "risk/deposit_fans.h"
 #include "risk/risk_settings.h"
 
 namespace zor::app {
@@ -28,6 +29,9 @@ RiskRequest risk_request(const NamedSettings& settings, const CalendarDate& toda
   request.solve_deposits =
       settings.read("solve_deposits", [](std::string_view text) { return yes_no_setting("solve_deposits", text); })
           .value_or(true);
+  request.with_deposits =
+      settings.read("with_deposits", [](std::string_view text) { return yes_no_setting("with_deposits", text); })
+          .value_or(false);
   return request;
 }
 
@@ -69,6 +73,7 @@ RiskRun risk_run(const PlanDocument& document, const Plan& checked, const RiskRe
   if (request.from) settings.deposit_from = *request.from;
   if (request.to) settings.deposit_to = *request.to;
   settings.solve_deposits = request.solve_deposits;
+  run.with_deposits = request.with_deposits;
   return run;
 }
 
@@ -78,6 +83,7 @@ std::string RiskAnswer::text(const std::string& plan_name) const { return risk::
 RiskAnswer risk(const RiskRun& run, const CalendarDate& date) {
   RiskAnswer answer{risk::run_risk(run.plan, date, run.settings)};
   answer.report.scenario = run.scenario;
+  if (run.with_deposits) risk::add_fans_with_deposits(answer.report, run.plan, run.settings);
   return answer;
 }
 

@@ -26,7 +26,9 @@ extern const std::vector<std::string> kRiskFormats;  // text, json
 // `target` (0.9 or 90%), `threads` (0: one per core), `mode` (lognormal or
 // historical), `solve_deposits` (true or false; default true), `from` and
 // `to` (the deposit window), `scenario` (the name of one of the plan's
-// scenarios, run with its changes and its own risk settings).
+// scenarios, run with its changes and its own risk settings),
+// `with_deposits` (true or false; default false: the fans again with each
+// child's solved deposit added to the plan's, risk::add_fans_with_deposits).
 struct RiskRequest {
   CalendarDate date;
   std::string format = "text";
@@ -39,6 +41,7 @@ struct RiskRequest {
   std::optional<int> to;
   std::optional<std::string> scenario;
   bool solve_deposits = true;
+  bool with_deposits = false;
 };
 
 // `paths` above `most_paths` is refused.
@@ -49,6 +52,7 @@ struct RiskRun {
   Plan plan;
   std::optional<std::string> scenario;
   risk::RiskSettings settings;
+  bool with_deposits = false;
   // The plan's own paths when it asks for more than the front end allows
   // (and the request gives none): the run takes the bound.
   std::optional<std::uint64_t> paths_capped;

@@ -120,6 +120,7 @@ std::string risk_json(const RiskReport& report) {
     child["standard_error"] = c.standard_error;
     child["shortfall"] = percentiles_json(c.shortfall);
     child["fund_ending_balance"] = fan_json(c.fan);
+    if (c.fan_with_deposits) child["fund_ending_balance_with_deposits"] = fan_json(*c.fan_with_deposits);
     if (c.deposit.solved) {
       child["deposit"] = Json{{"from", c.deposit.window.from_year},
                               {"to", c.deposit.window.to_year},
@@ -149,6 +150,7 @@ std::string risk_json(const RiskReport& report) {
   family["standard_error"] = f.standard_error;
   family["shortfall"] = percentiles_json(f.shortfall);
   family["fund_ending_balance"] = fan_json(f.fan);
+  if (f.fan_with_deposits) family["fund_ending_balance_with_deposits"] = fan_json(*f.fan_with_deposits);
   if (f.deposits_solved) family["chance_with_deposits"] = f.chance_with_deposits;
   family["plan_rates"] = Json{{"paid_in_full", f.plan_rates_paid_in_full}, {"shortfall", f.plan_rates_shortfall}};
   family["display"] = Json{{"chance_paid_in_full", chance_text(f.chance)}};

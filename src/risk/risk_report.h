@@ -158,6 +158,9 @@ struct ChildRisk {
   Percentiles shortfall{};        // 0 or more
   std::vector<FanYear> fan;
   DepositAnswer deposit;
+  // The fan of the same paths with every child's deposit above added to
+  // the plan's (add_fans_with_deposits); nothing unless asked for.
+  std::optional<std::vector<FanYear>> fan_with_deposits;
   // The report's own figures at the plan's constant rates.
   bool plan_rates_paid_in_full = true;
   double plan_rates_shortfall = 0;
@@ -173,6 +176,9 @@ struct FamilyRisk {
   // year is paid.
   bool deposits_solved = false;
   double chance_with_deposits = 0;
+  // The children's balances together with those deposits (as the
+  // children's fan_with_deposits).
+  std::optional<std::vector<FanYear>> fan_with_deposits;
   bool plan_rates_paid_in_full = true;
   double plan_rates_shortfall = 0;
 };

@@ -25,6 +25,7 @@
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
+#include "web/api_mix.h"
 #include "web/api_plan.h"
 #include "web/connection_front.h"
 #include "web/family_events.h"
@@ -1070,6 +1071,7 @@ class WebServer::Impl {
     refuse_unknown_parameters(query_of(req), {});
     nlohmann::ordered_json limits = planfile::plan_limits_json();
     limits["choices"] = planning::choice_meanings_json();
+    limits["mix_profiles"] = mix_profiles_json();
     answer_planning_json(res, limits.dump(2) + "\n");
   }
 
@@ -1088,7 +1090,8 @@ class WebServer::Impl {
   void family_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
-                              {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
+                              {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario",
+                               "with_deposits"});
     const app::RiskRequest request = risk_request_of(parameters);
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
@@ -1098,7 +1101,8 @@ class WebServer::Impl {
   void plan_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
-                              {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
+                              {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario",
+                               "with_deposits"});
     const app::RiskRequest request = risk_request_of(parameters);
     const CheckedBody checked = checked_body(req, parameters);
     answer_risk(res, checked.plan, request);

@@ -15,6 +15,8 @@ import { h, clear, redraw } from './dom.js';
 import { years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart } from './charts.js';
 import { targetChanceField } from './chances.js';
+import { mixChoice } from './mix.js';
+import { depositFanChart, WITH_DEPOSITS_QUERY } from './deposit-fan.js';
 
 // --- the figures --------------------------------------------------------------
 
@@ -132,6 +134,8 @@ function riskView(risk, boxes, slot, names) {
     if (!child.fund_ending_balance || child.fund_ending_balance.length === 0) continue;
     boxes.push(fanChart(names(child), child.fund_ending_balance, risk.percentiles,
       riskChanceText(child, target), charts));
+    const withDeposit = depositFanChart(child, names(child), risk.percentiles, charts);
+    if (withDeposit) boxes.push(withDeposit);
   }
 }
 
@@ -165,6 +169,7 @@ export function answerPanel(editor) {
     h('section', { class: 'subpanel-plain', 'aria-labelledby': 'risk-heading' },
       h('h3', { id: 'risk-heading' }, 'How likely the plan is to pay'),
       targetChanceField(editor),
+      mixChoice(editor),
       riskSlot),
     h('section', { class: 'subpanel-plain', 'aria-labelledby': 'years-heading' },
       h('h3', { id: 'years-heading' }, 'Year by year'),
@@ -208,7 +213,7 @@ export function answerPanel(editor) {
     const mine = riskSequence;
     element.dataset.riskAsked = String(mine);
     try {
-      const answer = await api('POST', '/api/risk', { json: editor.doc });
+      const answer = await api('POST', '/api/risk', { json: editor.doc, query: WITH_DEPOSITS_QUERY });
       if (mine < riskShown) return;
       riskShown = mine;
       redraw(riskSlot, () => riskView(answer, riskBoxes, riskSlot, nameOf));

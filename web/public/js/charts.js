@@ -225,7 +225,10 @@ function fanConfig(balances, percentiles) {
   const at = (k) => balances.map((b) => b.percentiles[k]);
   const names = percentiles.map((p) => `${ordinal(p)} percentile`);
   const series = names.map((label, k) => ({ label, data: at(k) }));
-  const options = baseOptions({ yTitle: 'Fund balance, end of year' });
+  // Below zero a balance is the part of the school costs left unpaid: the
+  // axis says so, and its zero line is drawn in ink.
+  const options = baseOptions({ yTitle: 'Fund balance, end of year (below $0: shortfall)' });
+  options.scales.y.grid.color = (context) => (context.tick && context.tick.value === 0 ? INK : GRID);
   options.plugins.legend.labels.filter = (item) => item.text !== '';
   return {
     labels,
@@ -253,13 +256,15 @@ function ordinal(p) {
   return `${n}${tail}`;
 }
 
-export function fanChart(name, balances, percentiles, chanceText, parent) {
+// `title` names what the fan is of when it is not the plan as written
+// (the plan with the suggested deposits).
+export function fanChart(name, balances, percentiles, chanceText, parent, title) {
   const made = fanConfig(balances, percentiles);
   return chartBox({
-    title: `${name}: the fund's balance over many market paths`,
-    describe: `Fan chart for ${name}: the fund's balance at the end of each year from ${made.labels[0]} to `
-      + `${made.labels[made.labels.length - 1]} at the 5th, 25th, 50th, 75th and 95th percentile of the paths; `
-      + `${chanceText}; the figures are in the table that follows.`,
+    title: title || `${name}: the fund's balance over many market paths`,
+    describe: `Fan chart for ${name}${title ? ` (${title})` : ''}: the fund's balance at the end of each year from `
+      + `${made.labels[0]} to ${made.labels[made.labels.length - 1]} at the 5th, 25th, 50th, 75th and 95th percentile `
+      + `of the paths, below $0 the shortfall; ${chanceText}; the figures are in the table that follows.`,
     labelTitle: 'Year',
     format: dollars,
     parent,
