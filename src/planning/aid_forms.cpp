@@ -75,6 +75,24 @@ std::string family_years(const FamilySummary& s) {
   return out.empty() ? summary_line("Or a year", "nothing: the plan with the grants has no shortfall") : out;
 }
 
+// "2026-27" for the school year that starts in 2026.
+std::string school_year_text(int first) {
+  const int next = (first + 1) % 100;
+  return std::to_string(first) + "-" + (next < 10 ? "0" : "") + std::to_string(next);
+}
+
+// The named college's own estimate, beside the plan's.
+std::string college_lines(const CollegeNetPrice& n) {
+  std::string out = summary_line("College", n.name + " (" + n.unit_id + "): its published average");
+  out += kIndent + ("net price " + (n.band.empty() ? std::string("over every income") : "for incomes " + n.band) + ", " +
+                    whole_units(static_cast<double>(n.published)) + " in " + school_year_text(kCollegeNetPriceYear) +
+                    ",\n");
+  out += kIndent + ("grown " + percent_text(n.rise_percent) + " a year to " + school_year_text(n.academic_year) + ": " +
+                    whole_units(n.grown) + " a year\n");
+  out += kIndent + std::string("(the college's own estimate, made apart from the plan's)\n");
+  return out;
+}
+
 }  // namespace
 
 std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) {
@@ -107,6 +125,7 @@ std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) 
       out += kIndent + (whole_units(after.total_pell) + " with the deposits found (the larger balances of\n" + kIndent +
                   "every account the parents hold count)\n");
     }
+    if (child.college) out += college_lines(*child.college);
     const std::size_t at = static_cast<std::size_t>(child.child - 1);
     if (at < s.children.size()) out += deposit_lines(s.children[at].figures, at_price.children[at].figures, s.current_year);
   }
@@ -155,6 +174,16 @@ Json aid_json_value(const AfterGrants& reading) {
     j["total_pell"] = number_value(child.total_pell);
     j["total_need"] = number_value(child.total_need);
     j["total_pell_after_grants"] = number_value(reading.estimate.children[c].total_pell);
+    if (const std::optional<CollegeNetPrice>& n = child.college) {
+      j["college"] = {{"unit_id", n->unit_id},
+                      {"name", n->name},
+                      {"income_band", n->band.empty() ? Json(nullptr) : Json(n->band)},
+                      {"published_net_price", n->published},
+                      {"published_year", school_year_text(kCollegeNetPriceYear)},
+                      {"rise_percent", number_value(n->rise_percent)},
+                      {"grown_to", school_year_text(n->academic_year)},
+                      {"net_price", number_value(n->grown)}};
+    }
     const std::size_t at = static_cast<std::size_t>(child.child - 1);
     if (at < reading.summary.children.size()) {
       j["one_sum_now"] = deposit_json(reading.summary.children[at].figures.one_sum_now);

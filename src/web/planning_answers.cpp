@@ -13,6 +13,7 @@
 #include "planning/compare.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
+#include "planning/named_colleges.h"
 #include "planning/school_presets.h"
 #include "planning/summary_forms.h"
 #include "risk/risk_settings.h"
@@ -187,7 +188,7 @@ RiskRun risk_run(const PlanDocument& document, const Plan& checked, const Calend
   if (asked.scenario) {
     try {
       scenario = risk::scenario_document(document, *asked.scenario);
-      run.plan = resolve_plan(scenario, date);
+      run.plan = resolve_plan(planning::with_named_colleges(scenario, date), date);
     } catch (const risk::UnknownScenario& e) {
       throw ApiError(400, "scenario", e.what());
     } catch (const PlanFileError& e) {

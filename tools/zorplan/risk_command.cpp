@@ -10,6 +10,7 @@
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "planfile/plan_document.h"
+#include "planning/named_colleges.h"
 #include "risk/risk_report.h"
 #include "risk/risk_settings.h"
 #include "zorplan/plan_commands.h"
@@ -61,7 +62,7 @@ int risk_command(const RiskOptions& options, std::ostream& out, std::ostream& er
     if (options.from) settings.deposit_from = *options.from;
     if (options.to) settings.deposit_to = *options.to;
     settings.solve_deposits = options.deposits;
-    risk::RiskReport report = risk::run_risk(resolve_plan(document, date), date, settings);
+    risk::RiskReport report = risk::run_risk(resolve_plan(planning::with_named_colleges(document, date), date), date, settings);
     report.scenario = options.scenario;
     out << (options.format == "json" ? risk::risk_json(report) : terminal_lines(risk::risk_text(report, name)));
     out.flush();
