@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace zor::risk {
 
 AfterGrantsRisk run_risk_after_grants(const planning::AidFinances& finances, const Plan& plan,
@@ -13,6 +15,23 @@ AfterGrantsRisk run_risk_after_grants(const planning::AidFinances& finances, con
   AfterGrantsRisk out{planning::after_expected_grants(finances, plan, today, saving), {}};
   out.report = run_risk(out.aid.plan_with_grants, today, settings);
   return out;
+}
+
+std::string risk_text_with_aid(const RiskReport& report, const AfterGrantsRisk& after, const std::string& plan_name) {
+  return risk_text(report, plan_name) +
+         "\nAfter expected grants (an estimate)\n"
+         "The same paths with each school year's expected Pell Grant received, as the\n"
+         "summary estimates them (the " +
+         after.aid.as_written.award_year + " award year's tables, formula A):\n\n" + risk_text(after.report, plan_name);
+}
+
+std::string risk_json_with_aid(const RiskReport& report, const AfterGrantsRisk& after) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::parse(risk_json(report));
+  nlohmann::ordered_json reading = nlohmann::ordered_json::parse(risk_json(after.report));
+  reading["estimate"] = true;
+  reading["award_year"] = after.aid.as_written.award_year;
+  out["after_expected_grants"] = std::move(reading);
+  return out.dump(2) + "\n";
 }
 
 }  // namespace zor::risk

@@ -8,6 +8,8 @@
 // With no volatility every path is the model's own run, and the deposit is
 // the reading's level deposit.
 
+#include <string>
+
 #include "base/calendar_date.h"
 #include "input/plan.h"
 #include "planning/aid_estimate.h"
@@ -24,5 +26,10 @@ struct AfterGrantsRisk {
 // reading keeps the deposits to.
 AfterGrantsRisk run_risk_after_grants(const planning::AidFinances& finances, const Plan& plan,
                                       const CalendarDate& today, const RiskSettings& settings);
+
+// The report, then the same after the expected grants, labelled an
+// estimate: text, and JSON with the second under "after_expected_grants".
+std::string risk_text_with_aid(const RiskReport& report, const AfterGrantsRisk& after, const std::string& plan_name);
+std::string risk_json_with_aid(const RiskReport& report, const AfterGrantsRisk& after);
 
 }  // namespace zor::risk

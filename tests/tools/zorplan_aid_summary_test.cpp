@@ -139,5 +139,27 @@ TEST_F(AidSummary, SolveAddsTheDepositsAfterTheGrantsWhichAreTheSummarys) {
   EXPECT_NE(text.out.find("After expected grants (an estimate)"), std::string::npos);
 }
 
+TEST_F(AidSummary, RiskAddsTheSamePathsAfterTheGrants) {
+  const auto run = [&](const char* plan) {
+    return zortest::run_tool("zorplan", {"risk", temp_.file(plan), "--date", "2027-02-01", "--paths", "200", "--seed",
+                                         "3", "--format", "json"});
+  };
+  const auto with = run("with.toml");
+  const auto without = run("without.toml");
+  ASSERT_EQ(with.exit_status, 0) << with.err;
+  Json risk = Json::parse(with.out);
+  ASSERT_TRUE(risk.contains("after_expected_grants"));
+  const Json after = risk["after_expected_grants"];
+  risk.erase("after_expected_grants");
+  EXPECT_EQ(risk, Json::parse(without.out));
+  EXPECT_TRUE(after["estimate"].get<bool>());
+  // The grants pay part of each year: a smaller deposit for the target.
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_LT(after["children"][c]["deposit"]["per_year"].get<double>(),
+              risk["children"][c]["deposit"]["per_year"].get<double>())
+        << c;
+  }
+}
+
 }  // namespace
 }  // namespace zor::tools

@@ -11,6 +11,7 @@
 #include "base/terminal_text.h"
 #include "planfile/plan_document.h"
 #include "planning/named_colleges.h"
+#include "risk/risk_after_grants.h"
 #include "risk/risk_report.h"
 #include "risk/risk_settings.h"
 #include "zorplan/plan_commands.h"
@@ -62,9 +63,18 @@ int risk_command(const RiskOptions& options, std::ostream& out, std::ostream& er
     if (options.from) settings.deposit_from = *options.from;
     if (options.to) settings.deposit_to = *options.to;
     settings.solve_deposits = options.deposits;
-    risk::RiskReport report = risk::run_risk(resolve_plan(planning::with_named_colleges(document, date), date), date, settings);
+    const Plan plan = resolve_plan(planning::with_named_colleges(document, date), date);
+    risk::RiskReport report = risk::run_risk(plan, date, settings);
     report.scenario = options.scenario;
-    out << (options.format == "json" ? risk::risk_json(report) : terminal_lines(risk::risk_text(report, name)));
+    if (const std::optional<planning::AidFinances> finances = planning::aid_finances(document)) {
+      // With the family's finances, the same paths after the expected grants.
+      risk::AfterGrantsRisk after = risk::run_risk_after_grants(*finances, plan, date, settings);
+      after.report.scenario = options.scenario;
+      out << (options.format == "json" ? risk::risk_json_with_aid(report, after)
+                                       : terminal_lines(risk::risk_text_with_aid(report, after, name)));
+    } else {
+      out << (options.format == "json" ? risk::risk_json(report) : terminal_lines(risk::risk_text(report, name)));
+    }
     out.flush();
     if (!out) {
       err << "zorplan: cannot write to standard output\n";
