@@ -8,6 +8,10 @@
 // - the family summary (planning/family_summary.h) as tables to read;
 // - the scenario table (planning/compare.h): the plan as written and each
 //   of its scenarios, with the difference to the plan;
+// - for a plan with the family's finances, the reading after the expected
+//   grants (planning/aid_estimate.h), labelled an estimate with what it
+//   rests on, beside a named college's own published net price; and where
+//   each named college's costs come from;
 // - the exact report's pages as zorprint renders them: the report program
 //   run in memory on the plan encoded through the one encoder, so its
 //   bytes are those zorrep prints on the encoded files on that date.
