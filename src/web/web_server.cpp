@@ -18,6 +18,7 @@
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
+#include "web/aid_answers.h"
 #include "web/api_plan.h"
 #include "web/connection_front.h"
 #include "web/family_events.h"
@@ -505,6 +506,9 @@ class WebServer::Impl {
     server_.Get(family + "/compare", handle(&Impl::family_compare));
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
+    server_.Get("/api/colleges", handle(&Impl::colleges));
+    server_.Get(family + "/aid", handle(&Impl::family_aid));
+    server_.Post("/api/aid", handle(&Impl::plan_aid));
     server_.Get("/api/events", handle(&Impl::family_events));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
@@ -956,6 +960,21 @@ class WebServer::Impl {
     answer_planning_json(res, body_answer(req, parameters, [](const CheckedDocument& plan, CalendarDate date) {
                            return compare_answer(plan, date, "");
                          }));
+  }
+
+  // The named colleges a child's costs may come from, and the plan's aid.
+  void colleges(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    answer_planning_json(res, colleges_answer(parameters, date_of(parameters).value_or(today())));
+  }
+  void family_aid(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, aid_answer));
+  }
+  void plan_aid(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    answer_planning_json(res, body_answer(req, parameters, aid_answer));
   }
 
   // The school-type presets a child's costs may come from.
