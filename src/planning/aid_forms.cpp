@@ -75,19 +75,13 @@ std::string family_years(const FamilySummary& s) {
   return out.empty() ? summary_line("Or a year", "nothing: the plan with the grants has no shortfall") : out;
 }
 
-// "2026-27" for the school year that starts in 2026.
-std::string school_year_text(int first) {
-  const int next = (first + 1) % 100;
-  return std::to_string(first) + "-" + (next < 10 ? "0" : "") + std::to_string(next);
-}
-
 // The named college's own estimate, beside the plan's.
 std::string college_lines(const CollegeNetPrice& n) {
   std::string out = summary_line("College", n.name + " (" + n.unit_id + "): its published average");
   out += kIndent + ("net price " + (n.band.empty() ? std::string("over every income") : "for incomes " + n.band) + ", " +
-                    whole_units(static_cast<double>(n.published)) + " in " + school_year_text(kCollegeNetPriceYear) +
+                    whole_units(static_cast<double>(n.published)) + " in " + academic_year_text(kCollegeNetPriceYear) +
                     ",\n");
-  out += kIndent + ("grown " + percent_text(n.rise_percent) + " a year to " + school_year_text(n.academic_year) + ": " +
+  out += kIndent + ("grown " + percent_text(n.rise_percent) + " a year to " + academic_year_text(n.academic_year) + ": " +
                     whole_units(n.grown) + " a year\n");
   out += kIndent + std::string("(the college's own estimate, made apart from the plan's)\n");
   return out;
@@ -179,9 +173,9 @@ Json aid_json_value(const AfterGrants& reading) {
                       {"name", n->name},
                       {"income_band", n->band.empty() ? Json(nullptr) : Json(n->band)},
                       {"published_net_price", n->published},
-                      {"published_year", school_year_text(kCollegeNetPriceYear)},
+                      {"published_year", academic_year_text(kCollegeNetPriceYear)},
                       {"rise_percent", number_value(n->rise_percent)},
-                      {"grown_to", school_year_text(n->academic_year)},
+                      {"grown_to", academic_year_text(n->academic_year)},
                       {"net_price", number_value(n->grown)}};
     }
     const std::size_t at = static_cast<std::size_t>(child.child - 1);

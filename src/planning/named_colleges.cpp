@@ -40,6 +40,11 @@ const aid::College* college_of_id(const std::string& id) {
 
 }  // namespace
 
+std::string academic_year_text(int first) {
+  const int next = (first + 1) % 100;
+  return std::to_string(first) + "-" + (next < 10 ? "0" : "") + std::to_string(next);
+}
+
 int academic_year_of(const CalendarDate& date) { return date.month >= 7 ? date.year : date.year - 1; }
 
 std::optional<CollegeChoice> college_choice(const PlanDocumentChild& child) {

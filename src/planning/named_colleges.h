@@ -37,6 +37,9 @@ namespace zor::planning {
 inline constexpr int kCollegeCostsYear = 2021;     // 2021-22: tuition, room and board, books
 inline constexpr int kCollegeNetPriceYear = 2020;  // 2020-21: net prices
 
+// "2026-27" for the academic year that starts in 2026.
+std::string academic_year_text(int first);
+
 // The first calendar year of the academic year in progress on the date
 // (July to June): 2026 on 4 January 2027 and on 1 July 2026.
 int academic_year_of(const CalendarDate& date);

@@ -47,7 +47,7 @@ Json choices_json(const std::string& id, const CalendarDate& date) {
                        {"school_years", cost.school_years},
                        {"school_type", cost.school_type->name},
                        {"rise_percent", planning::number_value(cost.school_type->yearly_growth_percent)},
-                       {"grown_from", "2021-22"},
+                       {"grown_from", planning::academic_year_text(planning::kCollegeCostsYear)},
                        {"academic_year", cost.academic_year}});
       } catch (const PlanFileError&) {
         // A choice the file has no figure for is left out.

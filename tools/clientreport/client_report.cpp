@@ -522,12 +522,6 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
   t.end_page();
 }
 
-// "2026-27" for the school year that starts in 2026.
-std::string school_year(int first) {
-  const int next = (first + 1) % 100;
-  return std::to_string(first) + "-" + (next < 10 ? "0" : "") + std::to_string(next);
-}
-
 // Where each named college's costs come from, as the plan's cost groups
 // hold them.
 void college_notes(Typesetter& t, const PlanDocument& document, const CalendarDate& date) {
@@ -545,9 +539,9 @@ void college_notes(Typesetter& t, const PlanDocument& document, const CalendarDa
                         (cost.out_of_state ? "out-of-state" : "in-state") + " tuition, room and board " +
                         (cost.off_campus ? "off" : "on") + " campus. Tuition " + whole_units(cost.tuition) +
                         " + room and board " + whole_units(cost.room_board) + " + books " + whole_units(cost.books) +
-                        " of " + school_year(planning::kCollegeCostsYear) + ", grown " +
+                        " of " + planning::academic_year_text(planning::kCollegeCostsYear) + ", grown " +
                         percent(cost.school_type->yearly_growth_percent) + " a year (the rise of " +
-                        cost.school_type->name + " schools) to " + school_year(cost.academic_year) + ": " +
+                        cost.school_type->name + " schools) to " + planning::academic_year_text(cost.academic_year) + ": " +
                         whole_units(cost.present_cost) + " a school year in today's money, for " +
                         std::to_string(cost.school_years) + " years."));
   }
@@ -611,8 +605,8 @@ void aid_pages(Typesetter& t, const PlanDocument& document, const Plan& plan, co
         const planning::CollegeNetPrice& n = *child.college;
         words += n.name + "'s own published average net price " +
                  (n.band.empty() ? std::string("over every income") : "for incomes " + n.band) + ", " +
-                 whole_units(static_cast<double>(n.published)) + " in " + school_year(planning::kCollegeNetPriceYear) +
-                 ", grown " + percent(n.rise_percent) + " a year to " + school_year(n.academic_year) + ", is " +
+                 whole_units(static_cast<double>(n.published)) + " in " + planning::academic_year_text(planning::kCollegeNetPriceYear) +
+                 ", grown " + percent(n.rise_percent) + " a year to " + planning::academic_year_text(n.academic_year) + ", is " +
                  whole_units(n.grown) + " a year: a second estimate, made apart from this one.";
       }
       if (!words.empty()) t.paragraph(escaped(words), kBodySize, 8);

@@ -9,6 +9,7 @@ import { getAt } from './paths.js';
 import { numberField, choiceButtons } from './fields.js';
 import { collegeCombobox, collegeText } from './college-search.js';
 import { whole } from './format.js';
+import { fillCosts } from './presets.js';
 
 export function financesSection(editor, rerenderAll) {
   const given = getAt(editor.doc, 'family.finances') !== undefined;
@@ -76,12 +77,7 @@ export function childAidFieldset(editor, index, base, rerender) {
       note.textContent = `${collegeText(college)}. ${choiceText(college, choice)}`;
       if (search.input.value === '') search.input.value = collegeText(college);
       if (fill && choice) {
-        const first = (Array.isArray(child.cost_groups) && child.cost_groups[0]) || {};
-        const group = { present_cost: choice.present_cost, years: choice.school_years };
-        if (first.gifts_grants !== undefined) group.gifts_grants = first.gifts_grants;
-        if (first.student_earnings !== undefined) group.student_earnings = first.student_earnings;
-        child.cost_groups = [group];
-        if (child.inflation_rate === undefined) child.inflation_rate = choice.rise_percent;
+        fillCosts(child, choice.present_cost, choice.school_years, choice.rise_percent);
         editor.touch();
         announce(`Costs filled from ${college.name}: ${whole(choice.present_cost)} a school year`);
         rerender({ focus: `[data-path="${base}.college"] input` });
