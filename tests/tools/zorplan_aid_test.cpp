@@ -105,6 +105,10 @@ TEST(ZorplanColleges, FindsByNameAndGivesTheRowsFigures) {
   const zortest::ProcessResult text = zortest::run_tool("zorplan", {"colleges", "WY"});
   ASSERT_EQ(text.exit_status, 0) << text.err;
   EXPECT_NE(text.out.find("8 institutions (College Scorecard)"), std::string::npos);
+  // Each with the line a child's plan names it by.
+  const zortest::ProcessResult michigan = zortest::run_tool("zorplan", {"colleges", "michigan-ann arbor"});
+  EXPECT_EQ(michigan.out.substr(0, michigan.out.find('\n')),
+            "University of Michigan-Ann Arbor, Ann Arbor, MI  college = \"170976\"");
   EXPECT_EQ(zortest::run_tool("zorplan", {"colleges"}).exit_status, 2);
 }
 

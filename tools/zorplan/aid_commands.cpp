@@ -180,7 +180,9 @@ int colleges_command(const CollegesOptions& options, std::ostream& out, std::ost
     out << all.dump(2) << "\n";
   } else {
     for (const aid::College* c : found) {
-      out << terminal_text(c->name) << ", " << terminal_text(c->city) << ", " << c->state << "\n"
+      // The id as a child's plan names the college.
+      out << terminal_text(c->name) << ", " << terminal_text(c->city) << ", " << c->state << "  college = \""
+          << terminal_text(c->unit_id) << "\"\n"
           << "  tuition and fees in-state " << money_text(c->tuition_in_state) << ", out-of-state "
           << money_text(c->tuition_out_of_state) << "; room and board on campus " << money_text(c->room_board_on_campus)
           << ", off campus " << money_text(c->room_board_off_campus) << "; books and supplies "
