@@ -8,6 +8,8 @@
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "input/record_layout.h"
+#include "model/choices.h"
+#include "planfile/plan_fields.h"
 #include "planning/named_colleges.h"
 #include "planning/number_forms.h"
 #include "planning/report_run.h"
@@ -81,13 +83,14 @@ class Checker {
     errors();
     saving_years_errors();
     scenario_errors();
+    target_chance_errors();
     reading_notes();
     family_rates();
     const char fall_spring = plan_.settings.fall_spring;
-    if (fall_spring != 'Y' && fall_spring != 'N') {
+    if (!kFallSpringChoice.is_letter(fall_spring)) {
       warn("choice", 0, fall_spring_path(),
            label_of(fall_spring_path()) + ": " + quoted(std::string(1, fall_spring)) +
-               " is read as \"Y\": the Fall/Spring adjustment is on; only \"N\" turns it off");
+               std::string(kFallSpringChoice.other));
     }
     for (std::size_t c = 0; c < plan_.children.size(); ++c) child_warnings(c);
     std::stable_partition(checks_.begin(), checks_.end(),
@@ -218,6 +221,24 @@ class Checker {
       check_scenarios(document_);
     } catch (const PlanFileError& e) {
       add(CheckLevel::error, "scenario", 0, e.path(), e.reason());
+    }
+  }
+
+  // The target chance of the risk's deposit search, of the plan and of each
+  // scenario's own [risk] table: a percent above 0 and below 100 (a chance
+  // of 0 or of every path asks for no deposit or for one no path can show).
+  void target_chance_errors() {
+    const auto check = [this](const std::optional<double>& chance, const std::string& path, const std::string& whose) {
+      if (!chance || (*chance > 0 && *chance < 100)) return;
+      add(CheckLevel::error, "target-chance", 0, path,
+          whose + "[risk] target_chance: " + shortest(*chance) +
+              " is no chance in percent; the target lies above 0 and below 100 (90 for 90 %)");
+    };
+    check(document_.risk.target_chance, "risk.target_chance", "");
+    for (std::size_t s = 0; s < document_.scenarios.size(); ++s) {
+      const PlanScenario& scenario = document_.scenarios[s];
+      check(scenario.risk.target_chance, planfile::item_path(planfile::kScenariosKey, s) + ".risk.target_chance",
+            "scenario \"" + utf8(scenario.name) + "\": ");
     }
   }
 
@@ -491,27 +512,17 @@ class Checker {
     const PlanChild& p = plan_.children[c];
     const int n = static_cast<int>(c + 1);
     const auto one = [](char ch) { return quoted(std::string(1, ch)); };
-    if (p.deposits_to_student != 'Y' && p.deposits_to_student != 'N') {
-      const std::string path = child_path(c, "deposits_to_student");
-      choice(n, path, p.deposits_to_student,
-             label_of(path) + ": " + one(p.deposits_to_student) +
-               " is neither \"Y\" nor \"N\": the report moves the deposits to the student account, as for \"Y\", "
-               "but counts them neither in the planned parental contributions nor in the cash flow summary");
-    }
-    if (p.first_withdrawal_account != 'Y' && p.first_withdrawal_account != 'N') {
-      const std::string path = child_path(c, "first_withdrawal_account");
-      choice(n, path, p.first_withdrawal_account,
-             label_of(path) + ": " + one(p.first_withdrawal_account) +
-               " is neither \"Y\" nor \"N\": the report pays the costs first from the parental account, as for "
-               "\"Y\", but its assumption line names the child's account");
-    }
+    const auto check_letter = [&](const ChoiceMeanings& meanings, char value) {
+      if (meanings.is_letter(value)) return true;
+      const std::string path = child_path(c, std::string(meanings.key));
+      choice(n, path, value, label_of(path) + ": " + one(value) + std::string(meanings.other));
+      return false;
+    };
+    check_letter(kDepositsToStudentChoice, p.deposits_to_student);
+    check_letter(kFirstWithdrawalChoice, p.first_withdrawal_account);
     const char r = p.rollover_choice;
-    const std::string path = child_path(c, "rollover_choice");
-    if (r != 'P' && r != 'B' && r != 'Y' && r != 'N') {
-      choice(n, path, r,
-             label_of(path) + ": " + one(r) +
-               " means no rollover; only \"P\", \"B\" and \"Y\" roll the previous child's accounts over");
-    } else if (c == 0 && r != 'N') {
+    const std::string path = child_path(c, std::string(kRolloverChoice.key));
+    if (check_letter(kRolloverChoice, r) && c == 0 && takes_rollover(settled_rollover_choice(r))) {
       warn("rollover-into-first-child", n, path,
            label_of(path) + ": " + one(r) + " on the first child: no child comes before it, so nothing rolls over");
     }

@@ -141,7 +141,10 @@ std::string school_presets_json() {
                               {"housing_food", number_value(p.housing_food)},
                               {"present_cost", number_value(p.present_cost())},
                               {"yearly_growth_percent", number_value(p.yearly_growth_percent)},
-                              {"school_years", p.school_years}});
+                              {"school_years", p.school_years},
+                              {"display",
+                               {{"present_cost", whole_units(p.present_cost())},
+                                {"yearly_growth_percent", percent_text(p.yearly_growth_percent)}}}});
   }
   return out.dump(2) + "\n";
 }

@@ -196,6 +196,18 @@ TEST(PlanChecks, ErrorsAreWhatTheReportProgramWouldRefuseWithItsMessages) {
         {"report-refuses",
          "the report program would refuse the plan in 2026: Child 1 (MIRA): the inflation rate of -100 % is -100 % "
          "or less"}}},
+      // A target chance outside 0 to 100 percent, of the plan and of a
+      // scenario's own risk table (a fraction is read as percent: 0.9 is
+      // 0.9 %, a chance still).
+      {Mira()
+           .rest("[risk]\ntarget_chance = 150\n[[scenarios]]\nname = \"Sure\"\n[scenarios.risk]\n"
+                 "target_chance = 100\n[[scenarios]]\nname = \"Low\"\n[scenarios.risk]\ntarget_chance = 0.9\n")
+           .text(),
+       {{"target-chance",
+         "[risk] target_chance: 150 is no chance in percent; the target lies above 0 and below 100 (90 for 90 %)"},
+        {"target-chance",
+         "scenario \"Sure\": [risk] target_chance: 100 is no chance in percent; the target lies above 0 and below "
+         "100 (90 for 90 %)"}}},
       // A control byte in a name, which the printer would take as a command.
       {Mira().name("\"Mi\\u0007ra\"").text(),
        {{"name-control",

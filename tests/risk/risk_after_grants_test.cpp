@@ -70,8 +70,8 @@ TEST(RiskAfterGrants, WithoutVolatilityTheDepositIsTheDeterministicReadingsOwn) 
     const DepositAnswer& d = risk.report.children[c].deposit;
     EXPECT_TRUE(d.reachable);
     EXPECT_EQ(d.per_year, *level.yearly);
-    EXPECT_EQ(d.window.from, level.window.from_year);
-    EXPECT_EQ(d.window.to, level.window.to_year);
+    EXPECT_EQ(d.window.from_year, level.window.from_year);
+    EXPECT_EQ(d.window.to_year, level.window.to_year);
     EXPECT_EQ(d.chance, 1.0);
   }
   // At the published price the deposit is larger.

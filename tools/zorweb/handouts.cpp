@@ -103,11 +103,11 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
 
   // The plans are read here, one after another (the workspace is not shared
   // between threads); the workers only make and write the PDFs.
-  std::vector<tools::ClientReportJob> jobs(families.size());
+  std::vector<app::ClientReportJob> jobs(families.size());
   std::set<std::string> taken;
   for (std::size_t i = 0; i < families.size(); ++i) {
     const workspace::Family& family = families[i];
-    tools::ClientReportJob& job = jobs[i];
+    app::ClientReportJob& job = jobs[i];
     job.shown = "family " + std::to_string(family.id) + " (" + family.name + ")";
     job.fallback_family_name = family.name;
     job.target = (fs::path(options.output) / (names[i] + ".pdf")).string();
@@ -117,7 +117,7 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
     }
     try {
       PlanDocument document =
-          web::checked_document(web::PlanJson::parse(store->current_plan(family.id).document), options.run.date)
+          web::checked_document(web::PlanJson::parse(store->current_plan(family.id).document), options.run.request.date)
               .document;
       // The cover names the family as the workspace does.
       document.client.family_name = family.name;
@@ -132,7 +132,7 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
   options.run.program = "zorweb";
   options.run.progress = "zorweb handouts";
   options.run.items = "families";
-  const std::size_t failed = tools::write_client_reports(jobs, options.run, err);
+  const std::size_t failed = app::write_client_reports(jobs, options.run, err);
   out << "zorweb: wrote " << families.size() - failed << " of " << families.size() << " handouts to "
       << terminal_text(options.output);
   if (failed > 0) out << "; " << failed << " failed";

@@ -2,14 +2,14 @@
 
 // zorweb handouts: every family's client report (or those named) from the
 // workspace, each as OUT/NAME.pdf after the family's name, written in
-// parallel by zorplan report's writer (zorplan/report_command.h).
+// parallel by the client report's writer (app/client_report_case.h).
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "workspace/workspace.h"
-#include "zorplan/report_command.h"
+#include "app/client_report_case.h"
 
 namespace zor::zorweb {
 
@@ -27,7 +27,7 @@ struct HandoutRequest {
   std::string workspace;              // the workspace's file or database address
   std::vector<std::string> families;  // numbers or names; none: every family
   std::string output;                 // the folder (made when missing)
-  tools::ClientReportRun run;         // the date, paper, planner, firm, workers
+  app::ClientReportRun run;           // the date, paper, planner, firm, workers
 };
 
 // Writes the handouts, the last line on `out` counting them; a family that

@@ -3,7 +3,6 @@
 // names in words.
 
 import { api } from './api.js';
-import { whole } from './format.js';
 
 let asked = null;
 
@@ -29,8 +28,9 @@ export function presetTitle(preset) {
 }
 
 export function presetText(preset) {
-  return `${presetTitle(preset)}: ${whole(preset.present_cost)} a year for ${preset.school_years} years, `
-    + `rising ${preset.yearly_growth_percent} % a year (${preset.academic_year})`;
+  const shown = preset.display;
+  return `${presetTitle(preset)}: ${shown.present_cost} a year for ${preset.school_years} years, `
+    + `rising ${shown.yearly_growth_percent} a year (${preset.academic_year})`;
 }
 
 // The child's costs from the preset, as a plan's preset fills them: one cost

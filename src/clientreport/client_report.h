@@ -12,6 +12,10 @@
 //   grants (planning/aid_estimate.h), labelled an estimate with what it
 //   rests on, beside a named college's own published net price; and where
 //   each named college's costs come from;
+// - the chances (risk/risk_report.h): the plan's and each scenario's chance
+//   of every school year paid over the market paths, and each child's extra
+//   deposit for the target chance, as `zorplan risk` (--scenario NAME) gives
+//   them with the plan's own risk settings (a plan with children);
 // - the exact report's pages as zorprint renders them: the report program
 //   run in memory on the plan encoded through the one encoder, so its
 //   bytes are those zorrep prints on the encoded files on that date.
@@ -58,6 +62,17 @@ struct ReportOptions {
   tools::Paper paper = tools::kLetter;
   // The worker's fonts; without them the report loads its own.
   ReportFonts* fonts = nullptr;
+  // The threads of each risk run (0: one per core, up to 8); the figures do
+  // not depend on it.
+  int risk_workers = 0;
+};
+
+// The plan's or a scenario's chance figures, as the chance page shows them.
+struct ReportChance {
+  std::string name;                // "Plan as written" or the scenario's
+  double family = 0;               // the chance of every child's every year paid
+  std::vector<double> children;    // each child's, in file order
+  std::vector<std::optional<double>> per_year;  // each child's extra deposit for the target (none: unreachable)
 };
 
 // A plan that cannot be made into a report: its errors (the report program
@@ -70,10 +85,11 @@ class ClientReportError : public std::runtime_error {
 struct ClientReport {
   std::string pdf;            // the PDF's bytes
   std::string family_name;    // as the cover shows it
-  int typeset_pages = 0;      // the cover, summary and scenario pages
+  int typeset_pages = 0;      // the cover, summary, scenario and chance pages
   int exact_pages = 0;        // the exact report's pages after them
   std::string printer_bytes;  // the exact report as the report program printed it
   std::vector<std::string> warnings;  // the plan's warnings (planning/plan_checks.h), in plain words
+  std::vector<ReportChance> chances;  // the plan as written first, then each scenario
 };
 
 // Throws ClientReportError, or std::runtime_error when a font is missing.
