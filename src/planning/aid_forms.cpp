@@ -146,6 +146,7 @@ Json aid_json_value(const AfterGrants& reading) {
   out["income_growth_percent"] = number_value(e.income_growth_percent);
   out["rounds"] = reading.rounds;
   out["settled"] = reading.settled;
+  out["display"] = {{"income_growth_percent", percent_text(e.income_growth_percent)}};
   out["children"] = Json::array();
   for (std::size_t c = 0; c < e.children.size(); ++c) {
     const ChildAid& child = e.children[c];
@@ -163,11 +164,19 @@ Json aid_json_value(const AfterGrants& reading) {
                             {"sai", y.sai.sai},
                             {"pell", y.pell.award},
                             {"pell_basis", aid::pell_basis_text(y.pell.basis)},
-                            {"need", number_value(y.need)}});
+                            {"need", number_value(y.need)},
+                            {"display",
+                             {{"cost", whole_units(y.cost)},
+                              {"sai", whole_units(static_cast<double>(y.sai.sai))},
+                              {"pell", whole_units(static_cast<double>(y.pell.award))},
+                              {"need", whole_units(y.need)}}}});
     }
     j["total_pell"] = number_value(child.total_pell);
     j["total_need"] = number_value(child.total_need);
     j["total_pell_after_grants"] = number_value(reading.estimate.children[c].total_pell);
+    j["display"] = {{"total_pell", whole_units(child.total_pell)},
+                    {"total_need", whole_units(child.total_need)},
+                    {"total_pell_after_grants", whole_units(reading.estimate.children[c].total_pell)}};
     if (const std::optional<CollegeNetPrice>& n = child.college) {
       j["college"] = {{"unit_id", n->unit_id},
                       {"name", n->name},
@@ -176,7 +185,11 @@ Json aid_json_value(const AfterGrants& reading) {
                       {"published_year", academic_year_text(kCollegeNetPriceYear)},
                       {"rise_percent", number_value(n->rise_percent)},
                       {"grown_to", academic_year_text(n->academic_year)},
-                      {"net_price", number_value(n->grown)}};
+                      {"net_price", number_value(n->grown)},
+                      {"display",
+                       {{"published_net_price", whole_units(static_cast<double>(n->published))},
+                        {"rise_percent", percent_text(n->rise_percent)},
+                        {"net_price", whole_units(n->grown)}}}};
     }
     const std::size_t at = static_cast<std::size_t>(child.child - 1);
     if (at < reading.summary.children.size()) {
@@ -189,7 +202,8 @@ Json aid_json_value(const AfterGrants& reading) {
   for (const ChildAid& child : reading.estimate.children) pell += child.total_pell;
   out["family"] = {{"total_pell_after_grants", number_value(pell)},
                    {"one_sum_now", deposit_json(reading.summary.family.one_sum_now)},
-                   {"level_deposit", deposit_json(reading.summary.family.level)}};
+                   {"level_deposit", deposit_json(reading.summary.family.level)},
+                   {"display", {{"total_pell_after_grants", whole_units(pell)}}}};
   return out;
 }
 

@@ -1029,21 +1029,17 @@ class WebServer::Impl {
 
   // The named colleges a child's costs may come from, and the plan's aid.
   void colleges(const httplib::Request& req, httplib::Response& res) {
-    const QueryParameters parameters = query_of(req);
-    answer_planning_json(res, colleges_answer(parameters, date_of(parameters).value_or(today())));
-  }
-  static std::string aid_of(const CheckedDocument& plan, const app::SummaryRequest& request) {
-    return aid_answer(plan, request.date);
+    answer_planning_json(res, colleges_answer(query_of(req), today()));
   }
   void family_aid(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"revision", "date"});
-    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::summary_request), aid_of));
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::plan_aid_request), aid_answer));
   }
   void plan_aid(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, body_answer(req, request_of(parameters, app::summary_request), aid_of));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::plan_aid_request), aid_answer));
   }
 
   // The school-type presets a child's costs may come from.

@@ -135,7 +135,7 @@ test('the college search is a combobox worked with the keyboard, and the college
     // The costs of Springfield College (2021-22) grown to the date, for
     // in-state tuition and on-campus room and board, as the server works
     // them out.
-    const college = (await server.api('GET', '/api/colleges?q=springfield%20college%2C%20ma')).body.colleges
+    const college = (await server.api('GET', '/api/colleges?text=springfield%20college%2C%20ma')).body.colleges
       .find((c) => c.name === 'Springfield College');
     const choice = (await server.api('GET', `/api/colleges?id=${college.unit_id}`)).body.colleges[0].choices
       .find((c) => c.college_residency === 'in_state' && c.college_housing === 'on_campus');

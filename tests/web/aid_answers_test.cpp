@@ -7,12 +7,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "api_calls.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
 
 namespace zortest {
 namespace {
+
+// A whole amount as a person reads it: rounded, thousands set off by
+// commas ("12,345"); with its sign for a difference ("+1,899", "0").
+std::string thousands(double value) {
+  const long long whole = std::llround(value);
+  std::string digits = std::to_string(whole < 0 ? -whole : whole);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return (whole < 0 ? "-" : "") + digits;
+}
+std::string planning_difference(double value, double base) {
+  const std::string text = thousands(value - base);
+  return value - base > 0 ? "+" + text : text;
+}
 
 const char* const kWithFinances = R"([family]
 inflation_rate = 4
@@ -80,17 +96,17 @@ class AidAnswersTest : public ::testing::Test {
 TEST_F(AidAnswersTest, TheCollegeSearchFindsByPartOfANameAndAState) {
   // 5 names or cities holding "springfield" are in Massachusetts (counted
   // in the CSV by hand).
-  const Answer ma = get("/api/colleges?q=springfield%2C%20MA");
+  const Answer ma = get("/api/colleges?text=springfield%2C%20MA");
   ASSERT_EQ(ma.status, 200) << ma.shown();
   EXPECT_EQ(ma.body["count"], 5);
   ASSERT_EQ(ma.body["colleges"].size(), 5u);
   for (const Json& c : ma.body["colleges"]) EXPECT_EQ(c["state"], "MA") << c.dump();
   // Many found: the count says how many, the list keeps to its bound.
-  const Answer many = get("/api/colleges?q=university");
+  const Answer many = get("/api/colleges?text=university");
   ASSERT_EQ(many.status, 200) << many.shown();
   EXPECT_GT(many.body["count"].get<int>(), 12);
   EXPECT_EQ(many.body["colleges"].size(), 12u);
-  EXPECT_EQ(get("/api/colleges?q=no%20such%20college").body["count"], 0);
+  EXPECT_EQ(get("/api/colleges?text=no%20such%20college").body["count"], 0);
 }
 
 TEST_F(AidAnswersTest, ACollegeByItsIdGivesItsCostsForEachChoice) {
@@ -110,10 +126,23 @@ TEST_F(AidAnswersTest, ACollegeByItsIdGivesItsCostsForEachChoice) {
   EXPECT_EQ(michigan["choices"][2]["college_residency"], "out_of_state");
   EXPECT_EQ(michigan["choices"][2]["present_cost"], 75265);
   EXPECT_EQ(michigan["choices"][2]["rise_percent"], 3);
+  // Each figure in words beside it, as the page shows it.
+  EXPECT_EQ(michigan["choices"][2]["display"]["present_cost"], "75,265");
+  EXPECT_EQ(michigan["choices"][2]["display"]["rise_percent"], "3 %");
+  EXPECT_EQ(michigan["display"]["tuition_in_state"], "16,178");
+  // The same answer as zorplan colleges --id gives on that date.
+  const ProcessResult cli =
+      run_tool("zorplan", {"colleges", "--id", "170976", "--date", "2026-03-05", "--format", "json"});
+  ASSERT_EQ(cli.exit_status, 0) << cli.err;
+  EXPECT_EQ(one.bytes, cli.out);
   // Harvard gives no off-campus room and board: two choices.
   EXPECT_EQ(get("/api/colleges?id=166027").body["colleges"][0]["choices"].size(), 2u);
-  EXPECT_EQ(error_of(get("/api/colleges")), "q: give q (part of a name or city, or a state's code) or id (a College Scorecard id)");
-  EXPECT_EQ(error_of(get("/api/colleges?q=a&sort=name")), "sort: unknown parameter");
+  EXPECT_EQ(error_of(get("/api/colleges")), "text: give text (part of a name or city, or a state's code) or id (a College Scorecard id)");
+  EXPECT_EQ(error_of(get("/api/colleges?text=a&id=170976")),
+            "id: expected a College Scorecard id without a text to search, not both");
+  EXPECT_EQ(error_of(get("/api/colleges?id=170976&date=2026-02-30")),
+            "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\"");
+  EXPECT_EQ(error_of(get("/api/colleges?text=a&sort=name")), "sort: unknown parameter");
 }
 
 TEST_F(AidAnswersTest, ThePlansAidIsZorplansReadingWithTheOwnerScenario) {
@@ -135,6 +164,19 @@ TEST_F(AidAnswersTest, ThePlansAidIsZorplansReadingWithTheOwnerScenario) {
   // Her 12,500 in her own name counts at 20 %, held by the parents at
   // most 5.64 %: the parents' account brings more Pell Grant.
   EXPECT_GT(ines["total_pell"].get<double>(), ines["total_pell_as_written"].get<double>());
+
+  // zorplan aid of the same plan gives the same answer, word for word.
+  const std::string file = dir.file("aid-plan.toml");
+  put_file(file, plan_text(""));
+  const ProcessResult cli = run_tool("zorplan", {"aid", file, "--date", "2026-03-05", "--format", "json"});
+  ASSERT_EQ(cli.exit_status, 0) << cli.err;
+  EXPECT_EQ(aid.bytes, cli.out);
+  // Each figure in words: 4,859 - 2,960 more Pell Grant held by the parents.
+  EXPECT_EQ(ines["display"]["difference"],
+            planning_difference(ines["total_pell"].get<double>(), ines["total_pell_as_written"].get<double>()));
+  const Json& first_year = aid.body["after_expected_grants"]["children"][0]["years"][0];
+  EXPECT_EQ(first_year["display"]["sai"], thousands(first_year["sai"].get<double>()));
+  EXPECT_EQ(first_year["display"]["pell"], thousands(first_year["pell"].get<double>()));
 
   // A stored family gives the same; a plan without finances says so.
   httplib::MultipartFormDataItems items{{"files", plan_text(""), "plan.toml", "application/toml"},

@@ -77,7 +77,7 @@ export function collegeCombobox({ label, help, onChoose, disabled = false }) {
       return;
     }
     try {
-      const answer = await api('GET', '/api/colleges', { query: { q: text } });
+      const answer = await api('GET', '/api/colleges', { query: { text } });
       if (mine !== asked) return;
       found = answer.colleges;
       clear(list).append(...found.map((college, i) => h('li', {
