@@ -8,7 +8,6 @@ import { h, announce } from './dom.js';
 import { getAt } from './paths.js';
 import { numberField, choiceButtons } from './fields.js';
 import { collegeCombobox, collegeText } from './college-search.js';
-import { whole } from './format.js';
 import { fillCosts } from './presets.js';
 
 export function financesSection(editor, rerenderAll) {
@@ -49,9 +48,9 @@ export function financesSection(editor, rerenderAll) {
 // What a named college's costs come to for the child's choices, in words.
 function choiceText(college, choice) {
   if (!choice) return `${college.name} gives no figures for these choices.`;
-  const to = `${choice.academic_year}-${String((choice.academic_year + 1) % 100).padStart(2, '0')}`;
-  return `Its published costs of ${choice.grown_from} (tuition, room and board, books) grown ${choice.rise_percent} % a `
-    + `year, the rise of ${choice.school_type} schools, to ${to}: ${whole(choice.present_cost)} a school year for `
+  const d = choice.display;
+  return `Its published costs of ${choice.grown_from} (tuition, room and board, books) grown ${d.rise_percent} a `
+    + `year, the rise of ${choice.school_type} schools, to ${d.academic_year}: ${d.present_cost} a school year for `
     + `${choice.school_years} years. They fill the cost groups below.`;
 }
 
@@ -79,7 +78,7 @@ export function childAidFieldset(editor, index, base, rerender) {
       if (fill && choice) {
         fillCosts(child, choice.present_cost, choice.school_years, choice.rise_percent);
         editor.touch();
-        announce(`Costs filled from ${college.name}: ${whole(choice.present_cost)} a school year`);
+        announce(`Costs filled from ${college.name}: ${choice.display.present_cost} a school year`);
         rerender({ focus: `[data-path="${base}.college"] input` });
       }
     } catch (e) {

@@ -7,14 +7,13 @@
 // handout show the same.
 
 import { h, scrollFrame } from './dom.js';
-import { whole, years } from './format.js';
 
 function depositText(d) {
   if (!d) return '–';
   if (d.impossible) return `none can: ${d.impossible}`;
-  if (typeof d.yearly !== 'number') return `more than ${whole(d.more_than)}`;
+  if (typeof d.yearly !== 'number') return `more than ${d.display.more_than}`;
   if (d.yearly === 0) return 'nothing: no shortfall with the grants';
-  return d.deposits === 1 ? `${whole(d.yearly)} in ${d.from_year}` : `${whole(d.yearly)} a year ${years(d.from_year, d.to_year)}`;
+  return d.deposits === 1 ? `${d.display.yearly} in ${d.display.years}` : `${d.display.yearly} a year ${d.display.years}`;
 }
 
 function ownerWords(owner) {
@@ -23,7 +22,7 @@ function ownerWords(owner) {
 
 export function restsOnText(reading) {
   return `An estimate, not an award: the ${reading.award_year} award year\u2019s tables for every year (formula A, a `
-    + `dependent student); the incomes of the last tax year growing ${reading.income_growth_percent} % a year to each `
+    + `dependent student); the incomes of the last tax year growing ${reading.display.income_growth_percent} a year to each `
     + 'school year\u2019s prior-prior year; the accounts\u2019 balances at the start of each year as the plan projects '
     + 'them; the Pell Grant of a full-time year at the year\u2019s cost. Colleges\u2019 own grants, loans and tax '
     + 'credits are not counted.';
@@ -31,8 +30,8 @@ export function restsOnText(reading) {
 
 function collegeText(c) {
   const band = c.income_band ? `for incomes ${c.income_band}` : 'over every income';
-  return `${c.name}\u2019s own published average net price ${band}, ${whole(c.published_net_price)} in `
-    + `${c.published_year}, grown ${c.rise_percent} % a year to ${c.grown_to}: ${whole(c.net_price)} a year `
+  return `${c.name}\u2019s own published average net price ${band}, ${c.display.published_net_price} in `
+    + `${c.published_year}, grown ${c.display.rise_percent} a year to ${c.grown_to}: ${c.display.net_price} a year `
     + '(a second estimate, made apart from the plan\u2019s).';
 }
 
@@ -60,28 +59,28 @@ export function aidContent(answer, { names, atPrice = () => null, level = 3, idP
             h('tbody', {}, child.years.map((y) => h('tr', {},
               h('th', { scope: 'row' }, String(y.year)),
               h('td', {}, String(y.tax_year)),
-              h('td', {}, whole(y.cost)),
-              h('td', {}, whole(y.sai)),
-              h('td', {}, whole(y.pell)),
-              h('td', {}, whole(y.need))))),
+              h('td', {}, y.display.cost),
+              h('td', {}, y.display.sai),
+              h('td', {}, y.display.pell),
+              h('td', {}, y.display.need)))),
             h('tfoot', {}, h('tr', {},
               h('th', { scope: 'row' }, 'In all'), h('td', {}), h('td', {}), h('td', {}),
-              h('td', {}, whole(child.total_pell)), h('td', {}, whole(child.total_need)))))),
+              h('td', {}, child.display.total_pell), h('td', {}, child.display.total_need))))),
         h('dl', { class: 'facts aid-facts' },
           h('dt', {}, 'After expected grants'),
           h('dd', { dataset: { figure: 'after-grants' } }, depositText(child.level_deposit)),
           published ? [h('dt', {}, 'At the published price'), h('dd', {}, depositText(published))] : null,
           h('dt', {}, 'Pell Grants with the deposits found'),
-          h('dd', {}, whole(child.total_pell_after_grants)),
+          h('dd', {}, child.display.total_pell_after_grants),
           other ? [
             h('dt', {}, `Held ${other.student_account_owner === 'parent' ? 'by the parents' : 'in the student\u2019s name'} instead`),
             h('dd', { dataset: { figure: 'owner-scenario' } },
-              `Pell Grants ${whole(other.total_pell)} in all (${other.total_pell >= other.total_pell_as_written ? '+' : ''}`
-              + `${whole(other.total_pell - other.total_pell_as_written)}); ${depositText(other.level_deposit)}`)] : null),
+              `Pell Grants ${other.display.total_pell} in all (${other.display.difference}); `
+              + depositText(other.level_deposit))] : null),
         child.college ? h('p', { class: 'figure-note aid-college' }, collegeText(child.college)) : null);
     }),
     reading.children.length > 1 ? h('p', { class: 'figure-note' },
-      `The family: ${whole(reading.family.total_pell_after_grants)} in Pell Grants expected in all; `
+      `The family: ${reading.family.display.total_pell_after_grants} in Pell Grants expected in all; `
       + `${depositText(reading.family.level_deposit)} after them.`) : null,
     reading.settled ? null : h('p', { class: 'notice' }, 'The grants still changed in the last estimate: the deposits may be a little low.'),
   ];

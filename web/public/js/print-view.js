@@ -9,7 +9,7 @@
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, scrollFrame } from './dom.js';
 import { refusalNotice } from './report.js';
-import { whole, years } from './format.js';
+import { years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart, scenarioChart, pictureOf } from './charts.js';
 import { compareTable, scenarioRows } from './scenarios.js';
 import { chanceCells, chancesBasis } from './chances.js';
@@ -168,7 +168,7 @@ function collegesSection(plan, colleges) {
     const housing = child.college_housing === 'off_campus' ? 'off_campus' : 'on_campus';
     const choice = college.choices.find((c) => c.college_residency === residency && c.college_housing === housing);
     return `${college.name} (${college.city}, ${college.state})`
-      + (choice ? `: ${whole(choice.present_cost)} a school year in today’s money, rising ${choice.rise_percent} % `
+      + (choice ? `: ${choice.display.present_cost} a school year in today’s money, rising ${choice.display.rise_percent} `
         + `a year (${choice.school_type})` : '');
   };
   return h('section', { class: 'handout-section', 'aria-labelledby': 'handout-colleges' },
