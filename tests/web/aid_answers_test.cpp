@@ -192,5 +192,18 @@ TEST_F(AidAnswersTest, ThePlansAidIsZorplansReadingWithTheOwnerScenario) {
   EXPECT_EQ(none.body, Json({{"finances", false}}));
 }
 
+TEST_F(AidAnswersTest, TheRiskAfterTheGrantsIsZorplansThroughTheRiskUseCase) {
+  const Answer risk = post_toml("/api/risk?date=2026-03-05&paths=200&seed=3", plan_text(""));
+  ASSERT_EQ(risk.status, 200) << risk.shown();
+  ASSERT_TRUE(risk.body.contains("after_expected_grants"));
+  EXPECT_TRUE(risk.body["after_expected_grants"]["estimate"].get<bool>());
+  const std::string file = dir.file("risk-plan.toml");
+  put_file(file, plan_text(""));
+  const ProcessResult cli = run_tool("zorplan", {"risk", file, "--date", "2026-03-05", "--paths", "200", "--seed", "3",
+                                                 "--format", "json"});
+  ASSERT_EQ(cli.exit_status, 0) << cli.err;
+  EXPECT_EQ(risk.body, Json::parse(cli.out));
+}
+
 }  // namespace
 }  // namespace zortest
