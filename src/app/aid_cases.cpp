@@ -206,7 +206,7 @@ Json choice_json(const CollegeChoiceCost& choice) {
             {"academic_year", planning::academic_year_text(cost.academic_year)}}}};
 }
 
-// Asked by id, with its costs for each choice.
+// A college's figures with their texts; asked by id, its costs for each choice too.
 Json college_json(const FoundCollege& found, bool by_id) {
   const aid::College& c = *found.college;
   Json bands = Json::array();

@@ -19,8 +19,6 @@ let browser;
 before(async () => { browser = await h.launchBrowser(); });
 after(async () => { await browser.close(); });
 
-const whole = (n) => new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 }).format(Math.round(n));
-
 // Waits until the Aid section shows the answer to its newest request.
 async function aidAnswered(page, after = 0) {
   await page.waitForFunction((last) => {
@@ -62,8 +60,9 @@ test('the finances give each school year\'s SAI, Pell Grant and need, as zorplan
       const name = plan.children[child.child - 1].name;
       const table = aid.getByRole('table', { name: `${name}: each school year\u2019s Student Aid Index, Pell Grant and need` });
       const rows = await table.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.children].map((c) => c.textContent)));
-      assert.deepEqual(rows, child.years.map((y) => [String(y.year), String(y.tax_year), whole(y.cost), whole(y.sai),
-        whole(y.pell), whole(y.need)]), name);
+      // The page shows the answer's own texts of the figures.
+      assert.deepEqual(rows, child.years.map((y) => [String(y.year), String(y.tax_year), y.display.cost, y.display.sai,
+        y.display.pell, y.display.need]), name);
     }
     // Some year brings a Pell Grant at this income.
     assert.ok(reading.children.some((c) => c.total_pell > 0));
