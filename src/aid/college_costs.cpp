@@ -45,6 +45,7 @@ std::vector<College> read_scorecard(std::string_view csv_text, const std::string
     c.city = row[column("CITY")];
     c.state = row[column("STABBR")];
     c.control = static_cast<int>(money("CONTROL").value_or(0));
+    c.predominant_degree = static_cast<int>(money("PREDDEG").value_or(0));
     c.tuition_in_state = money("TUITIONFEE_IN");
     c.tuition_out_of_state = money("TUITIONFEE_OUT");
     c.room_board_on_campus = money("ROOMBOARD_ON");
@@ -80,10 +81,22 @@ std::vector<const College*> find_colleges(std::string_view text, const std::vect
     }
     if (!out.empty()) return out;
   }
-  for (const College& c : colleges) {
-    if (lower(c.name).find(wanted) != std::string::npos || lower(c.city).find(wanted) != std::string::npos) {
-      out.push_back(&c);
+  const auto holds = [](const College& c, const std::string& part) {
+    return lower(c.name).find(part) != std::string::npos || lower(c.city).find(part) != std::string::npos;
+  };
+  // "name, ST" or "name ST": the rest of the text in that state.
+  const std::size_t cut = wanted.find_last_of(" ,");
+  if (cut != std::string::npos && cut > 0 && wanted.size() - cut == 3) {
+    const std::string state = wanted.substr(cut + 1);
+    std::string rest = wanted.substr(0, cut);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == ',')) rest.pop_back();
+    for (const College& c : colleges) {
+      if (!rest.empty() && lower(c.state) == state && holds(c, rest)) out.push_back(&c);
     }
+    if (!out.empty()) return out;
+  }
+  for (const College& c : colleges) {
+    if (holds(c, wanted)) out.push_back(&c);
   }
   return out;
 }

@@ -25,6 +25,7 @@ struct College {
   std::string city;
   std::string state;
   int control = 0;  // 1 public, 2 private nonprofit, 3 private for-profit
+  int predominant_degree = 0;  // 2 associate's, 3 bachelor's
   std::optional<Dollars> tuition_in_state;
   std::optional<Dollars> tuition_out_of_state;
   std::optional<Dollars> room_board_on_campus;
@@ -46,6 +47,9 @@ std::vector<College> read_scorecard(std::string_view csv_text, const std::string
 
 // The institutions of the state where the text is a state's two-letter
 // code, else those whose name or city holds the text (letter case aside).
+// A text that ends in a state's code after a blank or a comma
+// ("springfield, IL", "state university oh") finds those of the rest that
+// are in that state.
 std::vector<const College*> find_colleges(std::string_view text, const std::vector<College>& colleges);
 
 }  // namespace zor::aid

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "input/input_files.h"
 #include "risk/deposit_fans.h"
+#include "planning/named_colleges.h"
 #include "risk/risk_settings.h"
 
 namespace zor::app {
@@ -48,12 +49,13 @@ RiskRun risk_run(const PlanDocument& document, const Plan& checked, const RiskRe
       if (s.name == *request.scenario && s.risk.target_chance) target_table = "[scenarios.risk]";
     }
     scenario = risk::scenario_document(document, *request.scenario);
-    run.plan = resolve_plan(scenario, request.date);
+    run.plan = resolve_plan(planning::with_named_colleges(scenario, request.date), request.date);
     run.scenario = request.scenario;
   }
   const PlanDocument& runs = request.scenario ? scenario : document;
   risk::RiskSettings& settings = run.settings;
   settings = risk::risk_settings_of(runs);
+  run.finances = planning::aid_finances(runs);
   if (const std::optional<double> chance = runs.risk.target_chance;
       chance && *chance > 0 && *chance < 1 && !request.target) {
     std::ostringstream warning;
@@ -77,13 +79,21 @@ RiskRun risk_run(const PlanDocument& document, const Plan& checked, const RiskRe
   return run;
 }
 
-std::string RiskAnswer::json() const { return risk::risk_json(report); }
-std::string RiskAnswer::text(const std::string& plan_name) const { return risk::risk_text(report, plan_name); }
+std::string RiskAnswer::json() const {
+  return after_grants ? risk::risk_json_with_aid(report, *after_grants) : risk::risk_json(report);
+}
+std::string RiskAnswer::text(const std::string& plan_name) const {
+  return after_grants ? risk::risk_text_with_aid(report, *after_grants, plan_name) : risk::risk_text(report, plan_name);
+}
 
 RiskAnswer risk(const RiskRun& run, const CalendarDate& date) {
-  RiskAnswer answer{risk::run_risk(run.plan, date, run.settings)};
+  RiskAnswer answer{risk::run_risk(run.plan, date, run.settings), std::nullopt};
   answer.report.scenario = run.scenario;
   if (run.with_deposits) risk::add_fans_with_deposits(answer.report, run.plan, run.settings);
+  if (run.finances) {
+    answer.after_grants = risk::run_risk_after_grants(*run.finances, run.plan, date, run.settings);
+    answer.after_grants->report.scenario = run.scenario;
+  }
   return answer;
 }
 

@@ -15,7 +15,9 @@
 #include "base/calendar_date.h"
 #include "input/plan.h"
 #include "planfile/plan_document.h"
+#include "planning/aid_estimate.h"
 #include "risk/market_paths.h"
+#include "risk/risk_after_grants.h"
 #include "risk/risk_report.h"
 
 namespace zor::app {
@@ -53,6 +55,9 @@ struct RiskRun {
   std::optional<std::string> scenario;
   risk::RiskSettings settings;
   bool with_deposits = false;
+  // The family's finances of the document that runs, when it gives them:
+  // the same paths are run again after the expected grants.
+  std::optional<planning::AidFinances> finances;
   // The plan's own paths when it asks for more than the front end allows
   // (and the request gives none): the run takes the bound.
   std::optional<std::uint64_t> paths_capped;
@@ -71,6 +76,10 @@ RiskRun risk_run(const PlanDocument& document, const Plan& checked, const RiskRe
 
 struct RiskAnswer {
   risk::RiskReport report;
+  // With the family's finances, the same paths after the expected grants
+  // (an estimate): its text follows the report's, its JSON stands under
+  // "after_expected_grants".
+  std::optional<risk::AfterGrantsRisk> after_grants;
 
   std::string json() const;
   // The text names the plan as `plan_name`.

@@ -14,7 +14,9 @@
 #include "driver/report_in_memory.h"
 #include "model/choices.h"
 #include "pages/printed_pages.h"
+#include "planning/aid_estimate.h"
 #include "planning/compare.h"
+#include "planning/named_colleges.h"
 #include "planning/number_forms.h"
 #include "planning/plan_checks.h"
 #include "planning/summary_forms.h"
@@ -518,6 +520,104 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
   t.end_page();
 }
 
+// Where each named college's costs come from, as the plan's cost groups
+// hold them.
+void college_notes(Typesetter& t, const PlanDocument& document, const CalendarDate& date) {
+  bool any = false;
+  for (std::size_t c = 0; c < document.children.size(); ++c) {
+    const std::optional<planning::CollegeChoice> choice = planning::college_choice(document.children[c]);
+    if (!choice) continue;
+    const planning::NamedCollegeCost cost = planning::named_college_cost(*choice, c, date);
+    if (!any) t.heading("Named colleges", 12);
+    any = true;
+    const std::string name =
+        document.children[c].name.empty() ? "Child " + std::to_string(c + 1) : planning::utf8_of_bytes(document.children[c].name);
+    t.paragraph(escaped(name + ": " + cost.college->name + ", " + cost.college->city + ", " + cost.college->state +
+                        " (College Scorecard " + cost.college->unit_id + "), " +
+                        (cost.out_of_state ? "out-of-state" : "in-state") + " tuition, room and board " +
+                        (cost.off_campus ? "off" : "on") + " campus. Tuition " + whole_units(cost.tuition) +
+                        " + room and board " + whole_units(cost.room_board) + " + books " + whole_units(cost.books) +
+                        " of " + planning::academic_year_text(planning::kCollegeCostsYear) + ", grown " +
+                        planning::percent_text(cost.school_type->yearly_growth_percent) + " a year (the rise of " +
+                        cost.school_type->name + " schools) to " + planning::academic_year_text(cost.academic_year) + ": " +
+                        whole_units(cost.present_cost) + " a school year in today's money, for " +
+                        std::to_string(cost.school_years) + " years."));
+  }
+}
+
+// The page after the expected grants: an estimate, with what it rests on.
+void aid_pages(Typesetter& t, const PlanDocument& document, const Plan& plan, const FamilySummary& at_price,
+               const CalendarDate& date) {
+  const std::optional<planning::AidFinances> finances = planning::aid_finances(document);
+  const bool colleges = std::any_of(document.children.begin(), document.children.end(),
+                                    [](const PlanDocumentChild& c) { return c.college.has_value(); });
+  if (!finances && !colleges) return;
+  t.heading(finances ? "After expected grants (an estimate)" : "School costs", 16);
+  if (finances) {
+    const planning::AfterGrants aid = planning::after_expected_grants(*finances, plan, date, planning::saving_years(document));
+    const planning::AidEstimate& e = aid.as_written;
+    t.paragraph(escaped("An estimate, not an award. Each school year's federal Student Aid Index and Pell Grant "
+                        "are worked out with the " + e.award_year +
+                        " award year's tables for every year (formula A, a dependent student), from the family's "
+                        "incomes of the last tax year growing " + planning::percent_text(e.income_growth_percent) +
+                        " a year to the school year's prior-prior year, and the accounts' balances at the start of "
+                        "each year as the plan projects them. The Pell Grant is that of a full-time year at the "
+                        "year's cost. Colleges' own grants, loans and tax credits are not counted. The need is the "
+                        "cost less the SAI."),
+                kBodySize, 10);
+    const double w = t.width();
+    const std::vector<Column> columns = {{"School year", w * 0.16}, {"Tax year", w * 0.14, true},
+                                         {"Cost", w * 0.18, true},     {"SAI", w * 0.16, true},
+                                         {"Pell Grant", w * 0.16, true}, {"Need", w * 0.20, true}};
+    for (std::size_t c = 0; c < e.children.size(); ++c) {
+      const planning::ChildAid& child = e.children[c];
+      const std::string name =
+          child.name.empty() ? "Child " + std::to_string(child.child) : planning::utf8_of_bytes(child.name);
+      t.heading(name + (child.owner == planning::AccountOwner::parent
+                            ? ": the student account held by the parents"
+                            : ": the student account in the student's name"),
+                12);
+      if (child.years.empty()) {
+        t.paragraph("No school costs to pay.");
+        continue;
+      }
+      std::vector<Row> rows;
+      for (const planning::AidYear& y : child.years) {
+        rows.push_back({{std::to_string(y.calendar_year), std::to_string(y.tax_year), whole_units(y.cost),
+                         whole_units(static_cast<double>(y.sai.sai)), whole_units(static_cast<double>(y.pell.award)),
+                         whole_units(y.need)}});
+      }
+      rows.push_back({{"Total", "", "", "", whole_units(child.total_pell), whole_units(child.total_need)}, true});
+      t.table(columns, rows);
+      std::string words;
+      const std::size_t at = static_cast<std::size_t>(child.child - 1);
+      if (at < aid.summary.children.size() && at < at_price.children.size()) {
+        const ClosingDeposit& after = aid.summary.children[at].figures.level;
+        const ClosingDeposit& before = at_price.children[at].figures.level;
+        if (after.yearly && before.yearly) {
+          words = "With the expected Pell Grants " + whole_units(*after.yearly) +
+                  " a year is needed where the published price needs " + whole_units(*before.yearly) + ". ";
+        }
+      }
+      if (child.college) {
+        const planning::CollegeNetPrice& n = *child.college;
+        words += n.name + "'s own published average net price " +
+                 (n.band.empty() ? std::string("over every income") : "for incomes " + n.band) + ", " +
+                 whole_units(static_cast<double>(n.published)) + " in " + planning::academic_year_text(planning::kCollegeNetPriceYear) +
+                 ", grown " + planning::percent_text(n.rise_percent) + " a year to " + planning::academic_year_text(n.academic_year) + ", is " +
+                 whole_units(n.grown) + " a year: a second estimate, made apart from this one.";
+      }
+      if (!words.empty()) t.paragraph(escaped(words), kBodySize, 8);
+    }
+    if (!aid.settled) {
+      t.paragraph(escaped("The grants still changed in the last of the estimates: the deposits may be a little low."),
+                  9, 6, 0, true);
+    }
+  }
+  college_notes(t, document, date);
+  t.end_page();
+}
+
 // A target chance as it was set: 0.9 reads 90 %, 0.855 reads 85.5 %.
 std::string target_words(double target) {
   char text[32];
@@ -634,7 +734,7 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
                                      : risk::scenario_document(document, document.scenarios[i - 1].name);
         risk::RiskSettings settings = risk::risk_settings_of(run);
         settings.workers = options.risk_workers;
-        ScenarioChance chance{risk::run_risk(resolve_plan(run, options.date), options.date, settings)};
+        ScenarioChance chance{risk::run_risk(resolve_plan(planning::with_named_colleges(run, options.date), options.date), options.date, settings)};
         ReportChance& figures = out.chances.emplace_back();
         figures.name = comparison.rows[i].name;
         figures.family = chance.report.family.chance;
@@ -683,6 +783,7 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
       summary_pages(t, comparison.rows.front().summary);
       scenario_pages(t, comparison);
       if (!chances.empty()) chance_pages(t, comparison, chances);
+      aid_pages(t, document, checked.plan, comparison.rows.front().summary, options.date);
       out.typeset_pages = t.pages();
     }
     tools::PrinterPageArtist artist(cr, options.paper);

@@ -8,6 +8,10 @@
 // - the family summary (planning/family_summary.h) as tables to read;
 // - the scenario table (planning/compare.h): the plan as written and each
 //   of its scenarios, with the difference to the plan;
+// - for a plan with the family's finances, the reading after the expected
+//   grants (planning/aid_estimate.h), labelled an estimate with what it
+//   rests on, beside a named college's own published net price; and where
+//   each named college's costs come from;
 // - the chances (risk/risk_report.h): the plan's and each scenario's chance
 //   of every school year paid over the market paths, and each child's extra
 //   deposit for the target chance, as `zorplan risk` (--scenario NAME) gives

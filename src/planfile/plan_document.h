@@ -170,10 +170,20 @@ struct PlanDocumentChild {
   // "parent" (an education savings account of the parents, their asset).
   // Left out: the student.
   std::optional<std::string> student_account_owner;
+  // A named college: the College Scorecard's unit id of the institution
+  // (zorplan colleges finds it), whose published costs fill the cost
+  // groups; whether the child pays in- or out-of-state tuition and lives on
+  // or off campus (left out: in-state, on campus).
+  std::optional<std::string> college;
+  std::optional<std::string> college_residency;
+  std::optional<std::string> college_housing;
 };
 
 // The words student_account_owner takes.
 inline constexpr const char* kAccountOwners[] = {"student", "parent"};
+// The words of a named college's choices.
+inline constexpr const char* kCollegeResidencies[] = {"in_state", "out_of_state"};
+inline constexpr const char* kCollegeHousings[] = {"on_campus", "off_campus"};
 
 // [family.finances]: what the federal Student Aid Index is worked from, as
 // the family knows it today: the figures of the last tax year (the year

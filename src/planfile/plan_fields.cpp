@@ -119,6 +119,17 @@ const std::vector<Field<PlanDocumentChild>>& child_fields() {
        "account, the student's asset) or \"parent\" (the parents' education savings\n"
        "account, their asset); left out: the student.",
        0, kAccountOwners},
+      {"college", FieldKind::text, &C::college,
+       "A named college: its College Scorecard id (zorplan colleges TEXT finds it);\n"
+       "its published costs, grown to today, fill the cost groups."},
+      {"college_residency", FieldKind::word, &C::college_residency,
+       "The named college's tuition: \"in_state\" or \"out_of_state\"; left out:\n"
+       "in-state.",
+       0, kCollegeResidencies},
+      {"college_housing", FieldKind::word, &C::college_housing,
+       "The named college's room and board: \"on_campus\" or \"off_campus\"; left\n"
+       "out: on campus.",
+       0, kCollegeHousings},
   };
   return fields;
 }

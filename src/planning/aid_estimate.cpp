@@ -31,6 +31,7 @@ std::optional<AidFinances> aid_finances(const PlanDocument& document) {
   for (const PlanDocumentChild& child : document.children) {
     out.owners.push_back(child.student_account_owner == std::optional<std::string>("parent") ? AccountOwner::parent
                                                                                                : AccountOwner::student);
+    out.colleges.push_back(college_choice(child));
   }
   return out;
 }
@@ -240,6 +241,18 @@ AfterGrants after_expected_grants(const AidFinances& finances, const Plan& plan,
                                   const std::vector<SavingYears>& saving, const aid::AwardYear& year) {
   AfterGrants out;
   out.as_written = estimate_aid(finances, plan, results_of(plan, date.year), year);
+  // The second estimate: a named college's own published net price for
+  // the family's income band (the parents' AGI and untaxed income).
+  for (ChildAid& child : out.as_written.children) {
+    const auto at = static_cast<std::size_t>(child.child - 1);
+    if (at >= finances.colleges.size() || !finances.colleges[at]) continue;
+    try {
+      child.college = college_net_price(named_college_cost(*finances.colleges[at], at, date),
+                                        finances.adjusted_gross_income + finances.untaxed_income);
+    } catch (const PlanFileError&) {
+      // The plan's check says why the college cannot be used.
+    }
+  }
   out.estimate = out.as_written;
   for (out.rounds = 1;; ++out.rounds) {
     out.plan_with_grants = with_expected_grants(plan, out.estimate, date.year);

@@ -42,6 +42,7 @@
 #include "planfile/plan_document.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
+#include "planning/named_colleges.h"
 #include "planning/results.h"
 
 namespace zor::planning {
@@ -65,6 +66,7 @@ struct AidFinances {
   double student_earnings = 0;
   double income_growth_percent = 0;
   std::vector<AccountOwner> owners;
+  std::vector<std::optional<CollegeChoice>> colleges;  // each child's named college (file order)
 
   AccountOwner owner_of(int child) const;  // child from 1; the student past the end
 };
@@ -94,6 +96,9 @@ struct ChildAid {
   std::vector<AidYear> years;
   double total_pell = 0;
   double total_need = 0;
+  // A named college's published net price for the family's income band
+  // (set by after_expected_grants, which knows the date).
+  std::optional<CollegeNetPrice> college;
 };
 
 struct AidEstimate {

@@ -75,6 +75,18 @@ std::string family_years(const FamilySummary& s) {
   return out.empty() ? summary_line("Or a year", "nothing: the plan with the grants has no shortfall") : out;
 }
 
+// The named college's own estimate, beside the plan's.
+std::string college_lines(const CollegeNetPrice& n) {
+  std::string out = summary_line("College", n.name + " (" + n.unit_id + "): its published average");
+  out += kIndent + ("net price " + (n.band.empty() ? std::string("over every income") : "for incomes " + n.band) + ", " +
+                    whole_units(static_cast<double>(n.published)) + " in " + academic_year_text(kCollegeNetPriceYear) +
+                    ",\n");
+  out += kIndent + ("grown " + percent_text(n.rise_percent) + " a year to " + academic_year_text(n.academic_year) + ": " +
+                    whole_units(n.grown) + " a year\n");
+  out += kIndent + std::string("(the college's own estimate, made apart from the plan's)\n");
+  return out;
+}
+
 }  // namespace
 
 std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) {
@@ -107,6 +119,7 @@ std::string aid_text(const AfterGrants& reading, const FamilySummary& at_price) 
       out += kIndent + (whole_units(after.total_pell) + " with the deposits found (the larger balances of\n" + kIndent +
                   "every account the parents hold count)\n");
     }
+    if (child.college) out += college_lines(*child.college);
     const std::size_t at = static_cast<std::size_t>(child.child - 1);
     if (at < s.children.size()) out += deposit_lines(s.children[at].figures, at_price.children[at].figures, s.current_year);
   }
@@ -133,6 +146,7 @@ Json aid_json_value(const AfterGrants& reading) {
   out["income_growth_percent"] = number_value(e.income_growth_percent);
   out["rounds"] = reading.rounds;
   out["settled"] = reading.settled;
+  out["display"] = {{"income_growth_percent", percent_text(e.income_growth_percent)}};
   out["children"] = Json::array();
   for (std::size_t c = 0; c < e.children.size(); ++c) {
     const ChildAid& child = e.children[c];
@@ -150,11 +164,33 @@ Json aid_json_value(const AfterGrants& reading) {
                             {"sai", y.sai.sai},
                             {"pell", y.pell.award},
                             {"pell_basis", aid::pell_basis_text(y.pell.basis)},
-                            {"need", number_value(y.need)}});
+                            {"need", number_value(y.need)},
+                            {"display",
+                             {{"cost", whole_units(y.cost)},
+                              {"sai", whole_units(static_cast<double>(y.sai.sai))},
+                              {"pell", whole_units(static_cast<double>(y.pell.award))},
+                              {"need", whole_units(y.need)}}}});
     }
     j["total_pell"] = number_value(child.total_pell);
     j["total_need"] = number_value(child.total_need);
     j["total_pell_after_grants"] = number_value(reading.estimate.children[c].total_pell);
+    j["display"] = {{"total_pell", whole_units(child.total_pell)},
+                    {"total_need", whole_units(child.total_need)},
+                    {"total_pell_after_grants", whole_units(reading.estimate.children[c].total_pell)}};
+    if (const std::optional<CollegeNetPrice>& n = child.college) {
+      j["college"] = {{"unit_id", n->unit_id},
+                      {"name", n->name},
+                      {"income_band", n->band.empty() ? Json(nullptr) : Json(n->band)},
+                      {"published_net_price", n->published},
+                      {"published_year", academic_year_text(kCollegeNetPriceYear)},
+                      {"rise_percent", number_value(n->rise_percent)},
+                      {"grown_to", academic_year_text(n->academic_year)},
+                      {"net_price", number_value(n->grown)},
+                      {"display",
+                       {{"published_net_price", whole_units(static_cast<double>(n->published))},
+                        {"rise_percent", percent_text(n->rise_percent)},
+                        {"net_price", whole_units(n->grown)}}}};
+    }
     const std::size_t at = static_cast<std::size_t>(child.child - 1);
     if (at < reading.summary.children.size()) {
       j["one_sum_now"] = deposit_json(reading.summary.children[at].figures.one_sum_now);
@@ -166,7 +202,8 @@ Json aid_json_value(const AfterGrants& reading) {
   for (const ChildAid& child : reading.estimate.children) pell += child.total_pell;
   out["family"] = {{"total_pell_after_grants", number_value(pell)},
                    {"one_sum_now", deposit_json(reading.summary.family.one_sum_now)},
-                   {"level_deposit", deposit_json(reading.summary.family.level)}};
+                   {"level_deposit", deposit_json(reading.summary.family.level)},
+                   {"display", {{"total_pell_after_grants", whole_units(pell)}}}};
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "input/record_layout.h"
 #include "model/choices.h"
 #include "planfile/plan_fields.h"
+#include "planning/named_colleges.h"
 #include "planning/number_forms.h"
 #include "planning/report_run.h"
 #include "planning/scenarios.h"
@@ -73,9 +74,12 @@ std::string plan_years_text(int from, int to) {
 class Checker {
  public:
   Checker(const PlanDocument& document, const CalendarDate& today)
-      : document_(document), today_(today), plan_(resolve_plan(document, today)) {}
+      : document_(document),
+        today_(today),
+        plan_(resolve_plan(with_named_colleges(document, today, &college_errors_), today)) {}
 
   CheckedPlan run() {
+    for (const PlanFileError& e : college_errors_) add(CheckLevel::error, "named-college", e.child(), e.path(), e.reason());
     errors();
     saving_years_errors();
     scenario_errors();
@@ -526,6 +530,7 @@ class Checker {
 
   const PlanDocument& document_;
   const CalendarDate today_;
+  std::vector<PlanFileError> college_errors_;  // filled before plan_ is resolved
   const Plan plan_;
   Results results_;
   std::vector<PlanCheck> checks_;

@@ -85,6 +85,10 @@ class Writer {
                                (groups == 1 ? " cost group" : " cost groups") + "; there is no cost group " +
                                std::to_string(group.group));
         }
+        if (group.present_cost && child.college) {
+          fail(group_path, child_name(child, c) +
+                               "'s costs are those of the named college; a scenario names a preset for other costs");
+        }
         if (group.present_cost) {
           child.cost_groups[static_cast<std::size_t>(group.group - 1)].present_cost = *group.present_cost;
         }
@@ -145,6 +149,10 @@ class Writer {
                      school_preset_names() + ")");
     }
     PlanDocumentChild& child = out_.children[c];
+    // The preset's costs stand instead of a named college's.
+    child.college.reset();
+    child.college_residency.reset();
+    child.college_housing.reset();
     // Its growth, unless the child's inflation is set already: by the
     // plan's own child, or by this scenario for every child.
     apply_school_preset(child, *preset, !child.inflation_rate);

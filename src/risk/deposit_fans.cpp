@@ -1,17 +1,43 @@
 #include "risk/deposit_fans.h"
 
+#include <cmath>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
+#include "planning/deposit_fields.h"
 #include "planning/deposit_solver.h"
 
 namespace zor::risk {
+
+namespace {
+
+// The smallest level deposit from `per_year` on that the record files hold
+// in each of the window's years once its own deposit is added (the run
+// reads the plan from its record files: 168,911 on top of 0 is written as
+// 169E3); nothing beyond the most they hold.
+std::optional<double> held_deposit(const Plan& plan, int child, const planning::DepositWindow& window,
+                                   int current_year, double per_year) {
+  const std::vector<double>& deposits = plan.children.at(static_cast<std::size_t>(child - 1)).annual_deposits;
+  std::vector<double> own;
+  for (int year = window.from_year; year <= window.to_year; ++year) {
+    const std::size_t i = static_cast<std::size_t>(year - current_year);
+    own.push_back(i < deposits.size() ? deposits[i] : 0.0);
+  }
+  return planning::DepositFields(std::move(own)).next_from(std::ceil(per_year));
+}
+
+}  // namespace
 
 Plan plan_with_risk_deposits(const Plan& plan, const RiskReport& report) {
   Plan out = plan;
   for (const ChildRisk& child : report.children) {
     const DepositAnswer& deposit = child.deposit;
     if (!deposit.solved || !deposit.reachable || deposit.per_year <= 0 || deposit.saving_ended) continue;
-    out = planning::with_level_deposit(std::move(out), child.child, deposit.window, deposit.per_year, report.date.year);
+    const std::optional<double> held =
+        held_deposit(out, child.child, deposit.window, report.date.year, deposit.per_year);
+    if (!held) continue;
+    out = planning::with_level_deposit(std::move(out), child.child, deposit.window, *held, report.date.year);
   }
   return out;
 }

@@ -12,7 +12,10 @@
 namespace zor::risk {
 
 // The plan with each child's deposit of `report` (solved, reachable and
-// above 0) added to its deposits in the deposit's calendar years.
+// above 0) added to its deposits in the deposit's calendar years: the
+// smallest level deposit from it on that each year's field of the record
+// files holds with the year's own deposit (above 99,999 a total is a round
+// amount); a child whose deposit no field holds is left without.
 Plan plan_with_risk_deposits(const Plan& plan, const RiskReport& report);
 
 // Runs plan_with_risk_deposits over the settings the report was run with

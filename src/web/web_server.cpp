@@ -25,6 +25,7 @@
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
+#include "web/aid_answers.h"
 #include "web/api_mix.h"
 #include "web/api_plan.h"
 #include "web/connection_front.h"
@@ -547,6 +548,9 @@ class WebServer::Impl {
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
     server_.Get("/api/limits", handle(&Impl::limits));
+    server_.Get("/api/colleges", handle(&Impl::colleges));
+    server_.Get(family + "/aid", handle(&Impl::family_aid));
+    server_.Post("/api/aid", handle(&Impl::plan_aid));
     server_.Get("/api/events", handle(&Impl::family_events));
     // Before a token or a sign-in: how this server is entered.
     server_.Get(kAccessPath, [this](const httplib::Request&, httplib::Response& res) {
@@ -1057,6 +1061,21 @@ class WebServer::Impl {
                                           [](const CheckedDocument& plan, const app::CompareRequest& request) {
                                             return compare_answer(plan, request, "");
                                           }));
+  }
+
+  // The named colleges a child's costs may come from, and the plan's aid.
+  void colleges(const httplib::Request& req, httplib::Response& res) {
+    answer_planning_json(res, colleges_answer(query_of(req), today()));
+  }
+  void family_aid(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::plan_aid_request), aid_answer));
+  }
+  void plan_aid(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::plan_aid_request), aid_answer));
   }
 
   // The school-type presets a child's costs may come from.

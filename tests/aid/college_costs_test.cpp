@@ -85,6 +85,17 @@ TEST(CollegeCosts, FindsByPartOfANameACityOrAState) {
   const std::vector<const College*> wyoming = find_colleges("wy", scorecard_colleges());
   EXPECT_EQ(wyoming.size(), 8u);
   for (const College* c : wyoming) EXPECT_EQ(c->state, "WY") << c->name;
+  // Part of a name or city and a state: 17 names or cities hold
+  // "springfield" in IL, MA, MO and OH; 5 of them are in Massachusetts
+  // (counted in the CSV by hand), with or without the comma.
+  EXPECT_EQ(find_colleges("springfield", scorecard_colleges()).size(), 17u);
+  for (const char* text : {"Springfield, MA", "springfield ma"}) {
+    const std::vector<const College*> in_ma = find_colleges(text, scorecard_colleges());
+    EXPECT_EQ(in_ma.size(), 5u) << text;
+    for (const College* c : in_ma) EXPECT_EQ(c->state, "MA") << c->name;
+  }
+  // A last word that is no state's code stays part of the name.
+  EXPECT_EQ(only("ohio state university-main").state, "OH");
   EXPECT_TRUE(find_colleges("", scorecard_colleges()).empty());
   EXPECT_TRUE(find_colleges("no such college anywhere", scorecard_colleges()).empty());
 }

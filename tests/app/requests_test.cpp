@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/aid_cases.h"
 #include "app/check_case.h"
 #include "app/client_report_case.h"
 #include "app/export_case.h"
@@ -44,6 +45,13 @@ TEST(Requests, ASettingLeftOutTakesItsDefault) {
   EXPECT_EQ(client.jobs, 0u);
   EXPECT_FALSE(client.planner || client.firm);
   EXPECT_EQ(client.date, kToday);
+  const CollegesRequest colleges = colleges_request(none, kToday);
+  EXPECT_FALSE(colleges.text || colleges.id);
+  EXPECT_EQ(colleges.date, kToday);
+  EXPECT_EQ(colleges.format, "text");
+  const PlanAidRequest plan_aid = plan_aid_request(none, kToday);
+  EXPECT_EQ(plan_aid.date, kToday);
+  EXPECT_EQ(plan_aid.format, "text");
 }
 
 TEST(Requests, GivenSettingsAreReadByTheirOwnReaders) {
@@ -69,6 +77,11 @@ TEST(Requests, GivenSettingsAreReadByTheirOwnReaders) {
   EXPECT_EQ(client.planner, "Dana Quill");
   EXPECT_EQ(client.jobs, 3u);
   EXPECT_EQ(client.paper, "a4");
+  const CollegesRequest college = colleges_request(settings_of({{"id", "170976"}, {"date", "2027-01-04"}}), kToday);
+  EXPECT_EQ(college.id, "170976");
+  EXPECT_EQ(college.date, (CalendarDate{2027, 1, 4}));
+  EXPECT_EQ(colleges_request(settings_of({{"text", "springfield, MA"}}), kToday).text, "springfield, MA");
+  EXPECT_EQ(plan_aid_request(settings_of({{"format", "json"}}), kToday).format, "json");
 }
 
 TEST(Requests, ASettingNotOfItsKindIsRefusedByName) {
@@ -95,6 +108,10 @@ TEST(Requests, ASettingNotOfItsKindIsRefusedByName) {
        "a name as the cover shows it: the name holds the control character U+001B"},
       {[] { client_report_request(settings_of({{"jobs", "0"}}), kToday); }, "jobs",
        "a whole number from 1 to 256, not \"0\""},
+      // One college by its id, or those a text finds: not both.
+      {[] { colleges_request(settings_of({{"text", "kenyon"}, {"id", "203535"}}), kToday); }, "id",
+       "a College Scorecard id without a text to search, not both"},
+      {[] { plan_aid_request(settings_of({{"format", "csv"}}), kToday); }, "format", "text or json, not \"csv\""},
   };
   for (const auto& c : cases) {
     try {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -83,6 +84,43 @@ TEST(RiskWithDeposits, TheFanWithDepositsIsThePlanWithThemWrittenIn) {
   EXPECT_EQ(answer["family"]["fund_ending_balance_with_deposits"], again["family"]["fund_ending_balance"]);
   // The run again is the chance with the deposits that the first run counted.
   EXPECT_EQ(answer["family"]["chance_with_deposits"], again["family"]["chance_paid_in_full"]);
+}
+
+// A child who starts school next year at a dear college has one saving
+// year, whose deposit for the target is beyond plain digits: the record
+// files hold it only as a round amount (thousands from 100,000), so the
+// fan is of the next thousand up, as the plan with that written in gives.
+TEST(RiskWithDeposits, ADepositBeyondPlainDigitsIsTheNextRoundAmountTheFilesHold) {
+  const PlanDocument document = read_plan_document(R"([family]
+inflation_rate = 4
+student_growth_rate = 5
+parental_growth_rate = 5
+
+[[children]]
+name = "Wren"
+school_start_year = 2027
+
+[[children.cost_groups]]
+present_cost = 80000
+years = 4
+
+[risk]
+paths = 200
+seed = 3
+)");
+  const Json answer = risk_json_of(document, {{"with_deposits", "true"}});
+  const Json& deposit = answer["children"][0]["deposit"];
+  ASSERT_TRUE(deposit["reachable"].get<bool>());
+  ASSERT_EQ(deposit["from"], 2026);
+  ASSERT_EQ(deposit["to"], 2026);
+  const double per_year = deposit["per_year"].get<double>();
+  ASSERT_GT(per_year, 99999) << "the deposit needs a round amount";
+  const double held = std::ceil(per_year / 1000) * 1000;
+
+  PlanDocument written = document;
+  written.children[0].annual_deposits = {held};
+  const Json again = risk_json_of(read_plan_document(write_plan_document(written)), {{"solve_deposits", "false"}});
+  EXPECT_EQ(answer["children"][0]["fund_ending_balance_with_deposits"], again["children"][0]["fund_ending_balance"]);
 }
 
 TEST(RiskWithDeposits, OnlyAskedForAndOnlyWithTheDepositSearch) {

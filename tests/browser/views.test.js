@@ -9,26 +9,14 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const h = require('./support/harness.js');
 const w = require('./support/workbench.js');
 
-const axeSource = fs.readFileSync(path.join(h.repo, 'web', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+const { accessibilityProblems } = require('./support/axe.js');
 
 let browser;
 before(async () => { browser = await h.launchBrowser(); });
 after(async () => { await browser.close(); });
-
-// axe-core is evaluated in the page by the test driver (not as a script of
-// the page, which its Content-Security-Policy keeps to the server's own).
-async function accessibilityProblems(page) {
-  if (!(await page.evaluate(() => typeof window.axe !== 'undefined'))) await page.evaluate(axeSource);
-  const result = await page.evaluate(() => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'] },
-  }));
-  return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', ')})`);
-}
 
 async function checkView(page, name, width) {
   // Let the checks' answer and any focus move settle.

@@ -139,5 +139,67 @@ TEST_F(AidSummary, SolveAddsTheDepositsAfterTheGrantsWhichAreTheSummarys) {
   EXPECT_NE(text.out.find("After expected grants (an estimate)"), std::string::npos);
 }
 
+TEST_F(AidSummary, RiskAddsTheSamePathsAfterTheGrants) {
+  const auto run = [&](const char* plan) {
+    return zortest::run_tool("zorplan", {"risk", temp_.file(plan), "--date", "2027-02-01", "--paths", "200", "--seed",
+                                         "3", "--format", "json"});
+  };
+  const auto with = run("with.toml");
+  const auto without = run("without.toml");
+  ASSERT_EQ(with.exit_status, 0) << with.err;
+  Json risk = Json::parse(with.out);
+  ASSERT_TRUE(risk.contains("after_expected_grants"));
+  const Json after = risk["after_expected_grants"];
+  risk.erase("after_expected_grants");
+  EXPECT_EQ(risk, Json::parse(without.out));
+  EXPECT_TRUE(after["estimate"].get<bool>());
+  // The grants pay part of each year: a smaller deposit for the target.
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_LT(after["children"][c]["deposit"]["per_year"].get<double>(),
+              risk["children"][c]["deposit"]["per_year"].get<double>())
+        << c;
+  }
+}
+
+TEST_F(AidSummary, AidOfAPlanIsTheSummarysReadingWithEachChildsAccountHeldTheOtherWay) {
+  const auto aid = [&](const char* plan, const char* format) {
+    return zortest::run_tool("zorplan", {"aid", temp_.file(plan), "--date", "2027-02-01", "--format", format});
+  };
+  const auto with = aid("with.toml", "json");
+  ASSERT_EQ(with.exit_status, 0) << with.err;
+  const Json answer = Json::parse(with.out);
+  EXPECT_EQ(answer["after_expected_grants"], Json::parse(summary("with.toml", "json").out)["after_expected_grants"]);
+  // Ida's account is hers, Jory's the parents': the scenario holds each
+  // the other way, and its reading is that of the plan written so.
+  ASSERT_EQ(answer["owner_scenario"].size(), 2u);
+  EXPECT_EQ(answer["owner_scenario"][0]["student_account_owner"], "parent");
+  EXPECT_EQ(answer["owner_scenario"][1]["student_account_owner"], "student");
+  std::string held = plan_text(true);
+  held.insert(held.find("annual_deposits = [2000, 2000]"), "student_account_owner = \"parent\"\n");
+  zortest::put_file(temp_.file("held.toml"), held);
+  const Json reading = Json::parse(aid("held.toml", "json").out)["after_expected_grants"];
+  EXPECT_EQ(answer["owner_scenario"][0]["total_pell"], reading["children"][0]["total_pell_after_grants"]);
+  EXPECT_EQ(answer["owner_scenario"][0]["level_deposit"], reading["children"][0]["level_deposit"]);
+
+  // The text: the summary's reading, then the owner scenario's lines.
+  const auto text = aid("with.toml", "text");
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  const std::string summary_text = summary("with.toml", "text").out;
+  const std::string reading_text = summary_text.substr(summary_text.find("\nAfter expected grants"));
+  EXPECT_EQ(text.out.substr(0, reading_text.size()), reading_text);
+  EXPECT_NE(text.out.find("the owner scenario)\n  Ida: held by the parents, Pell Grants "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n  Jory: in the student's name, Pell Grants "), std::string::npos) << text.out;
+
+  // A plan without finances says so; the records and a plan are one or the other.
+  const auto none = aid("without.toml", "json");
+  ASSERT_EQ(none.exit_status, 0) << none.err;
+  EXPECT_EQ(Json::parse(none.out), Json({{"finances", false}}));
+  EXPECT_EQ(aid("without.toml", "text").out, "The plan gives no [family.finances]: no aid estimate.\n");
+  const auto both = zortest::run_tool("zorplan", {"aid", temp_.file("with.toml"), "--isir", temp_.file("with.toml")});
+  EXPECT_EQ(both.exit_status, 2);
+  EXPECT_NE(both.err.find("aid needs --isir FILE or a PLAN (or -C DIR), one of them"), std::string::npos) << both.err;
+  EXPECT_EQ(zortest::run_tool("zorplan", {"aid", temp_.file("with.toml"), "--cost", "9000"}).exit_status, 2);
+}
+
 }  // namespace
 }  // namespace zor::tools

@@ -92,7 +92,10 @@ TEST(ZorplanColleges, FindsByNameAndGivesTheRowsFigures) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   // 203535,Kenyon College,Gambier,OH,2,3,63310,63310,71480,,33706,,,,,,
   // 13244,15601,18962,27334,44020,13310,,1900
-  const Json all = Json::parse(run.out);
+  const Json answer = Json::parse(run.out);
+  EXPECT_EQ(answer["text"], "kenyon");
+  EXPECT_EQ(answer["count"], 1);
+  const Json& all = answer["colleges"];
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0]["name"], "Kenyon College");
   EXPECT_EQ(all[0]["tuition_in_state"], 63310);
@@ -105,7 +108,33 @@ TEST(ZorplanColleges, FindsByNameAndGivesTheRowsFigures) {
   const zortest::ProcessResult text = zortest::run_tool("zorplan", {"colleges", "WY"});
   ASSERT_EQ(text.exit_status, 0) << text.err;
   EXPECT_NE(text.out.find("8 institutions (College Scorecard)"), std::string::npos);
+  // Each with the line a child's plan names it by.
+  const zortest::ProcessResult michigan = zortest::run_tool("zorplan", {"colleges", "michigan-ann arbor"});
+  EXPECT_EQ(michigan.out.substr(0, michigan.out.find('\n')),
+            "University of Michigan-Ann Arbor, Ann Arbor, MI  college = \"170976\"");
   EXPECT_EQ(zortest::run_tool("zorplan", {"colleges"}).exit_status, 2);
+  EXPECT_EQ(zortest::run_tool("zorplan", {"colleges", "kenyon", "--id", "203535"}).exit_status, 2);
+}
+
+TEST(ZorplanColleges, ByIdGivesWhatEachChoiceFillsTheCostGroupsWith) {
+  // Kenyon (private nonprofit, 3.7 % a year): 63,310 + 13,310 + 1,900 of
+  // 2021-22 grown to 2026-27 (five years): 78,520 x 1.037^5 = 94,161.65.
+  // It gives no off-campus room and board, and the same tuition out of
+  // state.
+  const zortest::ProcessResult run =
+      zortest::run_tool("zorplan", {"colleges", "--id", "203535", "--date", "2027-01-04", "--format", "json"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const Json answer = Json::parse(run.out);
+  EXPECT_EQ(answer["id"], "203535");
+  ASSERT_EQ(answer["colleges"].size(), 1u);
+  const Json& choices = answer["colleges"][0]["choices"];
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_EQ(choices[0]["college_housing"], "on_campus");
+  EXPECT_EQ(choices[0]["present_cost"], 94162);  // a cost group holds whole dollars
+  EXPECT_EQ(choices[0]["display"]["present_cost"], "94,162");
+  EXPECT_EQ(choices[0]["display"]["academic_year"], "2026-27");
+  const zortest::ProcessResult text = zortest::run_tool("zorplan", {"colleges", "--id", "203535", "--date", "2027-01-04"});
+  EXPECT_NE(text.out.find("  in-state, on campus: 94,162 a school year in 2026-27"), std::string::npos) << text.out;
 }
 
 }  // namespace

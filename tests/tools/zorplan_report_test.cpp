@@ -193,6 +193,60 @@ TEST_F(Report, ThirtyFamiliesGetAPdfEachWithTheirNameTheirFiguresAndTheExactPage
   }
 }
 
+// A family with finances and a named college: a page after the expected
+// grants, labelled an estimate with what it rests on, with each year's
+// SAI and Pell Grant as zorplan summary gives them, and where the
+// college's costs come from.
+TEST_F(Report, APlanWithFinancesGetsThePageAfterTheExpectedGrants) {
+  const std::string plan = (dir() / "aid.toml").string();
+  zortest::put_file(plan, R"([client]
+family_name = "The Quillon family"
+
+[family]
+inflation_rate = 4
+student_growth_rate = 5
+
+[family.finances]
+parent_earnings = 41000
+adjusted_gross_income = 41000
+income_tax = 1200
+family_size = 3
+
+[[children]]
+name = "Orla"
+school_start_year = 2032
+annual_deposits = [1500, 1500]
+college = "204796"
+college_residency = "out_of_state"
+
+[[children.cost_groups]]
+present_cost = 1
+years = 1
+)");
+  const fs::path pdf = dir() / "aid.pdf";
+  const auto run = zorplan({"report", plan, "-o", pdf.string(), "--date", kDate});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string text = pdf_text(pdf, 1, pdf_page_count(pdf));
+  EXPECT_NE(text.find("After expected grants (an estimate)"), std::string::npos) << text;
+  EXPECT_NE(text.find("An estimate, not an award."), std::string::npos) << text;
+  const auto summary = zorplan({"summary", plan, "--date", kDate, "--format", "json"});
+  ASSERT_EQ(summary.exit_status, 0) << summary.err;
+  const Json aid = Json::parse(summary.out)["after_expected_grants"]["children"][0];
+  ASSERT_EQ(aid["years"].size(), 4u);
+  for (const Json& year : aid["years"]) {
+    for (const char* key : {"sai", "pell"}) {
+      const std::string figure = planning::whole_units(year[key].get<double>());
+      EXPECT_NE(text.find(figure), std::string::npos) << key << " " << figure;
+    }
+  }
+  // Ohio State out-of-state on campus: 35,019 + 13,392 + 1,012 of 2021-22,
+  // grown 3 % a year to 2025-26 (5 March 2026): 49,423 x 1.03^4 =
+  // 55,626.02, to whole dollars 55,626.
+  EXPECT_NE(text.find("Ohio State University-Main Campus"), std::string::npos) << text;
+  EXPECT_NE(text.find("55,626"), std::string::npos) << text;
+  EXPECT_NE(text.find("second estimate"), std::string::npos) << text;
+}
+
 TEST_F(Report, TwoRunsGiveTheSameBytesAndThePdfCarriesOnlyTheDate) {
   Families families(7);
   std::vector<std::string> plans;

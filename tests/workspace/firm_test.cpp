@@ -134,6 +134,7 @@ const std::vector<Route>& family_routes() {
       {"GET", "/api/families/{f}/compare", 'R'},
       {"GET", "/api/families/{f}/solve", 'R'},
       {"GET", "/api/families/{f}/risk?paths=50", 'R'},
+      {"GET", "/api/families/{f}/aid", 'R'},
       {"GET", "/api/families/{f}/shares", 'R'},
       {"GET", "/api/families/{f}/audit", 'R'},
       {"GET", "/api/families/{f}/links", 'S'},

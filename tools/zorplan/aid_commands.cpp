@@ -37,7 +37,10 @@ int aid_command(const AidOptions& options, std::ostream& out, std::ostream& err)
 }
 
 int colleges_command(const CollegesOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.request.text.empty()) throw UsageError("colleges needs a part of a name, a city or a state");
+  const app::CollegesRequest& request = options.request;
+  if (!request.id && request.text.value_or("").empty()) {
+    throw UsageError("colleges needs a part of a name, a city or a state, or --id ID");
+  }
   return written(out, err, app::colleges(options.request).form(options.request.format));
 }
 

@@ -9,10 +9,14 @@
 // indicators, and with --cost the Pell Grant of a full-time year at that
 // cost of attendance. The text closes with the counts per formula.
 //
-// zorplan colleges TEXT [--format text|json]
+// zorplan aid PLAN|-C DIR [--date D] [--format text|json] is the plan's
+// aid (summary_commands.h).
+//
+// zorplan colleges TEXT|--id ID [--date D] [--format text|json]
 //
 // The institutions whose name or city holds TEXT, or whose state it names
-// (a two-letter code), with their published costs and net prices.
+// (a two-letter code), with their published costs and net prices; by id,
+// one with its costs for each choice of a child's plan.
 
 #include <iosfwd>
 

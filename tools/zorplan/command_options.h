@@ -80,14 +80,20 @@ struct ReportCommandOptions {
   app::ClientReportRequest request;
 };
 
-// zorplan aid --isir FILE [--format text|json] [--cost DOLLARS]
+using PlanAidOptions = CaseOptions<app::PlanAidRequest>;
+
+// zorplan aid --isir FILE [--format text|json] [--cost DOLLARS], or
+// zorplan aid PLAN|-C DIR [--date D] [--format text|json]: the records'
+// request and the plan's, both read from the same settings.
 struct AidOptions {
   std::string isir;
+  PlanSource source;
   app::NamedSettings settings;
   app::AidRequest request;
+  app::PlanAidRequest plan_request;
 };
 
-// zorplan colleges TEXT [--format text|json]
+// zorplan colleges TEXT|--id ID [--date D] [--format text|json]
 struct CollegesOptions {
   app::NamedSettings settings;
   app::CollegesRequest request;

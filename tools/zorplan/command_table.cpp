@@ -229,13 +229,27 @@ CommandRun define_presets(CLI::App& command) {
 
 CommandRun define_aid(CLI::App& command) {
   const auto o = std::make_shared<AidOptions>();
+  plan_argument(command, o->source.plan);
+  folder_option(command, o->source.folder, "read the plan from the three files of DIR instead of PLAN");
   text_option(command, "--isir", "FILE", "the file of the processor's records (ISIR lines of 2026-27)", o->isir);
   setting_option(command, o->settings, "format", choice_form(app::kAidFormats), "the form of the answer (default: text)");
-  setting_option(command, o->settings, "cost", "DOLLARS", "a full-time year's cost of attendance: the Pell Grant at it");
-  read_request(command, o, [](const app::NamedSettings& s) { return app::aid_request(s); });
+  setting_option(command, o->settings, "cost", "DOLLARS", "with --isir: a full-time year's cost of attendance, the Pell Grant at it");
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "with a PLAN: the current date (default: today)");
+  // Both requests from the same settings; the run takes the one its input asks for.
+  command.callback([o] {
+    o->request = app::aid_request(o->settings);
+    o->plan_request = app::plan_aid_request(o->settings, app::today());
+  });
   return [o] {
-    if (o->isir.empty()) throw UsageError("aid needs --isir FILE");
-    return aid_command(*o, std::cout, std::cerr);
+    const bool plan = !o->source.plan.empty() || !o->source.folder.empty();
+    if (o->isir.empty() == !plan) throw UsageError("aid needs --isir FILE or a PLAN (or -C DIR), one of them");
+    if (!o->isir.empty()) {
+      if (o->settings.text("date")) throw UsageError("aid --isir takes no --date");
+      return aid_command(*o, std::cout, std::cerr);
+    }
+    need_plan_or_folder("aid", o->source);
+    if (o->request.cost) throw UsageError("aid PLAN takes no --cost");
+    return plan_aid_command(PlanAidOptions{o->source, o->settings, o->plan_request}, std::cout, std::cerr);
   };
 }
 
@@ -245,8 +259,10 @@ CommandRun define_colleges(CLI::App& command) {
              "TEXT", [o](const std::string& text) { o->settings.set("text", text); },
              "a part of a name or a city, or a state's two letters")
       ->type_name("");
+  setting_option(command, o->settings, "id", "ID", "one college by its College Scorecard id, with its costs for each choice");
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "with --id: the current date (default: today)");
   setting_option(command, o->settings, "format", choice_form(app::kAidFormats), "the form of the list (default: text)");
-  read_request(command, o, [](const app::NamedSettings& s) { return app::colleges_request(s); });
+  read_request(command, o, [](const app::NamedSettings& s) { return app::colleges_request(s, app::today()); });
   return [o] { return colleges_command(*o, std::cout, std::cerr); };
 }
 
@@ -335,15 +351,19 @@ const Subcommand kSubcommands[] = {
      "NAME.pdf per NAME.toml, made in parallel); the exit status\n"
      "is the number of plans that failed (at most 125)",
      define_report},
-    {"aid", "--isir FILE",
+    {"aid", "(--isir FILE | PLAN | -C DIR)",
      "for each of the federal processor's records in FILE (2026-27): the\n"
      "formula, the Student Aid Index (or none, with the reason), every\n"
      "figure the formula computes and the Pell indicators; --cost gives\n"
-     "the Pell Grant of a full-time year at that cost of attendance",
+     "the Pell Grant of a full-time year at that cost of attendance;\n"
+     "of a PLAN with [family.finances]: each school year's SAI, Pell\n"
+     "Grant and need, the deposits after the expected grants, and each\n"
+     "child's student account held the other way",
      define_aid},
-    {"colleges", "TEXT",
+    {"colleges", "(TEXT | --id ID)",
      "the colleges whose name or city holds TEXT, or in the state TEXT\n"
-     "names: published costs and the average net price by family income",
+     "names: published costs and the average net price by family income;\n"
+     "--id: one college, with its costs for each choice of a child's plan",
      define_colleges},
 };
 

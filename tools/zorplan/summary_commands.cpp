@@ -7,6 +7,7 @@
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "planfile/plan_document.h"
+#include "app/aid_cases.h"
 #include "app/planning_cases.h"
 #include "planning/plan_checks.h"
 #include "recordfiles/plan_files.h"
@@ -73,6 +74,10 @@ int summary_command(const SummaryOptions& options, std::ostream& out, std::ostre
 
 int solve_command(const SolveOptions& options, std::ostream& out, std::ostream& err) {
   return run_command(options, out, err, app::solve);
+}
+
+int plan_aid_command(const PlanAidOptions& options, std::ostream& out, std::ostream& err) {
+  return run_command(options, out, err, app::plan_aid);
 }
 
 }  // namespace zor::tools

@@ -19,5 +19,6 @@ namespace zor::tools {
 // such deposit, 2 a bad command line.
 int summary_command(const SummaryOptions& options, std::ostream& out, std::ostream& err);
 int solve_command(const SolveOptions& options, std::ostream& out, std::ostream& err);
+int plan_aid_command(const PlanAidOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace zor::tools

@@ -9,6 +9,7 @@ import { h, append, clear, uid, announce } from './dom.js';
 import { getAt, parentPath, childPath } from './paths.js';
 import { numberField, textField, dateField, checkField, choiceButtons, parseNumber } from './fields.js';
 import { presets, presetText, fillFromPreset } from './presets.js';
+import { financesSection, childAidFieldset } from './aid-form.js';
 import { planLimits } from './limits.js';
 
 const isYes = (value) => value === 'Y' || value === true;
@@ -499,6 +500,7 @@ function childSection(editor, index, rerenderAll) {
     h('ul', { class: 'messages' }),
     h('div', { class: 'field-grid' }, nameBox),
     startFieldset(editor, index, rerender),
+    childAidFieldset(editor, index, base, rerender),
     costGroupsFieldset(editor, index, rerender),
     accountsFieldset(editor, index),
     depositsFieldset(editor, index, rerender),
@@ -573,6 +575,7 @@ export function planForm(editor) {
     const children = editor.doc.children;
     append(form, [
       familySection(editor),
+      financesSection(editor, render),
       children.map((_, index) => childSection(editor, index, render)),
       children.length === 0 ? h('p', { class: 'panel help' }, 'No children in the plan yet.') : null,
       editor.readOnly || children.length >= planLimits().children ? null : h('p', {},

@@ -9,6 +9,7 @@ import { planForm, placeChecks, focusCheck } from './plan-form.js';
 import { editorFor, dropEditor } from './family.js';
 import { go } from './router.js';
 import { answerPanel } from './answer-panel.js';
+import { aidPanel } from './aid-panel.js';
 import { confirmDialog } from './dialog.js';
 import { mergePlans, pathOfPlace } from './plan-merge.js';
 import { askMergeQuestions } from './merge-dialog.js';
@@ -38,6 +39,7 @@ export async function planView(panel, family) {
   const news = h('div', { class: 'news-slot' });
   let form = planForm(editor);
   const answer = answerPanel(editor);
+  const aid = aidPanel(editor);
 
   const showRevision = () => {
     revisionText.textContent = `Revision ${editor.baseRevision}${editor.savedAt ? `, saved ${localTime(editor.savedAt)}` : ''}`
@@ -250,6 +252,7 @@ export async function planView(panel, family) {
   });
   editor.addEventListener('checked', showChecks, { signal });
   editor.addEventListener('checked', answer.refresh, { signal });
+  editor.addEventListener('checked', aid.refresh, { signal });
   editor.addEventListener('rendered', showChecks, { signal });
   editor.addEventListener('change', () => {
     if (!status.textContent.startsWith('Saving')) {
@@ -265,10 +268,12 @@ export async function planView(panel, family) {
     conflict,
     summary,
     answer.element,
+    aid.element,
     form);
   showRevision();
   showChecks();
   answer.refresh();
+  aid.refresh();
   if (editor.dirty) status.textContent = 'Changes not saved yet.';
   // The server's checks of what is on the page now (also after coming back).
   if (editor.dirty) editor.scheduleCheck();

@@ -38,10 +38,17 @@ export function presetText(preset) {
 // first group's gifts and grants and the student's earnings stay; the
 // child's yearly rise becomes the preset's growth unless it has its own.
 export function fillFromPreset(child, preset) {
+  fillCosts(child, preset.present_cost, preset.school_years, preset.yearly_growth_percent);
+}
+
+// One cost group of `years` at `presentCost` (a preset's or a named
+// college's), the first group's gifts, grants and earnings kept, and the
+// rise as the child's unless it has its own.
+export function fillCosts(child, presentCost, years, rise) {
   const first = (Array.isArray(child.cost_groups) && child.cost_groups[0]) || {};
-  const group = { present_cost: preset.present_cost, years: preset.school_years };
+  const group = { present_cost: presentCost, years };
   if (first.gifts_grants !== undefined) group.gifts_grants = first.gifts_grants;
   if (first.student_earnings !== undefined) group.student_earnings = first.student_earnings;
   child.cost_groups = [group];
-  if (child.inflation_rate === undefined) child.inflation_rate = preset.yearly_growth_percent;
+  if (child.inflation_rate === undefined) child.inflation_rate = rise;
 }

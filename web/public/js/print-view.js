@@ -13,6 +13,7 @@ import { years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart, scenarioChart, pictureOf } from './charts.js';
 import { compareTable, scenarioRows } from './scenarios.js';
 import { chanceCells, chancesBasis } from './chances.js';
+import { aidContent } from './aid-view.js';
 
 const dollars = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', maximumFractionDigits: 0 });
 const money = (value) => (typeof value === 'number' ? dollars.format(value) : String(value ?? ''));
@@ -155,6 +156,33 @@ function riskLine(child, name, target) {
   return `${name}: a ${child.display.chance_paid_in_full} chance that every school year is paid${more}`;
 }
 
+// Where each named college's costs come from (the plan view says it in
+// full; the handout names the college and the rule).
+function collegesSection(plan, colleges) {
+  const named = (plan.children || []).filter((child) => child.college);
+  if (named.length === 0) return null;
+  const costText = (child) => {
+    const college = colleges.get(child.college);
+    if (!college) return `College Scorecard ${child.college}`;
+    const residency = child.college_residency === 'out_of_state' ? 'out_of_state' : 'in_state';
+    const housing = child.college_housing === 'off_campus' ? 'off_campus' : 'on_campus';
+    const choice = college.choices.find((c) => c.college_residency === residency && c.college_housing === housing);
+    return `${college.name} (${college.city}, ${college.state})`
+      + (choice ? `: ${choice.display.present_cost} a school year in today’s money, rising ${choice.display.rise_percent} `
+        + `a year (${choice.school_type})` : '');
+  };
+  return h('section', { class: 'handout-section', 'aria-labelledby': 'handout-colleges' },
+    h('h2', { id: 'handout-colleges' }, 'Named colleges'),
+    h('ul', {}, named.map((child) => h('li', {},
+      `${child.name || '(no name)'}: ${costText(child)}; `
+      + `${child.college_residency === 'out_of_state' ? 'out-of-state' : 'in-state'} tuition, room and board `
+      + `${child.college_housing === 'off_campus' ? 'off' : 'on'} campus.`))),
+    h('p', { class: 'figure-note' },
+      'A named college’s published costs of 2021-22 (tuition and fees, room and board, books and supplies) are '
+      + 'grown to the academic year in progress by the yearly rise of its school type (the growth of the school-type '
+      + 'preset) and fill the child’s cost groups; its published net price, of 2020-21, is grown the same way.'));
+}
+
 function pagesSection(pages) {
   return h('section', { class: 'handout-pages', 'aria-label': 'The exact report' },
     pages.map((text, i) => h('pre', {
@@ -173,11 +201,12 @@ export async function printView(panel, family) {
   if (report instanceof Error && !(report instanceof ApiFailure && report.status === 422)) throw report;
   const refused = report instanceof Error ? report : null;
   const query = { query: { revision: planAnswer.revision } };
-  const [numbers, summary, risk, comparison] = refused ? [null, null, null, null] : await Promise.all([
+  const [numbers, summary, risk, comparison, aid] = refused ? [null, null, null, null, null] : await Promise.all([
     soft(api('GET', `${base}/export/numbers.json`, query)),
     soft(api('GET', `${base}/summary`, query)),
     soft(api('GET', `${base}/risk`, query)),
     soft(api('GET', `${base}/compare`, query)),
+    soft(api('GET', `${base}/aid`, query)),
   ]);
   const ok = (answer) => answer && !(answer instanceof Error);
   // Each scenario's chance, as the plan's risk is asked for (its revision).
@@ -185,6 +214,13 @@ export async function printView(panel, family) {
     : soft(api('GET', `${base}/risk`, { query: { revision: planAnswer.revision, scenario: s.name } }))))) : [];
   const planTarget = ok(risk) ? risk.settings.target : null;
   const plan = planAnswer.plan;
+  // The named colleges' costs on the report's date.
+  const colleges = new Map();
+  const collegeDate = refused ? undefined : report.date;
+  await Promise.all([...new Set((plan.children || []).map((c) => c.college).filter(Boolean))].map(async (id) => {
+    const answer = await soft(api('GET', '/api/colleges', { query: { id, date: collegeDate } }));
+    if (ok(answer) && answer.colleges.length) colleges.set(id, answer.colleges[0]);
+  }));
   const names = (child) => ((plan.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
   const date = refused ? (refused.body.date || '') : report.date;
   const currentYear = Number(String(date).slice(0, 4)) || new Date().getFullYear();
@@ -222,6 +258,14 @@ export async function printView(panel, family) {
       refused ? refusalNotice(refused) : null,
       ok(numbers) ? figuresSection(numbers) : null,
       ok(numbers) || ok(risk) ? charts.section : null,
+      ok(aid) && aid.finances ? h('section', { class: 'handout-section', 'aria-labelledby': 'handout-aid' },
+        h('h2', { id: 'handout-aid' }, 'After expected grants (an estimate)'),
+        aidContent(aid, {
+          names,
+          atPrice: (child) => (ok(summary) ? ((summary.children[child.child - 1] || {}).figures || {}).level_deposit : null),
+          idPrefix: 'handout-aid-child',
+        })) : null,
+      collegesSection(plan, colleges),
       ok(comparison) ? h('section', { class: 'handout-section', 'aria-labelledby': 'handout-scenarios' },
         h('h2', { id: 'handout-scenarios' }, 'Scenarios side by side'),
         comparison.scenarios.length === 1 ? h('p', {}, 'The plan has no scenarios: the plan as written alone.') : null,
