@@ -324,7 +324,8 @@ Plan resolve_plan(const PlanDocument& document, const CalendarDate& today);
 // gives saving years).
 bool needs_date(const PlanDocument& document);
 
-// The sample plan of `zorplan new`: a made-up family of two children.
-PlanDocument sample_document();
+// The sample plan of `zorplan new` and of a new workspace: a made-up family
+// of two children, dated from `today` (the elder starts school next year).
+PlanDocument sample_document(const CalendarDate& today);
 
 }  // namespace zor

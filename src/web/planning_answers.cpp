@@ -122,7 +122,7 @@ std::string compare_answer(const CheckedDocument& plan, const CalendarDate& date
   }
 }
 
-std::string presets_answer() { return planning::school_presets_json(); }
+std::string presets_answer(int year) { return planning::school_presets_json(year); }
 
 SolveAsked solve_asked(const QueryParameters& parameters) {
   SolveAsked asked;

@@ -43,7 +43,7 @@ std::string summary_answer(const PlanDocument& document, const Plan& plan, const
 std::string compare_answer(const CheckedDocument& plan, const CalendarDate& date, const std::string& prefix);
 
 // `zorplan presets --format json`: the school-type presets and their source.
-std::string presets_answer();
+std::string presets_answer(int year);
 
 // What `zorplan solve` takes: `child` (from 1; without it, every child in
 // file order and the family's sum), `from` and `to` (calendar years of the

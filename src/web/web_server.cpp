@@ -958,10 +958,12 @@ class WebServer::Impl {
                          }));
   }
 
-  // The school-type presets a child's costs may come from.
+  // The school-type presets a child's costs may come from, their costs
+  // grown to the year of ?date= (today by default).
   void presets(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {});
-    answer_planning_json(res, presets_answer());
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    answer_planning_json(res, presets_answer(date_of(parameters).value_or(today()).year));
   }
 
   void family_solve(const httplib::Request& req, httplib::Response& res) {

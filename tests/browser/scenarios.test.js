@@ -19,7 +19,7 @@ let browser;
 before(async () => { browser = await h.launchBrowser(); });
 after(async () => { await browser.close(); });
 
-const PRESETS = () => JSON.parse(execFileSync(h.programs.zorplan, ['presets', '--format', 'json'], { encoding: 'utf8' })).presets;
+const PRESETS = () => JSON.parse(execFileSync(h.programs.zorplan, ['presets', '--format', 'json', '--date', h.TODAY], { encoding: 'utf8' })).presets;
 
 // `zorplan compare`'s text table as rows of cells: a scenario's heading as
 // its name and changes, each figure row and "vs plan as written" row as its

@@ -14,7 +14,9 @@ namespace {
 class ApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", dir.file("ws.sqlite")});
+    // The sample family of the new workspace is dated from the server's today.
+    server = std::make_unique<WebServerProcess>(
+        std::vector<std::string>{"--workspace", dir.file("ws.sqlite"), "--date", "2026-03-05"});
     ASSERT_TRUE(server->started()) << server->error_output();
     client = server->client();
   }
@@ -74,7 +76,7 @@ TEST_F(ApiTest, ANewWorkspaceHoldsTheSampleFamily) {
   EXPECT_EQ(plan.body["revision"], 1);
   // The sample plan of the plan file, field for field.
   EXPECT_EQ(zor::write_plan_toml(plan_of(plan.body["plan"], zor::CalendarDate{2026, 3, 5})),
-            zor::write_plan_toml(zor::sample_plan()));
+            zor::write_plan_toml(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
 }
 
 TEST_F(ApiTest, FamiliesAreListedNewestFirstAndFoundByName) {
@@ -232,7 +234,7 @@ TEST_F(ApiTest, TheReportIsTheExactReportOfThePlanAsOfTheDateAskedFor) {
   ASSERT_EQ(printer.status, 200) << printer.shown();
   EXPECT_EQ(printer.header("Content-Type"), "application/octet-stream");
   EXPECT_EQ(printer.header("X-Zorweb-Revision"), "1");
-  const RunOutcome direct = run_plan(zor::sample_plan(), zor::CalendarDate{2026, 3, 5});
+  const RunOutcome direct = run_plan(zor::sample_plan(zor::CalendarDate{2026, 3, 5}), zor::CalendarDate{2026, 3, 5});
   EXPECT_EQ(readable_diff(direct.printer_bytes, printer.bytes), "");
 
   const Answer pages = get("/api/families/1/report/pages?date=2026-03-05");

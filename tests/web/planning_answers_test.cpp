@@ -400,12 +400,16 @@ TEST_F(PlanningAnswersTest, AScenarioThatCannotBeComparedIsRefusedAtItsPlace) {
 }
 
 TEST_F(PlanningAnswersTest, ThePresetsAreZorplans) {
-  const ProcessResult expected = run_tool("zorplan", {"presets", "--format", "json"});
+  // Grown to the server's today (--date) unless ?date= says another day.
+  const ProcessResult expected = run_tool("zorplan", {"presets", "--format", "json", "--date", "2026-03-05"});
   ASSERT_EQ(expected.exit_status, 0) << expected.err;
   const Answer presets = call(*client, "GET", "/api/presets");
   EXPECT_EQ(presets.status, 200) << presets.shown();
   EXPECT_EQ(presets.header("Content-Type"), "application/json");
   EXPECT_EQ(presets.bytes, expected.out);
+  const ProcessResult later = run_tool("zorplan", {"presets", "--format", "json", "--date", "2029-12-31"});
+  EXPECT_EQ(call(*client, "GET", "/api/presets?date=2029-12-31").bytes, later.out);
+  EXPECT_NE(later.out, expected.out);
   EXPECT_GE(presets.body["presets"].size(), 4u) << presets.shown();
   EXPECT_EQ(error_of(call(*client, "GET", "/api/presets?format=json")), "format: unknown parameter");
   // Like every API path, it needs the token.

@@ -69,6 +69,7 @@ struct CompareOptions {
 // zorplan new [FILE]
 struct NewOptions {
   std::string file;
+  CalendarDate date = app::today();  // the sample family is dated from it
   bool force = false;
   std::string preset;
 };

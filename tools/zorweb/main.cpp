@@ -320,7 +320,7 @@ int serve(const Arguments& args) {
   Workspace& workspace = *store;
   if (workspace.created()) {
     workspace.create_family("Sample family", "The made-up family of the sample plan.",
-                            zor::web::plan_json_of(zor::sample_document()).dump(), "created");
+                            zor::web::plan_json_of(zor::sample_document(today(args))).dump(), "created");
   }
 
   zor::web::WebServer server(workspace, options);
