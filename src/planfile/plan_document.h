@@ -147,6 +147,11 @@ struct PlanDocumentChild {
   int year_of_school_at_start = 1;
   std::optional<double> inflation_rate;
   double student_starting_balance = 0;
+  // What the parental account holds today (an education account saved up
+  // before the plan). The record files hold no balance of that account:
+  // resolving adds it to the deposit of plan year 1, the current year, which
+  // the model credits in that year and grows from the next.
+  std::optional<double> parental_starting_balance;
   std::optional<double> student_growth_rate;
   std::optional<double> parental_growth_rate;
   double trust_assets = 0;

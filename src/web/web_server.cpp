@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/plan_defaults.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "input/input_files.h"
@@ -505,6 +506,7 @@ class WebServer::Impl {
     server_.Get(family + "/compare", handle(&Impl::family_compare));
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
+    server_.Get("/api/defaults", handle(&Impl::plan_defaults));
     server_.Get("/api/events", handle(&Impl::family_events));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
@@ -527,9 +529,20 @@ class WebServer::Impl {
     if (!body.contains("name")) throw ApiError(400, "name", "a family needs a name");
     family.name = read_name(body["name"], "name");
     if (body.contains("notes")) family.notes = read_notes(body["notes"], "notes");
-    if (body.contains("plan")) family.plan = body["plan"];
+    // A family made without a plan starts from the published rates.
+    family.plan = body.contains("plan") ? body["plan"] : new_family_plan();
     family.checks = checked_in_time(family.plan, "plan").checked.checks;
     return family;
+  }
+
+  static PlanJson new_family_plan() {
+    return PlanJson{{"family", PlanJson::parse(app::plan_defaults_json())["family"]}};
+  }
+
+  // The rates a new plan starts from and where they come from.
+  void plan_defaults(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {});
+    answer_planning_json(res, app::plan_defaults_json());
   }
 
   void create_family(const httplib::Request& req, httplib::Response& res) {

@@ -75,7 +75,7 @@ test('a family is imported from the three record files and from a TOML plan, as 
     execFileSync(h.programs.zorplan, ['write', path.join(dir, 'plan.json'), '-C', dir, '--date', server.date],
       { stdio: 'ignore' });
     const harbor = path.join(dir, 'harbor.toml');
-    execFileSync(h.programs.zorplan, ['new', harbor], { stdio: 'ignore' });
+    execFileSync(h.programs.zorplan, ['new', harbor, '--date', server.date], { stdio: 'ignore' });
 
     await w.openWorkbench(page, server);
     await page.getByLabel('Plan files').setInputFiles(['zor.mst', 'children.zor', 'funding.zor'].map((f) => path.join(dir, f)));

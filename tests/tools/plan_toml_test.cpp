@@ -673,5 +673,35 @@ TEST(PlanToml, AJsonTextThatCannotBeReadGivesItsPlace) {
   }
 }
 
+// What the parental account holds today goes into the record files as a
+// deposit of plan year 1, the one place they have for it: added to the
+// year's own deposit, kept when the saving years start later, and read as
+// people type amounts. The document keeps it apart, so it is written back.
+TEST(PlanToml, TheParentalBalanceTodayIsTheDepositOfPlanYearOne) {
+  const CalendarDate today{2027, 1, 4};
+  const std::string child =
+      "[[children]]\nname = \"Ines\"\nschool_start_year = 2035\n[[children.cost_groups]]\npresent_cost = 20000\n"
+      "years = 4\n";
+  const struct {
+    std::string more;
+    std::vector<double> deposits;
+  } cases[] = {
+      {"parental_starting_balance = 12000\n", {12000}},
+      {"parental_starting_balance = \"$12,500\"\nannual_deposits = [1000, 1000]\n", {13500, 1000}},
+      {"parental_starting_balance = 8000\nannual_deposits = [1000, 1000, 1000]\nsaving_from = 2028\n", {8000, 1000, 1000}},
+      {"annual_deposits = [1000]\n", {1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.more);
+    const std::string text = child.substr(0, child.find("[[children.cost_groups]]")) + c.more +
+                             child.substr(child.find("[[children.cost_groups]]"));
+    const PlanDocument document = read_plan_document(text);
+    const Plan plan = resolve_plan(document, today);
+    EXPECT_EQ(plan.children.at(0).annual_deposits, c.deposits);
+    EXPECT_EQ(read_plan_document(write_plan_document(document)).children.at(0).parental_starting_balance,
+              document.children.at(0).parental_starting_balance);
+  }
+}
+
 }  // namespace
 }  // namespace zor

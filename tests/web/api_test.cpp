@@ -109,7 +109,16 @@ TEST_F(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
   ASSERT_EQ(renamed.status, 200) << renamed.shown();
   EXPECT_EQ(renamed.body["name"], "Okafor-Lind");
   EXPECT_EQ(renamed.body["notes"], "two children\nsince 2024");
-  EXPECT_EQ(get(path + "/plan").body["plan"], Json::object());
+  // Made without a plan, it starts from the published rates: the in-state
+  // public preset's 2.5 % rise of costs, and the outlook's returns of 80 %
+  // stocks and 20 % bonds, 0.8 x 5.3 + 0.2 x 4.4 = 5.12, to one decimal.
+  EXPECT_EQ(get(path + "/plan").body["plan"],
+            Json::parse(R"({"family": {"inflation_rate": 2.5, "student_growth_rate": 5.1}})"));
+  const Answer defaults = get("/api/defaults");
+  ASSERT_EQ(defaults.status, 200) << defaults.shown();
+  EXPECT_EQ(defaults.body["family"], get(path + "/plan").body["plan"]["family"]);
+  EXPECT_NE(defaults.body["growth_rate"]["basis"].get<std::string>().find("80 % stocks, 20 % bonds"),
+            std::string::npos);
 
   ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 1}, {"plan", Json::object()}}).status, 200);
   EXPECT_EQ(del(path).status, 204);

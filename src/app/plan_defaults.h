@@ -1,0 +1,30 @@
+#pragma once
+
+// The rates a new plan starts from, from the published figures built into
+// the program (data/): the yearly rise of school costs of the in-state
+// public four-year preset, and the expected yearly return of the risk
+// simulation's default mix at its start in the capital-markets outlook, for
+// both accounts. A parent sees them as the new family's rates and changes
+// them; a plan that leaves a rate out still takes 0, and its checks warn.
+
+#include <string>
+
+namespace zor::app {
+
+struct PublishedRate {
+  double percent = 0;  // a year, to one decimal
+  std::string basis;   // where it comes from, in words
+};
+
+struct PlanDefaults {
+  PublishedRate inflation_rate;  // the family's cost inflation
+  PublishedRate growth_rate;     // the student account's (the parental account takes it)
+};
+
+const PlanDefaults& plan_defaults();
+
+// {"inflation_rate": {"percent", "basis"}, "growth_rate": {...}}, and the
+// [family] table of a new plan: {"inflation_rate", "student_growth_rate"}.
+std::string plan_defaults_json();
+
+}  // namespace zor::app
