@@ -22,6 +22,7 @@
 #include "web/api_plan.h"
 #include "web/connection_front.h"
 #include "web/family_events.h"
+#include "web/family_overview.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
 #include "web/report_run.h"
@@ -507,6 +508,9 @@ class WebServer::Impl {
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
     server_.Get("/api/defaults", handle(&Impl::plan_defaults));
+    server_.Get("/api/overview", handle(&Impl::overview));
+    server_.Post(family + "/handout", handle(&Impl::record_handout));
+    server_.Get("/api/handouts.zip", handle(&Impl::handouts_zip));
     server_.Get("/api/events", handle(&Impl::family_events));
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
@@ -1016,6 +1020,129 @@ class WebServer::Impl {
     answer_risk(res, checked.plan, checked.date, asked);
   }
 
+  // --- the overview of all families ----------------------------------------
+
+  // Every family, the last changed first, with its current revision's
+  // figures on ?date= (each revision's worked out once a date), when that
+  // revision was saved and the family's last handout: a family saved since
+  // its handout is marked changed.
+  void overview(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    const CalendarDate date = date_of(parameters).value_or(today());
+    std::map<std::int64_t, workspace::HandoutMade> handouts;
+    for (const workspace::HandoutMade& made : workspace_.handouts()) handouts[made.family_id] = made;
+    Json list = Json::array();
+    for (const Family& family : workspace_.list_families()) {
+      Revision current;
+      try {
+        current = workspace_.current_plan(family.id);
+      } catch (const WorkspaceError& e) {
+        if (e.kind() == WorkspaceError::Kind::not_found) continue;  // deleted meanwhile
+        throw;
+      }
+      std::optional<PlanJson> figures = overview_cache_.find(family.id, current.number, date);
+      if (!figures) {
+        figures = overview_figures_in_time(stored_plan(family.id, current), date);
+        overview_cache_.put(family.id, current.number, date, *figures);
+      }
+      Json row{{"id", family.id}, {"name", family.name}, {"revision", current.number}, {"saved_at", current.saved_at}};
+      row.update(*figures);
+      const auto made = handouts.find(family.id);
+      row["handout"] = made == handouts.end()
+                           ? Json(nullptr)
+                           : Json{{"revision", made->second.revision}, {"made_at", made->second.made_at}};
+      row["changed_since_handout"] = made != handouts.end() && current.number > made->second.revision;
+      list.push_back(row);
+    }
+    answer_json(res, 200, Json{{"date", date_text(date)}, {"families", list}});
+  }
+
+  // A revision's figures: a planning work, its risk run through the gate.
+  PlanJson overview_figures_in_time(const PlanJson& stored, CalendarDate date) {
+    std::optional<RiskGate::Pass> pass;
+    try {
+      pass.emplace(risk_gate_.enter());
+    } catch (const RiskGate::Full& e) {
+      throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
+    }
+    return planning_.run([stored, date, workers = pass->threads()] { return overview_figures(stored, date, workers); });
+  }
+
+  // Notes that the family's handout of a revision (the current one unless
+  // the body says) was made: the overview marks the family when it changes
+  // after it.
+  void record_handout(const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t id = path_number(req, 1);
+    const PlanJson body = body_object(req);
+    refuse_unknown_fields(body, {"revision"});
+    const Revision current = workspace_.current_plan(id);
+    const std::int64_t revision = body.contains("revision") ? read_revision(body, "revision") : current.number;
+    if (revision > current.number) {
+      throw ApiError(400, "revision", "the family has no revision " + std::to_string(revision) + " yet");
+    }
+    workspace_.record_handout(id, revision);
+    answer_json(res, 200, Json{{"family_id", id}, {"revision", revision}});
+  }
+
+  // The handouts of every family (or of ?families=1,3) on ?date= as one
+  // zip, on ?paper= (letter or a4), each family's handout recorded as made
+  // of its current revision. A family whose handout cannot be made is left
+  // out, named in the zip's failed.txt; X-Zorweb-Handouts-Failed counts them.
+  void handouts_zip(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"families", "date", "paper"});
+    const CalendarDate date = date_of(parameters).value_or(today());
+    const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
+    if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
+    const std::vector<Family> all = workspace_.list_families();
+    std::vector<Family> chosen;
+    if (req.has_param("families") && !req.get_param_value("families").empty()) {
+      const std::string list = req.get_param_value("families");
+      std::size_t at = 0;
+      while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        std::int64_t id = 0;
+        const auto [end, error] = std::from_chars(list.data() + at, list.data() + comma, id);
+        if (error != std::errc() || end != list.data() + comma || id < 1) {
+          throw ApiError(400, "families", "expected family numbers separated by commas, such as 1,3");
+        }
+        if (std::none_of(chosen.begin(), chosen.end(), [id](const Family& f) { return f.id == id; })) {
+          chosen.push_back(workspace_.family(id));
+        }
+        at = comma + 1;
+      }
+    } else {
+      chosen = all;
+      std::sort(chosen.begin(), chosen.end(), [](const Family& a, const Family& b) { return a.id < b.id; });
+    }
+    std::vector<HandoutFamily> asked;
+    std::vector<std::int64_t> revisions;
+    for (const Family& family : chosen) {
+      HandoutFamily one{family.id, family.name, std::nullopt, ""};
+      const Revision current = workspace_.current_plan(family.id);
+      revisions.push_back(current.number);
+      try {
+        one.document = planning_.run([stored = stored_plan(family.id, current), date] {
+                         return checked_document(stored, date, "plan", 422);
+                       }).document;
+      } catch (const ApiError& e) {
+        one.refused = (e.field().empty() ? "" : e.field() + ": ") + e.reason();
+      }
+      asked.push_back(std::move(one));
+    }
+    if (!options_.tools.handouts_zip) throw ApiError(501, "", "this server makes no handouts");
+    HandoutsZip zip = options_.tools.handouts_zip(asked, all, date, paper == "a4");
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      if (std::find(zip.written.begin(), zip.written.end(), asked[i].id) != zip.written.end()) {
+        workspace_.record_handout(asked[i].id, revisions[i]);
+      }
+    }
+    res.set_header("Content-Disposition", "attachment; filename=\"handouts.zip\"");
+    res.set_header("X-Zorweb-Handouts-Failed", std::to_string(zip.failures.size()));
+    res.set_content(std::move(zip.bytes), "application/zip");
+  }
+
   // The run waits at the gate for its turn and its threads: risk runs
   // together take a bounded share of the cores, and a bounded number wait.
   void answer_risk(httplib::Response& res, const CheckedDocument& plan, CalendarDate date, const RiskAsked& asked) {
@@ -1037,6 +1164,7 @@ class WebServer::Impl {
   RiskBounds risk_bounds_;
   RiskGate risk_gate_;
   mutable PlanningGate planning_;
+  OverviewCache overview_cache_;
   Listener server_;
   std::unique_ptr<ConnectionFront> front_;
   std::atomic<bool> stop_asked_{false};

@@ -14,9 +14,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/calendar_date.h"
 #include "input/plan.h"
+#include "planfile/plan_document.h"
 #include "web/planning_gate.h"
 #include "web/request_reader.h"
 #include "workspace/workspace.h"
@@ -33,6 +35,23 @@ struct BuiltInFile {
 };
 using BuiltInFiles = std::map<std::string, BuiltInFile>;
 
+// A family whose handout the page asks for: its document checked on the
+// date, or why there is none.
+struct HandoutFamily {
+  std::int64_t id = 0;
+  std::string name;  // as the workspace names it (the cover's and the file's name)
+  std::optional<PlanDocument> document;
+  std::string refused;
+};
+
+// The handouts as one zip: a PDF a family, named as `zorweb handouts`
+// names its files.
+struct HandoutsZip {
+  std::string bytes;
+  std::vector<std::int64_t> written;  // the families whose PDF it holds
+  std::vector<std::string> failures;  // one line each, naming the family
+};
+
 // What the server takes from the companion programs, each the program's own
 // code run in this process. The zorweb program gives them
 // (tools/zorweb/companion_tools.h), so that this library stays below the
@@ -44,6 +63,11 @@ struct CompanionTools {
   // zorplan show: the plan of record files, each number in its shortest
   // form, each name as its field stores it. Throws RunError or PlanError.
   std::function<Plan(const PlanFiles& files)> readable_plan;
+  // zorweb handouts into a zip: the client report of each of `chosen` on
+  // the date (Letter, or A4 when `a4`), named among `all` the families.
+  std::function<HandoutsZip(const std::vector<HandoutFamily>& chosen, const std::vector<workspace::Family>& all,
+                            const CalendarDate& date, bool a4)>
+      handouts_zip;
 };
 
 // The risk simulation's share of the server (risk_gate.h). A 0 takes the

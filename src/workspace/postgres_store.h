@@ -49,6 +49,8 @@ class PostgresStore : public Store {
   std::optional<RecordFiles> record_files(std::int64_t family_id) const override;
 
   int schema_version() const override;
+  void record_handout(std::int64_t family_id, std::int64_t revision) override;
+  std::vector<HandoutMade> handouts() const override;
 
   void each_family(const FamilySink& take) const override;
   std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) override;

@@ -1,5 +1,6 @@
 #include "zorweb/companion_tools.h"
 
+#include "zorweb/handouts.h"
 #include "zorplan/plan_export.h"
 #include "zorplan/plan_files.h"
 
@@ -20,6 +21,7 @@ web::CompanionTools companion_tools() {
   web::CompanionTools tools;
   tools.exported_numbers = exported_numbers;
   tools.readable_plan = [](const PlanFiles& files) { return zor::tools::readable_plan(files); };
+  tools.handouts_zip = handouts_zip;
   return tools;
 }
 

@@ -66,6 +66,18 @@ std::string file_name_of(const std::string& family_name) {
   return name.empty() ? "family" : name;
 }
 
+std::vector<std::string> handout_names(const std::vector<workspace::Family>& all,
+                                       const std::vector<workspace::Family>& chosen) {
+  std::map<std::string, int> uses;
+  for (const auto& family : all) ++uses[clash_key(file_name_of(family.name))];
+  std::vector<std::string> names;
+  for (const auto& family : chosen) {
+    names.push_back(file_name_of(family.name));
+    if (uses[clash_key(names.back())] > 1) names.back() += "-" + std::to_string(family.id);
+  }
+  return names;
+}
+
 int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostream& err) {
   HandoutRequest options = request;
   const auto store = workspace::open_store(options.workspace);
@@ -82,16 +94,7 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
   }
   std::sort(families.begin(), families.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
 
-  // Each family's file name; the names that several families of the
-  // workspace make get each family's number (among all of them, so that a
-  // family's handout has the same name whichever families are chosen).
-  std::map<std::string, int> uses;
-  for (const auto& family : store->list_families()) ++uses[clash_key(file_name_of(family.name))];
-  std::vector<std::string> names;
-  for (const auto& family : families) {
-    names.push_back(file_name_of(family.name));
-    if (uses[clash_key(names.back())] > 1) names.back() += "-" + std::to_string(family.id);
-  }
+  const std::vector<std::string> names = handout_names(store->list_families(), families);
 
   std::error_code made;
   fs::create_directories(options.output, made);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "web/web_server.h"
 #include "workspace/workspace.h"
 #include "zorplan/report_command.h"
 
@@ -21,6 +22,19 @@ workspace::Family find_family(const workspace::Store& workspace, const std::stri
 // folder separator, a control character or a leading dot as "_", cut at
 // 120 bytes (at a character's start), "family" when nothing is left.
 std::string file_name_of(const std::string& family_name);
+
+// The file names (without ".pdf") of the `chosen` families' handouts: each
+// family's name as a file name; a name that several of `all` the
+// workspace's families make (letter case aside) gets the family's number,
+// so that a family's handout has the same name whichever are chosen.
+std::vector<std::string> handout_names(const std::vector<workspace::Family>& all,
+                                       const std::vector<workspace::Family>& chosen);
+
+// The handouts of the page's download as one zip (web::CompanionTools):
+// written by zorplan report's writer into a folder of their own, then put
+// into the zip under their names.
+web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
+                              const std::vector<workspace::Family>& all, const CalendarDate& date, bool a4);
 
 // What zorweb handouts is asked to write.
 struct HandoutRequest {

@@ -116,7 +116,8 @@ export async function familiesView(main) {
       h('section', { class: 'panel', 'aria-labelledby': 'list-heading' },
         h('h2', { id: 'list-heading' }, 'The workspace'),
         h('div', { class: 'field' }, h('label', { for: searchId }, 'Search by name'), search),
-        h('p', { class: 'help' }, 'The family changed last comes first.'),
+        h('p', { class: 'help' }, 'The family changed last comes first. ',
+          h('a', { href: '#/overview' }, 'All families at a glance'), ': the figures side by side, and the handouts.'),
         results),
       h('div', { class: 'side' }, createForm(), importForm())));
   await load();

@@ -1,0 +1,143 @@
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "zorweb/handouts.h"
+
+namespace zor::zorweb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the system's temporary folder, removed with
+// everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zorweb-handouts-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "a temporary folder");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// libzip's archive, discarded unless closed.
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const {
+    if (archive) zip_discard(archive);
+  }
+};
+
+// The zip of the files, each under its name, written to `target` by libzip.
+void write_zip(const fs::path& target, const std::vector<std::pair<std::string, fs::path>>& files) {
+  int error = 0;
+  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+  if (!archive) {
+    zip_error_t reason;
+    zip_error_init_with_code(&reason, error);
+    const std::string text = zip_error_strerror(&reason);
+    zip_error_fini(&reason);
+    throw std::runtime_error("cannot make the zip: " + text);
+  }
+  for (const auto& [name, file] : files) {
+    // A length of -1: the whole file.
+    zip_source_t* source = zip_source_file(archive.get(), file.c_str(), 0, -1);
+    if (!source || zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      if (source) zip_source_free(source);
+      throw std::runtime_error(std::string("cannot add ") + name + " to the zip: " +
+                               zip_strerror(archive.get()));
+    }
+  }
+  if (zip_close(archive.get()) < 0) {
+    throw std::runtime_error(std::string("cannot write the zip: ") + zip_strerror(archive.get()));
+  }
+  archive.release();
+}
+
+}  // namespace
+
+web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
+                              const std::vector<workspace::Family>& all, const CalendarDate& date, bool a4) {
+  std::vector<workspace::Family> families;
+  for (const web::HandoutFamily& f : chosen) {
+    workspace::Family family;
+    family.id = f.id;
+    family.name = f.name;
+    families.push_back(family);
+  }
+  const std::vector<std::string> names = handout_names(all, families);
+
+  const ScratchFolder scratch;
+  std::vector<tools::ClientReportJob> jobs(chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const web::HandoutFamily& family = chosen[i];
+    tools::ClientReportJob& job = jobs[i];
+    job.shown = "family " + std::to_string(family.id) + " (" + family.name + ")";
+    job.fallback_family_name = family.name;
+    job.target = (scratch.path() / (std::to_string(i) + ".pdf")).string();
+    if (!family.document) {
+      job.refused = family.refused;
+      continue;
+    }
+    PlanDocument document = *family.document;
+    document.client.family_name = family.name;  // the cover names the family as the workspace does
+    job.document = [document = std::move(document)] { return document; };
+  }
+  tools::ClientReportRun run;
+  run.program = "zorweb";
+  run.date = date;
+  run.paper = a4 ? tools::PaperName::a4 : tools::PaperName::letter;
+  std::stringstream failures;
+  tools::write_client_reports(jobs, run, failures);
+
+  web::HandoutsZip out;
+  std::vector<std::pair<std::string, fs::path>> files;
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    // A fresh folder: a PDF there is the one this run wrote.
+    if (!fs::exists(jobs[i].target)) continue;
+    std::string name = names[i] + ".pdf";
+    if (!taken.insert(name).second) name = names[i] + "-" + std::to_string(chosen[i].id) + ".pdf";
+    files.emplace_back(name, jobs[i].target);
+    out.written.push_back(chosen[i].id);
+  }
+  for (std::string line; std::getline(failures, line);) {
+    if (!line.empty()) out.failures.push_back(line);
+  }
+  if (!out.failures.empty()) {
+    const fs::path listed = scratch.path() / "failed.txt";
+    std::ofstream text(listed, std::ios::binary);
+    for (const std::string& line : out.failures) text << line << "\n";
+    text.close();
+    files.emplace_back("failed.txt", listed);
+  }
+  const fs::path zip_file = scratch.path() / "handouts.zip";
+  write_zip(zip_file, files);
+  out.bytes = file_bytes(zip_file);
+  return out;
+}
+
+}  // namespace zor::zorweb
