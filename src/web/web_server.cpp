@@ -227,6 +227,7 @@ struct ImportedFamily {
   PlanJson plan;
   std::optional<workspace::RecordFiles> record_files;
   std::vector<planning::PlanCheck> checks;  // its warnings
+  bool same_plan_asked = false;  // imported even when a family has the same plan
 };
 
 // An answer with the plan's warnings ("warnings": [...]).
@@ -659,6 +660,11 @@ class WebServer::Impl {
         imported.notes = read_notes(PlanJson(data.content), "notes");
         continue;
       }
+      if (data.filename.empty() && part == "same_plan") {
+        if (data.content != "import") throw ApiError(400, "same_plan", "expected import");
+        imported.same_plan_asked = true;
+        continue;
+      }
       // An uploaded file is known by its file name (the record files' names
       // in any case, as DOS wrote them), else by its part's name.
       const std::string file = data.filename.empty() ? part : data.filename;
@@ -697,6 +703,18 @@ class WebServer::Impl {
 
   void import_family(const httplib::Request& req, httplib::Response& res) {
     const ImportedFamily imported = read_import(req);
+    // The same plan imported twice is most often a mistake: the page asks,
+    // and imports it when told to (same_plan=import), as a copy to change.
+    if (!imported.same_plan_asked) {
+      for (const Family& existing : workspace_.list_families()) {
+        if (same_plan(PlanJson::parse(workspace_.current_plan(existing.id).document), imported.plan)) {
+          throw ApiError(409, "files",
+                         "the plan is the same as that of family " + std::to_string(existing.id) + " (" +
+                             existing.name + ")",
+                         Json{{"same_as", {{"id", existing.id}, {"name", existing.name}}}});
+        }
+      }
+    }
     const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
                                                     imported.record_files);
     answer_json(res, 201, with_warnings(family_json(created), imported.checks));

@@ -5,6 +5,7 @@
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, debounce, localTime, announce } from './dom.js';
 import { go } from './router.js';
+import { confirmDialog } from './dialog.js';
 
 function failureText(e) {
   if (e instanceof ApiFailure) {
@@ -87,7 +88,25 @@ function importForm() {
     for (const file of files.files) upload.append('files', file, file.name);
     if (name.value.trim() !== '') upload.append('name', name.value);
     try {
-      const family = await api('POST', '/api/import', { form: upload });
+      let family;
+      try {
+        family = await api('POST', '/api/import', { form: upload });
+      } catch (e) {
+        // A plan that a family has already: asked, and imported as a copy when wanted.
+        if (!(e instanceof ApiFailure && e.status === 409 && e.body && e.body.same_as)) throw e;
+        const again = await confirmDialog({
+          title: 'The same plan is in the workspace',
+          text: `The plan is the same as that of ${e.body.same_as.name} (family ${e.body.same_as.id}). `
+            + 'Import it as a new family all the same?',
+          yes: 'Import as a new family', no: 'Do not import',
+        });
+        if (!again) {
+          note.textContent = `Not imported: the plan is that of ${e.body.same_as.name}.`;
+          return;
+        }
+        upload.append('same_plan', 'import');
+        family = await api('POST', '/api/import', { form: upload });
+      }
       announce(`Family ${family.name} imported`);
       go(`#/families/${family.id}`);
     } catch (e) {
