@@ -191,5 +191,20 @@ TEST_F(OverviewTest, TheHandoutsComeAsAZipOfOnePdfAFamilyAndAreRecorded) {
   EXPECT_EQ(error_of(call(*client, "GET", "/api/handouts.zip?paper=legal")), "paper: expected letter or a4");
 }
 
+// zorweb handouts records the handouts it writes too (not those that fail),
+// beside a server on the same workspace.
+TEST_F(OverviewTest, TheCommandLinesHandoutsAreRecordedAsWell) {
+  const std::int64_t ada = create("Ada's family", kAda);
+  const std::int64_t bo = create("Bo / Lind", kBo);
+  const ProcessResult run = run_tool("zorweb", {"handouts", "--workspace", dir.file("ws.sqlite"), "-o",
+                                                dir.file("out"), "--date", "1983-06-01", "--family",
+                                                std::to_string(ada), "--family", std::to_string(bo)});
+  EXPECT_EQ(run.exit_status, 1) << run.err;  // Ada's cannot be made in 1983
+  const Answer overview = call(*client, "GET", "/api/overview");
+  EXPECT_EQ(row_of(overview, bo)["handout"]["revision"], 1);
+  EXPECT_EQ(row_of(overview, ada)["handout"], nullptr);
+  EXPECT_EQ(row_of(overview, 1)["handout"], nullptr);
+}
+
 }  // namespace
 }  // namespace zortest

@@ -107,6 +107,8 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
   // The plans are read here, one after another (the workspace is not shared
   // between threads); the workers only make and write the PDFs.
   std::vector<tools::ClientReportJob> jobs(families.size());
+  std::vector<char> written(families.size(), 0);  // one flag a job, each set by its own worker only
+  std::vector<std::int64_t> revisions(families.size(), 0);
   std::set<std::string> taken;
   for (std::size_t i = 0; i < families.size(); ++i) {
     const workspace::Family& family = families[i];
@@ -114,14 +116,15 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
     job.shown = "family " + std::to_string(family.id) + " (" + family.name + ")";
     job.fallback_family_name = family.name;
     job.target = (fs::path(options.output) / (names[i] + ".pdf")).string();
+    job.on_written = [&written, i] { written[i] = 1; };
     if (!taken.insert(clash_key(names[i])).second) {
       job.refused = "another family's handout is already named " + names[i] + ".pdf; rename one of them";
       continue;
     }
     try {
-      PlanDocument document =
-          web::checked_document(web::PlanJson::parse(store->current_plan(family.id).document), options.run.date)
-              .document;
+      const workspace::Revision current = store->current_plan(family.id);
+      revisions[i] = current.number;
+      PlanDocument document = web::checked_document(web::PlanJson::parse(current.document), options.run.date).document;
       // The cover names the family as the workspace does.
       document.client.family_name = family.name;
       job.document = [document = std::move(document)] { return document; };
@@ -136,6 +139,17 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
   options.run.progress = "zorweb handouts";
   options.run.items = "families";
   const std::size_t failed = tools::write_client_reports(jobs, options.run, err);
+  // Each handout written is recorded, so that the workbench's overview marks
+  // a family saved after it.
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    if (!written[i]) continue;
+    try {
+      store->record_handout(families[i].id, revisions[i]);
+    } catch (const workspace::WorkspaceError& e) {
+      err << "zorweb: " << terminal_text(jobs[i].shown) << ": the handout is written but not recorded: "
+          << terminal_text(e.what()) << "\n";
+    }
+  }
   out << "zorweb: wrote " << families.size() - failed << " of " << families.size() << " handouts to "
       << terminal_text(options.output);
   if (failed > 0) out << "; " << failed << " failed";

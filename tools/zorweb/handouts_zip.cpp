@@ -92,12 +92,15 @@ web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
 
   const ScratchFolder scratch;
   std::vector<tools::ClientReportJob> jobs(chosen.size());
+  // One flag a job, each set by its own worker only.
+  std::vector<char> written(chosen.size(), 0);
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     const web::HandoutFamily& family = chosen[i];
     tools::ClientReportJob& job = jobs[i];
     job.shown = "family " + std::to_string(family.id) + " (" + family.name + ")";
     job.fallback_family_name = family.name;
     job.target = (scratch.path() / (std::to_string(i) + ".pdf")).string();
+    job.on_written = [&written, i] { written[i] = 1; };
     if (!family.document) {
       job.refused = family.refused;
       continue;
@@ -117,15 +120,16 @@ web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
   std::vector<std::pair<std::string, fs::path>> files;
   std::set<std::string> taken;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
-    // A fresh folder: a PDF there is the one this run wrote.
-    if (!fs::exists(jobs[i].target)) continue;
+    if (!written[i]) continue;
     std::string name = names[i] + ".pdf";
     if (!taken.insert(name).second) name = names[i] + "-" + std::to_string(chosen[i].id) + ".pdf";
     files.emplace_back(name, jobs[i].target);
     out.written.push_back(chosen[i].id);
   }
+  // The writer's lines: a failure names its family; a warning about a
+  // handout that was made is no failure.
   for (std::string line; std::getline(failures, line);) {
-    if (!line.empty()) out.failures.push_back(line);
+    if (!line.empty() && line.find(": warning: ") == std::string::npos) out.failures.push_back(line);
   }
   if (!out.failures.empty()) {
     const fs::path listed = scratch.path() / "failed.txt";
