@@ -84,6 +84,7 @@ function overviewTable(answer, state, redraw) {
         })),
         COLUMNS.map((c) => h(c.key === 'name' ? 'th' : 'td', {
           class: c.number ? 'number' : null, scope: c.key === 'name' ? 'row' : null,
+          dataset: c.key === 'name' ? undefined : { column: c.title },
           title: c.key === 'funded' && f.error ? f.error : null,
         }, c.cell(f))))))));
 }
