@@ -142,6 +142,14 @@ test('the handouts of the families ticked come as one zip, and the overview then
     const row = (name) => page.getByRole('row').filter({ has: page.getByRole('rowheader', { name, exact: true }) });
     await row("Ada's family").getByText(/^Up to date: handout of /).waitFor();
     assert.match(await row('Cy family').textContent(), /No handout yet/);
+
+    // A handout printed from the Print view is recorded there.
+    await row('Cy family').getByRole('link', { name: 'Cy family' }).click();
+    await page.getByRole('link', { name: 'Print view' }).click();
+    await page.getByRole('button', { name: 'Record the handout as made' }).click();
+    await page.getByText('Recorded as the handout of revision 1.').waitFor();
+    await page.goto(`${server.url.split('#')[0]}#/overview`);
+    await row('Cy family').getByText(/^Up to date: handout of /).waitFor();
     watch.assertClean();
   });
 });
