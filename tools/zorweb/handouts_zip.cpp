@@ -1,5 +1,6 @@
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "zorweb/handouts.h"
 
@@ -113,6 +115,9 @@ web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
   run.program = "zorweb";
   run.date = date;
   run.paper = a4 ? tools::PaperName::a4 : tools::PaperName::letter;
+  // Half the cores, as the risk runs take by default: the server's other
+  // requests keep the rest.
+  run.jobs = std::max(1u, std::thread::hardware_concurrency() / 2);
   std::stringstream failures;
   tools::write_client_reports(jobs, run, failures);
 
