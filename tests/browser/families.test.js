@@ -90,7 +90,11 @@ test('a family is imported from the three record files and from a TOML plan, as 
 
     await page.getByRole('link', { name: 'All families' }).click();
     await page.getByLabel('Plan files').setInputFiles(harbor);
+    // The sample plan is the sample family's too: the page asks first.
+    watch.allow(409, '/api/import');
     await page.getByRole('button', { name: 'Import', exact: true }).click();
+    await page.getByRole('dialog', { name: 'The same plan is in the workspace' })
+      .getByRole('button', { name: 'Import as a new family' }).click();
     await page.getByRole('heading', { level: 1, name: 'harbor' }).waitFor();
     assert.equal(await w.child(page, 1).getByLabel('Name').inputValue(), 'Nell');
     assert.equal(await w.child(page, 2).getByLabel('Birth date').inputValue(), '2013-05-14');
