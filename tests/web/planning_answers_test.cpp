@@ -170,12 +170,14 @@ class PlanningAnswersTest : public ::testing::Test {
     return out;
   }
 
-  // The plan as a stored family: a TOML upload, or a JSON plan.
+  // The plan as a stored family: a TOML upload (also when a family has the
+  // same plan already), or a JSON plan.
   std::string family_of(const PlanText& plan) {
     Answer created;
     if (plan.content_type == "application/toml") {
       httplib::MultipartFormDataItems items{{"files", plan.text, "plan.toml", "application/toml"},
-                                            {"name", plan.name, "", ""}};
+                                            {"name", plan.name, "", ""},
+                                            {"same_plan", "import", "", ""}};
       created = answer_of(client->Post("/api/import", items));
     } else {
       created = call(*client, "POST", "/api/families", Json{{"name", plan.name}, {"plan", Json::parse(plan.text)}});
