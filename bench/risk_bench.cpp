@@ -17,7 +17,7 @@
 #include "risk/market_paths.h"
 #include "risk/path_driver.h"
 #include "risk/path_statistics.h"
-#include "risk/portable_math.h"
+#include "risklanes/portable_math.h"
 #include "risk/quantile_sketch.h"
 #include "risk/random_stream.h"
 

@@ -11,13 +11,17 @@
 //
 //   web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]
 //            [--risk-figures-only] [--quick] [--mix page|summary] [--server-cpus LIST]
-//            [--server-option ARG]...  (given to zorweb, e.g. --risk-threads=4)
+//            [--server-option ARG]...  (given to zorweb, e.g. --risk-threads=4) [--sign-in]
 //
 // --mix summary sends one kind at a time, each for the time given, back to
 // back against the same server: GETs of the page's own file "/" (a static
 // file: what the server's plumbing costs), POST /api/summary of the plan
 // typed, saves, plan reads; and gives the summary's p99 as a multiple of
 // the static file's.
+// --sign-in (with a database as --server-option --workspace=ADDRESS) adds
+// a planner's account to the database before the server starts; the
+// clients sign in with it and send its session cookie and request token in
+// place of the token: what a firm's accounts cost each request.
 // --server-cpus LIST (e.g. 0,1 or 0-1) pins the server to those cores, as
 // taskset does, and the clients to the others.
 //
@@ -70,7 +74,40 @@ struct Options {
   std::string mix = "page";
   std::vector<int> server_cpus;
   std::vector<std::string> server_options;
+  bool sign_in = false;
 };
+
+constexpr const char* kBenchPassword = "load test password";
+
+// zorweb account add for the load's planner, the password on its standard
+// input.
+bool add_bench_account(const std::string& zorweb, const std::vector<std::string>& server_options) {
+  std::string workspace;
+  for (const std::string& o : server_options) {
+    if (o.starts_with("--workspace=")) workspace = o.substr(12);
+  }
+  if (workspace.empty()) return false;
+  int in[2];
+  if (::pipe(in) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::close(in[1]);
+    std::vector<std::string> arguments{zorweb, "account", "add", "bench", "--role", "planner", "--workspace", workspace};
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  const std::string line = std::string(kBenchPassword) + "\n";
+  const bool written = ::write(in[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(in[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // "0,1" or "0-3" or "0,2-3": the cores; empty when it is none of these.
 std::vector<int> cpu_list(const std::string& text) {
@@ -250,13 +287,15 @@ int main(int argc, char** argv) {
       options.server_cpus = cpu_list(value());
     } else if (arg == "--server-option") {
       options.server_options.push_back(value());
+    } else if (arg == "--sign-in") {
+      options.sign_in = true;
     } else if (arg == "--quick") {
       options.clients = 8;
       options.seconds = 2;
     } else {
       std::cerr << "usage: web_load [--zorweb PATH] [--clients N] [--seconds S] [--max-requests N] [--think-ms T]\n"
                    "                [--risk-figures-only] [--quick] [--mix page|summary] [--server-cpus LIST]\n"
-                   "                [--server-option ARG]...\n";
+                   "                [--server-option ARG]... [--sign-in]\n";
       return 2;
     }
   }
@@ -267,6 +306,9 @@ int main(int argc, char** argv) {
   Server server;
   std::string printed;
   try {
+    if (options.sign_in && !add_bench_account(options.zorweb, options.server_options)) {
+      throw std::runtime_error("--sign-in needs --server-option --workspace=DATABASE, where an account can be added");
+    }
     server = start_server(options.zorweb, options.server_options, folder, options.server_cpus, &printed);
     if (!options.server_cpus.empty()) pin_to(options.server_cpus, true);
   } catch (const std::exception& e) {
@@ -275,7 +317,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string origin = "http://127.0.0.1:" + std::to_string(server.port);
-  const httplib::Headers headers = {{"X-Zorweb-Token", server.token}, {"Origin", origin}};
+  httplib::Headers headers = {{"X-Zorweb-Token", server.token}, {"Origin", origin}};
+  if (options.sign_in) {
+    httplib::Client door("127.0.0.1", server.port);
+    door.set_default_headers({{"Origin", origin}});
+    const auto r = door.Post("/api/sign-in", Json{{"name", "bench"}, {"password", kBenchPassword}}.dump(),
+                             "application/json");
+    if (!r || r->status != 200) {
+      std::cerr << "web_load: cannot sign in\n";
+      ::kill(server.pid, SIGKILL);
+      return 1;
+    }
+    const std::string cookie = r->get_header_value("Set-Cookie");
+    headers = {{"Cookie", cookie.substr(0, cookie.find(';'))},
+               {"X-Zorweb-Request-Token", Json::parse(r->body)["request_token"].get<std::string>()},
+               {"Origin", origin}};
+  }
 
   // One family per client, so that every save is based on the current
   // revision and none is a conflict.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # zorweb's load (BUILD/bench/web_load) on the workspace file and on a
-# PostgreSQL database, side by side on the same machine at the same moment:
+# PostgreSQL database (and on a second database with a firm's accounts, the
+# clients signed in), side by side on the same machine at the same moment:
 # the same clients, seconds and mix of requests, first over a fresh SQLite
 # file, then over a fresh database of a server this script starts (initdb in
 # a folder under /tmp, a Unix socket there only, as nobody when run as root;
@@ -32,6 +33,7 @@ cd "$folder"
 "${as[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/log" -w \
   -o "-k $folder -c listen_addresses='' -c max_connections=200" start > /dev/null
 "${as[@]}" "$bin/createdb" -h "$folder" -U bench workspace
+"${as[@]}" "$bin/createdb" -h "$folder" -U bench firm
 cd - > /dev/null
 
 echo "== the workspace file (SQLite)"
@@ -39,3 +41,6 @@ echo "== the workspace file (SQLite)"
 echo
 echo "== a PostgreSQL database ($("$bin/postgres" --version))"
 "$load" --zorweb "$zorweb" "$@" --server-option "--workspace=host=$folder user=bench dbname=workspace"
+echo
+echo "== a PostgreSQL database with a firm's accounts (the clients signed in)"
+"$load" --zorweb "$zorweb" "$@" --server-option "--workspace=host=$folder user=bench dbname=firm" --sign-in

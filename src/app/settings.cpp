@@ -1,10 +1,10 @@
 #include "app/settings.h"
 
 #include <charconv>
-#include <ctime>
 #include <optional>
 
 #include "input/input_files.h"
+#include "platform/posix_platform.h"
 
 namespace zor::app {
 
@@ -37,10 +37,8 @@ SettingError::SettingError(std::string setting, std::string reason)
     : std::runtime_error(setting + ": " + reason), setting_(std::move(setting)), reason_(std::move(reason)) {}
 
 CalendarDate today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  SystemClock clock;
+  return clock.today();
 }
 
 CalendarDate date_setting(std::string_view text) {
@@ -96,6 +94,16 @@ std::string choice_setting(std::string_view setting, std::string_view text,
     if (text == name) return std::string(text);
   }
   throw SettingError(std::string(setting), listed(names) + ", not " + quoted(text));
+}
+
+CalendarDate date_in(const NamedSettings& settings, const CalendarDate& today) {
+  return settings.read("date", date_setting).value_or(today);
+}
+
+std::string choice_in(const NamedSettings& settings, std::string_view setting, const std::vector<std::string>& names,
+                      const std::string& fallback) {
+  return settings.read(setting, [&](std::string_view text) { return choice_setting(setting, text, names); })
+      .value_or(fallback);
 }
 
 std::string listed(const std::vector<std::string>& names, const char* last_word) {

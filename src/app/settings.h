@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/named_settings.h"
 #include "base/calendar_date.h"
 #include "risk/market_paths.h"
 
@@ -77,6 +78,12 @@ bool yes_no_setting(std::string_view setting, std::string_view text);
 // One of a few names (`format`: text, json, csv; `paper`: letter, a4); the
 // text itself when it is one of them.
 std::string choice_setting(std::string_view setting, std::string_view text, const std::vector<std::string>& names);
+
+// The same read from a request's named settings, where a setting left out
+// takes its default: `date` (`today`), and a choice among `names`.
+CalendarDate date_in(const NamedSettings& settings, const CalendarDate& today);
+std::string choice_in(const NamedSettings& settings, std::string_view setting, const std::vector<std::string>& names,
+                      const std::string& fallback);
 
 // "text, json or csv": the names as the messages list them.
 std::string listed(const std::vector<std::string>& names, const char* last_word = "or");

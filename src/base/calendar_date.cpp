@@ -1,5 +1,7 @@
 #include "base/calendar_date.h"
 
+#include <cstdio>
+
 namespace zor {
 
 std::optional<CalendarDate> parse_date(std::string_view text) {
@@ -19,6 +21,12 @@ std::optional<CalendarDate> parse_date(std::string_view text) {
   const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
   if (day > days) return std::nullopt;
   return CalendarDate{year, month, day};
+}
+
+std::string iso_date_text(const CalendarDate& date) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return buffer;
 }
 
 }  // namespace zor

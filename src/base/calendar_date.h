@@ -1,9 +1,10 @@
 #pragma once
 
 // A calendar date (the system date of a run, or one given as --date), and
-// the one reader of its written form that every program uses.
+// the one reader and writer of its written form that every program uses.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zor {
@@ -20,5 +21,8 @@ struct CalendarDate {
 // between them (no blanks, no signs), a year from 1, and a day that exists
 // in that month of the Gregorian calendar. Anything else gives nullopt.
 std::optional<CalendarDate> parse_date(std::string_view text);
+
+// The same form written: "2026-03-05".
+std::string iso_date_text(const CalendarDate& date);
 
 }  // namespace zor

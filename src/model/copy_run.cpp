@@ -48,18 +48,18 @@ void run_cost_projection(ChildPlanTables& tables, int c, char fall_spring, CopyL
   check_child_index(c);
   ChildPlan& child = tables.child[c];
   listener.cost_projection_starts(c);
-  adjust_first_school_year(tables, c, fall_spring);
-  child.cost_total_gifts_grants = child.total_gifts_grants;
-  for (std::int16_t y = 1; y <= child.first_school_year - 1; ++y) {
-    // The row's gift amount: the pre-school gifts/grants, with the year's
-    // moved deposit when it counts; only the pre-school amount is counted.
-    double g = child.pre_school_gifts;
-    if (counts_moved_deposits(child.deposits_to_student)) g = g + child.gifts_grants[y];
-    listener.pre_school_year(c, y, g);
-    child_step(child, c, "the total gifts/grants", y, [&] { add_to(child.cost_total_gifts_grants, child.pre_school_gifts); });
-    listener.pre_school_year_counted(c, y);
-  }
-  take_off_years_until_school(tables, c);
+  prepare_child(tables, c, fall_spring, [&] {
+    child.cost_total_gifts_grants = child.total_gifts_grants;
+    for (std::int16_t y = 1; y <= child.first_school_year - 1; ++y) {
+      // The row's gift amount: the pre-school gifts/grants, with the year's
+      // moved deposit when it counts; only the pre-school amount is counted.
+      double g = child.pre_school_gifts;
+      if (counts_moved_deposits(child.deposits_to_student)) g = g + child.gifts_grants[y];
+      listener.pre_school_year(c, y, g);
+      child_step(child, c, "the total gifts/grants", y, [&] { add_to(child.cost_total_gifts_grants, child.pre_school_gifts); });
+      listener.pre_school_year_counted(c, y);
+    }
+  });
   listener.school_years(c);
   child_step(child, c, "the total deposits", 0, [&] {
     child.cost_total_deposits =

@@ -92,6 +92,22 @@ class CopyListener : public SimulationListener {
 // summary) and what was being stored.
 void run_copy(ChildPlanTables& tables, char fall_spring, CopyListener& listener);
 
+// Child c made ready for its simulation, as its report makes it: the
+// first school year adjusted (adjust_first_school_year), then
+// `before_school_rows` (what the report does with the adjusted first year
+// before its school rows: the cost projection's rows before school), then
+// the years until school taken off the school years. The report's cost
+// projection and the risk's market paths take each child so.
+template <class BeforeSchoolRows>
+void prepare_child(ChildPlanTables& tables, int c, char fall_spring, BeforeSchoolRows&& before_school_rows) {
+  adjust_first_school_year(tables, c, fall_spring);
+  before_school_rows();
+  take_off_years_until_school(tables, c);
+}
+inline void prepare_child(ChildPlanTables& tables, int c, char fall_spring) {
+  prepare_child(tables, c, fall_spring, [] {});
+}
+
 // The model steps of child c's three report blocks, in this order.
 void run_child(ChildPlanTables& tables, int c, char fall_spring, CopyListener& listener);
 // The cost projection's: the report-pass adjustments, the pre-school

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 
 namespace zor::tools {
 
@@ -76,7 +76,7 @@ class PageDrawer {
     cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr_);
     for (int byte = 0; byte < 256; ++byte) {
       Character& character = characters_[static_cast<std::size_t>(byte)];
-      append_utf8(character.utf8, cp437_character(static_cast<unsigned char>(byte)));
+      append_utf8(character.utf8, code_page_437_character(static_cast<unsigned char>(byte)));
       cairo_glyph_t* glyphs = nullptr;
       int count = 0;
       check(cairo_scaled_font_text_to_glyphs(scaled, 0, 0, character.utf8.data(), static_cast<int>(character.utf8.size()),

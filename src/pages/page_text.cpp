@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 
 namespace zor::tools {
 
@@ -41,7 +41,7 @@ std::string page_text(const PrintedPage& page) {
       }
       text.append(blanks, ' ');
       blanks = 0;
-      append_utf8(text, cp437_character(static_cast<unsigned char>(shown_character(cell))));
+      append_utf8(text, code_page_437_character(static_cast<unsigned char>(shown_character(cell))));
     }
   }
   return text;

@@ -58,11 +58,6 @@ bool is_plain_year(const std::string& text) {
   return true;
 }
 
-std::string date_text(const CalendarDate& d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
 
 template <class T>
 struct Unwrapped {
@@ -97,7 +92,7 @@ std::optional<std::string> value_text(const Field<Record>& field, const Record& 
         } else if constexpr (std::is_same_v<T, char>) {
           return string_text(std::string(1, *value));
         } else if constexpr (std::is_same_v<T, CalendarDate>) {
-          return date_text(*value);
+          return iso_date_text(*value);
         } else {
           if (field.kind == FieldKind::start_year && is_plain_year(*value)) return *value;
           if (field.kind == FieldKind::utf8) return utf8_string_text(*value);
@@ -393,7 +388,7 @@ void put_fields(Json& object, const std::vector<Field<Record>>& fields, const Re
           } else if constexpr (std::is_same_v<T, char>) {
             object[field.key] = utf8_of_bytes(std::string(1, *value));
           } else if constexpr (std::is_same_v<T, CalendarDate>) {
-            object[field.key] = date_text(*value);
+            object[field.key] = iso_date_text(*value);
           } else {
             if (field.kind == FieldKind::start_year && is_plain_year(*value)) {
               object[field.key] = std::stoi(*value);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 
 namespace zor::planfile {
 
@@ -371,19 +371,19 @@ std::string item_path(const std::string& list, std::size_t index_from_0) {
 
 std::string utf8_of_bytes(std::string_view bytes) {
   std::string utf8;
-  for (char b : bytes) tools::append_utf8(utf8, tools::cp437_character(static_cast<unsigned char>(b)));
+  for (char b : bytes) append_utf8(utf8, code_page_437_character(static_cast<unsigned char>(b)));
   return utf8;
 }
 
 std::optional<std::string> bytes_of_utf8(std::string_view utf8, std::string* bad) {
-  const auto characters = tools::decode_utf8(utf8);
+  const auto characters = decode_utf8(utf8);
   if (!characters) {
     if (bad) *bad = "not UTF-8";
     return std::nullopt;
   }
   std::string bytes;
   for (char32_t c : *characters) {
-    const auto byte = tools::cp437_byte(c);
+    const auto byte = code_page_437_byte(c);
     if (!byte) {
       if (bad) {
         char code[16];

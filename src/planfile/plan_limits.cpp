@@ -154,4 +154,11 @@ void refuse_long_list(const std::string& path, SourcePlace place, const std::str
   throw PlanLimitError(path, place, limit, "at most " + std::to_string(most) + " " + what);
 }
 
+nlohmann::ordered_json plan_limits_json() {
+  return {{"children", kMostPlanChildren},
+          {"cost_groups", kMostCostGroups},
+          {"plan_years", kMostDeposits},
+          {"scenarios", kMostScenarios}};
+}
+
 }  // namespace zor::planfile

@@ -55,6 +55,11 @@ class RepeatedKeyError : public PlanFileError {
 
 namespace planfile {
 
+// The limits a person meets in a plan, for a page that offers to add a
+// child, a cost group or a deposit year only while the plan has room:
+// {"children": 7, "cost_groups": 4, "plan_years": 51, "scenarios": 100}.
+nlohmann::ordered_json plan_limits_json();
+
 // A JSON text read as a plan's JSON text is, before anything is built from
 // it: nested no deeper than kMostPlanDepth + `outer_levels` (the levels of a
 // request around a plan), no more than kMostPlanValues values, every key once

@@ -96,66 +96,96 @@ std::string padded_left(const std::string& text, std::size_t width) {
   return std::string(width - std::min(width, text.size()), ' ') + text;
 }
 
-std::string signed_units(double value) {
-  const std::string text = whole_units(value);
-  return value > 0 && text != "0" ? "+" + text : text;
-}
-
 std::string deposit_text(const ClosingDeposit& d) {
   if (d.impossible) return "none";
   if (!d.yearly) return ">" + whole_units(d.more_than);
   return whole_units(*d.yearly);
 }
 
-std::string deposit_monthly_text(const ClosingDeposit& d) {
-  if (!d.yearly) return "";
-  return monthly_text(*d.yearly);
+// A row's figures in words, as the table shows them and as the JSON's
+// `display` gives them: the share, the shortfall or surplus, the level
+// deposit a year and a month, and its years.
+struct RowCells {
+  std::string share, balance, yearly, monthly, years;
+};
+
+RowCells row_cells(const SummaryFigures& f, bool shows_years, std::string_view dash = "\u2013") {
+  RowCells out;
+  out.share = f.funded_share ? share_text(*f.funded_share) : "-";
+  out.balance = whole_units(f.balance);
+  out.yearly = deposit_text(f.level);
+  out.monthly = f.level.yearly ? monthly_text(*f.level.yearly) : "";
+  if (shows_years && (f.level.yearly.value_or(1) != 0)) {
+    out.years = years_text(f.level.window.from_year, f.level.window.to_year, dash);
+  }
+  return out;
 }
 
-std::string years_of(const ClosingDeposit& d) {
-  if (d.window.from_year == d.window.to_year) return std::to_string(d.window.from_year);
-  return std::to_string(d.window.from_year) + "-" + std::to_string(d.window.to_year);
+// How the deposit's years move from the base's, in words: "3 years later"
+// (the first and the last), "starts 2 years later", "starts 2 years later,
+// ends 1 year earlier".
+std::string shift_words(int from, int to) {
+  const auto count = [](int n) {
+    const int size = n < 0 ? -n : n;
+    return std::to_string(size) + (size == 1 ? " year " : " years ") + (n > 0 ? "later" : "earlier");
+  };
+  if (from != 0 && from == to) return count(from);
+  std::string out;
+  if (from != 0) out = "starts " + count(from);
+  if (to != 0) out += (out.empty() ? "ends " : ", ends ") + count(to);
+  return out;
+}
+
+// The difference of a row to the base's, in the same columns: points of
+// the share, units of the rest (the monthly of the shown figures), and the
+// shift of the deposit's years: "+3/0 yr" in the text's narrow column, in
+// words (`words`) for the answers' display texts.
+RowCells difference_cells(const SummaryFigures& f, const SummaryFigures& base, bool words = false) {
+  RowCells out;
+  if (f.funded_share && base.funded_share) out.share = share_points_text(*f.funded_share, *base.funded_share);
+  out.balance = signed_units(f.balance - base.balance);
+  if (f.level.yearly && base.level.yearly) {
+    out.yearly = signed_units(*f.level.yearly - *base.level.yearly);
+    out.monthly = signed_units(budget_monthly(*f.level.yearly) - budget_monthly(*base.level.yearly));
+  }
+  const int from = f.level.window.from_year - base.level.window.from_year;
+  const int to = f.level.window.to_year - base.level.window.to_year;
+  if (words) {
+    out.years = shift_words(from, to);
+  } else if (from != 0 || to != 0) {
+    out.years = std::string(from > 0 ? "+" : "") + std::to_string(from) + "/" + (to > 0 ? "+" : "") +
+                std::to_string(to) + " yr";
+  }
+  return out;
 }
 
 constexpr std::size_t kLabel = 26, kShare = 9, kBalance = 15, kYearly = 10, kMonthly = 9;
 
-std::string row_line(const std::string& label, const SummaryFigures& f, bool shows_years) {
+std::string cells_line(const std::string& label, const RowCells& cells) {
   std::string out = padded_right(label, kLabel);
-  out += padded_left(f.funded_share ? share_text(*f.funded_share) : "-", kShare);
-  out += padded_left(whole_units(f.balance), kBalance);
-  out += padded_left(deposit_text(f.level), kYearly);
-  out += padded_left(deposit_monthly_text(f.level), kMonthly);
-  if (shows_years && (f.level.yearly.value_or(1) != 0)) out += "  " + years_of(f.level);
+  out += padded_left(cells.share, kShare);
+  out += padded_left(cells.balance, kBalance);
+  out += padded_left(cells.yearly, kYearly);
+  out += padded_left(cells.monthly, kMonthly);
+  if (!cells.years.empty()) out += "  " + cells.years;
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out + "\n";
 }
 
-// The difference of a row to the base's, in the same columns: points of
-// the share, units of the rest (the monthly of the text's rounded figures).
+std::string row_line(const std::string& label, const SummaryFigures& f, bool shows_years) {
+  return cells_line(label, row_cells(f, shows_years, "-"));
+}
+
 std::string difference_line(const SummaryFigures& f, const SummaryFigures& base) {
-  std::string out = padded_right("    vs plan as written", kLabel);
-  std::string share = "";
-  if (f.funded_share && base.funded_share) {
-    const double points = std::floor(*f.funded_share * 10) / 10 - std::floor(*base.funded_share * 10) / 10;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%+.1f", points);
-    share = std::string(buffer) == "-0.0" || std::string(buffer) == "+0.0" ? "0" : buffer;
-  }
-  out += padded_left(share, kShare);
-  out += padded_left(signed_units(f.balance - base.balance), kBalance);
-  if (f.level.yearly && base.level.yearly) {
-    out += padded_left(signed_units(*f.level.yearly - *base.level.yearly), kYearly);
-    const double monthly = std::ceil(*f.level.yearly / 12 - 1e-9) - std::ceil(*base.level.yearly / 12 - 1e-9);
-    out += padded_left(signed_units(monthly), kMonthly);
-  }
-  const int from = f.level.window.from_year - base.level.window.from_year;
-  const int to = f.level.window.to_year - base.level.window.to_year;
-  if (from != 0 || to != 0) {
-    out += "  " + std::string(from > 0 ? "+" : "") + std::to_string(from) + "/" + (to > 0 ? "+" : "") +
-           std::to_string(to) + " yr";
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out + "\n";
+  return cells_line("    vs plan as written", difference_cells(f, base));
+}
+
+Json cells_json(const RowCells& cells) {
+  return {{"funded_share_percent", cells.share},
+          {"balance", cells.balance},
+          {"level_deposit", cells.yearly},
+          {"level_deposit_monthly", cells.monthly},
+          {"level_deposit_years", cells.years}};
 }
 
 }  // namespace
@@ -199,7 +229,7 @@ std::string aid_comparison_text(const Comparison& comparison) {
 
 std::string compare_text(const Comparison& comparison) {
   const ScenarioSummary& base = comparison.rows.front();
-  std::string out = "Scenarios on " + date_text(comparison.date) + " (plan year 1 is " +
+  std::string out = "Scenarios on " + iso_date_text(comparison.date) + " (plan year 1 is " +
                     std::to_string(comparison.date.year) + "), each beside the plan as written\n\n";
   out += padded_right("", kLabel) + padded_left("Funded", kShare) + padded_left("Shortfall (-)", kBalance) +
          "   Level deposit to close it\n";
@@ -247,7 +277,7 @@ Json compare_json_value(const Comparison& comparison) {
   const ScenarioSummary& base = comparison.rows.front();
   Json out;
   out["schema_version"] = kCompareSchemaVersion;
-  out["date"] = date_text(comparison.date);
+  out["date"] = iso_date_text(comparison.date);
   out["current_year"] = comparison.date.year;
   out["columns"] = Json::array();
   for (const FigureColumn& column : summary_figure_columns()) out["columns"].push_back(column.name);
@@ -262,13 +292,20 @@ Json compare_json_value(const Comparison& comparison) {
     r["children"] = Json::array();
     for (std::size_t c = 0; c < row.summary.children.size(); ++c) {
       const ChildSummary& child = row.summary.children[c];
+      const SummaryFigures& base_figures = base.summary.children[c].figures;
       r["children"].push_back({{"child", child.child},
                                {"name", utf8_of_bytes(child.name)},
                                {"figures", columns_of(child.figures)},
-                               {"difference", figure_differences(child.figures, base.summary.children[c].figures)}});
+                               {"difference", figure_differences(child.figures, base_figures)},
+                               {"display",
+                                {{"figures", cells_json(row_cells(child.figures, true))},
+                                 {"difference", cells_json(difference_cells(child.figures, base_figures, true))}}}});
     }
     r["family"] = {{"figures", columns_of(row.summary.family)},
-                   {"difference", figure_differences(row.summary.family, base.summary.family)}};
+                   {"difference", figure_differences(row.summary.family, base.summary.family)},
+                   {"display",
+                    {{"figures", cells_json(row_cells(row.summary.family, false))},
+                     {"difference", cells_json(difference_cells(row.summary.family, base.summary.family, true))}}}};
     r["summary"] = summary_json_value(row.summary);
     if (row.aid) r["after_expected_grants"] = aid_json_value(*row.aid);
     out["scenarios"].push_back(r);

@@ -7,6 +7,7 @@
 
 #include "input/input_files.h"
 #include "model/child_plan_tables.h"
+#include "model/choices.h"
 #include "model/copy_run.h"
 #include "planning/deposit_fields.h"
 #include "planning/number_forms.h"
@@ -62,8 +63,6 @@ Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double ye
 }
 
 namespace {
-
-constexpr int kLastPlanYear = 51;
 
 // How a message names a child: "child 2 (Oskar)".
 std::string child_label(const Plan& plan, int c) {
@@ -154,7 +153,7 @@ class Solver {
     out.child = c_;
     out.name = plan_.children[static_cast<std::size_t>(c_ - 1)].name;
     out.window = window;
-    out.to_student_account = child.deposits_to_student != 'N';
+    out.to_student_account = deposits_move_to_student(child.deposits_to_student);
     out.unpaid_before = -child.total_shortage;
     check_window(child, window);
     window_ = window;

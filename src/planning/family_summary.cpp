@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "model/choices.h"
 namespace zor::planning {
 
 std::optional<double> ClosingDeposit::monthly() const {
@@ -44,7 +45,7 @@ std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const P
     const DepositWindow window = one_sum ? one_sum_now(year, years) : default_window(child, year, years);
     ClosingDeposit deposit;
     deposit.window = window;
-    deposit.to_student_account = child.deposits_to_student != 'N';
+    deposit.to_student_account = deposits_move_to_student(child.deposits_to_student);
     if (saving_ended_before(window, years)) {
       deposit.impossible = "the saving years end in " + std::to_string(*years.to_year) + ", before " +
                            std::to_string(window.from_year);
@@ -168,6 +169,7 @@ FamilySummary summarize(const Plan& plan, const CalendarDate& date, const std::v
     summary.figures = figures_of(child);
     summary.figures.one_sum_now = now[static_cast<std::size_t>(child.child - 1)];
     summary.figures.level = level[static_cast<std::size_t>(child.child - 1)];
+    summary.assumptions.saving = summary.figures.level.window;
     family.cost_today += summary.figures.cost_today;
     family.cost_when_paid += summary.figures.cost_when_paid;
     family.unpaid_costs += summary.figures.unpaid_costs;

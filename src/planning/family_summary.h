@@ -95,6 +95,7 @@ struct ChildAssumptions {
   char rollover_choice = 'N';      // settled ("Y" is "B")
   double rollover_received = 0;    // what the previous child's rollover brings, on the plan as written
   double rolls_over = 0;           // what this child's rollover hands on, on the plan as written
+  DepositWindow saving;            // the years the child's closing deposit is sought in (its saving years)
 };
 
 struct ChildSummary {

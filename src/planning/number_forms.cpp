@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 
 namespace zor::planning {
 
@@ -62,7 +62,7 @@ std::string csv_field(const std::string& text) {
 
 std::string utf8_of_bytes(const std::string& bytes) {
   std::string out;
-  for (char b : bytes) tools::append_utf8(out, tools::cp437_character(static_cast<unsigned char>(b)));
+  for (char b : bytes) append_utf8(out, code_page_437_character(static_cast<unsigned char>(b)));
   return out;
 }
 
@@ -76,6 +76,48 @@ std::string summary_line(const std::string& label, const std::string& text) {
   std::string out = "  " + label;
   out.resize(15, ' ');
   return out + text + "\n";
+}
+
+double shown_share(double share) { return std::floor(share * 10) / 10; }
+
+namespace {
+
+// A percent that is a whole number of tenths: "99.9 %", "100 %".
+std::string tenths_percent_text(double percent) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", percent);
+  std::string text = buffer;
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text + " %";
+}
+
+}  // namespace
+
+std::string share_text(double share) { return tenths_percent_text(shown_share(share)); }
+
+std::string share_points_text(double share, double base) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%+.1f", shown_share(share) - shown_share(base));
+  const std::string text = buffer;
+  return text == "+0.0" || text == "-0.0" ? "0" : text;
+}
+
+// The small allowance keeps a yearly figure that is a whole multiple of 12
+// from rounding up past its twelfth through the division's last bit.
+double budget_monthly(double yearly) { return std::ceil(yearly / 12 - 1e-9); }
+
+std::string monthly_text(double yearly) { return whole_units(budget_monthly(yearly)); }
+
+std::string chance_text(double fraction) { return tenths_percent_text(std::floor(fraction * 1000) / 10); }
+
+std::string signed_units(double value) {
+  const std::string text = whole_units(value);
+  return value > 0 && text != "0" ? "+" + text : text;
+}
+
+std::string years_text(int from_year, int to_year, std::string_view dash) {
+  if (from_year == to_year) return std::to_string(from_year);
+  return std::to_string(from_year) + std::string(dash) + std::to_string(to_year);
 }
 
 }  // namespace zor::planning

@@ -7,6 +7,7 @@
 // its double.
 
 #include <string>
+#include <string_view>
 
 namespace zor::planning {
 
@@ -39,5 +40,27 @@ std::string percent_text(double value);
 std::string child_name_text(const std::string& bytes, int child);
 // "  Label        text\n", the label padded to the text's column.
 std::string summary_line(const std::string& label, const std::string& text);
+
+// How a figure reads for a person, the same in every answer and on the
+// page (which shows these texts and rounds nothing itself):
+// - a funded share to a tenth of a percent, never rounded up to a whole
+//   plan that is not one: 99.96 reads "99.9 %";
+double shown_share(double share);
+std::string share_text(double share);
+// - the difference of two shares in points of their shown forms: "+1.5",
+//   "-0.3", "0";
+std::string share_points_text(double share, double base);
+// - a monthly amount for budgeting: the yearly deposit / 12 rounded up to
+//   a whole unit, so that twelve of them cover the year ("1,484");
+double budget_monthly(double yearly);
+std::string monthly_text(double yearly);
+// - a chance (a fraction of the market paths) in percent to a tenth, never
+//   rounded up to a sure thing: 0.9996 reads "99.9 %";
+std::string chance_text(double fraction);
+// - a difference in whole units with its sign: "+1,200", "-50", "0";
+std::string signed_units(double value);
+// - the years of a deposit window: "2027" or "2027–2031" (a plain text
+//   table of a terminal writes "2027-2031").
+std::string years_text(int from_year, int to_year, std::string_view dash = "\u2013");
 
 }  // namespace zor::planning

@@ -8,6 +8,7 @@
 #include "base/run_error.h"
 #include "input/input_files.h"
 #include "input/record_layout.h"
+#include "model/choices.h"
 #include "planning/number_forms.h"
 #include "planning/report_run.h"
 #include "planning/scenarios.h"
@@ -80,10 +81,10 @@ class Checker {
     reading_notes();
     family_rates();
     const char fall_spring = plan_.settings.fall_spring;
-    if (fall_spring != 'Y' && fall_spring != 'N') {
+    if (!kFallSpringChoice.is_letter(fall_spring)) {
       warn("choice", 0, fall_spring_path(),
            label_of(fall_spring_path()) + ": " + quoted(std::string(1, fall_spring)) +
-               " is read as \"Y\": the Fall/Spring adjustment is on; only \"N\" turns it off");
+               std::string(kFallSpringChoice.other));
     }
     for (std::size_t c = 0; c < plan_.children.size(); ++c) child_warnings(c);
     std::stable_partition(checks_.begin(), checks_.end(),
@@ -487,27 +488,17 @@ class Checker {
     const PlanChild& p = plan_.children[c];
     const int n = static_cast<int>(c + 1);
     const auto one = [](char ch) { return quoted(std::string(1, ch)); };
-    if (p.deposits_to_student != 'Y' && p.deposits_to_student != 'N') {
-      const std::string path = child_path(c, "deposits_to_student");
-      choice(n, path, p.deposits_to_student,
-             label_of(path) + ": " + one(p.deposits_to_student) +
-               " is neither \"Y\" nor \"N\": the report moves the deposits to the student account, as for \"Y\", "
-               "but counts them neither in the planned parental contributions nor in the cash flow summary");
-    }
-    if (p.first_withdrawal_account != 'Y' && p.first_withdrawal_account != 'N') {
-      const std::string path = child_path(c, "first_withdrawal_account");
-      choice(n, path, p.first_withdrawal_account,
-             label_of(path) + ": " + one(p.first_withdrawal_account) +
-               " is neither \"Y\" nor \"N\": the report pays the costs first from the parental account, as for "
-               "\"Y\", but its assumption line names the child's account");
-    }
+    const auto check_letter = [&](const ChoiceMeanings& meanings, char value) {
+      if (meanings.is_letter(value)) return true;
+      const std::string path = child_path(c, std::string(meanings.key));
+      choice(n, path, value, label_of(path) + ": " + one(value) + std::string(meanings.other));
+      return false;
+    };
+    check_letter(kDepositsToStudentChoice, p.deposits_to_student);
+    check_letter(kFirstWithdrawalChoice, p.first_withdrawal_account);
     const char r = p.rollover_choice;
-    const std::string path = child_path(c, "rollover_choice");
-    if (r != 'P' && r != 'B' && r != 'Y' && r != 'N') {
-      choice(n, path, r,
-             label_of(path) + ": " + one(r) +
-               " means no rollover; only \"P\", \"B\" and \"Y\" roll the previous child's accounts over");
-    } else if (c == 0 && r != 'N') {
+    const std::string path = child_path(c, std::string(kRolloverChoice.key));
+    if (check_letter(kRolloverChoice, r) && c == 0 && takes_rollover(settled_rollover_choice(r))) {
       warn("rollover-into-first-child", n, path,
            label_of(path) + ": " + one(r) + " on the first child: no child comes before it, so nothing rolls over");
     }

@@ -11,10 +11,15 @@
 
 namespace zor::planning {
 
+// The report's remaining fund ending balance after the child's transfers
+// (the last year's fund ending balance when nothing rolls over): the figure
+// the funding account table prints and the risk's family fan takes for the
+// child's last year. A short last year leaves nothing in the accounts: what
+// neither can pay is no debt, only the year's shortage.
 double ChildResult::left_over() const {
-  double left = final_parental_balance + final_student_balance;
-  for (const TransferResult& transfer : transfers) left -= transfer.amount;
-  return left;
+  double remaining = years.empty() ? 0 : years.back().fund_ending_balance;
+  if (!transfers.empty()) remaining = transfers.back().remaining_fund_ending_balance;
+  return remaining > 0 ? remaining : 0;
 }
 
 const YearResult* ChildResult::worst_year() const {

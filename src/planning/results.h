@@ -132,7 +132,8 @@ struct ChildResult {
   double cash_flow_total = 0;
 
   // What is left in both accounts after the last year and the transfers to
-  // the next child.
+  // the next child: the remaining fund ending balance after them, or 0
+  // when the last year is short.
   double left_over() const;
   // The lowest fund ending balance of the child's years (nothing when it
   // simulates none).

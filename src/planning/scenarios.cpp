@@ -172,15 +172,13 @@ class Writer {
   PlanDocument out_;
 };
 
-std::string percent(double value) { return number_text(value) + " %"; }
-
 void describe(std::vector<std::string>& out, const ScenarioValues& v, const std::string& who,
               const std::string& sum_note = "") {
   const std::string suffix = who.empty() ? "" : " (" + who + ")";
   if (v.preset) out.push_back("school type " + utf8_of_bytes(*v.preset) + suffix);
-  if (v.inflation_rate) out.push_back("cost inflation " + percent(*v.inflation_rate) + suffix);
-  if (v.parental_growth_rate) out.push_back("parental growth " + percent(*v.parental_growth_rate) + suffix);
-  if (v.student_growth_rate) out.push_back("student growth " + percent(*v.student_growth_rate) + suffix);
+  if (v.inflation_rate) out.push_back("cost inflation " + percent_text(*v.inflation_rate) + suffix);
+  if (v.parental_growth_rate) out.push_back("parental growth " + percent_text(*v.parental_growth_rate) + suffix);
+  if (v.student_growth_rate) out.push_back("student growth " + percent_text(*v.student_growth_rate) + suffix);
   if (v.saving_from && v.saving_to) {
     out.push_back("saving " + std::to_string(*v.saving_from) + " to " + std::to_string(*v.saving_to) + suffix);
   } else if (v.saving_from) {

@@ -167,7 +167,11 @@ std::string school_presets_json(int year) {
                               {"published_cost", number_value(p.present_cost())},
                               {"present_cost", number_value(p.present_cost_in(year))},
                               {"yearly_growth_percent", number_value(p.yearly_growth_percent)},
-                              {"school_years", p.school_years}});
+                              {"school_years", p.school_years},
+                              {"display",
+                               {{"published_cost", whole_units(p.present_cost())},
+                                {"present_cost", whole_units(p.present_cost_in(year))},
+                                {"yearly_growth_percent", percent_text(p.yearly_growth_percent)}}}});
   }
   return out.dump(2) + "\n";
 }

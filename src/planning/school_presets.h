@@ -66,8 +66,10 @@ void apply_school_preset(PlanDocumentChild& child, const SchoolPreset& preset, b
 // The list of `zorplan presets` for a plan whose current year is `year`:
 // text (a table) and JSON ({"source", "year", "presets": [{"name",
 // "academic_year", "tuition_fees", "housing_food", "published_cost",
-// "present_cost", "yearly_growth_percent", "school_years"}]}), where
-// present_cost is the cost grown to `year`.
+// "present_cost", "yearly_growth_percent", "school_years", "display":
+// {"published_cost", "present_cost", "yearly_growth_percent"}}]}), where
+// present_cost is the cost grown to `year` and display says the figures
+// as the page shows them.
 std::string school_presets_text(int year);
 std::string school_presets_json(int year);
 

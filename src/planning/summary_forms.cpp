@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/choices.h"
 #include "planning/number_forms.h"
 
 namespace zor::planning {
@@ -16,7 +17,7 @@ Json amount(const std::optional<double>& value) { return value ? Json(number_val
 
 std::string account_of(bool to_student) { return to_student ? "student" : "parental"; }
 
-std::string years_text(const DepositWindow& window) {
+std::string window_words(const DepositWindow& window) {
   if (window.deposits() == 1) return "in " + std::to_string(window.from_year);
   return "from " + std::to_string(window.from_year) + " to " + std::to_string(window.to_year) + " (" +
          std::to_string(window.deposits()) + " deposits)";
@@ -76,13 +77,13 @@ std::string closing_lines(const SummaryFigures& f, int current_year) {
                                      ? "(school starts this year or has started: no years to save first)\n"
                                      : "(no years to save in before school: one deposit)\n");
   } else if (level.impossible) {
-    out += kIndent + ("no deposit a year " + years_text(level.window) + " can: " + *level.impossible + "\n");
+    out += kIndent + ("no deposit a year " + window_words(level.window) + " can: " + *level.impossible + "\n");
   } else if (level.yearly) {
-    out += kIndent + ("or " + whole_units(*level.yearly) + " a year " + years_text(level.window)) + ",\n";
+    out += kIndent + ("or " + whole_units(*level.yearly) + " a year " + window_words(level.window)) + ",\n";
     out += kIndent + (monthly_text(*level.yearly) + " a month to budget (the model is yearly)\n");
     if (level.step > 1) out += kIndent + ("(in steps of " + whole_units(level.step) + ": above 99,999 the record files hold round amounts)\n");
   } else {
-    out += kIndent + ("or more than " + whole_units(level.more_than) + " a year " + years_text(level.window) + ",\n");
+    out += kIndent + ("or more than " + whole_units(level.more_than) + " a year " + window_words(level.window) + ",\n");
     out += kIndent + std::string("more than the record files hold\n");
     out += fields_hold(kIndent, level.limit);
   }
@@ -90,33 +91,16 @@ std::string closing_lines(const SummaryFigures& f, int current_year) {
 }
 
 std::string fall_spring_text(char fall_spring) {
-  return fall_spring == 'N' ? "Fall/Spring off: each school year paid in one calendar year"
-                            : "Fall/Spring on: each school year paid half in the year it starts,\n" +
-                                  std::string(kIndent) + "half in the next";
+  return !splits_school_years(fall_spring)
+             ? "Fall/Spring off: each school year paid in one calendar year"
+             : "Fall/Spring on: each school year paid half in the year it starts,\n" + std::string(kIndent) +
+                   "half in the next";
 }
 
 }  // namespace
 
-// The funded share, never rounded up to a whole plan: 99.96 shows 99.9 %.
-std::string share_text(double share) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", std::floor(share * 10) / 10);
-  std::string text = buffer;
-  if (text.ends_with(".0")) text.resize(text.size() - 2);
-  return text + " %";
-}
-
-// Rounded up, so that twelve of them cover the year's deposit.
-std::string monthly_text(double yearly) { return whole_units(std::ceil(yearly / 12 - 1e-9)); }
-
-std::string date_text(const CalendarDate& date) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return buffer;
-}
-
 std::string summary_text(const FamilySummary& summary) {
-  std::string out = "Family summary on " + date_text(summary.date) + " (plan year 1 is " +
+  std::string out = "Family summary on " + iso_date_text(summary.date) + " (plan year 1 is " +
                     std::to_string(summary.current_year) + "; the model counts whole years)\n";
   for (const ChildSummary& child : summary.children) {
     const ChildAssumptions& a = child.assumptions;
@@ -145,7 +129,7 @@ std::string summary_text(const FamilySummary& summary) {
     out += summary_line("Rests on", "costs rising " + percent_text(a.inflation_rate) + " a year; growth " +
                                         percent_text(a.parental_growth_rate) + " a year (parental account),");
     out += kIndent + (percent_text(a.student_growth_rate) + " (student account); deposits go to the " +
-                      account_of(a.deposits_to_student != 'N') + " account\n");
+                      account_of(deposits_move_to_student(a.deposits_to_student)) + " account\n");
   }
   if (summary.children.empty()) return out + "\nThe plan has no children.\n";
 
@@ -187,13 +171,30 @@ std::string summary_text(const FamilySummary& summary) {
   } else {
     out += summary_line("To close it", "nothing: there is no shortfall");
   }
-  out += summary_line("Rests on", "the date " + date_text(summary.date) + " and the children's assumptions above;");
+  out += summary_line("Rests on", "the date " + iso_date_text(summary.date) + " and the children's assumptions above;");
   out += kIndent + (fall_spring_text(summary.fall_spring) + ";\n");
   out += kIndent + std::string("each child solved with the deposits found for those before it in\n");
   out += kIndent + std::string("the plan (what rolls over to the next child counts)\n");
   out += "\nThe share paid is (costs when paid - what is left unpaid) / costs when paid.\n";
   return out;
 }
+
+namespace {
+
+// A text for a person of an amount that may be missing.
+Json units_display(const std::optional<double>& value) { return value ? Json(whole_units(*value)) : Json(nullptr); }
+
+Json deposit_display(const ClosingDeposit& deposit) {
+  Json out;
+  out["yearly"] = units_display(deposit.yearly);
+  out["monthly"] = deposit.yearly ? Json(monthly_text(*deposit.yearly)) : Json(nullptr);
+  out["more_than"] = deposit.yearly || deposit.impossible ? Json(nullptr) : Json(whole_units(deposit.more_than));
+  out["years"] = years_text(deposit.window.from_year, deposit.window.to_year);
+  out["step"] = whole_units(deposit.step);
+  return out;
+}
+
+}  // namespace
 
 Json deposit_json(const ClosingDeposit& deposit) {
   Json out;
@@ -207,6 +208,7 @@ Json deposit_json(const ClosingDeposit& deposit) {
   out["account"] = deposit.both_accounts ? "both" : account_of(deposit.to_student_account);
   out["step"] = amount(deposit.step);
   out["impossible"] = deposit.impossible ? Json(*deposit.impossible) : Json(nullptr);
+  out["display"] = deposit_display(deposit);
   return out;
 }
 
@@ -223,12 +225,33 @@ Json figures_json(const SummaryFigures& f) {
   out["left_over"] = amount(f.left_over);
   out["one_sum_now"] = deposit_json(f.one_sum_now);
   out["level_deposit"] = deposit_json(f.level);
+  Json display;
+  display["cost_today"] = whole_units(f.cost_today);
+  display["cost_when_paid"] = whole_units(f.cost_when_paid);
+  display["unpaid_costs"] = whole_units(f.unpaid_costs);
+  display["funded_share_percent"] = f.funded_share ? Json(share_text(*f.funded_share)) : Json(nullptr);
+  display["balance"] = whole_units(f.balance);
+  display["left_over"] = whole_units(f.left_over);
+  out["display"] = display;
   return out;
 }
 
 }  // namespace
 
 Json figures_json_value(const SummaryFigures& f) { return figures_json(f); }
+
+Json choice_meanings_json() {
+  Json out;
+  for (const ChoiceMeanings* choice : kChoices) {
+    Json letters = Json::object(), yes = Json::array();
+    for (const ChoiceLetter& l : choice->letters) {
+      letters[std::string(1, l.letter)] = l.meaning;
+      if (l.yes) yes.push_back(std::string(1, l.letter));
+    }
+    out[std::string(choice->key)] = {{"letters", letters}, {"yes", yes}};
+  }
+  return out;
+}
 
 namespace {
 
@@ -249,6 +272,19 @@ Json assumptions_json(const ChildAssumptions& a) {
   out["rollover_choice"] = choice(a.rollover_choice);
   out["rollover_received"] = amount(a.rollover_received);
   out["rolls_over"] = amount(a.rolls_over);
+  out["saving_from"] = a.saving.from_year;
+  out["saving_to"] = a.saving.to_year;
+  Json display;
+  display["inflation_rate"] = percent_text(a.inflation_rate);
+  display["parental_growth_rate"] = percent_text(a.parental_growth_rate);
+  display["student_growth_rate"] = percent_text(a.student_growth_rate);
+  display["saving_years"] = years_text(a.saving.from_year, a.saving.to_year);
+  display["rollover_received"] = whole_units(a.rollover_received);
+  display["rolls_over"] = whole_units(a.rolls_over);
+  display["deposits_to_student"] = kDepositsToStudentChoice.meaning_of(a.deposits_to_student);
+  display["first_withdrawal_account"] = kFirstWithdrawalChoice.meaning_of(a.first_withdrawal_account);
+  display["rollover_choice"] = kRolloverChoice.meaning_of(a.rollover_choice);
+  out["display"] = display;
   return out;
 }
 
@@ -313,9 +349,10 @@ Json figure_differences(const SummaryFigures& scenario, const SummaryFigures& ba
 Json summary_json_value(const FamilySummary& summary) {
   Json out;
   out["schema_version"] = kSummarySchemaVersion;
-  out["date"] = date_text(summary.date);
+  out["date"] = iso_date_text(summary.date);
   out["current_year"] = summary.current_year;
   out["fall_spring"] = choice(summary.fall_spring);
+  out["display"] = {{"fall_spring", kFallSpringChoice.meaning_of(summary.fall_spring)}};
   out["children"] = Json::array();
   for (const ChildSummary& child : summary.children) {
     Json c;
@@ -330,7 +367,10 @@ Json summary_json_value(const FamilySummary& summary) {
   family["figures"] = figures_json(summary.family);
   family["level_schedule"] = Json::array();
   for (const FamilyYear& year : summary.level_schedule) {
-    family["level_schedule"].push_back({{"year", year.year}, {"deposit", amount(year.deposit)}});
+    family["level_schedule"].push_back(
+        {{"year", year.year},
+         {"deposit", amount(year.deposit)},
+         {"display", {{"deposit", whole_units(year.deposit)}, {"monthly", monthly_text(year.deposit)}}}});
   }
   out["family"] = family;
   return out;
@@ -346,7 +386,7 @@ std::string summary_csv(const FamilySummary& summary) {
   for (const FigureColumn& column : summary_figure_columns()) out += "," + column.name;
   for (const char* key : kAssumptions) out += std::string(",") + key;
   out += ",date,fall_spring\r\n";
-  const std::string run = "," + date_text(summary.date) + "," + choice(summary.fall_spring) + "\r\n";
+  const std::string run = "," + iso_date_text(summary.date) + "," + choice(summary.fall_spring) + "\r\n";
   for (const ChildSummary& child : summary.children) {
     out += std::to_string(child.child) + "," + csv_field(utf8_of_bytes(child.name));
     for (const FigureColumn& column : summary_figure_columns()) out += "," + csv_text(column.value(child.figures));
@@ -383,7 +423,7 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family) {
     const std::string account = "into the " + account_of(s.to_student_account) + " account,";
     if (!s.yearly) {
       complete = false;
-      out += who + ": more than " + whole_units(s.fields_hold) + " a year " + years_text(s.window) + ",\n";
+      out += who + ": more than " + whole_units(s.fields_hold) + " a year " + window_words(s.window) + ",\n";
       out += "  more than the record files hold\n" + fields_hold("  ", s.limit);
       out += "  with " + whole_units(s.fields_hold) + " a year, " + std::to_string(s.worst_year.calendar_year) +
              " still ends at " + balance_text(s.worst_year.fund_ending_balance) + "\n";
@@ -399,7 +439,7 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family) {
       out += "\n";
       continue;
     }
-    out += who + ": " + whole_units(*s.yearly) + " a year " + years_text(s.window) + step_note(s.step) + "\n";
+    out += who + ": " + whole_units(*s.yearly) + " a year " + window_words(s.window) + step_note(s.step) + "\n";
     out += "  " + account + " closes the shortfall of " + whole_units(s.unpaid_before) + ";\n";
     out += "  unrounded " + amount_with_decimals(s.unrounded.value_or(*s.yearly), 2) + " a year; " +
            monthly_text(*s.yearly) + " a month to budget\n";
@@ -423,7 +463,7 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family) {
 Json solve_json_value(const std::vector<SolvedDeposit>& solved, const CalendarDate& date, bool family) {
   Json out;
   out["schema_version"] = kSolveSchemaVersion;
-  out["date"] = date_text(date);
+  out["date"] = iso_date_text(date);
   out["current_year"] = date.year;
   out["children"] = Json::array();
   double total = 0;
@@ -446,6 +486,11 @@ Json solve_json_value(const std::vector<SolvedDeposit>& solved, const CalendarDa
     c["worst_year_one_less"] = s.worst_year_one_less ? year_json(*s.worst_year_one_less) : Json(nullptr);
     c["one_less"] = s.worst_year_one_less ? amount(s.one_less) : Json(nullptr);
     c["model_runs"] = s.model_runs;
+    c["display"] = {{"yearly", units_display(s.yearly)},
+                    {"monthly", s.yearly ? Json(monthly_text(*s.yearly)) : Json(nullptr)},
+                    {"unrounded", s.yearly ? Json(amount_with_decimals(s.unrounded.value_or(*s.yearly), 2)) : Json(nullptr)},
+                    {"unpaid_before", whole_units(s.unpaid_before)},
+                    {"years", years_text(s.window.from_year, s.window.to_year)}};
     out["children"].push_back(c);
     if (s.yearly) {
       total += *s.yearly;
@@ -456,7 +501,10 @@ Json solve_json_value(const std::vector<SolvedDeposit>& solved, const CalendarDa
   if (family) {
     out["family"] = {{"yearly", complete ? amount(total) : Json(nullptr)},
                      {"monthly", complete ? amount(total / 12) : Json(nullptr)},
-                     {"solved_in_file_order", true}};
+                     {"solved_in_file_order", true},
+                     {"display",
+                      {{"yearly", complete ? Json(whole_units(total)) : Json(nullptr)},
+                       {"monthly", complete ? Json(monthly_text(total)) : Json(nullptr)}}}};
   } else {
     out["family"] = nullptr;
   }

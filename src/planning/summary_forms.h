@@ -14,6 +14,7 @@
 #include "base/calendar_date.h"
 #include "planning/deposit_solver.h"
 #include "planning/family_summary.h"
+#include "planning/number_forms.h"
 
 namespace zor::planning {
 
@@ -50,16 +51,12 @@ std::string solve_text(const std::vector<SolvedDeposit>& solved, bool family);
 nlohmann::ordered_json solve_json_value(const std::vector<SolvedDeposit>& solved, const CalendarDate& date, bool family);
 std::string solve_json(const std::vector<SolvedDeposit>& solved, const CalendarDate& date, bool family);
 
-// "2026-03-05".
-std::string date_text(const CalendarDate& date);
+// What each choice's letters mean, by the plan file's key, and the letters
+// that answer yes to its question as the plan form asks it:
+// {"deposits_to_student": {"letters": {"Y": "...", "N": "..."}, "yes": ["Y"]}, ...}.
+nlohmann::ordered_json choice_meanings_json();
 
 // The figures as the summary's JSON gives them ("cost_today", ...,
 // "one_sum_now": {...}, "level_deposit": {...}).
 nlohmann::ordered_json figures_json_value(const SummaryFigures& figures);
-// A funded share for a reader: one decimal, never rounded up ("99.9 %").
-std::string share_text(double share);
-// A monthly amount for budgeting: yearly / 12 rounded up to a whole unit,
-// so that twelve of them cover the year ("1,484").
-std::string monthly_text(double yearly);
-
 }  // namespace zor::planning

@@ -5,8 +5,9 @@
 #include <stdexcept>
 
 #include "base/stored_numbers.h"
-#include "risk/portable_math.h"
 #include "risk/random_stream.h"
+#include "risklanes/draw_lanes.h"
+#include "risklanes/portable_math.h"
 
 namespace zor::risk {
 
@@ -230,11 +231,16 @@ ReturnLaw MarketPaths::cost_inflation_law(int c) const {
   return inflation_laws_[c];
 }
 
-void MarketPaths::draw(std::uint64_t path, SlotValues& values) const { draw(path, values, DrawForm::chosen); }
+void MarketPaths::draw(std::uint64_t path, SlotValues& values) const { draw_in(path, values, processor_form()); }
 
-void MarketPaths::draw(std::uint64_t path, SlotValues& values, DrawForm form) const {
+void MarketPaths::draw(std::uint64_t path, SlotValues& values, VectorForm form) const {
+  require_form(form);
+  draw_in(path, values, form);
+}
+
+void MarketPaths::draw_in(std::uint64_t path, SlotValues& values, VectorForm form) const {
   if (settings_.mode == MarketMode::lognormal) {
-    draw_lognormal(path, values, resolved(form));
+    draw_lognormal(path, values, form);
   } else {
     draw_historical(path, values);
   }
@@ -267,107 +273,32 @@ void MarketPaths::fill(std::uint64_t path, RateSchedule& schedule) const {
   }
 }
 
-namespace {
-
 static_assert(kFactors == 4, "the AVX2 form takes a year's four normals as one vector");
 
-// Four doubles in AVX2 lanes, the lane indexes of a shuffle, and four
-// doubles from memory.
-using Quad = double __attribute__((vector_size(32)));
-using Lanes = std::int64_t __attribute__((vector_size(32)));
-
-[[gnu::target("avx2")]] inline Quad load(const double* p) {
-  Quad v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// The exps of the channels four at a time in AVX2 lanes: lane l's exponent
-// a0 n0 + a1 n1 + a2 n2 + a3 n3 - half variance, summed left to right as
-// one by one, on its year's normals (the four years' rows of normals
-// transposed into one vector per factor), then the four exps.
-template <typename Group, typename Normals>
-[[gnu::target("avx2")]] void channel_exps_avx2(const Group* groups, std::size_t count, const Normals& normals,
-                                               double* e) {
-  for (std::size_t g = 0; g < count; ++g, e += 4) {
-    const Group& group = groups[g];
-    const Quad r0 = load(normals[static_cast<std::size_t>(group.year[0])].data());
-    const Quad r1 = load(normals[static_cast<std::size_t>(group.year[1])].data());
-    const Quad r2 = load(normals[static_cast<std::size_t>(group.year[2])].data());
-    const Quad r3 = load(normals[static_cast<std::size_t>(group.year[3])].data());
-    const Quad t0 = __builtin_shuffle(r0, r1, Lanes{0, 4, 2, 6});  // r0[0] r1[0] r0[2] r1[2]
-    const Quad t1 = __builtin_shuffle(r0, r1, Lanes{1, 5, 3, 7});  // r0[1] r1[1] r0[3] r1[3]
-    const Quad t2 = __builtin_shuffle(r2, r3, Lanes{0, 4, 2, 6});
-    const Quad t3 = __builtin_shuffle(r2, r3, Lanes{1, 5, 3, 7});
-    const Quad n0 = __builtin_shuffle(t0, t2, Lanes{0, 1, 4, 5});
-    const Quad n1 = __builtin_shuffle(t1, t3, Lanes{0, 1, 4, 5});
-    const Quad n2 = __builtin_shuffle(t0, t2, Lanes{2, 3, 6, 7});
-    const Quad n3 = __builtin_shuffle(t1, t3, Lanes{2, 3, 6, 7});
-    const Quad x = load(group.a[0].data()) * n0 + load(group.a[1].data()) * n1 + load(group.a[2].data()) * n2 +
-                   load(group.a[3].data()) * n3 - load(group.half_variance.data());
-    double exponents[4];
-    __builtin_memcpy(exponents, &x, sizeof x);
-    exp_forms::quad(exponents, e);
-  }
-}
-
-// The rates of the slots four at a time in AVX2 lanes: mean + scale (e -
-// 1) in each lane, rounded to singles as one by one (one conversion, the
-// same rounding), and stored each to its place.
-template <typename Group>
-[[gnu::target("avx2")]] void slot_rates_avx2(const Group* groups, std::size_t count, const double* e, float* values) {
-  using Singles = float __attribute__((vector_size(16)));
-  for (std::size_t g = 0; g < count; ++g) {
-    const Group& group = groups[g];
-    const Quad exps = {e[group.exp[0]], e[group.exp[1]], e[group.exp[2]], e[group.exp[3]]};
-    const Quad rates = load(group.mean.data()) + load(group.scale.data()) * (exps - 1);
-    const Singles singles = __builtin_convertvector(rates, Singles);
-    for (int lane = 0; lane < 4; ++lane) values[group.value[static_cast<std::size_t>(lane)]] = singles[lane];
-  }
-}
-
-}  // namespace
-
-bool MarketPaths::avx2_supported() { return exp_forms::avx2_supported(); }
-
-MarketPaths::DrawForm MarketPaths::resolved(DrawForm form) {
-  static const DrawForm chosen = avx2_supported() ? DrawForm::avx2 : DrawForm::pairs;
-  return form == DrawForm::chosen ? chosen : form;
-}
-
-void MarketPaths::draw_exps(std::uint64_t path, DrawForm form, Normals& normals, Exps& e) const {
+void MarketPaths::draw_exps(std::uint64_t path, VectorForm form, Normals& normals, Exps& e) const {
   PathStream stream(settings_.seed, path);
   // Each year's four independent normals, always drawn in this order, so
   // that a year's draws do not depend on how many years or children a plan
   // has.
   static_assert(sizeof(Normals) == sizeof(double) * kFactors * kPlanYearSlots, "the years' normals lie one after another");
   stream.normals(normals[1].data(), kFactors * years_);
-  if (form == DrawForm::avx2) {
-    if (!avx2_supported()) throw std::logic_error("this processor has no AVX2");
-    channel_exps_avx2(channel_groups_.data(), channel_groups_.size(), normals, e.data());
-    return;
-  }
-  // The exponents, then their exps two at a time (the same bits as one by
-  // one).
-  const std::size_t channels = flat_channels_.size();
   Exps x;
-  for (std::size_t k = 0; k < channels; ++k) {
-    const FlatChannel& ch = flat_channels_[k];
-    const auto& n = normals[static_cast<std::size_t>(ch.year)];
-    x[k] = ch.a[0] * n[0] + ch.a[1] * n[1] + ch.a[2] * n[2] + ch.a[3] * n[3] - ch.half_variance;
-  }
-  exp_forms::pairs(x.data(), e.data(), channels);
+  draw_lanes::ChannelExps<FlatChannel, ChannelGroup, Normals> exps{
+      flat_channels_.data(), flat_channels_.size(), channel_groups_.data(), channel_groups_.size(), normals,
+      x.data(),              e.data()};
+  run_in_form(form, exps);
 }
 
-std::vector<double> MarketPaths::factor_exps(std::uint64_t path, DrawForm form) const {
+std::vector<double> MarketPaths::factor_exps(std::uint64_t path, VectorForm form) const {
+  require_form(form);
   if (settings_.mode != MarketMode::lognormal) return {};
   Normals normals;
   Exps e;
-  draw_exps(path, resolved(form), normals, e);
+  draw_exps(path, form, normals, e);
   return std::vector<double>(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(flat_channels_.size()));
 }
 
-void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values, DrawForm form) const {
+void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values, VectorForm form) const {
   Normals normals;
   Exps e;
   draw_exps(path, form, normals, e);
@@ -380,10 +311,8 @@ void MarketPaths::draw_lognormal(std::uint64_t path, SlotValues& values, DrawFor
     return;
   }
   std::size_t first = 0;  // the first slot taken one by one
-  if (form == DrawForm::avx2) {
-    slot_rates_avx2(slot_groups_.data(), slot_groups_.size(), e.data(), values.data());
-    first = 4 * slot_groups_.size();
-  }
+  draw_lanes::GroupRates<SlotGroup> grouped{slot_groups_.data(), slot_groups_.size(), e.data(), values.data(), first};
+  run_in_form(form, grouped);
   for (std::size_t k = first; k < flat_slots_.size(); ++k) {
     values[static_cast<std::size_t>(flat_slots_[k].value)] = static_cast<float>(rate(flat_slots_[k]));
   }

@@ -34,6 +34,7 @@
 #include "risk/account_mix.h"
 #include "risk/market_data.h"
 #include "risk/rate_schedule.h"
+#include "risklanes/vector_form.h"
 
 namespace zor::risk {
 
@@ -113,20 +114,15 @@ class MarketPaths {
   void draw(std::uint64_t path, SlotValues& values) const;
   const ChildSlots& slots(int c) const { return child_slots_[static_cast<std::size_t>(c)]; }
 
-  // How a path's exps and rates are computed (lognormal mode), each form
-  // giving the same bits: exps in pairs in the vectors of every x86-64 and
-  // rates one by one, four at a time in AVX2 lanes (exponents and exps
-  // together, then the rates), or the one the processor allows, which the
-  // draws use.
-  enum class DrawForm { chosen, pairs, avx2 };
-  static bool avx2_supported();
-  // draw in that form (the tests compare the forms).
-  void draw(std::uint64_t path, SlotValues& values, DrawForm form) const;
+  // draw in a form of the processor (draw takes processor_form()), each
+  // giving the same bits (lognormal mode; see risklanes/draw_lanes.h): exps
+  // in pairs and rates one by one in the baseline form, four at a time in
+  // AVX2 lanes (exponents and exps together, then the rates). The tests
+  // compare the forms; a form not available is refused (std::logic_error).
+  void draw(std::uint64_t path, SlotValues& values, VectorForm form) const;
   // The exps of path `path`'s lognormal factors, one per distinct factor of
-  // each drawn year in year order, as `draw` computes them in that form (the
-  // tests compare the forms). AVX2 on a processor without it is refused
-  // (std::logic_error).
-  std::vector<double> factor_exps(std::uint64_t path, DrawForm form) const;
+  // each drawn year in year order, as `draw` computes them in that form.
+  std::vector<double> factor_exps(std::uint64_t path, VectorForm form) const;
 
   // The law of child c's account in plan year y (lognormal mode).
   ReturnLaw law(int c, int y, Account account) const;
@@ -164,14 +160,13 @@ class MarketPaths {
     std::array<double, kAssetClasses> shares{};  // historical account
     bool operator==(const Slot&) const = default;
   };
-  // chosen made the processor's form.
-  static DrawForm resolved(DrawForm form);
+  void draw_in(std::uint64_t path, SlotValues& values, VectorForm form) const;
   using Normals = std::array<std::array<double, kFactors>, kPlanYearSlots>;
   using Exps = std::array<double, kPlanYearSlots * kMaxSlots>;
-  void draw_lognormal(std::uint64_t path, SlotValues& values, DrawForm form) const;
+  void draw_lognormal(std::uint64_t path, SlotValues& values, VectorForm form) const;
   // Path `path`'s normals of every drawn year, and from them the exp of each
-  // flat channel into e (form pairs or avx2).
-  void draw_exps(std::uint64_t path, DrawForm form, Normals& normals, Exps& e) const;
+  // flat channel into e.
+  void draw_exps(std::uint64_t path, VectorForm form, Normals& normals, Exps& e) const;
   void draw_historical(std::uint64_t path, SlotValues& values) const;
   int add_channel(int y, const Channel& channel);
   int add_slot(int y, const Slot& slot);

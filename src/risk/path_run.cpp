@@ -13,12 +13,15 @@
 
 #include "base/stored_numbers.h"
 #include "model/choices.h"
+#include "model/copy_run.h"
 #include "model/model_errors.h"
 #include "model/projection.h"
-#include "risk/lane_numbers.h"
-#include "risk/portable_math.h"
+#include "risklanes/cost_pairs.h"
+#include "risklanes/lane_years.h"
 
 namespace zor::risk {
+
+static_assert(MarketPaths::kMaxSlots == kRatesPerYear, "the lanes read a path's rates as the draws lay them out");
 
 FamilyMarketPlan PathFamily::market_plan(const std::array<GlidePath, kChildSlots>& parental_mix,
                                          const std::array<GlidePath, kChildSlots>& student_mix) const {
@@ -49,10 +52,8 @@ PathFamily path_family(const ChildPlanTables& loaded, char fall_spring) {
     const ChildPlan& child = tables->child[static_cast<std::size_t>(c)];
     to.priced = priced_years(child, fall_spring);
     to.school_start = child.first_school_year;
-    // The report-pass adjustments, as the child's report makes them before
-    // its simulation.
-    adjust_first_school_year(*tables, c, fall_spring);
-    take_off_years_until_school(*tables, c);
+    // The child as its report makes it ready for its simulation.
+    prepare_child(*tables, c, fall_spring);
     to.last = last_simulated_plan_year(*tables, c, fall_spring);
     to.name = child.child_name;
     to.student_first = student_account_pays_first(child.first_withdrawal_account);
@@ -154,66 +155,6 @@ void PathRunner::prepare_deposits(int c, const ExtraDeposit& extra) {
   if (state_.pending_student.child == c) receive_transfer(state_.pending_student, student_deposits_[i]);
 }
 
-namespace {
-
-typedef double Doubles2 __attribute__((vector_size(16)));
-typedef float Singles2 __attribute__((vector_size(8)));
-typedef std::int32_t Ints2 __attribute__((vector_size(8)));
-
-}  // namespace
-
-// School years `from` to `to` (none of them a whole first year, all from
-// plan year 2 on) two at a time, from `from` on: the same formulas in
-// vectors of two consecutive years' doubles (the same operations, so the
-// same bits), each cost stored as the nearest single and its magnitude
-// taken into `largest`. Returns how many years it priced, an even number:
-// none when a cost is not a finite single (the checked stores then price
-// them one by one and name the overflow).
-// Inlined: a child has few school years, and a call would cost the
-// typical family more than the pairs save it.
-[[gnu::always_inline]] inline int PathRunner::price_pairs(const PathChild& child, int from, int to,
-                                                          const PathInflationIndex& index, YearTable& cost,
-                                                          float& largest) const {
-  const auto present = [&child](int k) {
-    Singles2 s;
-    std::memcpy(&s, &child.cost_at_present[static_cast<std::size_t>(k)], sizeof s);
-    return __builtin_convertvector(s, Doubles2);
-  };
-  const auto index_of = [&index](int k) {
-    Doubles2 d;
-    std::memcpy(&d, index.of(k), sizeof d);
-    return d;
-  };
-  constexpr std::int32_t kMagnitude = 0x7fffffff;
-  // The magnitudes' bits, compared as integers: ordered as the magnitudes,
-  // and a magnitude beyond the largest single (infinity, NaN) has bits
-  // above the largest single's.
-  Ints2 largest_bits{};
-  const bool split = family_.split;
-  int y = from;
-  for (; y + 1 <= to; y += 2) {
-    const Doubles2 priced =
-        split ? split_school_year_cost(present, y, index_of) : whole_school_year_cost(present, y, index_of);
-    const Singles2 stored = __builtin_convertvector(priced, Singles2);
-    std::memcpy(&cost[static_cast<std::size_t>(y)], &stored, sizeof stored);
-    Ints2 bits;
-    std::memcpy(&bits, &stored, sizeof bits);
-    const Ints2 magnitude = bits & kMagnitude;
-    const Ints2 larger = magnitude > largest_bits;
-    largest_bits = (magnitude & larger) | (largest_bits & ~larger);
-  }
-  float largest_single = std::numeric_limits<float>::max();
-  std::int32_t limit_bits;
-  std::memcpy(&limit_bits, &largest_single, sizeof limit_bits);
-  if (largest_bits[0] > limit_bits || largest_bits[1] > limit_bits) return 0;
-  for (int k = 0; k < 2; ++k) {
-    const std::int32_t bits = largest_bits[k];
-    std::memcpy(&largest_single, &bits, sizeof largest_single);
-    largest = std::max(largest, largest_single);
-  }
-  return y - from;
-}
-
 void PathRunner::price_costs(int c, StoreSite& site) {
   const auto i = static_cast<std::size_t>(c);
   if (costs_priced_[i]) return;
@@ -245,7 +186,8 @@ void PathRunner::price_costs(int c, StoreSite& site) {
   // 1 or later).
   int y = priced.first_school_year;
   if (y == 1 && y <= last_school_year) price(y++, priced.whole_first_year);
-  const int paired = price_pairs(child, y, last_school_year, index, cost, largest);
+  const int paired = price_cost_pairs(child.cost_at_present, family_.split, y, last_school_year,
+                                      [&index](int k) { return index.of(k); }, cost, largest);
   for (y += paired; y <= last_school_year; ++y) price(y, false);
   if (priced.tail != 0 && priced.tail <= child.last) {
     const float tail = store_single(half_year_tail_cost(child.cost_at_present, priced.tail, index));
@@ -411,9 +353,15 @@ void PathRunner::end_lane(int c, const FundingAccounts& accounts) {
 // ---------------------------------------------------------------------------
 
 template <int K>
-PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) : form_(best_lane_form()) {
+PathLanes<K>::PathLanes(const PathFamily& family, const MarketPaths& market) : form_(processor_form()) {
   lanes_.reserve(K);
   for (int k = 0; k < K; ++k) lanes_.emplace_back(family, market);
+}
+
+template <int K>
+void PathLanes<K>::set_form(VectorForm form) {
+  require_form(form);
+  form_ = form;
 }
 
 template <int K>
@@ -429,172 +377,6 @@ void PathLanes<K>::start(const std::uint64_t* paths, int count, const KeptRates&
     lanes_[static_cast<std::size_t>(k)].start(paths[k], kept, from + static_cast<std::size_t>(paths[k]) * kept.per_path());
   }
 }
-
-namespace {
-
-// What every run of the lanes' years watches: whether any year of a lane
-// is short, and its balances against kUncheckedLimit.
-template <int K>
-struct WatchedLanes {
-  using Single = typename LaneStores<K>::Single;
-  using Mask = typename LaneStores<K>::Mask;
-  PathOutcome* out[K];
-  Mask short_year{};  // some year of the lane was short
-  Mask in_range{};    // all bits set while the lane is in range (set at the start)
-  void year_starts(std::int16_t) {}
-  void year_short(std::int16_t, const Single& fund_ending_balance) {
-    short_year = short_year | (fund_ending_balance < Single{});
-  }
-  void year_computed(std::int16_t, const FundingAccountsOf<Single>&, const YearInputsOf<Single>&,
-                     const AccountYearOf<Single>&) {}
-  void year_ends(std::int16_t, const FundingAccountsOf<Single>& after, StoreSite&) {
-    // The withdrawal leaves both balances at 0 or above (a NaN compares
-    // false and is out of range as well), so no magnitude is needed; the
-    // limit is a single, so the singles' comparison is the doubles'.
-    const Single limit = LaneStores<K>::every(static_cast<float>(kUncheckedLimit));
-    in_range = in_range & (after.parental < limit) & (after.student < limit);
-  }
-};
-
-// The lanes' years as their figures need them: each lane's fund ending
-// balances, besides what every run watches.
-template <int K>
-struct RecordingLanes : WatchedLanes<K> {
-  using Single = typename LaneStores<K>::Single;
-  void year_grown(std::int16_t y, const YearInputsOf<Single>&, const AccountYearOf<Single>& a, StoreSite&) {
-    for (int k = 0; k < K; ++k) this->out[k]->fund_ending_balance[static_cast<std::size_t>(y)] = a.fund_ending_balance[k];
-  }
-};
-
-// The same for the deposit search: each lane's lowest fund ending balance
-// of the years that pay a cost, as LowestYears (its outcome is not
-// written).
-template <int K>
-struct LowestLanes : WatchedLanes<K> {
-  using Single = typename LaneStores<K>::Single;
-  Single lowest = LaneStores<K>::every(std::numeric_limits<float>::infinity());
-  void year_grown(std::int16_t, const YearInputsOf<Single>& in, const AccountYearOf<Single>& a, StoreSite&) {
-    // As LowestYears in each lane: the balance where it is below and the
-    // year has a cost.
-    lowest = LaneStores<K>::where((a.fund_ending_balance < lowest) & (in.cost > Single{}), a.fund_ending_balance, lowest);
-  }
-  void leave(float* to, int first) const {
-    for (int k = 0; k < K; ++k) to[first + k] = lowest[k];
-  }
-};
-
-}  // namespace
-
-// What the lanes' years of one child read and leave, lane by lane.
-template <int K>
-struct LaneYears {
-  std::int16_t last = 0;
-  bool student_first = false;
-  const MarketPaths::ChildSlots* slots = nullptr;
-  const float* values[K];
-  const YearTable* annual[K];
-  const YearTable* student_deposits[K];
-  const YearTable* cost[K];
-  PathOutcome* out[K];
-  float parental[K];  // the balances: at the start, then after the last year
-  float student[K];
-  float negative[K];  // the negative balance totals
-  float lowest[K];    // the lowest fund ending balances (LowestLanes)
-  bool short_year[K];
-  bool in_range[K];
-};
-
-namespace {
-
-
-// Lanes `first` to first + L - 1 of the lanes' years: the model's years in
-// vectors of L lanes, each year's inputs gathered from the L paths.
-template <int L, template <int> class Hooks, int K>
-[[gnu::always_inline]] inline void run_lane_years(LaneYears<K>& years, int first) {
-  using Stores = LaneStores<L>;
-  using Single = typename Stores::Single;
-  const MarketPaths::ChildSlots& slots = *years.slots;
-  const float* const* values = years.values + first;
-  const YearTable* const* annual = years.annual + first;
-  const YearTable* const* student_deposits = years.student_deposits + first;
-  const YearTable* const* cost = years.cost + first;
-  const auto inputs_of = [&](std::int16_t y) {
-    const auto j = static_cast<std::size_t>(y);
-    const std::size_t parental = j * MarketPaths::kMaxSlots + slots.parental[j];
-    const std::size_t student = j * MarketPaths::kMaxSlots + slots.student[j];
-    return YearInputsOf<Single>{Stores::gather([&](int k) { return values[k][parental]; }),
-                                Stores::gather([&](int k) { return values[k][student]; }),
-                                Stores::gather([&](int k) { return (*annual[k])[j]; }),
-                                Stores::gather([&](int k) { return (*student_deposits[k])[j]; }),
-                                Stores::gather([&](int k) { return (*cost[k])[j]; })};
-  };
-  // The balances and the hooks' masks in locals, kept in registers.
-  FundingAccountsOf<Single> accounts{Stores::gather([&](int k) { return years.parental[first + k]; }),
-                                     Stores::gather([&](int k) { return years.student[first + k]; })};
-  Single negative = Stores::gather([&](int k) { return years.negative[first + k]; });
-  Hooks<L> hooks{};
-  for (int k = 0; k < L; ++k) hooks.out[k] = years.out[first + k];
-  hooks.in_range = ~typename Stores::Mask{};
-  StoreSite site;
-  run_funding_years<Stores>(accounts, years.last, years.student_first, negative, inputs_of, hooks, site);
-  for (int k = 0; k < L; ++k) {
-    years.parental[first + k] = accounts.parental[k];
-    years.student[first + k] = accounts.student[k];
-    years.negative[first + k] = negative[k];
-    years.short_year[first + k] = hooks.short_year[k] != 0;
-    years.in_range[first + k] = hooks.in_range[k] != 0;
-  }
-  if constexpr (requires { hooks.leave(years.lowest, first); }) hooks.leave(years.lowest, first);
-}
-
-// The same in two forms of the processor. The baseline x86-64 one (SSE2)
-// runs four lanes at a time: vectors of four singles are its widest (a
-// wider vector would live in memory). Chosen at run time where the
-// processor has it, AVX2 runs all lanes at once (eight singles, four
-// doubles to a register; no FMA, so the same operations).
-template <template <int> class Hooks, int K>
-[[gnu::flatten]] void lane_years_baseline(LaneYears<K>& years) {
-  for (int first = 0; first < K; first += 4) run_lane_years<4, Hooks>(years, first);
-}
-#if ZOR_RISK_AVX2_FORMS
-template <template <int> class Hooks, int K>
-[[gnu::target("avx2"), gnu::flatten]] void lane_years_avx2(LaneYears<K>& years) {
-  run_lane_years<K, Hooks>(years, 0);
-}
-#endif
-
-// The lanes' years of one child in the form chosen.
-template <template <int> class Hooks, int K>
-void lane_years(LaneYears<K>& years, LaneForm form) {
-#if ZOR_RISK_AVX2_FORMS
-  if (form == LaneForm::avx2) {
-    lane_years_avx2<Hooks>(years);
-  } else {
-    lane_years_baseline<Hooks>(years);
-  }
-#else
-  (void)form;
-  lane_years_baseline<Hooks>(years);
-#endif
-}
-
-}  // namespace
-
-bool lane_form_available(LaneForm form) {
-  switch (form) {
-    case LaneForm::baseline:
-      return true;
-    case LaneForm::avx2:
-#if ZOR_RISK_AVX2_FORMS
-      return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
-  }
-  return false;
-}
-
-LaneForm best_lane_form() { return lane_form_available(LaneForm::avx2) ? LaneForm::avx2 : LaneForm::baseline; }
 
 template <int K>
 void PathLanes<K>::run_child(int c, const ExtraDeposit& extra) {
@@ -636,7 +418,7 @@ bool PathLanes<K>::shortfall_free(int c, const ExtraDeposit* extras, bool* paid,
 }
 
 template <int K>
-bool PathLanes<K>::shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
+bool PathLanes<K>::shortfall_free(PathRunner* const* runners, VectorForm form, int c, const ExtraDeposit* extras, bool* paid,
                                   float* lowest, float* negative) {
   for (int k = 0; k < K; ++k) {
     runners[k]->begin_child(c, extras[k]);
@@ -662,14 +444,16 @@ LaneYears<K> PathLanes<K>::lane_years_of(PathRunner* const* runners, int c) {
   LaneYears<K> years;
   years.last = child.last;
   years.student_first = child.student_first;
-  years.slots = &runners[0]->market_.slots(c);
+  const MarketPaths::ChildSlots& slots = runners[0]->market_.slots(c);
+  years.parental_slot = slots.parental.data();
+  years.student_slot = slots.student.data();
   for (int k = 0; k < K; ++k) {
     PathRunner& lane = *runners[k];
     years.values[k] = lane.values_.data();
     years.annual[k] = &lane.annual_[i];
     years.student_deposits[k] = &lane.student_deposits_[i];
     years.cost[k] = &lane.costs_[i];
-    years.out[k] = &lane.outcome_[i];
+    years.fund_ending_balance[k] = &lane.outcome_[i].fund_ending_balance;
     years.parental[k] = 0;
     years.student[k] = child.student_starting_balance;
     years.negative[k] = 0;

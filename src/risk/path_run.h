@@ -24,11 +24,10 @@
 #include "model/future_costs.h"
 #include "model/simulation.h"
 #include "risk/market_paths.h"
+#include "risklanes/unchecked_limit.h"
+#include "risklanes/vector_form.h"
 
 namespace zor::risk {
-
-static_assert(risk::kChildSlots == zor::kChildSlots && risk::kLastPlanYear == zor::kLastPlanYear,
-              "the rate schedules have the model's child slots and plan years");
 
 // What a path needs of one child: its plan as the report's model has it
 // when the child's simulation starts.
@@ -50,14 +49,6 @@ struct PathChild {
   // The report's inflation index (1 + i)^k for k = -1 to 51, at [k + 1].
   std::array<double, kPlanYearSlots + 1> constant_index{};
 };
-
-// A path's years may store their singles unchecked (UncheckedStores) while
-// every input and balance of the year has a magnitude below this: a year's
-// largest intermediate value is then below 2^123, far inside the single
-// range, so that no store can overflow and the checked and unchecked
-// stores give the same singles. A path that leaves the range is run again
-// with the checked stores, which name an overflow as the report does.
-inline constexpr double kUncheckedLimit = 0x1p60;
 
 struct PathFamily {
   int number_of_children = 0;
@@ -197,8 +188,6 @@ class PathRunner {
   // extra deposit, then the transfers pending for c.
   void prepare_deposits(int c, const ExtraDeposit& extra);
   void price_costs(int c, StoreSite& site);
-  int price_pairs(const PathChild& child, int from, int to, const PathInflationIndex& index, YearTable& cost,
-                  float& largest) const;
   template <class Stores, class Hooks>
   FundingAccounts simulate(int c, Hooks& hooks, float& negative_balance_total, StoreSite& site);
   // Runs child c's years with unchecked stores where that is safe (and
@@ -237,14 +226,6 @@ class PathRunner {
   SimulationListener quiet_;
 };
 
-// The forms of the processor the lanes' years are compiled for: the
-// baseline x86-64 instructions, and AVX2 (wider vectors, no FMA), taken
-// where the processor has it. Both give the same bits.
-enum class LaneForm { baseline, avx2 };
-bool lane_form_available(LaneForm form);
-// AVX2 where available, else the baseline.
-LaneForm best_lane_form();
-
 // K paths of one family run side by side: each child's years of the K
 // paths in lanes, the model's years (run_funding_years) in vectors of the
 // K paths' amounts (lane_numbers.h); everything else path by path. The
@@ -274,14 +255,14 @@ class PathLanes {
   bool shortfall_free(int c, const ExtraDeposit* extras, bool* paid, float* lowest, float* negative = nullptr);
   // The same for any K runners of one family (distinct, each started),
   // lane k's runners[k], in that form.
-  static bool shortfall_free(PathRunner* const* runners, LaneForm form, int c, const ExtraDeposit* extras, bool* paid,
+  static bool shortfall_free(PathRunner* const* runners, VectorForm form, int c, const ExtraDeposit* extras, bool* paid,
                              float* lowest, float* negative = nullptr);
   PathRunner& lane(int k) { return lanes_[static_cast<std::size_t>(k)]; }
 
-  // Tests: the form of the years (best_lane_form() unless set; only an
-  // available one).
-  LaneForm form() const { return form_; }
-  void set_form(LaneForm form) { form_ = form; }
+  // The form of the years: processor_form() unless set (tests and
+  // benchmarks, to an available one only).
+  VectorForm form() const { return form_; }
+  void set_form(VectorForm form);
 
  private:
   // What the years of child c of the runners read (begin_child done for
@@ -290,7 +271,7 @@ class PathLanes {
 
   std::vector<PathRunner> lanes_;
   int started_ = 0;
-  LaneForm form_;
+  VectorForm form_;
 };
 
 }  // namespace zor::risk

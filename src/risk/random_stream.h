@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "risk/portable_math.h"
+#include "risklanes/portable_math.h"
 
 namespace zor::risk {
 

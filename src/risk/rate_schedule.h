@@ -8,13 +8,15 @@
 
 #include <array>
 
+#include "model/child_plan_tables.h"
+
 namespace zor::risk {
 
-// The same child slots (1 to 7; 0 holds no child) and plan years (1 to 51;
-// 0 holds the plan's rate) as the model's child plan tables.
-inline constexpr int kChildSlots = 8;
-inline constexpr int kLastPlanYear = 51;
-inline constexpr int kPlanYearSlots = kLastPlanYear + 1;
+// The model's child slots (1 to 7; 0 holds no child) and plan years (1 to
+// 51; 0 holds the plan's rate), as its child plan tables have them.
+using zor::kChildSlots;
+using zor::kLastPlanYear;
+using zor::kPlanYearSlots;
 
 using YearRates = std::array<float, kPlanYearSlots>;
 

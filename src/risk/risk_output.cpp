@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "planfile/plan_fields.h"
+#include "planning/number_forms.h"
 #include "risk/quantile_sketch.h"
 #include "risk/risk_report.h"
 
@@ -17,6 +18,9 @@ namespace zor::risk {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using planning::chance_text;
+// A whole amount with thousands separators: 12,345.
+std::string amount_text(double value) { return planning::whole_units(value); }
 
 const char* mode_name(MarketMode mode) { return mode == MarketMode::lognormal ? "lognormal" : "historical"; }
 const char* mean_name(MeanSource mean) { return mean == MeanSource::plan ? "plan" : "capital_markets"; }
@@ -54,9 +58,7 @@ std::string risk_json(const RiskReport& report) {
   const RiskSettings& s = report.settings;
   Json root;
   root["schema_version"] = kRiskSchemaVersion;
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", report.date.year, report.date.month, report.date.day);
-  root["date"] = date;
+  root["date"] = iso_date_text(report.date);
   if (report.scenario) root["scenario"] = *report.scenario;
   Json settings;
   settings["paths"] = s.paths;
@@ -67,6 +69,7 @@ std::string risk_json(const RiskReport& report) {
   settings["block_years"] = s.market.block_years;
   settings["target"] = s.target;
   settings["solve_deposits"] = s.solve_deposits;
+  settings["display"] = Json{{"paths", amount_text(static_cast<double>(s.paths))}, {"target", chance_text(s.target)}};
   root["settings"] = settings;
   root["percentiles"] = Json(std::vector<double>(kPercentiles.begin(), kPercentiles.end()));
   root["percentile_method"] = Json{
@@ -118,15 +121,23 @@ std::string risk_json(const RiskReport& report) {
     child["shortfall"] = percentiles_json(c.shortfall);
     child["fund_ending_balance"] = fan_json(c.fan);
     if (c.deposit.solved) {
-      child["deposit"] = Json{{"from", c.deposit.window.from},
-                              {"to", c.deposit.window.to},
+      child["deposit"] = Json{{"from", c.deposit.window.from_year},
+                              {"to", c.deposit.window.to_year},
                               {"reachable", c.deposit.reachable},
                               {"per_year", c.deposit.per_year},
                               {"chance", c.deposit.chance},
                               {"unreachable_paths", c.deposit.unreachable_paths}};
       if (c.deposit.saving_ended) child["deposit"]["saving_years_end"] = *c.deposit.saving_ended;
+      child["deposit"]["display"] = Json{{"per_year", amount_text(c.deposit.per_year)},
+                                         {"monthly", planning::monthly_text(c.deposit.per_year)},
+                                         {"chance", chance_text(c.deposit.chance)},
+                                         {"years", planning::years_text(c.deposit.window.from_year, c.deposit.window.to_year)}};
     }
     child["plan_rates"] = Json{{"paid_in_full", c.plan_rates_paid_in_full}, {"shortfall", c.plan_rates_shortfall}};
+    child["display"] = Json{{"chance_paid_in_full", chance_text(c.chance)},
+                            {"cost_inflation_percent", planning::percent_text(ca.cost_inflation_percent)},
+                            {"parental_mean_percent", planning::percent_text(ca.parental_mean_percent)},
+                            {"student_mean_percent", planning::percent_text(ca.student_mean_percent)}};
     children.push_back(child);
   }
   root["children"] = children;
@@ -140,6 +151,8 @@ std::string risk_json(const RiskReport& report) {
   family["fund_ending_balance"] = fan_json(f.fan);
   if (f.deposits_solved) family["chance_with_deposits"] = f.chance_with_deposits;
   family["plan_rates"] = Json{{"paid_in_full", f.plan_rates_paid_in_full}, {"shortfall", f.plan_rates_shortfall}};
+  family["display"] = Json{{"chance_paid_in_full", chance_text(f.chance)}};
+  if (f.deposits_solved) family["display"]["chance_with_deposits"] = chance_text(f.chance_with_deposits);
   root["family"] = family;
   return root.dump(2) + "\n";
 }
@@ -147,28 +160,6 @@ std::string risk_json(const RiskReport& report) {
 // ---------------------------------------------------------------------------
 
 namespace {
-
-// A whole amount with thousands separators: 12,345.
-std::string amount_text(double value) {
-  const double rounded = std::round(value);
-  const bool negative = rounded < 0;
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(rounded));
-  const std::string plain(digits);
-  std::string text = negative ? "-" : "";
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    if (i > 0 && (plain.size() - i) % 3 == 0) text += ',';
-    text += plain[i];
-  }
-  return text;
-}
-
-// A chance in percent with one decimal: 91.2 %.
-std::string chance_text(double chance) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %%", chance * 100);
-  return text;
-}
 
 // A number in its short form: 6, 6.5, 0.02.
 std::string number_text(double value) {
@@ -233,8 +224,7 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
   const RiskSettings& s = report.settings;
   const RiskAssumptions& a = report.assumptions;
   std::string out;
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", report.date.year, report.date.month, report.date.day);
+  const std::string date = iso_date_text(report.date);
   const std::string scenario = report.scenario ? ", scenario \"" + *report.scenario + "\"," : "";
   out += "Risk of " + plan_name + scenario + " on " + date + ": " + amount_text(static_cast<double>(s.paths)) +
          " market paths, seed " + std::to_string(s.market.seed) + "\n\n";
@@ -289,11 +279,11 @@ std::string risk_text(const RiskReport& report, const std::string& plan_name) {
       const DepositAnswer& d = c.deposit;
       std::string line = "  " + pad(short_name(names[k]), name_width - 1, false);
       const std::string years =
-          d.window.from == d.window.to ? "in " + std::to_string(d.window.from)
-                                       : std::to_string(d.window.from) + " to " + std::to_string(d.window.to);
+          d.window.from_year == d.window.to_year ? "in " + std::to_string(d.window.from_year)
+                                       : std::to_string(d.window.from_year) + " to " + std::to_string(d.window.to_year);
       if (!d.reachable && d.saving_ended) {
         line += "no deposit: the saving years end in " + std::to_string(*d.saving_ended) + ", before " +
-                std::to_string(d.window.from);
+                std::to_string(d.window.from_year);
       } else if (!d.reachable) {
         line += "no deposit " + years + " reaches it";
       } else if (d.per_year == 0) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -13,13 +12,9 @@
 #include "risk/path_run.h"
 #include "risk/path_statistics.h"
 #include "risk/quantile_sketch.h"
+#include "risklanes/fan_rows.h"
 
 namespace zor::risk {
-
-DepositWindow default_deposit_window(int current_year, int school_start_year, const planning::SavingYears& saving) {
-  const planning::DepositWindow window = planning::default_window(current_year, school_start_year, saving);
-  return {window.from_year, window.to_year};
-}
 
 RiskSettings::RiskSettings() {
   parental_mix.fill(default_glide_path());
@@ -303,7 +298,7 @@ bool packed_searches(std::vector<PathLanes<kLanes>>& groups, int n, int c, const
   bool paid[kLanes];
   float lowest[kLanes];
   float negative[kLanes];
-  const LaneForm form = groups.front().form();
+  const VectorForm form = groups.front().form();
   while (active > 0) {
     for (int s = 0; s < kLanes; ++s) {
       const auto i = static_cast<std::size_t>(s);
@@ -367,12 +362,13 @@ class RiskRun {
     check_settings();
     const PlanFiles files = encode_plan(plan);
     const auto year = static_cast<std::int16_t>(today.year);
-    // The report's own figures at the plan's rates (and its refusals).
-    auto exact = std::make_unique<ChildPlanTables>();
-    CopyListener quiet;
-    run_model(*exact, files, year, quiet);
-    auto loaded = std::make_unique<ChildPlanTables>();
+    // The plan loaded once: the report's own figures at the plan's rates
+    // (and its refusals) from a copy of it, then the paths' family.
+    const auto loaded = std::make_unique<ChildPlanTables>();
     const ProjectionContext context = load_copy(*loaded, files, year);
+    const auto exact = std::make_unique<ChildPlanTables>(*loaded);
+    CopyListener quiet;
+    if (exact->number_of_children != 0) run_copy(*exact, context.fall_spring, quiet);
     family_ = path_family(*loaded, context.fall_spring);
     n_ = family_.number_of_children;
     data_ = settings_.market_data ? *settings_.market_data : built_in_market_data();
@@ -447,13 +443,13 @@ class RiskRun {
   // a saving year: the child gets no deposit.
   DepositWindow window_of(int c, int school_start_year) {
     const planning::SavingYears& saving = settings_.saving_years[static_cast<std::size_t>(c)];
-    DepositWindow window = default_deposit_window(family_.current_year, school_start_year, saving);
-    if (settings_.deposit_from) window.from = *settings_.deposit_from;
-    if (settings_.deposit_to) window.to = *settings_.deposit_to;
+    DepositWindow window = planning::default_window(family_.current_year, school_start_year, saving);
+    if (settings_.deposit_from) window.from_year = *settings_.deposit_from;
+    if (settings_.deposit_to) window.to_year = *settings_.deposit_to;
     // A first year given after the default last year: the window starts
     // and ends there.
-    if (window.to < window.from) window.to = window.from;
-    if (!settings_.deposit_to && planning::saving_ended_before({window.from, window.to}, saving)) {
+    if (window.to_year < window.from_year) window.to_year = window.from_year;
+    if (!settings_.deposit_to && planning::saving_ended_before(window, saving)) {
       saving_ended_[static_cast<std::size_t>(c)] = saving.to_year;
     }
     return window;
@@ -463,7 +459,7 @@ class RiskRun {
     const DepositWindow& w = window_[static_cast<std::size_t>(c)];
     // No saving year: an empty run of years, which no deposit reaches.
     if (saving_ended_[static_cast<std::size_t>(c)]) return {amount, 1, 0};
-    return {amount, w.from - family_.current_year + 1, w.to - family_.current_year + 1};
+    return {amount, w.from_year - family_.current_year + 1, w.to_year - family_.current_year + 1};
   }
 
   DriverSettings driver() const { return DriverSettings{settings_.workers, 256, 8}; }
@@ -502,352 +498,41 @@ class RiskRun {
     }
   }
 
-  // The figures at the plan's deposits, and child 1's required deposits.
-  void first_pass() {
-    const std::uint64_t n_paths = settings_.paths;
-    const bool exact = report_.exact_percentiles;
-    const FanLayout layout(family_);
-    std::vector<std::vector<float>> shortfalls;
-    if (exact) shortfalls.assign(static_cast<std::size_t>(n_ + 1), std::vector<float>(n_paths));
-    const bool search = settings_.solve_deposits && n_ > 0;
-    if (search) keep_required_of(1);
-    // The rates of every path kept for the passes of the children that
-    // receive a rollover, where they fit in the settings' bytes; else those
-    // passes draw them again.
+  // The figures at the plan's deposits, and child 1's required deposits:
+  // every path's children run at the plan's deposits (FirstPassPaths),
+  // then the counts' figures stated and the searches' deposits settled.
+  void first_pass();
+  struct FirstPassPaths;
+  // The rates of every path kept for the passes of the children that
+  // receive a rollover, where they fit in the settings' bytes; else those
+  // passes draw them again.
+  void keep_rates_for_later_passes() {
     int places = 1;
     for (int c = 1; c <= n_; ++c) places = std::max(places, chain_place(family_, c));
-    if (search && places > 1) {
-      KeptRates kept(*market_, n_);
-      if (kept.per_path() * sizeof(float) * n_paths <= settings_.kept_rates_bytes) {
-        kept_ = kept;
-        kept_rates_.resize(kept.per_path() * n_paths);
-      }
+    if (places == 1) return;
+    KeptRates kept(*market_, n_);
+    if (kept.per_path() * sizeof(float) * settings_.paths <= settings_.kept_rates_bytes) {
+      kept_ = kept;
+      kept_rates_.resize(kept.per_path() * settings_.paths);
     }
-
+  }
+  // The first pass's empty counts: a sketch and a range of each fan cell,
+  // and the shortfalls' sketches where they are not kept per path.
+  Counts first_pass_zero(const FanLayout& layout) const {
     Counts zero;
     const auto cells = static_cast<std::size_t>(layout.cells);
     zero.fan.assign(cells, QuantileSketch(kFanSketchBits));
     zero.fan_range.assign(cells, ValueRange{});
-    if (!exact) zero.shortfall.assign(static_cast<std::size_t>(n_ + 1), QuantileSketch(kFigureSketchBits));
-
-    // The paths of a chunk in batches: each path's balances into the
-    // batch's rows first, then each fan chart cell's values of the batch
-    // into its sketch together (one sketch's counts at a time).
-    struct PathFigures {
-      using WholeChunks [[maybe_unused]] = void;
-      RiskRun* run;
-      const FanLayout* layout;
-      std::vector<std::vector<float>>* shortfalls;
-      bool search;
-      // The batch's paths kLanes at a time, each group in its lanes (kept
-      // for the batch's deposit searches), and the group at hand.
-      std::vector<PathLanes<kLanes>> groups;
-      PathLanes<kLanes>* group = nullptr;
-      // The batch's fan cells path by path: path j's cell k at
-      // rows[j * stride + k] (stride: the cells rounded up to a multiple of
-      // four), so that each path writes its cells one after another.
-      std::size_t stride = 0;
-      std::vector<float> rows;
-      // Four cells of the batch turned into four rows of the batch's paths
-      // (cell i's path j at tile[i * kBatch + j]), which the sketches take.
-      std::vector<float> tile;
-      // Four paths' family balances of a plan year, two in each.
-      struct FourSums {
-        __m128d low, high;
-      };
-      std::array<FourSums, kPlanYearSlots> sums;
-      // Each child's scale of its searches' first candidates (packed_searches).
-      std::array<double, kChildSlots> scale = every_child_scale();
-
-      void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
-        stride = (static_cast<std::size_t>(layout->cells) + 3) / 4 * 4;
-        rows.resize(stride * kBatch);
-        tile.resize(4 * kBatch);
-        for (std::uint64_t batch = first; batch < end; batch += kBatch) {
-          const std::uint64_t n = std::min(kBatch, end - batch);
-          // kLanes paths at a time, in path order.
-          for (std::uint64_t j = 0; j < n; j += kLanes) {
-            const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, n - j));
-            std::uint64_t paths[kLanes];
-            for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
-            // (Without the searches one group's lanes serve the whole
-            // batch: fewer buffers to keep in the caches.)
-            group = &groups[search ? static_cast<std::size_t>(j / kLanes) : 0];
-            PathLanes<kLanes>& lanes = *group;
-            try {
-              lanes.start(paths, count);
-              if (run->kept_) {
-                for (int k = 0; k < count; ++k) {
-                  run->kept_->keep(lanes.lane(k).drawn(), run->kept_rates_.data() + paths[k] * run->kept_->per_path());
-                }
-              }
-              for (int c = 1; c <= run->family_.number_of_children; ++c) lanes.run_child(c);
-            } catch (const RunError&) {
-              // The searches of the batch's paths before the group, which
-              // come first in path order; then the first of the group's
-              // paths that fails.
-              if (search) searches_one_by_one(batch, static_cast<int>(j), counts);
-              PathRunner& alone = lanes.lane(0);
-              for (int k = 0; k < count; ++k) {
-                alone.start(paths[k]);
-                for (int c = 1; c <= run->family_.number_of_children; ++c) alone.run_child(c, ExtraDeposit{});
-              }
-              throw;
-            }
-            // The fan cells four paths at a time, the rest one by one; then
-            // each path's other figures in path order.
-            int k = 0;
-            for (; k + 4 <= count; k += 4) four_cells(k, row_of(j + static_cast<std::uint64_t>(k)));
-            for (; k < count; ++k) cells_of(lanes.lane(k), row_of(j + static_cast<std::uint64_t>(k)));
-            for (k = 0; k < count; ++k) path(lanes.lane(k), paths[k], counts);
-          }
-          sketch_cells(counts, static_cast<std::size_t>(n));
-          if (search) batch_searches(batch, static_cast<int>(n), counts);
-        }
-      }
-
-      // The cells of the batch's path j.
-      float* row_of(std::uint64_t j) { return rows.data() + static_cast<std::size_t>(j) * stride; }
-
-      // The fan cells of the paths of lanes k to k + 3, whose rows start at
-      // `row` (one stride apart): the same values and sums as cells_of for
-      // each. Four years of the four paths are read as four rows of a
-      // matrix, written to the paths' rows as they are, and turned into
-      // the years' columns, each of the four paths' values of one year,
-      // for the family balances: four paths' sums of a year side by side
-      // in two vectors of two doubles. A family balance is still the sum,
-      // in double and in child order, of its children's balances (the
-      // first added to 0): a vector's conversion or addition rounds each
-      // lane as the scalar one does. (Intrinsics of SSE and SSE2, both of
-      // baseline x86-64: GCC 12 builds the conversion of a vector's upper
-      // half through scalars and the stack when it is written with vector
-      // extensions.)
-      void four_cells(int k, float* row) {
-        const PathFamily& family = run->family_;
-        float* rows_of[4] = {row, row + stride, row + 2 * stride, row + 3 * stride};
-        for (int y = 1; y <= family.years; ++y) sums[static_cast<std::size_t>(y)] = {_mm_setzero_pd(), _mm_setzero_pd()};
-        for (int c = 1; c <= family.number_of_children; ++c) {
-          const auto i = static_cast<std::size_t>(c);
-          const int last = family.child[i].last;
-          if (last < 1) continue;
-          const PathOutcome* out[4];
-          const float* balance[4];
-          for (int q = 0; q < 4; ++q) {
-            out[q] = &group->lane(k + q).outcome(c);
-            balance[q] = out[q]->fund_ending_balance.data();
-          }
-          const int cell = layout->first[i] - 1;  // plan year y at cell + y
-          int y = 1;
-          for (; y + 4 <= last; y += 4) {
-            __m128 a = _mm_loadu_ps(balance[0] + y);
-            __m128 b = _mm_loadu_ps(balance[1] + y);
-            __m128 c4 = _mm_loadu_ps(balance[2] + y);
-            __m128 d = _mm_loadu_ps(balance[3] + y);
-            _mm_storeu_ps(rows_of[0] + static_cast<std::size_t>(cell + y), a);
-            _mm_storeu_ps(rows_of[1] + static_cast<std::size_t>(cell + y), b);
-            _mm_storeu_ps(rows_of[2] + static_cast<std::size_t>(cell + y), c4);
-            _mm_storeu_ps(rows_of[3] + static_cast<std::size_t>(cell + y), d);
-            _MM_TRANSPOSE4_PS(a, b, c4, d);
-            add_year(y, a);
-            add_year(y + 1, b);
-            add_year(y + 2, c4);
-            add_year(y + 3, d);
-          }
-          for (; y <= last; ++y) {
-            const auto at = static_cast<std::size_t>(y);
-            for (int q = 0; q < 4; ++q) rows_of[q][static_cast<std::size_t>(cell + y)] = balance[q][at];
-            // The last year: what remains after the rollover.
-            add_year(y, y < last ? _mm_setr_ps(balance[0][at], balance[1][at], balance[2][at], balance[3][at])
-                                 : _mm_setr_ps(out[0]->remaining_fund_ending_balance, out[1]->remaining_fund_ending_balance,
-                                               out[2]->remaining_fund_ending_balance, out[3]->remaining_fund_ending_balance));
-          }
-        }
-        const int cell = layout->family_first - 1;
-        int y = 1;
-        for (; y + 4 <= family.years + 1; y += 4) {
-          __m128 a = year_singles(y);
-          __m128 b = year_singles(y + 1);
-          __m128 c4 = year_singles(y + 2);
-          __m128 d = year_singles(y + 3);
-          _MM_TRANSPOSE4_PS(a, b, c4, d);
-          _mm_storeu_ps(rows_of[0] + static_cast<std::size_t>(cell + y), a);
-          _mm_storeu_ps(rows_of[1] + static_cast<std::size_t>(cell + y), b);
-          _mm_storeu_ps(rows_of[2] + static_cast<std::size_t>(cell + y), c4);
-          _mm_storeu_ps(rows_of[3] + static_cast<std::size_t>(cell + y), d);
-        }
-        for (; y <= family.years; ++y) {
-          alignas(16) float four[4];
-          _mm_store_ps(four, year_singles(y));
-          for (int q = 0; q < 4; ++q) rows_of[q][static_cast<std::size_t>(cell + y)] = four[q];
-        }
-      }
-
-      // Four paths' values of plan year y added to their family balances.
-      void add_year(int y, __m128 added) {
-        FourSums& sum = sums[static_cast<std::size_t>(y)];
-        sum.low = _mm_add_pd(sum.low, _mm_cvtps_pd(added));
-        sum.high = _mm_add_pd(sum.high, _mm_cvtps_pd(_mm_movehl_ps(added, added)));
-      }
-      // Four paths' family balances of plan year y, each rounded to a single.
-      __m128 year_singles(int y) const {
-        const FourSums& sum = sums[static_cast<std::size_t>(y)];
-        return _mm_movelh_ps(_mm_cvtpd_ps(sum.low), _mm_cvtpd_ps(sum.high));
-      }
-
-      // The fan cells of one path, at `row`: each child's fund ending
-      // balances, and the family's, each year's the sum in double of its
-      // children's balances in child order, added to 0 (in the last year of
-      // a child what remains after its rollover).
-      void cells_of(const PathRunner& runner, float* row) {
-        const PathFamily& family = run->family_;
-        std::array<double, kPlanYearSlots> family_balance{};
-        for (int c = 1; c <= family.number_of_children; ++c) {
-          const auto i = static_cast<std::size_t>(c);
-          const PathOutcome& out = runner.outcome(c);
-          const int last = family.child[i].last;
-          const int cell = layout->first[i] - 1;  // plan year y at cell + y
-          for (int y = 1; y < last; ++y) {
-            const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
-            row[static_cast<std::size_t>(cell + y)] = balance;
-            family_balance[static_cast<std::size_t>(y)] += balance;
-          }
-          if (last >= 1) {
-            const auto y = static_cast<std::size_t>(last);
-            row[static_cast<std::size_t>(cell + last)] = out.fund_ending_balance[y];
-            family_balance[y] += out.remaining_fund_ending_balance;
-          }
-        }
-        const int cell = layout->family_first - 1;
-        for (int y = 1; y <= family.years; ++y) {
-          row[static_cast<std::size_t>(cell + y)] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
-        }
-      }
-
-      // Each fan cell's values of the batch's n paths into its sketch and
-      // its least and largest: four cells at a time turned from the paths'
-      // rows into the tile (four paths at a time; the values of paths from
-      // n on are not counted).
-      void sketch_cells(Counts& counts, std::size_t n) {
-        const auto cells = static_cast<std::size_t>(layout->cells);
-        for (std::size_t k = 0; k < cells; k += 4) {
-          for (std::size_t j = 0; j < n; j += 4) {
-            const float* from = rows.data() + j * stride + k;
-            __m128 a = _mm_loadu_ps(from);
-            __m128 b = _mm_loadu_ps(from + stride);
-            __m128 c = _mm_loadu_ps(from + 2 * stride);
-            __m128 d = _mm_loadu_ps(from + 3 * stride);
-            _MM_TRANSPOSE4_PS(a, b, c, d);
-            _mm_storeu_ps(tile.data() + j, a);
-            _mm_storeu_ps(tile.data() + kBatch + j, b);
-            _mm_storeu_ps(tile.data() + 2 * kBatch + j, c);
-            _mm_storeu_ps(tile.data() + 3 * kBatch + j, d);
-          }
-          for (std::size_t i = 0; i < 4 && k + i < cells; ++i) {
-            const float* values = tile.data() + i * kBatch;
-            counts.fan[k + i].add(values, n);
-            counts.fan_range[k + i].add(values, n);
-          }
-        }
-      }
-
-      // The figures of a path whose children have run, but its fan rows.
-      void path(PathRunner& runner, std::uint64_t path, Counts& counts) {
-        const PathFamily& family = run->family_;
-        double family_shortfall = 0;
-        bool family_paid = true;
-        for (int c = 1; c <= family.number_of_children; ++c) {
-          const auto i = static_cast<std::size_t>(c);
-          const PathOutcome& out = runner.outcome(c);
-          const float shortfall = out.negative_balance_total == 0 ? 0.0f : -out.negative_balance_total;
-          family_shortfall += shortfall;
-          family_paid = family_paid && out.paid_in_full;
-          counts.paid[i].add(out.paid_in_full);
-          if (shortfalls->empty()) {
-            counts.shortfall[i].add(shortfall);
-          } else {
-            (*shortfalls)[i][path] = shortfall;
-          }
-        }
-        counts.paid[0].add(family_paid);
-        if (shortfalls->empty()) {
-          counts.shortfall[0].add(family_shortfall);
-        } else {
-          (*shortfalls)[0][path] = static_cast<float>(family_shortfall);
-        }
-      }
-
-      // The runner of the batch's path p.
-      PathRunner& runner_of(int p) {
-        return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
-      }
-      // Whether child c's required deposit is solved in the first pass.
-      bool solved_at_once(int c) const { return chain_place(run->family_, c) == 1; }
-      // Child c's run without an extra deposit on the batch's path p: paid
-      // in full or not, and its margin (search_margin).
-      void without(int p, int c, bool& paid, float& margin) {
-        const PathOutcome& out = runner_of(p).outcome(c);
-        paid = out.paid_in_full;
-        margin = search_margin(paid, lowest_balance(out, runner_of(p).costs(c), run->family_.child[static_cast<std::size_t>(c)].last),
-                               out.negative_balance_total);
-      }
-
-      // The required deposits of the batch's n paths for the children that
-      // receive no rollover (solved at once): each child's searches kLanes
-      // at a time side by side, a lane whose search is done taking the
-      // next path's; where the lanes cannot run them so, each path's
-      // searches in path order.
-      void batch_searches(std::uint64_t batch, int n, Counts& counts) {
-        const PathFamily& family = run->family_;
-        std::array<std::array<std::uint32_t, kBatch>, kChildSlots> answers{};
-        bool side_by_side = true;
-        for (int c = 1; c <= family.number_of_children && side_by_side; ++c) {
-          if (!solved_at_once(c)) continue;
-          try {
-            side_by_side = packed_searches(c, n, answers[static_cast<std::size_t>(c)].data());
-          } catch (const RunError&) {
-            side_by_side = false;  // named again by the path's own search
-          }
-        }
-        if (!side_by_side) {
-          searches_one_by_one(batch, n, counts);
-          return;
-        }
-        for (int p = 0; p < n; ++p) {
-          for (int c = 1; c <= family.number_of_children; ++c) {
-            if (solved_at_once(c)) {
-              run->keep_required(c, batch + static_cast<std::uint64_t>(p), answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)], counts);
-            }
-          }
-        }
-      }
-
-      // The searches of the batch's paths 0 to n - 1, path by path.
-      void searches_one_by_one(std::uint64_t batch, int n, Counts& counts) {
-        for (int p = 0; p < n; ++p) {
-          for (int c = 1; c <= run->family_.number_of_children; ++c) {
-            if (!solved_at_once(c)) continue;
-            bool paid = false;
-            float margin = 0;
-            without(p, c, paid, margin);
-            run->keep_required(c, batch + static_cast<std::uint64_t>(p),
-                               DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, margin), counts);
-          }
-        }
-      }
-
-      bool packed_searches(int c, int n, std::uint32_t* answers) {
-        std::array<bool, kBatch> paid{};
-        std::array<float, kBatch> margin{};
-        for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], margin[static_cast<std::size_t>(p)]);
-        return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), margin.data(), answers,
-                                     scale[static_cast<std::size_t>(c)]);
-      }
-    };
-    const auto totals = run_path_chunks(n_paths, driver(), zero, NoSums{},
-                                        PathFigures{this, &layout, &shortfalls, search,
-                    std::vector<PathLanes<kLanes>>(search ? kBatch / kLanes : 1, PathLanes<kLanes>(family_, *market_)), nullptr, 0, {}, {}, {}});
-    const Counts& counts = totals.exact;
-
+    if (!report_.exact_percentiles) {
+      zero.shortfall.assign(static_cast<std::size_t>(n_ + 1), QuantileSketch(kFigureSketchBits));
+    }
+    return zero;
+  }
+  // Each child's and the family's figures of the first pass: the chance
+  // of paying in full, the shortfalls' percentiles and the fan charts.
+  void state_first_pass_figures(const Counts& counts, const FanLayout& layout,
+                                const std::vector<std::vector<float>>& shortfalls) {
+    const bool exact = report_.exact_percentiles;
     const auto cell_percentiles = [&](std::size_t cell) {
       return fan_percentiles(counts.fan[cell], counts.fan_range[cell]);
     };
@@ -873,7 +558,6 @@ class RiskRun {
     family.standard_error = counts.paid[0].standard_error();
     if (n_ > 0) family.shortfall = exact ? exact_percentiles(shortfalls[0]) : sketch_percentiles(counts.shortfall[0]);
     family.fan = fan_of(layout.family_first, family_.years);
-    if (search) settle_required_of(1, counts);
   }
 
   // Keeps the required deposits of the children of a place in their
@@ -1106,6 +790,272 @@ class RiskRun {
   std::optional<KeptRates> kept_;
   std::vector<float> kept_rates_;
 };
+
+// The paths of a chunk in batches: each path's balances into the
+// batch's rows first, then each fan chart cell's values of the batch
+// into its sketch together (one sketch's counts at a time).
+struct RiskRun::FirstPassPaths {
+  using WholeChunks [[maybe_unused]] = void;
+  FirstPassPaths(RiskRun& r, const FanLayout& l, std::vector<std::vector<float>>& s, bool searches)
+      : run(&r), layout(&l), shortfalls(&s), search(searches),
+        groups(searches ? kBatch / kLanes : 1, PathLanes<kLanes>(r.family_, *r.market_)) {}
+
+  RiskRun* run;
+  const FanLayout* layout;
+  std::vector<std::vector<float>>* shortfalls;
+  bool search;
+  // The batch's paths kLanes at a time, each group in its lanes (kept
+  // for the batch's deposit searches), and the group at hand.
+  std::vector<PathLanes<kLanes>> groups;
+  PathLanes<kLanes>* group = nullptr;
+  // The batch's fan cells path by path: path j's cell k at
+  // rows[j * stride + k] (stride: the cells rounded up to a multiple of
+  // four), so that each path writes its cells one after another.
+  std::size_t stride = 0;
+  std::vector<float> rows;
+  // Four cells of the batch turned into four rows of the batch's paths
+  // (cell i's path j at tile[i * kBatch + j]), which the sketches take.
+  std::vector<float> tile;
+  // Four paths' family balances of each plan year (four_cells).
+  FourFamilyBalances sums;
+  // Each child's scale of its searches' first candidates (packed_searches).
+  std::array<double, kChildSlots> scale = every_child_scale();
+
+  void operator()(std::uint64_t first, std::uint64_t end, Counts& counts, NoSums&) {
+    stride = (static_cast<std::size_t>(layout->cells) + 3) / 4 * 4;
+    rows.resize(stride * kBatch);
+    tile.resize(4 * kBatch);
+    for (std::uint64_t batch = first; batch < end; batch += kBatch) {
+      const std::uint64_t n = std::min(kBatch, end - batch);
+      // kLanes paths at a time, in path order.
+      for (std::uint64_t j = 0; j < n; j += kLanes) {
+        const int count = static_cast<int>(std::min<std::uint64_t>(kLanes, n - j));
+        std::uint64_t paths[kLanes];
+        for (int k = 0; k < count; ++k) paths[k] = batch + j + static_cast<std::uint64_t>(k);
+        // (Without the searches one group's lanes serve the whole
+        // batch: fewer buffers to keep in the caches.)
+        group = &groups[search ? static_cast<std::size_t>(j / kLanes) : 0];
+        run_children(batch, j, paths, count, counts);
+        PathLanes<kLanes>& lanes = *group;
+        // The fan cells four paths at a time, the rest one by one; then
+        // each path's other figures in path order.
+        int k = 0;
+        for (; k + 4 <= count; k += 4) four_cells(k, row_of(j + static_cast<std::uint64_t>(k)));
+        for (; k < count; ++k) cells_of(lanes.lane(k), row_of(j + static_cast<std::uint64_t>(k)));
+        for (k = 0; k < count; ++k) path(lanes.lane(k), paths[k], counts);
+      }
+      sketch_cells(counts, static_cast<std::size_t>(n));
+      if (search) batch_searches(batch, static_cast<int>(n), counts);
+    }
+  }
+
+  // Every child of the group's paths (the batch's j to j + count - 1) at
+  // the plan's deposits, their drawn rates kept where they are. A path
+  // that fails is named as it would be alone: the searches of the batch's
+  // paths before the group come first in path order, then the group's
+  // paths one by one until the first that fails.
+  void run_children(std::uint64_t batch, std::uint64_t j, const std::uint64_t* paths, int count, Counts& counts) {
+    PathLanes<kLanes>& lanes = *group;
+    try {
+      lanes.start(paths, count);
+      if (run->kept_) {
+        for (int k = 0; k < count; ++k) {
+          run->kept_->keep(lanes.lane(k).drawn(), run->kept_rates_.data() + paths[k] * run->kept_->per_path());
+        }
+      }
+      for (int c = 1; c <= run->family_.number_of_children; ++c) lanes.run_child(c);
+    } catch (const RunError&) {
+      if (search) searches_one_by_one(batch, static_cast<int>(j), counts);
+      PathRunner& alone = lanes.lane(0);
+      for (int k = 0; k < count; ++k) {
+        alone.start(paths[k]);
+        for (int c = 1; c <= run->family_.number_of_children; ++c) alone.run_child(c, ExtraDeposit{});
+      }
+      throw;
+    }
+  }
+
+  // The cells of the batch's path j.
+  float* row_of(std::uint64_t j) { return rows.data() + static_cast<std::size_t>(j) * stride; }
+
+  // The fan cells of the paths of lanes k to k + 3, whose rows start at
+  // `row` (one stride apart): the same values and sums as cells_of for
+  // each, four paths at a time (risklanes/fan_rows.h).
+  void four_cells(int k, float* row) {
+    const PathFamily& family = run->family_;
+    float* rows_of[4] = {row, row + stride, row + 2 * stride, row + 3 * stride};
+    sums.clear(family.years);
+    for (int c = 1; c <= family.number_of_children; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      const int last = family.child[i].last;
+      if (last < 1) continue;
+      const float* balance[4];
+      float remaining[4];
+      for (int q = 0; q < 4; ++q) {
+        const PathOutcome& out = group->lane(k + q).outcome(c);
+        balance[q] = out.fund_ending_balance.data();
+        remaining[q] = out.remaining_fund_ending_balance;
+      }
+      four_child_cells(balance, remaining, last, rows_of, layout->first[i] - 1, sums);
+    }
+    four_family_cells(sums, family.years, rows_of, layout->family_first - 1);
+  }
+
+  // The fan cells of one path, at `row`: each child's fund ending
+  // balances, and the family's, each year's the sum in double of its
+  // children's balances in child order, added to 0 (in the last year of
+  // a child what remains after its rollover).
+  void cells_of(const PathRunner& runner, float* row) {
+    const PathFamily& family = run->family_;
+    std::array<double, kPlanYearSlots> family_balance{};
+    for (int c = 1; c <= family.number_of_children; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      const PathOutcome& out = runner.outcome(c);
+      const int last = family.child[i].last;
+      const int cell = layout->first[i] - 1;  // plan year y at cell + y
+      for (int y = 1; y < last; ++y) {
+        const float balance = out.fund_ending_balance[static_cast<std::size_t>(y)];
+        row[static_cast<std::size_t>(cell + y)] = balance;
+        family_balance[static_cast<std::size_t>(y)] += balance;
+      }
+      if (last >= 1) {
+        const auto y = static_cast<std::size_t>(last);
+        row[static_cast<std::size_t>(cell + last)] = out.fund_ending_balance[y];
+        family_balance[y] += out.remaining_fund_ending_balance;
+      }
+    }
+    const int cell = layout->family_first - 1;
+    for (int y = 1; y <= family.years; ++y) {
+      row[static_cast<std::size_t>(cell + y)] = static_cast<float>(family_balance[static_cast<std::size_t>(y)]);
+    }
+  }
+
+  // Each fan cell's values of the batch's n paths into its sketch and
+  // its least and largest: four cells at a time turned from the paths'
+  // rows into the tile (four paths at a time; the values of paths from
+  // n on are not counted).
+  void sketch_cells(Counts& counts, std::size_t n) {
+    const auto cells = static_cast<std::size_t>(layout->cells);
+    for (std::size_t k = 0; k < cells; k += 4) {
+      cells_into_tile(rows.data(), stride, k, n, tile.data(), kBatch);
+      for (std::size_t i = 0; i < 4 && k + i < cells; ++i) {
+        const float* values = tile.data() + i * kBatch;
+        counts.fan[k + i].add(values, n);
+        counts.fan_range[k + i].add(values, n);
+      }
+    }
+  }
+
+  // The figures of a path whose children have run, but its fan rows.
+  void path(PathRunner& runner, std::uint64_t path, Counts& counts) {
+    const PathFamily& family = run->family_;
+    double family_shortfall = 0;
+    bool family_paid = true;
+    for (int c = 1; c <= family.number_of_children; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      const PathOutcome& out = runner.outcome(c);
+      const float shortfall = out.negative_balance_total == 0 ? 0.0f : -out.negative_balance_total;
+      family_shortfall += shortfall;
+      family_paid = family_paid && out.paid_in_full;
+      counts.paid[i].add(out.paid_in_full);
+      if (shortfalls->empty()) {
+        counts.shortfall[i].add(shortfall);
+      } else {
+        (*shortfalls)[i][path] = shortfall;
+      }
+    }
+    counts.paid[0].add(family_paid);
+    if (shortfalls->empty()) {
+      counts.shortfall[0].add(family_shortfall);
+    } else {
+      (*shortfalls)[0][path] = static_cast<float>(family_shortfall);
+    }
+  }
+
+  // The runner of the batch's path p.
+  PathRunner& runner_of(int p) {
+    return groups[static_cast<std::size_t>(p / kLanes)].lane(p % kLanes);
+  }
+  // Whether child c's required deposit is solved in the first pass.
+  bool solved_at_once(int c) const { return chain_place(run->family_, c) == 1; }
+  // Child c's run without an extra deposit on the batch's path p: paid
+  // in full or not, and its margin (search_margin).
+  void without(int p, int c, bool& paid, float& margin) {
+    const PathOutcome& out = runner_of(p).outcome(c);
+    paid = out.paid_in_full;
+    margin = search_margin(paid, lowest_balance(out, runner_of(p).costs(c), run->family_.child[static_cast<std::size_t>(c)].last),
+                           out.negative_balance_total);
+  }
+
+  // The required deposits of the batch's n paths for the children that
+  // receive no rollover (solved at once): each child's searches kLanes
+  // at a time side by side, a lane whose search is done taking the
+  // next path's; where the lanes cannot run them so, each path's
+  // searches in path order.
+  void batch_searches(std::uint64_t batch, int n, Counts& counts) {
+    const PathFamily& family = run->family_;
+    std::array<std::array<std::uint32_t, kBatch>, kChildSlots> answers{};
+    bool side_by_side = true;
+    for (int c = 1; c <= family.number_of_children && side_by_side; ++c) {
+      if (!solved_at_once(c)) continue;
+      try {
+        side_by_side = packed_searches(c, n, answers[static_cast<std::size_t>(c)].data());
+      } catch (const RunError&) {
+        side_by_side = false;  // named again by the path's own search
+      }
+    }
+    if (!side_by_side) {
+      searches_one_by_one(batch, n, counts);
+      return;
+    }
+    for (int p = 0; p < n; ++p) {
+      for (int c = 1; c <= family.number_of_children; ++c) {
+        if (solved_at_once(c)) {
+          run->keep_required(c, batch + static_cast<std::uint64_t>(p), answers[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)], counts);
+        }
+      }
+    }
+  }
+
+  // The searches of the batch's paths 0 to n - 1, path by path.
+  void searches_one_by_one(std::uint64_t batch, int n, Counts& counts) {
+    for (int p = 0; p < n; ++p) {
+      for (int c = 1; c <= run->family_.number_of_children; ++c) {
+        if (!solved_at_once(c)) continue;
+        bool paid = false;
+        float margin = 0;
+        without(p, c, paid, margin);
+        run->keep_required(c, batch + static_cast<std::uint64_t>(p),
+                           DepositSearch::required(runner_of(p), c, run->extra_of(c, 0), paid, margin), counts);
+      }
+    }
+  }
+
+  bool packed_searches(int c, int n, std::uint32_t* answers) {
+    std::array<bool, kBatch> paid{};
+    std::array<float, kBatch> margin{};
+    for (int p = 0; p < n; ++p) without(p, c, paid[static_cast<std::size_t>(p)], margin[static_cast<std::size_t>(p)]);
+    return risk::packed_searches(groups, n, c, run->extra_of(c, 0), paid.data(), margin.data(), answers,
+                                 scale[static_cast<std::size_t>(c)]);
+  }
+};
+
+void RiskRun::first_pass() {
+  const FanLayout layout(family_);
+  std::vector<std::vector<float>> shortfalls;
+  if (report_.exact_percentiles) {
+    shortfalls.assign(static_cast<std::size_t>(n_ + 1), std::vector<float>(settings_.paths));
+  }
+  const bool search = settings_.solve_deposits && n_ > 0;
+  if (search) {
+    keep_required_of(1);
+    keep_rates_for_later_passes();
+  }
+  const auto totals = run_path_chunks(settings_.paths, driver(), first_pass_zero(layout), NoSums{},
+                                      FirstPassPaths(*this, layout, shortfalls, search));
+  state_first_pass_figures(totals.exact, layout, shortfalls);
+  if (search) settle_required_of(1, totals.exact);
+}
 
 }  // namespace
 

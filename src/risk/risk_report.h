@@ -60,19 +60,10 @@ inline constexpr int kFanSketchBits = 9;
 // draw them again: the same rates either way).
 inline constexpr std::size_t kKeptRatesBytes = std::size_t{32} << 20;
 
-// Calendar years of a level deposit, first and last included.
-struct DepositWindow {
-  int from = 0;
-  int to = 0;
-};
-
-// The default window of the level deposit for a child: from the current
-// year to the year before the child's school start year, but not before
-// the current year (a child in school, or starting this year: this year
-// only), within the child's saving years: the planning layer's deposit
-// solver's rule (planning::default_window).
-DepositWindow default_deposit_window(int current_year, int school_start_year,
-                                     const planning::SavingYears& saving = {});
+// The calendar years of a level deposit, first and last included: the
+// deposit solver's, whose default window (planning::default_window) a
+// child's deposit takes unless the settings give the years.
+using planning::DepositWindow;
 
 struct RiskSettings {
   std::uint64_t paths = 10000;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 
 namespace zor {
 
@@ -33,7 +33,7 @@ std::size_t first_bad_byte(std::string_view text) {
 
 }  // namespace
 
-bool is_utf8(std::string_view text) { return tools::decode_utf8(text).has_value(); }
+bool is_utf8(std::string_view text) { return decode_utf8(text).has_value(); }
 
 std::string_view without_byte_order_mark(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -49,16 +49,16 @@ std::string entered_text_refusal(std::string_view text, EnteredText kind) {
     return subject + (name ? " is" : " are") + " not UTF-8 (byte " +
            hex_byte(static_cast<unsigned char>(text[at - 1])) + " at byte " + std::to_string(at) + ")";
   }
-  const std::u32string characters = tools::decode_utf8(text).value_or(std::u32string());
+  const std::u32string characters = decode_utf8(text).value_or(std::u32string());
   for (const char32_t c : characters) {
     const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
     const bool line_end = c == '\t' || c == '\n' || c == '\r';
     if (control && (name || !line_end)) {
       return subject + holds + "the control character " + code_point(c) + (name ? "" : " (tabs and line ends are kept)");
     }
-    if (c >= 0x80 && !tools::cp437_byte(c)) {
+    if (c >= 0x80 && !code_page_437_byte(c)) {
       std::string shown;
-      tools::append_utf8(shown, c);
+      append_utf8(shown, c);
       return subject + holds + "\"" + shown + "\" (" + code_point(c) +
              "), which the record files' code page 437 does not have";
     }

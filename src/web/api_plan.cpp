@@ -5,17 +5,13 @@
 
 namespace zor::web {
 
+using app::place_text;
+
 namespace {
 
 std::string field_of(const std::string& prefix, const std::string& path) {
   if (path.empty()) return prefix;
   return prefix.empty() ? path : prefix + "." + path;
-}
-
-std::string place_text(const SourcePlace& place) {
-  if (place.line == 0) return "";
-  return "line " + std::to_string(place.line) + (place.column > 0 ? ", column " + std::to_string(place.column) : "") +
-         ": ";
 }
 
 // A text beyond the limits of a plan text, or a JSON text that gives a key
@@ -35,39 +31,6 @@ auto within_limits(const std::string& prefix, Read read) {
 }
 
 }  // namespace
-
-PlanJson check_json(const planning::PlanCheck& check) {
-  PlanJson entry{{"level", planning::level_name(check.level)},
-                 {"kind", check.kind},
-                 {"child", check.child},
-                 {"path", check.path},
-                 {"message", check.message}};
-  if (check.place.line > 0) {
-    entry["line"] = check.place.line;
-    if (check.place.column > 0) entry["column"] = check.place.column;
-  }
-  return entry;
-}
-
-planning::PlanCheck reading_error(const PlanFileError& e) {
-  planning::PlanCheck check;
-  check.level = planning::CheckLevel::error;
-  check.kind = kUnreadableKind;
-  check.child = e.child();
-  check.path = e.path();
-  check.place = {e.line(), e.column()};
-  check.message = e.path().empty() ? e.reason() : e.path() + ": " + e.reason();
-  return check;
-}
-
-PlanJson checks_json(const std::vector<planning::PlanCheck>& checks) {
-  PlanJson errors = PlanJson::array();
-  PlanJson warnings = PlanJson::array();
-  for (const planning::PlanCheck& check : checks) {
-    (check.level == planning::CheckLevel::error ? errors : warnings).push_back(check_json(check));
-  }
-  return PlanJson{{"errors", errors}, {"warnings", warnings}};
-}
 
 namespace {
 
@@ -113,7 +76,7 @@ std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarD
   } catch (const PlanFileError& e) {
     return {reading_error(e)};
   }
-  return planning::check_plan(document, date).checks;
+  return app::check(document, {date, false}).checked.checks;
 }
 
 PlanJson plan_json_of(const PlanDocument& document) { return PlanJson::parse(write_plan_document_json(document)); }

@@ -17,6 +17,7 @@
 
 #include "base/calendar_date.h"
 #include "input/plan.h"
+#include "app/check_case.h"
 #include "planfile/plan_document.h"
 #include "planning/plan_checks.h"
 
@@ -31,18 +32,13 @@ using PlanJson = nlohmann::ordered_json;
 // field, whatever the status of the other refusals; the answer names the
 // limit ("limit": "scenarios").
 
-// The kind of the error of a plan that the reader refuses (the other kinds
-// are the planning layer's).
-inline constexpr const char* kUnreadableKind = "unreadable";
-
-// One check as the API gives it: {"level", "kind", "child", "path",
-// "message"}, with "line" and "column" only where a TOML text gives them.
-PlanJson check_json(const planning::PlanCheck& check);
-// The reader's refusal as an error of kind "unreadable"; its message is
-// "PATH: REASON" (the reason alone when no field is meant).
-planning::PlanCheck reading_error(const PlanFileError& e);
-// {"errors": [...], "warnings": [...]}, each in the checks' order.
-PlanJson checks_json(const std::vector<planning::PlanCheck>& checks);
+// The checks as the API gives them (app/check_case.h): one check's JSON,
+// the reader's refusal as an error of kind "unreadable", and {"errors":
+// [...], "warnings": [...]}.
+using app::check_json;
+using app::checks_json;
+using app::kUnreadableKind;
+using app::reading_error;
 
 // A plan read and checked as of a date, without errors.
 struct CheckedDocument {

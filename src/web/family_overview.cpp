@@ -20,7 +20,7 @@ PlanJson failed(const std::string& reason) {
 PlanJson overview_figures(const PlanJson& stored_plan, const CalendarDate& date, int workers) {
   try {
     const CheckedDocument plan = checked_document(stored_plan, date, "plan", 422);
-    const PlanJson summary = PlanJson::parse(summary_answer(plan.document, plan.checked.plan, date));
+    const PlanJson summary = PlanJson::parse(summary_answer(plan.document, plan.checked.plan, app::SummaryRequest{date, "json"}));
     const PlanJson& family = summary.at("family").at("figures");
     const bool short_of = family.at("outcome") == "shortfall";
     PlanJson out{{"funded_share_percent", family.at("funded_share_percent")}, {"outcome", family.at("outcome")}};
@@ -32,9 +32,10 @@ PlanJson overview_figures(const PlanJson& stored_plan, const CalendarDate& date,
                                : level.at("yearly").is_number()
                                      ? PlanJson(std::ceil(level.at("yearly").get<double>() / 12 - 1e-9))
                                      : PlanJson(nullptr);
-    RiskAsked asked;
+    app::RiskRequest asked;
+    asked.date = date;
     asked.solve_deposits = false;
-    RiskRun run = risk_run(plan.document, plan.checked.plan, date, asked, RiskBounds{});
+    app::RiskRun run = risk_run(plan.document, plan.checked.plan, asked, RiskBounds{});
     run.settings.workers = workers;
     const PlanJson risk = PlanJson::parse(risk_answer(run, date));
     out["chance_paid_in_full"] = risk.at("family").at("chance_paid_in_full");

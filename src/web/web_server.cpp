@@ -10,12 +10,18 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/export_case.h"
 #include "app/plan_defaults.h"
+#include "app/report_case.h"
+#include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
+#include "planfile/plan_limits.h"
+#include "planning/summary_forms.h"
 #include "platform/posix_platform.h"
+#include "recordfiles/plan_files.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
@@ -23,9 +29,10 @@
 #include "web/connection_front.h"
 #include "web/family_events.h"
 #include "web/family_overview.h"
+#include "web/firm_gate.h"
+#include "web/handouts_zip.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
-#include "web/report_run.h"
 #include "web/risk_gate.h"
 
 namespace zor::web {
@@ -40,6 +47,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxNameCharacters = 100;
 constexpr std::size_t kMaxNotesCharacters = 10000;
+// Answered before a token or a sign-in: whether this server signs planners in.
+constexpr const char* kAccessPath = "/api/access";
 
 // The page is the server's own: its scripts, styles and requests come from
 // here and nowhere else, and no other site may frame it.
@@ -187,11 +196,6 @@ struct PlanSave {
 
 // ---------------------------------------------------------------------------
 
-std::string date_text(CalendarDate d) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return text;
-}
 
 Json family_json(const Family& f) {
   return Json{{"id", f.id},           {"name", f.name},     {"notes", f.notes}, {"created_at", f.created_at},
@@ -246,19 +250,24 @@ QueryParameters query_of(const httplib::Request& req) {
   return parameters;
 }
 
+// `date`, read as every front end reads the setting.
+CalendarDate date_setting(const std::string& text) {
+  try {
+    return app::date_setting(text);
+  } catch (const app::SettingError& e) {
+    throw ApiError(400, e.setting(), "expected " + e.reason());
+  }
+}
+
 std::optional<CalendarDate> date_of(const QueryParameters& parameters) {
   const auto it = parameters.find("date");
   if (it == parameters.end()) return std::nullopt;
-  const auto date = parse_date(it->second);
-  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
-  return date;
+  return date_setting(it->second);
 }
 
 std::optional<CalendarDate> date_param(const httplib::Request& req) {
   if (!req.has_param("date")) return std::nullopt;
-  const auto date = parse_date(req.get_param_value("date"));
-  if (!date) throw ApiError(400, "date", "expected an existing date as YYYY-MM-DD");
-  return date;
+  return date_setting(req.get_param_value("date"));
 }
 
 bool same_name(std::string a, std::string b) {
@@ -270,7 +279,7 @@ bool same_name(std::string a, std::string b) {
 // A refusal of the plan on a date: the answer says which date.
 ApiError with_date(const ApiError& e, CalendarDate date) {
   Json extra = e.extra();
-  extra["date"] = date_text(date);
+  extra["date"] = iso_date_text(date);
   return ApiError(e.status(), e.field(), e.reason(), extra);
 }
 
@@ -368,10 +377,7 @@ class WebServer::Impl {
         risk_bounds_(risk_bounds_of(options_.risk)),
         risk_gate_(risk_gate_limits_of(options_.risk)),
         planning_(planning_limits_of(options_.planning)) {
-    const CompanionTools& tools = options_.tools;
-    if (!tools.exported_numbers || !tools.readable_plan) {
-      throw std::invalid_argument("the server needs the companion tools' functions");
-    }
+    if (options_.firm) firm_ = std::make_unique<FirmGate>(*options_.firm);
     server_.set_payload_max_length(kMaxBodyBytes);
     // What the answers' Keep-Alive header says: the front's idle time.
     server_.set_keep_alive_timeout(
@@ -383,7 +389,9 @@ class WebServer::Impl {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       try {
         policy_.check(req.method, header(req, "Host"), header(req, "Origin"), header(req, kTokenHeader),
-                      req.path.starts_with("/api/") || !options_.files.count(req.path));
+                      !firm_ && req.path != kAccessPath &&
+                          (req.path.starts_with("/api/") || !options_.files.count(req.path)));
+        if (firm_ && req.path.starts_with("/api/")) firm_->check(req);
         // The path and the query's parameters, as decoded, are text.
         if (!is_utf8(req.path)) throw ApiError(400, "", "the path is not UTF-8 text");
         for (const auto& [name, value] : req.params) {
@@ -391,6 +399,9 @@ class WebServer::Impl {
         }
       } catch (const ApiError& e) {
         answer_error(res, e);
+        return httplib::Server::HandlerResponse::Handled;
+      } catch (const WorkspaceError& e) {
+        answer_error(res, api_error_of(e));
         return httplib::Server::HandlerResponse::Handled;
       }
       return httplib::Server::HandlerResponse::Unhandled;
@@ -454,8 +465,7 @@ class WebServer::Impl {
  private:
   CalendarDate today() const {
     if (options_.today) return options_.today();
-    SystemClock clock;
-    return clock.today();
+    return app::today();
   }
 
   // A plan to store checked as of today (a child given by age is checked
@@ -467,9 +477,16 @@ class WebServer::Impl {
   // Every API handler: an ApiError or a workspace error becomes its answer.
   template <class Handler>
   httplib::Server::Handler handle(Handler handler) {
+    return handle_function([this, handler](const httplib::Request& req, httplib::Response& res) {
+      (this->*handler)(req, res);
+    });
+  }
+
+  httplib::Server::Handler handle_function(FirmGate::Handler handler) {
     return [this, handler](const httplib::Request& req, httplib::Response& res) {
       try {
-        (this->*handler)(req, res);
+        handler(req, res);
+        if (firm_) firm_->audit(req, res);
       } catch (const ApiError& e) {
         answer_error(res, e);
       } catch (const WorkspaceError& e) {
@@ -512,7 +529,16 @@ class WebServer::Impl {
     server_.Get("/api/overview", handle(&Impl::overview));
     server_.Post(family + "/handout", handle(&Impl::record_handout));
     server_.Get("/api/handouts.zip", handle(&Impl::handouts_zip));
+    server_.Get("/api/limits", handle(&Impl::limits));
     server_.Get("/api/events", handle(&Impl::family_events));
+    // Before a token or a sign-in: how this server is entered.
+    server_.Get(kAccessPath, [this](const httplib::Request&, httplib::Response& res) {
+      answer_json(res, 200, Json{{"sign_in", firm_ != nullptr}});
+    });
+    if (firm_) {
+      firm_->add_routes(server_, [this](FirmGate::Handler h) { return handle_function(std::move(h)); });
+      server_.Get(R"(/client/[0-9a-f]{64})", handle(&Impl::client_handout));
+    }
     for (const auto& [path, file] : options_.files) {
       server_.Get(path, [&file = file](const httplib::Request&, httplib::Response& res) {
         res.set_content(file.bytes, file.content_type);
@@ -524,7 +550,9 @@ class WebServer::Impl {
 
   void list_families(const httplib::Request& req, httplib::Response& res) {
     Json list = Json::array();
-    for (const Family& f : workspace_.list_families(req.get_param_value("name"))) list.push_back(family_json(f));
+    std::vector<Family> families = workspace_.list_families(req.get_param_value("name"));
+    if (firm_) families = firm_->visible(req, std::move(families));
+    for (const Family& f : families) list.push_back(family_json(f));
     answer_json(res, 200, Json{{"families", list}});
   }
 
@@ -553,6 +581,7 @@ class WebServer::Impl {
   void create_family(const httplib::Request& req, httplib::Response& res) {
     const NewFamily family = read_new_family(body_object(req));
     const Family created = workspace_.create_family(family.name, family.notes, family.plan.dump(), "created");
+    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), family.checks));
   }
 
@@ -717,13 +746,14 @@ class WebServer::Impl {
     }
     const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
                                                     imported.record_files);
+    if (firm_) firm_->made(req, created.id);
     answer_json(res, 201, with_warnings(family_json(created), imported.checks));
   }
 
   // zorplan show's reading of record files; what it refuses is a 400.
   Plan readable_plan(const PlanFiles& files) const {
     try {
-      return options_.tools.readable_plan(files);
+      return recordfiles::readable_plan(files);
     } catch (const RunError& e) {
       throw ApiError(400, "files", std::string("the report program cannot read these files: ") + e.what());
     } catch (const PlanError& e) {
@@ -765,8 +795,12 @@ class WebServer::Impl {
 
   CheckedRevision checked_revision(const httplib::Request& req) const {
     const RevisionAsked asked = revision_asked(req);
-    CheckedRevision out{asked.revision, asked.date, {}};
-    out.plan = planning_.run([stored = stored_plan(path_number(req, 1), out.revision), date = out.date] {
+    return checked(path_number(req, 1), asked.revision, asked.date);
+  }
+
+  CheckedRevision checked(std::int64_t id, const Revision& revision, CalendarDate date) const {
+    CheckedRevision out{revision, date, {}};
+    out.plan = planning_.run([stored = stored_plan(id, out.revision), date = out.date] {
       try {
         return checked_document(stored, date, "plan", 422);
       } catch (const ApiError& e) {
@@ -786,8 +820,11 @@ class WebServer::Impl {
   };
 
   EncodedRevision encoded_revision(const httplib::Request& req) const {
-    const std::int64_t id = path_number(req, 1);
     CheckedRevision checked = checked_revision(req);
+    return encoded(path_number(req, 1), std::move(checked));
+  }
+
+  EncodedRevision encoded(std::int64_t id, CheckedRevision checked) const {
     EncodedRevision out{std::move(checked.revision), checked.date, std::move(checked.plan), {}};
     const auto record_files = workspace_.record_files(id);
     const PlanFiles existing =
@@ -823,10 +860,10 @@ class WebServer::Impl {
                       const std::string& field) const {
     std::string numbers;
     try {
-      numbers = options_.tools.exported_numbers(files, static_cast<std::int16_t>(date.year), csv);
+      numbers = app::export_numbers(files, {date, csv ? "csv" : "json"}).form(csv ? "csv" : "json");
     } catch (const RunError& e) {
       throw ApiError(422, field, std::string("the model refuses the plan: ") + e.what(),
-                     Json{{"date", date_text(date)}});
+                     Json{{"date", iso_date_text(date)}});
     }
     res.set_header("Content-Disposition", std::string("attachment; filename=\"numbers.") + (csv ? "csv" : "json") + "\"");
     res.set_content(numbers, csv ? "text/csv; charset=utf-8" : "application/json");
@@ -848,8 +885,8 @@ class WebServer::Impl {
     answer_numbers(res, encode_plan(checked.plan.checked.plan), checked.date, req.matches[1].str() == "csv", "");
   }
 
-  ExactReport exact_report(const EncodedRevision& encoded) const {
-    ExactReport report = run_exact_report(encoded.files, encoded.date);
+  app::ExactReport exact_report(const EncodedRevision& encoded) const {
+    app::ExactReport report = app::exact_report(encoded.files, {encoded.date});
     // The checks ran the same report on the same plan: a refusal here is
     // the server's fault, not the plan's.
     if (report.refused) throw std::runtime_error("the report refused a checked plan: " + report.refusal);
@@ -858,7 +895,7 @@ class WebServer::Impl {
 
   void report_printer(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.prn\"");
     name_revision(res, encoded.revision);
     res.set_content(report.printer_bytes, "application/octet-stream");
@@ -866,23 +903,35 @@ class WebServer::Impl {
 
   void report_pages(const httplib::Request& req, httplib::Response& res) {
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     answer_json(res, 200,
                 Json{{"family_id", path_number(req, 1)},
                      {"revision", encoded.revision.number},
-                     {"date", date_text(encoded.date)},
-                     {"pages", printed_page_texts(report.printer_bytes)}});
+                     {"date", iso_date_text(encoded.date)},
+                     {"pages", report.page_texts()}});
   }
 
   // The report's pages as zorprint renders the printer bytes.
   void report_pdf(const httplib::Request& req, httplib::Response& res) {
-    const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
-    if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
+    const app::ReportRequest request = request_of(query_of(req), app::report_request);
     const EncodedRevision encoded = encoded_revision(req);
-    const ExactReport report = exact_report(encoded);
+    const app::ExactReport report = exact_report(encoded);
     res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
     name_revision(res, encoded.revision);
-    res.set_content(printed_pages_pdf(report.printer_bytes, paper), "application/pdf");
+    res.set_content(report.pdf(request.paper), "application/pdf");
+  }
+
+  // A client's link: the report's pages of the one revision it was made
+  // for, as of today, on letter paper.
+  void client_handout(const httplib::Request& req, httplib::Response& res) {
+    const workspace::ClientLink link = firm_->client_link(req);
+    const EncodedRevision encoded =
+        this->encoded(link.family_id, checked(link.family_id, workspace_.revision(link.family_id, link.revision), today()));
+    const app::ExactReport report = exact_report(encoded);
+    res.set_header("Content-Disposition", "inline; filename=\"report.pdf\"");
+    name_revision(res, encoded.revision);
+    res.set_content(report.pdf("letter"), "application/pdf");
+    firm_->record_client_view(link);
   }
 
   // --- checks -----------------------------------------------------------------
@@ -891,7 +940,7 @@ class WebServer::Impl {
   // zorplan check reads a file): its errors and warnings as of the date.
   void check_text(const httplib::Request& req, httplib::Response& res) {
     const CalendarDate date = date_param(req).value_or(today());
-    Json answer{{"date", date_text(date)}};
+    Json answer{{"date", iso_date_text(date)}};
     const Json checks = checks_json(
         planning_.run([text = std::string(plan_body(req)), date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
@@ -903,7 +952,7 @@ class WebServer::Impl {
     const RevisionAsked asked = revision_asked(req);
     Json answer{{"family_id", path_number(req, 1)},
                 {"revision", asked.revision.number},
-                {"date", date_text(asked.date)}};
+                {"date", iso_date_text(asked.date)}};
     const Json checks = checks_json(planning_.run(
         [text = asked.revision.document, date = asked.date] { return checks_of_text(text, date); }));
     answer["errors"] = checks["errors"];
@@ -935,62 +984,79 @@ class WebServer::Impl {
             })};
   }
 
-  // The answer of the plan in the body, worked out with its reading and
-  // checks in one planning work: answer(plan, date) gives the JSON.
-  template <class Answer>
-  std::string body_answer(const httplib::Request& req, const QueryParameters& parameters, Answer answer) const {
-    const CalendarDate date = date_of(parameters).value_or(today());
-    return planning_.run([text = std::string(plan_body(req)), date, answer] {
+  // The answer of the plan in the body, checked on the request's date,
+  // worked out with its reading and checks in one planning work:
+  // answer(plan, request) gives the JSON.
+  template <class Request, class Answer>
+  std::string body_answer(const httplib::Request& req, const Request& request, Answer answer) const {
+    return planning_.run([text = std::string(plan_body(req)), request, answer] {
       try {
-        return answer(checked_text(text, date, 422), date);
+        return answer(checked_text(text, request.date, 422), request);
       } catch (const ApiError& e) {
-        throw with_date(e, date);
+        throw with_date(e, request.date);
       }
     });
   }
 
   // The same for the revision asked for, named in the answer's header.
-  template <class Answer>
-  std::string revision_answer(const httplib::Request& req, httplib::Response& res, Answer answer) const {
+  template <class Request, class Answer>
+  std::string revision_answer(const httplib::Request& req, httplib::Response& res, const Request& request,
+                              Answer answer) const {
     const RevisionAsked asked = revision_asked(req);
     name_revision(res, asked.revision);
-    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), date = asked.date, answer] {
+    return planning_.run([stored = stored_plan(path_number(req, 1), asked.revision), request, answer] {
       try {
-        return answer(checked_document(stored, date, "plan", 422), date);
+        return answer(checked_document(stored, request.date, "plan", 422), request);
       } catch (const ApiError& e) {
-        throw with_date(e, date);
+        throw with_date(e, request.date);
       }
     });
   }
 
-  static std::string summary_of(const CheckedDocument& plan, CalendarDate date) {
-    return summary_answer(plan.document, plan.checked.plan, date);
+  // The use case's request of the query, on ?date= (the server's today by
+  // default).
+  template <class Parse>
+  auto request_of(const QueryParameters& parameters, Parse&& parse) const
+      -> decltype(parse(app::NamedSettings(), CalendarDate())) {
+    return api_request(parameters, today(), std::forward<Parse>(parse));
+  }
+
+  static std::string summary_of(const CheckedDocument& plan, const app::SummaryRequest& request) {
+    return summary_answer(plan.document, plan.checked.plan, request);
+  }
+
+  static std::string solve_of(const CheckedDocument& plan, const app::SolveRequest& request) {
+    return solve_answer(plan.document, plan.checked.plan, request);
   }
 
   void family_summary(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    answer_planning_json(res, revision_answer(req, res, summary_of));
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::summary_request), summary_of));
   }
 
   void plan_summary(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, body_answer(req, parameters, summary_of));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::summary_request), summary_of));
   }
 
   void family_compare(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {"revision", "date"});
-    answer_planning_json(res, revision_answer(req, res, [](const CheckedDocument& plan, CalendarDate date) {
-                           return compare_answer(plan, date, "plan");
-                         }));
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"revision", "date"});
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::compare_request),
+                                              [](const CheckedDocument& plan, const app::CompareRequest& request) {
+                                                return compare_answer(plan, request, "plan");
+                                              }));
   }
 
   void plan_compare(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, body_answer(req, parameters, [](const CheckedDocument& plan, CalendarDate date) {
-                           return compare_answer(plan, date, "");
-                         }));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::compare_request),
+                                          [](const CheckedDocument& plan, const app::CompareRequest& request) {
+                                            return compare_answer(plan, request, "");
+                                          }));
   }
 
   // The school-type presets a child's costs may come from, their costs
@@ -998,44 +1064,51 @@ class WebServer::Impl {
   void presets(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    answer_planning_json(res, presets_answer(date_of(parameters).value_or(today()).year));
+    answer_planning_json(res, presets_answer(request_of(parameters, app::presets_request)));
+  }
+
+  // How many children, cost groups, deposit years and scenarios a plan
+  // holds, and what the letters of its choices mean.
+  void limits(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {});
+    nlohmann::ordered_json limits = planfile::plan_limits_json();
+    limits["choices"] = planning::choice_meanings_json();
+    answer_planning_json(res, limits.dump(2) + "\n");
   }
 
   void family_solve(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"revision", "date", "child", "from", "to"});
-    const SolveAsked asked = solve_asked(parameters);
-    answer_planning_json(res, revision_answer(req, res, [asked](const CheckedDocument& plan, CalendarDate date) {
-                           return solve_answer(plan.document, plan.checked.plan, date, asked);
-                         }));
+    answer_planning_json(res, revision_answer(req, res, request_of(parameters, app::solve_request), solve_of));
   }
 
   void plan_solve(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date", "child", "from", "to"});
-    const SolveAsked asked = solve_asked(parameters);
-    answer_planning_json(res, body_answer(req, parameters, [asked](const CheckedDocument& plan, CalendarDate date) {
-                           return solve_answer(plan.document, plan.checked.plan, date, asked);
-                         }));
+    answer_planning_json(res, body_answer(req, request_of(parameters, app::solve_request), solve_of));
   }
 
   void family_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
                               {"revision", "date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
-    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const app::RiskRequest request = risk_request_of(parameters);
     const CheckedRevision checked = checked_revision(req);
     name_revision(res, checked.revision);
-    answer_risk(res, checked.plan, checked.date, asked);
+    answer_risk(res, checked.plan, request);
   }
 
   void plan_risk(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters,
                               {"date", "paths", "seed", "target", "mode", "solve_deposits", "from", "to", "scenario"});
-    const RiskAsked asked = risk_asked(parameters, risk_bounds_);
+    const app::RiskRequest request = risk_request_of(parameters);
     const CheckedBody checked = checked_body(req, parameters);
-    answer_risk(res, checked.plan, checked.date, asked);
+    answer_risk(res, checked.plan, request);
+  }
+
+  app::RiskRequest risk_request_of(const QueryParameters& parameters) const {
+    return risk_request(parameters, today(), risk_bounds_);
   }
 
   // --- the overview of all families ----------------------------------------
@@ -1073,7 +1146,7 @@ class WebServer::Impl {
       row["changed_since_handout"] = made != handouts.end() && current.number > made->second.revision;
       list.push_back(row);
     }
-    answer_json(res, 200, Json{{"date", date_text(date)}, {"families", list}});
+    answer_json(res, 200, Json{{"date", iso_date_text(date)}, {"families", list}});
   }
 
   // A revision's figures: a planning work, its risk run through the gate.
@@ -1149,8 +1222,7 @@ class WebServer::Impl {
       }
       asked.push_back(std::move(one));
     }
-    if (!options_.tools.handouts_zip) throw ApiError(501, "", "this server makes no handouts");
-    HandoutsZip zip = options_.tools.handouts_zip(asked, all, date, paper == "a4");
+    HandoutsZip zip = web::handouts_zip(asked, all, date, paper == "a4");
     for (std::size_t i = 0; i < asked.size(); ++i) {
       if (std::find(zip.written.begin(), zip.written.end(), asked[i].id) != zip.written.end()) {
         workspace_.record_handout(asked[i].id, revisions[i]);
@@ -1163,8 +1235,8 @@ class WebServer::Impl {
 
   // The run waits at the gate for its turn and its threads: risk runs
   // together take a bounded share of the cores, and a bounded number wait.
-  void answer_risk(httplib::Response& res, const CheckedDocument& plan, CalendarDate date, const RiskAsked& asked) {
-    RiskRun run = risk_run(plan.document, plan.checked.plan, date, asked, risk_bounds_);
+  void answer_risk(httplib::Response& res, const CheckedDocument& plan, const app::RiskRequest& request) {
+    app::RiskRun run = risk_run(plan.document, plan.checked.plan, request, risk_bounds_);
     if (run.paths_capped) res.set_header("X-Zorweb-Paths-Capped", std::to_string(*run.paths_capped));
     std::optional<RiskGate::Pass> pass;
     try {
@@ -1173,7 +1245,7 @@ class WebServer::Impl {
       throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
     }
     run.settings.workers = pass->threads();
-    answer_planning_json(res, risk_answer(run, date));
+    answer_planning_json(res, risk_answer(run, request.date));
   }
 
   Workspace& workspace_;
@@ -1186,6 +1258,7 @@ class WebServer::Impl {
   Listener server_;
   std::unique_ptr<ConnectionFront> front_;
   std::atomic<bool> stop_asked_{false};
+  std::unique_ptr<FirmGate> firm_;
 };
 
 WebServer::WebServer(Workspace& workspace, ServerOptions options)
@@ -1206,7 +1279,8 @@ std::string WebServer::url_to_open() const {
   std::string host = impl_->options().host;
   if (host == "0.0.0.0" || host == "::" || host == "[::]") host = "localhost";
   if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
-  return "http://" + host + ":" + std::to_string(port_) + "/#token=" + impl_->options().token;
+  const std::string page = "http://" + host + ":" + std::to_string(port_) + "/";
+  return impl_->options().firm ? page : page + "#token=" + impl_->options().token;
 }
 
 }  // namespace zor::web

@@ -18,9 +18,9 @@
 
 #include "base/calendar_date.h"
 #include "input/plan.h"
-#include "planfile/plan_document.h"
 #include "web/planning_gate.h"
 #include "web/request_reader.h"
+#include "workspace/firm_directory.h"
 #include "workspace/workspace.h"
 
 namespace zor::web {
@@ -34,41 +34,6 @@ struct BuiltInFile {
   std::string bytes;
 };
 using BuiltInFiles = std::map<std::string, BuiltInFile>;
-
-// A family whose handout the page asks for: its document checked on the
-// date, or why there is none.
-struct HandoutFamily {
-  std::int64_t id = 0;
-  std::string name;  // as the workspace names it (the cover's and the file's name)
-  std::optional<PlanDocument> document;
-  std::string refused;
-};
-
-// The handouts as one zip: a PDF a family, named as `zorweb handouts`
-// names its files.
-struct HandoutsZip {
-  std::string bytes;
-  std::vector<std::int64_t> written;  // the families whose PDF it holds
-  std::vector<std::string> failures;  // one line each, naming the family
-};
-
-// What the server takes from the companion programs, each the program's own
-// code run in this process. The zorweb program gives them
-// (tools/zorweb/companion_tools.h), so that this library stays below the
-// tools' code. The server needs both.
-struct CompanionTools {
-  // zorplan export: the model's numbers of the files in `current_year`, as
-  // CSV (`csv`) or JSON. Throws RunError when the model refuses the files.
-  std::function<std::string(const PlanFiles& files, std::int16_t current_year, bool csv)> exported_numbers;
-  // zorplan show: the plan of record files, each number in its shortest
-  // form, each name as its field stores it. Throws RunError or PlanError.
-  std::function<Plan(const PlanFiles& files)> readable_plan;
-  // zorweb handouts into a zip: the client report of each of `chosen` on
-  // the date (Letter, or A4 when `a4`), named among `all` the families.
-  std::function<HandoutsZip(const std::vector<HandoutFamily>& chosen, const std::vector<workspace::Family>& all,
-                            const CalendarDate& date, bool a4)>
-      handouts_zip;
-};
 
 // The risk simulation's share of the server (risk_gate.h). A 0 takes the
 // default from the number of cores: half of them in all, up to 4 a run.
@@ -87,12 +52,13 @@ struct ServerOptions {
   BuiltInFiles files;              // the page's files, by path ("/", "/app.js")
   // "Today" for reports and plan checks; the local date when not set.
   std::function<CalendarDate()> today;
-  CompanionTools tools;
   RiskOptions risk;
   // The limits at the edge: request sizes and deadlines, connections.
   EdgeOptions edge;
   // The planning layer's work of one request (slots 0: one a core).
   PlanningLimits planning{0};
+  // A firm's accounts (web/firm_gate.h) in place of the token; none: the token.
+  workspace::FirmDirectory* firm = nullptr;
 };
 
 class WebServer {
@@ -115,7 +81,8 @@ class WebServer {
   // The risk options in effect (the defaults of this machine filled in).
   RiskOptions risk_options() const;
   // The address to open, with the token in the fragment (which the browser
-  // keeps to itself: it is sent to no server and written to no log).
+  // keeps to itself: it is sent to no server and written to no log); with a
+  // firm's accounts, the page's address alone (it asks to sign in).
   std::string url_to_open() const;
 
  private:

@@ -14,6 +14,10 @@
 
 namespace zor::workspace {
 
+namespace pg {
+class Connections;
+}
+
 class PostgresStore : public Store {
  public:
   // How long a statement waits for another server's lock on a row before the
@@ -55,12 +59,14 @@ class PostgresStore : public Store {
   void each_family(const FamilySink& take) const override;
   std::vector<std::int64_t> put_families(const FamilySource& source, bool keep_numbers) override;
 
-  class Connections;
+  // The pool of connections to the database, which the firm's accounts
+  // (firm_directory.h) share.
+  pg::Connections& connections() const { return *connections_; }
 
  private:
   std::string address_;
   bool created_ = false;
-  std::unique_ptr<Connections> connections_;
+  std::unique_ptr<pg::Connections> connections_;
 };
 
 }  // namespace zor::workspace

@@ -21,9 +21,21 @@ after(async () => { await browser.close(); });
 
 const PRESETS = () => JSON.parse(execFileSync(h.programs.zorplan, ['presets', '--format', 'json', '--date', h.TODAY], { encoding: 'utf8' })).presets;
 
+// zorplan's "+3/0 yr" (the deposit years' first moved 3 later, the last
+// not) in the page's words.
+function yearsWords(cell) {
+  const match = /^([-+]?\d+)\/([-+]?\d+) yr$/.exec(cell);
+  if (!match) return cell;
+  const [from, to] = [Number(match[1]), Number(match[2])];
+  const moved = (n) => `${Math.abs(n)} ${Math.abs(n) === 1 ? 'year' : 'years'} ${n > 0 ? 'later' : 'earlier'}`;
+  if (from === to) return moved(from);
+  return [from ? `starts ${moved(from)}` : '', to ? `ends ${moved(to)}` : ''].filter(Boolean).join(', ');
+}
+
 // `zorplan compare`'s text table as rows of cells: a scenario's heading as
 // its name and changes, each figure row and "vs plan as written" row as its
-// cells (split where two blanks or more stand between them).
+// cells (split where two blanks or more stand between them), the deposit
+// years' shift in words.
 function compareRows(text) {
   const body = text.split('\n').slice(4);
   const rows = [];
@@ -39,16 +51,17 @@ function compareRows(text) {
       heading.changes.push(line.slice(4));
     } else {
       flush();
-      rows.push(line.trim().split(/\s{2,}/));
+      rows.push(line.trim().split(/\s{2,}/).map(yearsWords));
     }
   }
   return rows;
 }
 
-// The page's table in the same form (its en dashes as the text's hyphens).
+// The page's table in the same form (its en dashes as the text's hyphens),
+// without the chance columns zorplan compare does not have.
 async function pageRows(scope) {
   return scope.locator('table.compare-table tbody tr').evaluateAll((trs) => trs.map((tr) => {
-    const cells = [...tr.children].map((c) => c.textContent.trim().replaceAll('–', '-'));
+    const cells = [...tr.children].slice(0, 6).map((c) => c.textContent.trim().replaceAll('–', '-'));
     while (cells.length > 1 && cells[cells.length - 1] === '') cells.pop();
     return cells;
   }));
@@ -58,6 +71,8 @@ async function waitCompared(page, after) {
   await page.waitForFunction((n) => {
     const panel = document.querySelector('.tab-panel');
     const status = document.querySelector('.compare-status');
+    // Between two drawings of the tab neither is there yet.
+    if (!panel || !status) return false;
     return Number(panel.dataset.compared || 0) > n && !status.textContent.startsWith('Comparing');
   }, after, { polling: 50 });
   return page.evaluate(() => Number(document.querySelector('.tab-panel').dataset.compared));
@@ -99,13 +114,17 @@ test('two scenarios added in the tab compare as zorplan compare says; one added 
     assert.equal(expected.length, 3 + 3 + 2 * 6, 'three headings, three rows each and a difference row to each but the base');
     assert.deepEqual(await pageRows(side), expected);
     const json = JSON.parse(h.zorplan('compare', stored, ['--format', 'json']));
-    const drawn = await side.getByRole('figure', { name: 'Funded share of the family, per scenario' }).evaluate((figure) => {
+    // The chart draws the extra deposit needed a year and a month per
+    // scenario, labelled as extra, each name in lines.
+    const drawn = await side.getByRole('figure', { name: /^What each scenario needs on top of the plan’s deposits/ }).evaluate((figure) => {
       const chart = window.Chart.getChart(figure.querySelector('canvas'));
-      return { labels: chart.data.labels, data: chart.data.datasets[0].data };
+      return { labels: chart.data.labels, series: chart.data.datasets.map((d) => d.label), yearly: chart.data.datasets[0].data, monthly: chart.data.datasets[1].data };
     });
     assert.deepEqual(drawn, {
-      labels: ['Plan as written', '7 % inflation', 'Private college for Oskar'],
-      data: json.scenarios.map((s) => s.family.figures.funded_share_percent),
+      labels: [['Plan as written'], ['7 % inflation'], ['Private college', 'for Oskar']],
+      series: ['Extra deposit needed a year', 'Extra deposit needed a month', 'Chance of every school year paid'],
+      yearly: json.scenarios.map((s) => s.family.figures.level_deposit),
+      monthly: json.scenarios.map((s) => s.family.figures.level_deposit_monthly),
     });
 
     // A sum now, with the keyboard alone: Tab to its button, Enter, Tab to
@@ -221,7 +240,7 @@ test('the handout printed to PDF has the cover, the figures, the charts and the 
     let at = lines.findIndex((cells) => cells[0] === 'Scenarios side by side');
     assert.ok(at > 0);
     for (const row of compareRows(h.zorplan('compare', plan))) {
-      const found = lines.findIndex((cells, i) => i > at && JSON.stringify(cells) === JSON.stringify(row));
+      const found = lines.findIndex((cells, i) => i > at && JSON.stringify(cells.slice(0, row.length)) === JSON.stringify(row));
       assert.ok(found > at, `the scenario table has the row ${JSON.stringify(row)} after line ${at}`);
       at = found;
     }

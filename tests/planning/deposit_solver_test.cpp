@@ -118,6 +118,15 @@ void expect_more_than(const Plan& plan, const SolvedDeposit& solved, double beyo
   EXPECT_TRUE(none_held_between(plan, solved.child, solved.window, solved.fields_hold, beyond));
 }
 
+TEST(DepositSolver, TheDefaultWindowRunsToTheYearBeforeSchool) {
+  const struct {
+    int school_start_year, from, to;
+  } cases[] = {{2035, 2026, 2034}, {2027, 2026, 2026}, {2026, 2026, 2026}, {2020, 2026, 2026}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(default_window(2026, c.school_start_year), (DepositWindow{c.from, c.to})) << c.school_start_year;
+  }
+}
+
 TEST(DepositSolver, OneChildUntilTheYearBeforeSchool) {
   const Plan plan = zortest::one_child();
   const SolvedDeposit solved = solve_deposit(plan, kYear, 1);

@@ -126,6 +126,37 @@ TEST(FamilySummary, ASurplusRollsOverAndIsCountedOnce) {
   EXPECT_NE(summary_text(summary).find("nothing: there is no shortfall"), std::string::npos);
 }
 
+// What is left over is what the report says remains after the rollover,
+// which is what both accounts hold then; a short last year leaves nothing
+// (the accounts never go below 0), though its fund ending balance, the
+// year's shortage, is below 0.
+TEST(FamilySummary, WhatIsLeftOverIsWhatRemainsAfterTheRolloverAndNothingAfterAShortYear) {
+  for (const double savings : {150000.0, 0.0}) {
+    SCOPED_TRACE(savings);
+    Plan plan = zortest::two_children("B");
+    plan.children[0].student_starting_balance = savings;
+    plan.children[1].student_starting_balance = savings;
+    const Results results = results_of(plan, kYear);
+    for (const ChildResult& child : results.children) {
+      SCOPED_TRACE(child.child);
+      ASSERT_FALSE(child.years.empty());
+      const double last = child.years.back().fund_ending_balance;
+      double held = child.final_parental_balance + child.final_student_balance;
+      for (const TransferResult& transfer : child.transfers) held -= transfer.amount;
+      if (savings > 0) {
+        EXPECT_GT(last, 0);
+        EXPECT_EQ(child.left_over(), child.transfers.empty() ? last : child.transfers.back().remaining_fund_ending_balance);
+        EXPECT_EQ(child.left_over(), held);
+      } else {
+        EXPECT_LT(last, 0);  // the year's shortage
+        EXPECT_TRUE(child.transfers.empty());
+        EXPECT_EQ(child.left_over(), 0);
+        EXPECT_EQ(held, 0);
+      }
+    }
+  }
+}
+
 TEST(FamilySummary, AChildWithoutCostsHasNoFundedShare) {
   Plan plan = zortest::one_child();
   plan.children[0].cost_groups[0].years = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "base/stored_numbers.h"
@@ -285,8 +286,8 @@ TEST(MarketPaths, AYearsDrawsDependOnlyOnSeedPathAndYear) {
 }
 
 // A path's exps and rates are the same bits in every form: exps in pairs
-// and rates one by one on every x86-64 and, where the processor has AVX2,
-// four at a time (and the draws' own choice), over plans whose number of factors leaves 0
+// and rates one by one in the baseline form and, where the processor has
+// AVX2, four at a time (and the draws' own choice, processor_form()), over plans whose number of factors leaves 0
 // to 3 over a group of four, with glide paths that change every year, a
 // wild volatility, and none. The pairs are portable_exp of each exponent
 // (tested on its own), so every form is the one-by-one exp.
@@ -320,15 +321,15 @@ TEST(MarketPaths, EveryFormOfAPathsExpsAndRatesGivesTheSameBits) {
   for (const Case& c : cases) {
     const MarketPaths paths(c.plan, MarketSettings{}, *c.data);
     for (std::uint64_t path = 0; path < 300; ++path) {
-      const std::vector<double> pairs = paths.factor_exps(path, MarketPaths::DrawForm::pairs);
+      const std::vector<double> pairs = paths.factor_exps(path, VectorForm::baseline);
       ASSERT_FALSE(pairs.empty());
       leftovers.insert(pairs.size() % 4);
-      std::vector<MarketPaths::DrawForm> others = {MarketPaths::DrawForm::chosen};
-      if (MarketPaths::avx2_supported()) others.push_back(MarketPaths::DrawForm::avx2);
+      std::vector<VectorForm> others = {processor_form()};
+      if (form_available(VectorForm::avx2)) others.push_back(VectorForm::avx2);
       MarketPaths::SlotValues pair_rates;
       pair_rates.fill(-7.0f);
-      paths.draw(path, pair_rates, MarketPaths::DrawForm::pairs);
-      for (const MarketPaths::DrawForm form : others) {
+      paths.draw(path, pair_rates, VectorForm::baseline);
+      for (const VectorForm form : others) {
         const std::vector<double> e = paths.factor_exps(path, form);
         ASSERT_EQ(e.size(), pairs.size());
         for (std::size_t k = 0; k < e.size(); ++k) {
@@ -337,7 +338,11 @@ TEST(MarketPaths, EveryFormOfAPathsExpsAndRatesGivesTheSameBits) {
         }
         MarketPaths::SlotValues rates;
         rates.fill(-7.0f);
-        paths.draw(path, rates, form);
+        if (form == processor_form()) {
+          paths.draw(path, rates);
+        } else {
+          paths.draw(path, rates, form);
+        }
         for (std::size_t k = 0; k < rates.size(); ++k) {
           ASSERT_EQ(std::bit_cast<std::uint32_t>(rates[k]), std::bit_cast<std::uint32_t>(pair_rates[k]))
               << "form " << static_cast<int>(form) << ", path " << path << ", rate " << k;
@@ -345,11 +350,18 @@ TEST(MarketPaths, EveryFormOfAPathsExpsAndRatesGivesTheSameBits) {
       }
     }
     if (c.data == &calm) {
-      for (const double e : paths.factor_exps(0, MarketPaths::DrawForm::chosen)) EXPECT_EQ(e, 1.0);
+      for (const double e : paths.factor_exps(0, processor_form())) EXPECT_EQ(e, 1.0);
     }
   }
   EXPECT_EQ(leftovers.size(), 4u);  // every remainder of a group of four was among them
-  if (!MarketPaths::avx2_supported()) std::printf("this processor has no AVX2: the four-lane form not run\n");
+  if (!form_available(VectorForm::avx2)) {
+    std::printf("this processor or build has no AVX2 form: the four-lane form not run\n");
+    // A form the build or the processor lacks is refused, not run.
+    MarketPaths::SlotValues rates;
+    const MarketPaths paths(plans[0], MarketSettings{}, built_in_market_data());
+    EXPECT_THROW(paths.draw(0, rates, VectorForm::avx2), std::logic_error);
+    EXPECT_THROW(paths.factor_exps(0, VectorForm::avx2), std::logic_error);
+  }
 }
 
 TEST(MarketPaths, RefusesPlansAndSettingsOutOfRange) {

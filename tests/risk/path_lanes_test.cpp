@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "risk/path_run.h"
@@ -31,7 +32,7 @@ void expect_same_bits(const PathOutcome& alone, const PathOutcome& lane, const s
 // path, bit for bit, as the path run alone (one path, scalar) does; also
 // for a group of fewer paths than lanes.
 template <int K>
-void expect_lanes_as_alone(const zortest::LoadedFamily& loaded, const MarketPaths& market, LaneForm form,
+void expect_lanes_as_alone(const zortest::LoadedFamily& loaded, const MarketPaths& market, VectorForm form,
                            const std::string& what) {
   PathLanes<K> lanes(loaded.family, market);
   lanes.set_form(form);
@@ -56,13 +57,13 @@ void expect_lanes_as_alone(const zortest::LoadedFamily& loaded, const MarketPath
   }
 }
 
-std::vector<LaneForm> available_forms() {
-  std::vector<LaneForm> forms{LaneForm::baseline};
-  if (lane_form_available(LaneForm::avx2)) forms.push_back(LaneForm::avx2);
+std::vector<VectorForm> available_forms() {
+  std::vector<VectorForm> forms{VectorForm::baseline};
+  if (form_available(VectorForm::avx2)) forms.push_back(VectorForm::avx2);
   return forms;
 }
 
-std::string name_of(LaneForm form) { return form == LaneForm::avx2 ? "avx2" : "baseline"; }
+std::string name_of(VectorForm form) { return form_name(form); }
 
 // Generated families (every choice: which account pays first, rollovers,
 // deposits to the student account, negative and zero amounts, short
@@ -75,7 +76,7 @@ TEST(PathLanes, EveryFormGivesThePathsFiguresBitForBit) {
   for (int n = 0; n < 12; ++n) {
     const zortest::LoadedFamily loaded = zortest::load_family(plans.next(), 2026);
     const MarketPaths market(loaded.family.market_plan(mixes, mixes), MarketSettings{});
-    for (const LaneForm form : available_forms()) {
+    for (const VectorForm form : available_forms()) {
       const std::string what = "plan " + std::to_string(n) + " " + name_of(form);
       expect_lanes_as_alone<4>(loaded, market, form, what);
       expect_lanes_as_alone<8>(loaded, market, form, what);
@@ -105,7 +106,7 @@ TEST(PathLanes, LanesOutOfRangeAndShortLanesInEveryForm) {
     std::array<GlidePath, kChildSlots> mixes;
     mixes.fill(default_glide_path());
     const MarketPaths market(loaded.family.market_plan(mixes, mixes), MarketSettings{});
-    for (const LaneForm form : available_forms()) {
+    for (const VectorForm form : available_forms()) {
       const std::string what = "rate " + std::to_string(rate) + " " + name_of(form);
       expect_lanes_as_alone<4>(loaded, market, form, what);
       expect_lanes_as_alone<8>(loaded, market, form, what);
@@ -131,7 +132,7 @@ TEST(PathLanes, EachLanesOwnExtraDepositGivesThePathsOwnEvaluation) {
     const zortest::LoadedFamily loaded = zortest::load_family(plans.next(), 2026);
     const PathFamily& family = loaded.family;
     const MarketPaths market(family.market_plan(mixes, mixes), MarketSettings{});
-    for (const LaneForm form : available_forms()) {
+    for (const VectorForm form : available_forms()) {
       PathLanes<8> lanes(family, market);
       lanes.set_form(form);
       PathRunner alone(family, market);
@@ -189,10 +190,22 @@ TEST(PathLanes, EachLanesOwnExtraDepositGivesThePathsOwnEvaluation) {
   EXPECT_GT(compared, 20);
 }
 
-TEST(PathLanes, TheBestFormIsOneTheProcessorHas) {
-  EXPECT_TRUE(lane_form_available(LaneForm::baseline));
-  EXPECT_TRUE(lane_form_available(best_lane_form()));
-  EXPECT_EQ(best_lane_form() == LaneForm::avx2, lane_form_available(LaneForm::avx2));
+// The processor's form is the widest one available; a build of the
+// baseline forms only has no AVX2 form, whatever the processor.
+TEST(PathLanes, TheProcessorsFormIsTheWidestItHas) {
+  EXPECT_TRUE(form_available(VectorForm::baseline));
+  EXPECT_TRUE(form_available(processor_form()));
+  EXPECT_EQ(processor_form() == VectorForm::avx2, form_available(VectorForm::avx2));
+  const PathFamily none;
+  const MarketPaths market(FamilyMarketPlan{}, MarketSettings{}, built_in_market_data());
+  EXPECT_EQ(PathLanes<8>(none, market).form(), processor_form());
+#if !ZOR_RISK_AVX2_FORMS
+  EXPECT_FALSE(form_available(VectorForm::avx2));
+#endif
+  if (!form_available(VectorForm::avx2)) {
+    PathLanes<8> lanes(none, market);
+    EXPECT_THROW(lanes.set_form(VectorForm::avx2), std::logic_error);
+  }
 }
 
 }  // namespace

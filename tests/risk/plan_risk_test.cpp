@@ -347,10 +347,10 @@ TEST(ScenarioRisk, TheDepositWindowKeepsToTheSavingYearsAsTheSummarysDoes) {
       SCOPED_TRACE(std::string(c.family) + c.oskar + "child " + std::to_string(k + 1));
       const planning::DepositWindow& level = summary.children[k].figures.level.window;
       const DepositAnswer& d = risk.children[k].deposit;
-      EXPECT_EQ(d.window.from, expected[k].from);
-      EXPECT_EQ(d.window.to, expected[k].to);
-      EXPECT_EQ(d.window.from, level.from_year);
-      EXPECT_EQ(d.window.to, level.to_year);
+      EXPECT_EQ(d.window.from_year, expected[k].from_year);
+      EXPECT_EQ(d.window.to_year, expected[k].to_year);
+      EXPECT_EQ(d.window.from_year, level.from_year);
+      EXPECT_EQ(d.window.to_year, level.to_year);
       // No saving year left: the summary says why, and the risk makes no
       // deposit (only the paths paid as planned count).
       const std::optional<std::string>& why = summary.children[k].figures.level.impossible;
@@ -373,8 +373,8 @@ TEST(ScenarioRisk, TheDepositWindowKeepsToTheSavingYearsAsTheSummarysDoes) {
   settings.deposit_from = 2029;
   settings.deposit_to = 2033;
   const RiskReport risk = run_risk(resolve_plan(document, zortest::kPlanningDate), zortest::kPlanningDate, settings);
-  EXPECT_EQ(risk.children[0].deposit.window.from, 2029);
-  EXPECT_EQ(risk.children[0].deposit.window.to, 2033);
+  EXPECT_EQ(risk.children[0].deposit.window.from_year, 2029);
+  EXPECT_EQ(risk.children[0].deposit.window.to_year, 2033);
   EXPECT_FALSE(risk.children[0].deposit.saving_ended);
   EXPECT_TRUE(risk.children[0].deposit.reachable);
   EXPECT_GT(risk.children[0].deposit.per_year, 0);

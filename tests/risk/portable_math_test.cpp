@@ -1,4 +1,4 @@
-#include "risk/portable_math.h"
+#include "risklanes/portable_math.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +96,14 @@ TEST(PortableMath, ExpOfAPairIsExpOfEach) {
   }
 }
 
+#if ZOR_RISK_AVX2_FORMS
 // The four-lane form over an array: groups of four, the rest in pairs.
 [[gnu::target("avx2")]] void quads(const double* x, double* e, std::size_t n) {
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) exp_forms::quad(x + i, e + i);
   exp_forms::pairs(x + i, e + i, n - i);
 }
+#endif
 
 // Both forms of many exps at once (the pairs of every x86-64 and, where the
 // processor has AVX2, four at a time) give the bits of one at a time: over
@@ -135,9 +137,10 @@ TEST(PortableMath, ExpsManyAtOnceAreExpOfEach) {
   for (const double v : x) expected.push_back(portable_exp(v));
   using Form = void (*)(const double*, double*, std::size_t);
   std::vector<std::pair<const char*, Form>> forms = {{"pairs", exp_forms::pairs}};
-  if (exp_forms::avx2_supported()) {
-    forms.emplace_back("quads", quads);
-  } else {
+#if ZOR_RISK_AVX2_FORMS
+  if (form_available(VectorForm::avx2)) forms.emplace_back("quads", quads);
+#endif
+  if (!form_available(VectorForm::avx2)) {
     std::printf("this processor has no AVX2: the four-lane form not run\n");
   }
   for (const auto& [name, form] : forms) {

@@ -150,8 +150,8 @@ TEST(RiskFigures, TheSolvedDepositIsTheLeastThatReachesTheTarget) {
     const DepositAnswer& answer = report.children[static_cast<std::size_t>(c - 1)].deposit;
     ASSERT_TRUE(answer.reachable);
     ASSERT_GT(answer.per_year, 0) << "child " << c;
-    EXPECT_EQ(answer.window.from, 2026);
-    EXPECT_EQ(answer.window.to, c == 1 ? 2034 : 2039);
+    EXPECT_EQ(answer.window.from_year, 2026);
+    EXPECT_EQ(answer.window.to_year, c == 1 ? 2034 : 2039);
     const auto paid_with = [&](double deposit) {
       int paid = 0;
       for (std::uint64_t p = 0; p < settings.paths; ++p) {
@@ -381,8 +381,8 @@ TEST(RiskFigures, TheChancesWithTheDepositsAreThoseOfEveryPathRunAgain) {
       bool all = true;
       for (int c = 1; c <= family.number_of_children; ++c) {
         const DepositAnswer& answer = report.children[static_cast<std::size_t>(c - 1)].deposit;
-        const int first = answer.window.from - kToday.year + 1;
-        const int last = answer.saving_ended ? 0 : answer.window.to - kToday.year + 1;
+        const int first = answer.window.from_year - kToday.year + 1;
+        const int last = answer.saving_ended ? 0 : answer.window.to_year - kToday.year + 1;
         const bool ok = runner.run_child(c, ExtraDeposit{answer.reachable ? answer.per_year : 0, answer.saving_ended ? 1 : first, last})
                             .paid_in_full;
         paid[static_cast<std::size_t>(c)] += ok;
@@ -483,14 +483,6 @@ TEST(RiskFigures, SettingsOutOfRangeAreRefused) {
     s.deposit_to = 2029;
   });
   refused([](RiskSettings& s) { s.parental_mix[2] = GlidePath::fixed(AssetMix{0.5, 0.4, 0}); });
-}
-
-TEST(RiskFigures, TheDefaultDepositWindowRunsToTheYearBeforeSchool) {
-  EXPECT_EQ(default_deposit_window(2026, 2035).from, 2026);
-  EXPECT_EQ(default_deposit_window(2026, 2035).to, 2034);
-  EXPECT_EQ(default_deposit_window(2026, 2027).to, 2026);
-  EXPECT_EQ(default_deposit_window(2026, 2026).to, 2026);
-  EXPECT_EQ(default_deposit_window(2026, 2020).to, 2026);
 }
 
 }  // namespace

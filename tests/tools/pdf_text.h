@@ -17,7 +17,7 @@
 
 #include "pages/page_renderer.h"
 #include "support/process.h"
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 
 namespace zor::tools {
 
@@ -78,7 +78,7 @@ inline std::vector<PageLines> stream_pages(const std::string& stream) {
         const auto byte = static_cast<unsigned char>(b);
         if (byte < 32 || byte == 127) continue;
         std::string utf8;
-        append_utf8(utf8, cp437_character(byte));
+        append_utf8(utf8, code_page_437_character(byte));
         characters.push_back(utf8);
       }
       lines.push_back(characters);

@@ -105,15 +105,22 @@ TEST(PlanInputText, ControlCharactersInNamesAndTheClientsTextsAreRefused) {
     EXPECT_TRUE(has(report.err, c.message)) << report.err;
     EXPECT_FALSE(fs::exists(temp.file("plan.pdf")));
   }
-  // The cover's planner and firm given on the command line.
+  // The cover's planner and firm given on the command line, to zorplan
+  // report and to zorweb handouts (the same settings of the client report).
   zortest::put_file(plan, plan_with(""));
   for (const auto& [option, text, reason] :
        {std::tuple{"--planner", "Ann\x1b[2J", "the name holds the control character U+001B"},
         std::tuple{"--firm", "Caf\xe9", "the name is not UTF-8 (byte 0xE9 at byte 4)"}}) {
+    const std::string said = std::string(option) + " needs a name as the cover shows it: " + reason;
     const auto report = zorplan({"report", plan, "-o", temp.file("plan.pdf"), "--date", kDate, option, text});
     EXPECT_EQ(report.exit_status, 2) << report.err;
-    EXPECT_TRUE(has(report.err, "zorplan: " + std::string(option) + ": " + reason)) << report.err;
+    EXPECT_TRUE(has(report.err, "zorplan: " + said)) << report.err;
     EXPECT_FALSE(fs::exists(temp.file("plan.pdf")));
+    const auto handouts = zortest::run_tool(
+        "zorweb", {"handouts", "--workspace", temp.file("none.sqlite"), "-o", temp.file("out"), option, text});
+    EXPECT_EQ(handouts.exit_status, 2) << handouts.err;
+    EXPECT_TRUE(has(handouts.err, "zorweb: " + said)) << handouts.err;
+    EXPECT_FALSE(fs::exists(temp.file("out")));
   }
 
   // A control byte in a child's name is an error of the plan (the record

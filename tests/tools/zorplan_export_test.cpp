@@ -21,10 +21,12 @@
 #include "support/process.h"
 #include "support/test_paths.h"
 #include "support/tool_runs.h"
-#include "zorplan/plan_files.h"
+#include "recordfiles/plan_files.h"
 
 namespace zor::tools {
 namespace {
+
+using namespace zor::recordfiles;
 
 using Json = nlohmann::json;
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,12 @@ std::string share_text(double share) {
   std::string text = buffer;
   if (text.ends_with(".0")) text.resize(text.size() - 2);
   return text + " %";
+}
+
+std::string cells_text(const std::vector<std::string>& cells) {
+  std::string text;
+  for (const std::string& cell : cells) text += cell + " ";
+  return text;
 }
 
 std::string pdf_text(const fs::path& pdf, int first, int last) {
@@ -267,6 +275,96 @@ TEST_F(Report, ATerminalSeesAProgressLine) {
   const auto run = zortest::run_process({"/usr/bin/script", "-qec", command, "/dev/null"});
   ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\r\x1b[Kzorplan report: 2 of 2 plans"), std::string::npos) << run.out;
+}
+
+// The chance page: the plan's and each scenario's chance and each child's
+// extra deposit for the target chance are those `zorplan risk` (with
+// --scenario NAME) gives for the same plan, with the plan's own [risk]
+// settings and a scenario's own over them, written as the workbench writes
+// them (a chance to a tenth of a percent, never rounded up; whole dollars; a
+// month a twelfth rounded up).
+TEST_F(Report, TheChancePageCarriesWhatZorplanRiskSaysOfThePlanAndEachScenario) {
+  const std::string plan = (dir() / "chances.toml").string();
+  zortest::put_file(plan,
+                    "[client]\nfamily_name = \"The Quarrow family\"\n\n[family]\ninflation_rate = 5\n"
+                    "student_growth_rate = 5\n\n[[children]]\nname = \"Tamsin\"\nage = 12\n"
+                    "annual_deposits = [3000, 3000, 3000]\n\n[[children.cost_groups]]\npresent_cost = 21000\n"
+                    "years = 4\n\n[[children]]\nname = \"Wren\"\nage = 3\nstudent_starting_balance = 2000\n\n"
+                    "[[children.cost_groups]]\npresent_cost = 15000\nyears = 2\n\n[risk]\npaths = 2000\nseed = 7\n"
+                    "target_chance = 80\n\n[[scenarios]]\nname = \"Costs up 2 points\"\ninflation_rate = 7\n\n"
+                    "[[scenarios]]\nname = \"Start in 2029\"\nsaving_from = 2029\n\n[scenarios.risk]\n"
+                    "target_chance = 85\n");
+  const fs::path pdf = dir() / "chances.pdf";
+  const auto made = zorplan({"report", plan, "-o", pdf.string(), "--date", kDate});
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  const auto text = zortest::run_process({"/usr/bin/pdftotext", "-layout", pdf.string(), "-"});
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  // The page's lines as cells (split where two blanks or more stand), the
+  // blank pdftotext may drop before a right-aligned "%" put back.
+  std::vector<std::vector<std::string>> lines;
+  const std::regex gap(R"(\s{2,})");
+  for (const std::string& line : split(text.out, "\n")) {
+    std::vector<std::string> cells;
+    for (std::sregex_token_iterator it(line.begin(), line.end(), gap, -1), end; it != end; ++it) {
+      std::string cell = std::regex_replace(it->str(), std::regex(R"((\d)%)"), "$1 %");
+      cell.erase(0, cell.find_first_not_of(" \f"));
+      cell.erase(cell.find_last_not_of(' ') + 1);
+      if (!cell.empty()) cells.push_back(cell);
+    }
+    lines.push_back(cells);
+  }
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const auto& cells) {
+    return !cells.empty() && cells[0] == "How likely each one is to pay";
+  });
+  ASSERT_NE(heading, lines.end()) << text.out;
+
+  const auto chance_text = [](double chance) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", std::floor(chance * 1000) / 10);
+    std::string out = buffer;
+    if (out.ends_with(".0")) out.resize(out.size() - 2);
+    return out + " %";
+  };
+  auto at = heading;
+  const std::vector<std::pair<std::string, std::string>> runs = {
+      {"Plan as written", ""}, {"Costs up 2 points", "Costs up 2 points"}, {"Start in 2029", "Start in 2029"}};
+  for (const auto& [title, scenario] : runs) {
+    std::vector<std::string> arguments = {"risk", plan, "--date", kDate, "--format", "json"};
+    if (!scenario.empty()) arguments.insert(arguments.end(), {"--scenario", scenario});
+    const auto risk = zorplan(arguments);
+    ASSERT_EQ(risk.exit_status, 0) << risk.err;
+    const Json answer = Json::parse(risk.out);
+    // The scenario's own target is said beside its name.
+    const double target = answer["settings"]["target"].get<double>();
+    EXPECT_EQ(target, scenario == "Start in 2029" ? 0.85 : 0.8) << title;
+    at = std::find_if(at, lines.end(), [&](const auto& cells) { return !cells.empty() && cells[0].starts_with(title); });
+    ASSERT_NE(at, lines.end()) << title << "\n" << text.out;
+    EXPECT_EQ(cells_text(*at).find("target 85 %") != std::string::npos, scenario == "Start in 2029") << title;
+    for (const Json& child : answer["children"]) {
+      std::vector<std::string> expected = {child["name"].get<std::string>() == "TAMSIN" ? "Tamsin" : "Wren",
+                                           chance_text(child["chance_paid_in_full"].get<double>())};
+      const Json& deposit = child["deposit"];
+      const double per_year = deposit["per_year"].get<double>();
+      if (!deposit["reachable"].get<bool>()) {
+        expected.push_back("none reaches it");
+      } else if (per_year == 0) {
+        expected.push_back("none needed");
+      } else {
+        expected.push_back(planning::whole_units(per_year));
+        expected.push_back(planning::whole_units(std::ceil(per_year / 12 - 1e-9)));
+      }
+      const int from = deposit["from"].get<int>();
+      const int to = deposit["to"].get<int>();
+      expected.push_back(from == to ? std::to_string(from) : std::to_string(from) + "\u2013" + std::to_string(to));
+      ++at;
+      ASSERT_NE(at, lines.end());
+      EXPECT_EQ(*at, expected) << title;
+    }
+    ++at;
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*at, (std::vector<std::string>{"Family", chance_text(answer["family"]["chance_paid_in_full"].get<double>())}))
+        << title;
+  }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(ZorplanRisk, TellsTheChancesShortfallsAndDepositsOnOneScreen) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Risk of " + plan + " on 2026-03-05: 2,000 market paths, seed 5\n", 0), 0u) << run.out;
   for (const char* text : {"HEDDA", "IVO", "the family", "paid in full", "shortfall", "median",
-                           "Yearly deposit on top of the plan's for a 90.0 % chance", "2026 to 2034", "2026 to 2039",
+                           "Yearly deposit on top of the plan's for a 90 % chance", "2026 to 2034", "2026 to 2039",
                            "At the plan's own rates every year", "Assumptions", "Returns: lognormal",
                            "Correlations:", "Cost inflation:", "80 % stocks, 20 % bonds until 15 years"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;

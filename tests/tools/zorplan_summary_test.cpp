@@ -10,10 +10,12 @@
 #include "planfile/plan_document.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
-#include "zorplan/plan_files.h"
+#include "recordfiles/plan_files.h"
 
 namespace zor::tools {
 namespace {
+
+using namespace zor::recordfiles;
 
 using Json = nlohmann::json;
 

@@ -16,11 +16,12 @@
 #include "support/random_values.h"
 #include "support/test_paths.h"
 #include "support/tool_runs.h"
-#include "zorplan/plan_export.h"
-#include "zorplan/plan_files.h"
+#include "recordfiles/plan_files.h"
 
 namespace zor::tools {
 namespace {
+
+using namespace zor::recordfiles;
 
 constexpr std::int16_t kYear = 2025;
 

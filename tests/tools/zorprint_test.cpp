@@ -12,7 +12,7 @@
 #include "planfile/plan_toml.h"
 #include "support/test_paths.h"
 #include "support/tool_runs.h"
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 #include "tools/pdf_text.h"
 
 namespace zor::tools {

@@ -145,7 +145,7 @@ TEST_F(Handouts, TheFamiliesChosenByNumberOrNameAreWrittenAndNoOthers) {
            Refused{{"--family", "The Lee family", "-o", out.string()}, 1, "several families are named The Lee family"},
            Refused{{"--family", "1"}, 2, "handouts needs -o DIR"},
            Refused{{"-o", out.string(), "--jobs", "0"}, 2, "--jobs needs a whole number"},
-           Refused{{"-o", out.string(), "--paper", "legal"}, 2, "--paper is letter or a4"},
+           Refused{{"-o", out.string(), "--paper", "legal"}, 2, "--paper needs letter or a4, not \"legal\""},
        }) {
     std::vector<std::string> arguments = {"handouts", "--workspace", workspace()};
     arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());

@@ -258,7 +258,7 @@ TEST_F(ApiTest, TheReportIsTheExactReportOfThePlanAsOfTheDateAskedFor) {
   EXPECT_EQ(first.find('\r'), std::string::npos);
 
   EXPECT_EQ(error_of(get("/api/families/1/report/pages?date=2026-02-30")),
-            "date: expected an existing date as YYYY-MM-DD");
+            "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\"");
   for (const std::string bad : {"x", "1x", "0", "-1", ""}) {
     EXPECT_EQ(error_of(get("/api/families/1/report/printer?revision=" + bad)),
               "revision: expected a revision number (a whole number from 1)")

@@ -162,7 +162,8 @@ TEST_F(ChecksTest, ThePlanIsCheckedOnTheDateAsked) {
   ASSERT_EQ(early.body["errors"].size(), 1u) << early.shown();
   EXPECT_EQ(early.body["errors"][0]["kind"], "report-refuses");
   EXPECT_EQ(early.body["errors"][0]["path"], "children[1].school_start_year");
-  EXPECT_EQ(error_of(check_text(plan.dump(), "?date=2026-13-01")), "date: expected an existing date as YYYY-MM-DD");
+  EXPECT_EQ(error_of(check_text(plan.dump(), "?date=2026-13-01")),
+            "date: expected an existing date YYYY-MM-DD, not \"2026-13-01\"");
 }
 
 TEST_F(ChecksTest, APlanTheReaderRefusesIsOneErrorNamingItsField) {
@@ -234,7 +235,8 @@ TEST_F(ChecksTest, AFamilysRevisionIsCheckedAsStored) {
   EXPECT_EQ(call(*client, "GET", "/api/families/99/check").status, 404);
   EXPECT_EQ(error_of(call(*client, "GET", path + "/check?revision=x")),
             "revision: expected a revision number (a whole number from 1)");
-  EXPECT_EQ(error_of(call(*client, "GET", path + "/check?date=soon")), "date: expected an existing date as YYYY-MM-DD");
+  EXPECT_EQ(error_of(call(*client, "GET", path + "/check?date=soon")),
+            "date: expected an existing date YYYY-MM-DD, not \"soon\"");
 }
 
 TEST_F(ChecksTest, ASaveWithErrorsIsRefusedListingEveryErrorAndNothingIsStored) {

@@ -11,7 +11,6 @@
 #include "support/process.h"
 #include "web/web_server.h"
 #include "workspace/workspace.h"
-#include "zorweb/companion_tools.h"
 
 namespace zortest {
 
@@ -39,8 +38,7 @@ class InProcessServer {
   static zor::web::ServerOptions options(const std::function<void(zor::web::ServerOptions&)>& adjust) {
     zor::web::ServerOptions options;
     options.token = kInProcessToken;
-    options.tools = zor::zorweb::companion_tools();
-    if (adjust) adjust(options);
+      if (adjust) adjust(options);
     return options;
   }
 

@@ -365,7 +365,7 @@ TEST_F(PlanningAnswersTest, TheNumbersOfABodyAreZorplanExportOfTheWrittenFilesAs
   // The parameters are those of the summary, the forms csv and json alone.
   EXPECT_EQ(error_of(post("/api/export/numbers.json?revision=1", kTwoChildren)), "revision: unknown parameter");
   EXPECT_EQ(error_of(post("/api/export/numbers.csv?date=2026-02-30", kTwoChildren)),
-            "date: expected an existing date as YYYY-MM-DD");
+            "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\"");
   EXPECT_EQ(post("/api/export/numbers.xml", kTwoChildren).status, 404);
 }
 
@@ -416,6 +416,51 @@ TEST_F(PlanningAnswersTest, ThePresetsAreZorplans) {
   EXPECT_EQ(error_of(call(*client, "GET", "/api/presets?format=json")), "format: unknown parameter");
   // Like every API path, it needs the token.
   EXPECT_EQ(answer_of(httplib::Client("127.0.0.1", server->port()).Get("/api/presets")).status, 401);
+}
+
+// The page offers a child, a cost group or a deposit year while the plan
+// has room, by these figures: what the record files hold.
+TEST_F(PlanningAnswersTest, TheLimitsAreWhatAPlanMayHold) {
+  const Answer limits = call(*client, "GET", "/api/limits");
+  ASSERT_EQ(limits.status, 200) << limits.shown();
+  EXPECT_EQ(limits.body["children"], 7);
+  EXPECT_EQ(limits.body["cost_groups"], 4);
+  EXPECT_EQ(limits.body["plan_years"], 51);
+  EXPECT_EQ(limits.body["scenarios"], 100);
+  // Each choice's letters, as the plan checks take them without a warning.
+  const Json& choices = limits.body["choices"];
+  const struct {
+    const char* key;
+    std::vector<std::string> letters, yes;
+  } cases[] = {
+      {"fall_spring", {"Y", "N"}, {"Y"}},
+      {"deposits_to_student", {"Y", "N"}, {"Y"}},
+      {"first_withdrawal_account", {"Y", "N"}, {"N"}},  // "from the student account first"
+      {"rollover_choice", {"B", "P", "Y", "N"}, {"B", "P", "Y"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> given;
+    for (const auto& [letter, meaning] : choices[c.key]["letters"].items()) {
+      given.push_back(letter);
+      EXPECT_FALSE(meaning.get<std::string>().empty()) << c.key << " " << letter;
+    }
+    EXPECT_EQ(given, c.letters) << c.key;
+    EXPECT_EQ(choices[c.key]["yes"].get<std::vector<std::string>>(), c.yes) << c.key;
+  }
+  EXPECT_EQ(choices["first_withdrawal_account"]["letters"]["N"], "school costs are paid from the student account first");
+  // One child more than the limit says is refused at that limit; as many
+  // as it says are read.
+  const auto children = [](int n) {
+    Json list = Json::array();
+    for (int c = 0; c < n; ++c) list.push_back({{"name", "Kit"}, {"school_start_year", 2040}});
+    return Json{{"children", list}};
+  };
+  const int most = limits.body["children"];
+  EXPECT_EQ(call(*client, "POST", "/api/check", children(most)).status, 200);
+  const Answer over = call(*client, "POST", "/api/check", children(most + 1));
+  EXPECT_EQ(over.status, 400) << over.shown();
+  EXPECT_EQ(over.body.value("limit", ""), "children") << over.shown();
+  EXPECT_EQ(error_of(call(*client, "GET", "/api/limits?x=1")), "x: unknown parameter");
 }
 
 TEST_F(PlanningAnswersTest, AnEarlierRevisionIsSummarisedAsItWasStored) {
@@ -540,7 +585,7 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
     std::string error;
   } cases[] = {
       {"/api/summary?child=1", "child: unknown parameter"},
-      {"/api/summary?date=2026-02-30", "date: expected an existing date as YYYY-MM-DD"},
+      {"/api/summary?date=2026-02-30", "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\""},
       {"/api/solve?child=2&child=1", "child: given more than once"},
       {"/api/solve?child=0", "child: expected a whole number from 1 to 7, not \"0\""},
       {"/api/solve?child=two", "child: expected a whole number from 1 to 7, not \"two\""},
@@ -560,7 +605,7 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
        "from: the deposit years lie in 2026 (the current year) to 2076 (plan year 51), not 2080"},
       {"/api/risk?threads=4", "threads: unknown parameter"},
       {"/api/compare?child=1", "child: unknown parameter"},
-      {"/api/compare?date=2026-3-5", "date: expected an existing date as YYYY-MM-DD"},
+      {"/api/compare?date=2026-3-5", "date: expected an existing date YYYY-MM-DD, not \"2026-3-5\""},
       {"/api/compare?date=2026-03-05&date=2026-03-06", "date: given more than once"},
   };
   for (const auto& c : cases) {
@@ -577,6 +622,36 @@ TEST_F(PlanningAnswersTest, ParametersThatAreNotOfTheirKindAreRefusedByName) {
   // the plan, not parameters.
   const Answer form = post("/api/summary", kTwoChildren, "application/x-www-form-urlencoded");
   EXPECT_EQ(form.status, 200) << form.shown();
+}
+
+// zorplan's options and the API's parameters are the same named settings,
+// read by the use case's one parser: a value a setting does not take is
+// refused with the same reason by both, zorplan as "--NAME needs REASON",
+// the API as "NAME: expected REASON".
+TEST_F(PlanningAnswersTest, BothFrontEndsRefuseABadSettingForTheSameReason) {
+  const std::string plan = dir.file("two.json");
+  put_file(plan, kTwoChildren);
+  const struct {
+    const char* command;
+    const char* setting;
+    const char* value;
+  } cases[] = {
+      {"solve", "child", "0"},       {"solve", "child", "two"},         {"solve", "from", "0"},
+      {"solve", "to", "10000"},      {"risk", "seed", "-1"},            {"risk", "target", "1.5"},
+      {"risk", "target", "90"},      {"risk", "mode", "normal"},        {"risk", "from", "x"},
+      {"summary", "date", "2026-02-30"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.command) + " " + c.setting + "=" + c.value;
+    const ProcessResult line = run_tool("zorplan", {c.command, plan, std::string("--") + c.setting, c.value});
+    EXPECT_EQ(line.exit_status, 2) << label << ": " << line.err;
+    const std::string said = "zorplan: --" + std::string(c.setting) + " needs ";
+    ASSERT_EQ(line.err.rfind(said, 0), 0u) << label << ": " << line.err;
+    const std::string reason = line.err.substr(said.size(), line.err.find('\n') - said.size());
+    const Answer answer = post(std::string("/api/") + c.command + "?" + c.setting + "=" + c.value, kTwoChildren);
+    EXPECT_EQ(answer.status, 400) << label << " " << answer.shown();
+    EXPECT_EQ(error_of(answer), std::string(c.setting) + ": expected " + reason) << label;
+  }
 }
 
 TEST_F(PlanningAnswersTest, APlanWithErrorsIsRefusedWithTheChecksErrors) {

@@ -118,7 +118,7 @@ TEST_F(ReportOutputsTest, ThePdfOnA4PaperAndItsErrors) {
   ASSERT_EQ(pages.size(), texts.size());
   EXPECT_EQ(pages[0], trimmed(split(texts[0].get<std::string>(), "\n")));
 
-  EXPECT_EQ(error_of(get("/api/families/1/report/pdf?paper=legal")), "paper: expected letter or a4");
+  EXPECT_EQ(error_of(get("/api/families/1/report/pdf?paper=legal")), "paper: expected letter or a4, not \"legal\"");
   EXPECT_EQ(get("/api/families/1/report/pdf?revision=2").status, 404);
   EXPECT_EQ(get("/api/families/9/report/pdf").status, 404);
   // A plan the report refuses on the date asked.
@@ -147,7 +147,7 @@ TEST_F(ReportOutputsTest, TheNumbersAreZorplanExportsOfTheExportedFiles) {
   EXPECT_EQ(get("/api/families/1/export/numbers.xml").status, 404);
   EXPECT_EQ(get("/api/families/1/export/numbers.csv?date=1980-01-01").status, 422);
   EXPECT_EQ(error_of(get("/api/families/1/export/numbers.json?date=2026-02-30")),
-            "date: expected an existing date as YYYY-MM-DD");
+            "date: expected an existing date YYYY-MM-DD, not \"2026-02-30\"");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "pages/paper.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
-#include "textcodes/cp437.h"
+#include "base/code_page_437.h"
 #include "tools/pdf_text.h"
-#include "web/report_run.h"
+#include "app/report_case.h"
 
 namespace zortest {
 namespace {
@@ -22,8 +22,8 @@ namespace {
 // The characters of a line of UTF-8 text, each as its UTF-8 bytes.
 std::vector<std::string> characters(const std::string& utf8) {
   std::vector<std::string> out;
-  for (const char32_t c : zor::tools::decode_utf8(utf8).value_or(U"")) {
-    zor::tools::append_utf8(out.emplace_back(), c);
+  for (const char32_t c : zor::decode_utf8(utf8).value_or(U"")) {
+    zor::append_utf8(out.emplace_back(), c);
   }
   return out;
 }
@@ -56,12 +56,12 @@ TEST(ReportPages, ZorwebShowsThePagesOfZorprintsPdf) {
   ASSERT_EQ(zorprint.exit_status, 0) << zorprint.err;
 
   // zorweb's PDF is zorprint's, byte for byte (but for the time it was made).
-  EXPECT_EQ(without_creation_date(zor::web::printed_pages_pdf(stream, "letter")),
+  EXPECT_EQ(without_creation_date(zor::app::printed_pages_pdf(stream, "letter")),
             without_creation_date(file_bytes(dir.file("out.pdf"))));
 
   // Its page texts are the PDF's pages: every cell shows one of the
   // characters struck there, and a blank where nothing was.
-  const std::vector<std::string> texts = zor::web::printed_page_texts(stream);
+  const std::vector<std::string> texts = zor::app::printed_page_texts(stream);
   const auto cells = zor::tools::pdf_page_cells(dir.file("out.pdf"), zor::tools::kLetter);
   ASSERT_EQ(texts.size(), cells.size());
   EXPECT_EQ(zor::tools::pdf_page_count(dir.file("out.pdf")), static_cast<int>(texts.size()));

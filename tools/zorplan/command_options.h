@@ -2,17 +2,20 @@
 
 // What each zorplan command takes, as values: the command table
 // (command_table.h) fills them from the command line, the commands act on
-// them. Dates, numbers and names are read by the application layer's
-// settings (app/settings.h), so each is already a valid value here.
+// them. A use case's options are its named settings, as given, and the
+// request the use case's parser reads from them (src/app), so each value is
+// already valid here.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "base/calendar_date.h"
-#include "risk/market_paths.h"
+#include "app/aid_cases.h"
+#include "app/check_case.h"
+#include "app/client_report_case.h"
+#include "app/export_case.h"
+#include "app/named_settings.h"
+#include "app/planning_cases.h"
+#include "app/risk_case.h"
 
 namespace zor::tools {
 
@@ -20,84 +23,76 @@ namespace zor::tools {
 struct CheckOptions {
   std::string plan;
   std::string folder = ".";
-  CalendarDate date = app::today();
-  bool strict = false;
+  app::NamedSettings settings;
+  app::CheckRequest request;
 };
 
-// zorplan show [-C DIR] / zorplan export [-C DIR] --format csv|json [-o FILE]
+// zorplan show [-C DIR]
 struct FolderOptions {
   std::string folder = ".";
-  CalendarDate date = app::today();
-  std::string format;
-  std::string output;
 };
 
-// zorplan summary / zorplan solve: PLAN or -C DIR.
-struct SummaryOptions {
+// zorplan export [-C DIR] --format csv|json [-o FILE]: the request's
+// settings (app/export_case.h) and where the numbers go.
+struct ExportOptions {
+  std::string folder = ".";
+  std::string output;
+  app::NamedSettings settings;
+  app::ExportRequest request;
+};
+
+// Where zorplan summary and solve read the plan: PLAN, or the record
+// files of -C DIR.
+struct PlanSource {
   std::string plan;
   std::string folder;
-  CalendarDate date = app::today();
-  std::string format = "text";
-  std::optional<int> child;
-  std::optional<int> from_year;
-  std::optional<int> to_year;
 };
 
-// zorplan risk PLAN: what is not given comes from the plan's [risk] table.
-struct RiskOptions {
-  std::string plan;
-  std::optional<std::uint64_t> paths;
-  std::optional<std::uint64_t> seed;
-  std::optional<double> target;
-  std::string format = "text";
-  CalendarDate date = app::today();
-  std::optional<int> threads;
-  std::optional<risk::MarketMode> mode;
-  std::optional<int> from;
-  std::optional<int> to;
-  std::optional<std::string> scenario;
-  bool deposits = true;
+// zorplan summary / zorplan solve / zorplan risk / zorplan compare /
+// zorplan presets: the plan and the named settings of the use case's
+// request (app/planning_cases.h, app/risk_case.h), which the command line
+// fills and its request is read from.
+template <class Request>
+struct CaseOptions {
+  PlanSource source;
+  app::NamedSettings settings;
+  Request request;
 };
-
-// zorplan compare PLAN / zorplan presets
-struct CompareOptions {
-  std::string plan;
-  CalendarDate date = app::today();
-  std::string format = "text";
-};
+using SummaryOptions = CaseOptions<app::SummaryRequest>;
+using SolveOptions = CaseOptions<app::SolveRequest>;
+using RiskOptions = CaseOptions<app::RiskRequest>;
+using CompareOptions = CaseOptions<app::CompareRequest>;
+using PresetsOptions = CaseOptions<app::PresetsRequest>;
 
 // zorplan new [FILE]
 struct NewOptions {
   std::string file;
-  CalendarDate date = app::today();  // the sample family is dated from it
+  app::NamedSettings settings;  // date
+  CalendarDate date;            // the sample family is dated from it
   bool force = false;
   std::string preset;
 };
 
-enum class PaperName { letter, a4 };
-
-// zorplan report PLAN... -o OUT
+// zorplan report PLAN... -o OUT: the request's settings
+// (app/client_report_case.h).
 struct ReportCommandOptions {
   std::vector<std::string> plans;
   std::string output;
-  CalendarDate date = app::today();
-  std::optional<std::string> planner;
-  std::optional<std::string> firm;
-  unsigned jobs = 0;  // 0: one per core
-  PaperName paper = PaperName::letter;
+  app::NamedSettings settings;
+  app::ClientReportRequest request;
 };
 
 // zorplan aid --isir FILE [--format text|json] [--cost DOLLARS]
 struct AidOptions {
   std::string isir;
-  std::string format = "text";
-  std::optional<std::int64_t> cost;
+  app::NamedSettings settings;
+  app::AidRequest request;
 };
 
 // zorplan colleges TEXT [--format text|json]
 struct CollegesOptions {
-  std::string text;
-  std::string format = "text";
+  app::NamedSettings settings;
+  app::CollegesRequest request;
 };
 
 }  // namespace zor::tools

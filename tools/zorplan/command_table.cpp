@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/report_case.h"
 #include "app/settings.h"
 #include "common/tool_files.h"
-#include "textcodes/entered_text.h"
 #include "zorplan/aid_commands.h"
 #include "zorplan/command_options.h"
 #include "zorplan/plan_commands.h"
@@ -37,20 +37,28 @@ void text_option(CLI::App& command, const std::string& name, const std::string& 
   value_option(command, name, form, about, [&into](const std::string& text) { into = text; });
 }
 
-void date_option(CLI::App& command, CalendarDate& date) {
-  value_option(command, "--date", "YYYY-MM-DD", "the current date (default: today)",
-               [&date](const std::string& text) { date = app::date_setting(text); });
-}
-
-// --format: one of `names`, the first of which is the default unless the
-// format must be given.
-void format_option(CLI::App& command, std::string& format, std::vector<std::string> names,
-                   const std::string& about) {
+// "text|json|csv": the names as the synopsis shows them.
+std::string choice_form(const std::vector<std::string>& names) {
   std::string form;
   for (const std::string& name : names) form += (form.empty() ? "" : "|") + name;
-  value_option(command, "--format", form, about, [&format, names](const std::string& text) {
-    format = app::choice_setting("format", text, names);
-  });
+  return form;
+}
+
+// An option that gives the request's setting `name` (--child 2 is the
+// setting child, "2"); the request is read from them all once the command
+// line is read (read_request).
+CLI::Option* setting_option(CLI::App& command, app::NamedSettings& settings, const std::string& name,
+                            const std::string& form, const std::string& about) {
+  return value_option(command, "--" + name, form, about,
+                      [&settings, name](const std::string& text) { settings.set(name, text); });
+}
+
+// The command's request read from its settings by the use case's parser,
+// when CLI11 has read the whole command line: a setting it does not take
+// is said as "--NAME needs ..." by CommandLine::parse.
+template <class Options, class Read>
+void read_request(CLI::App& command, const std::shared_ptr<Options>& o, Read read) {
+  command.callback([o, read] { o->request = read(o->settings); });
 }
 
 void folder_option(CLI::App& command, std::string& folder, const std::string& about) {
@@ -64,14 +72,6 @@ void plan_argument(CLI::App& command, std::string& plan) {
   command.add_option("PLAN", plan, "the plan: a TOML or JSON file, or - for standard input")->type_name("");
 }
 
-// One line of the client report's cover: UTF-8 without control characters.
-const std::string& cover_line(const std::string& option, const std::string& text) {
-  if (const std::string refusal = entered_text_refusal(text, EnteredText::name); !refusal.empty()) {
-    throw UsageError(option + ": " + refusal);
-  }
-  return text;
-}
-
 void need_plan(const std::string& command, const std::string& plan) {
   if (plan.empty()) throw UsageError(command + " needs a PLAN");
 }
@@ -82,17 +82,24 @@ CommandRun define_new(CLI::App& command) {
   const auto o = std::make_shared<NewOptions>();
   command.add_option("FILE", o->file, "the plan file to write (- or left out: standard output)")->type_name("");
   command.add_flag("--force", o->force, "write over an existing FILE");
-  date_option(command, o->date);
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  command.callback([o] { o->date = app::date_in(o->settings, app::today()); });
   text_option(command, "--preset", "NAME", "every child's costs from this school-type preset (see presets)",
               o->preset);
   return [o] { return new_command(*o, std::cerr); };
 }
 
+// --date and --strict: the check's request.
+void check_options(CLI::App& command, const std::shared_ptr<CheckOptions>& o, const std::string& strict_about) {
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  command.add_flag_callback("--strict", [o] { o->settings.set("strict", "true"); }, strict_about);
+  read_request(command, o, [](const app::NamedSettings& s) { return app::check_request(s, app::today()); });
+}
+
 CommandRun define_check(CLI::App& command) {
   const auto o = std::make_shared<CheckOptions>();
   plan_argument(command, o->plan);
-  date_option(command, o->date);
-  command.add_flag("--strict", o->strict, "a warning fails the check too");
+  check_options(command, o, "a warning fails the check too");
   return [o] {
     need_plan("check", o->plan);
     return check_command(*o, std::cout, std::cerr);
@@ -103,8 +110,7 @@ CommandRun define_write(CLI::App& command) {
   const auto o = std::make_shared<CheckOptions>();
   plan_argument(command, o->plan);
   folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
-  date_option(command, o->date);
-  command.add_flag("--strict", o->strict, "a warning keeps the files as they are too");
+  check_options(command, o, "a warning keeps the files as they are too");
   return [o] {
     need_plan("write", o->plan);
     return write_command(*o, std::cerr);
@@ -121,113 +127,115 @@ CommandRun define_show(CLI::App& command) {
 }
 
 CommandRun define_export(CLI::App& command) {
-  const auto o = std::make_shared<FolderOptions>();
+  const auto o = std::make_shared<ExportOptions>();
   folder_option(command, o->folder, "the folder of the three files (default: the current folder)");
-  date_option(command, o->date);
-  format_option(command, o->format, {"csv", "json"}, "the form of the numbers (no default)");
-  command.get_option("--format")->group(kRequired);
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, o->settings, "format", choice_form(app::kExportFormats), "the form of the numbers (no default)")
+      ->group(kRequired);
   text_option(command, "-o", "FILE", "the file to write (default: standard output)", o->output);
+  read_request(command, o, [](const app::NamedSettings& s) { return app::export_request(s, app::today()); });
   return [o] {
-    if (o->format.empty()) throw UsageError("export needs --format csv or --format json");
+    if (o->request.format.empty()) throw UsageError("export needs --format csv or --format json");
     export_command(*o);
     return 0;
   };
 }
 
 // summary and solve: the plan of PLAN or of the folder's files.
-void summary_options(CLI::App& command, SummaryOptions& o, std::vector<std::string> formats) {
-  plan_argument(command, o.plan);
-  folder_option(command, o.folder, "read the plan from the three files of DIR instead of PLAN");
-  date_option(command, o.date);
-  format_option(command, o.format, std::move(formats), "the form of the answer (default: text)");
+void summary_options(CLI::App& command, PlanSource& source, app::NamedSettings& settings,
+                     const std::vector<std::string>& formats) {
+  plan_argument(command, source.plan);
+  folder_option(command, source.folder, "read the plan from the three files of DIR instead of PLAN");
+  setting_option(command, settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, settings, "format", choice_form(formats), "the form of the answer (default: text)");
 }
 
-void need_plan_or_folder(const std::string& command, const SummaryOptions& o) {
-  if (o.plan.empty() == o.folder.empty()) throw UsageError(command + " needs a PLAN or -C DIR (one of them)");
+void need_plan_or_folder(const std::string& command, const PlanSource& source) {
+  if (source.plan.empty() == source.folder.empty()) {
+    throw UsageError(command + " needs a PLAN or -C DIR (one of them)");
+  }
 }
 
 CommandRun define_summary(CLI::App& command) {
   const auto o = std::make_shared<SummaryOptions>();
-  summary_options(command, *o, {"text", "json", "csv"});
+  summary_options(command, o->source, o->settings, app::kSummaryFormats);
+  read_request(command, o, [](const app::NamedSettings& s) { return app::summary_request(s, app::today()); });
   return [o] {
-    need_plan_or_folder("summary", *o);
+    need_plan_or_folder("summary", o->source);
     return summary_command(*o, std::cout, std::cerr);
   };
 }
 
 // --from and --to: the years of a deposit window.
-void window_options(CLI::App& command, std::optional<int>& from, std::optional<int>& to) {
-  value_option(command, "--from", "YEAR", "the first year of deposits (default: this year)",
-               [&from](const std::string& text) { from = app::year_setting("from", text); });
-  value_option(command, "--to", "YEAR", "the last year of deposits (default: the year before school)",
-               [&to](const std::string& text) { to = app::year_setting("to", text); });
+void window_options(CLI::App& command, app::NamedSettings& settings) {
+  setting_option(command, settings, "from", "YEAR", "the first year of deposits (default: this year)");
+  setting_option(command, settings, "to", "YEAR", "the last year of deposits (default: the year before school)");
 }
 
 CommandRun define_solve(CLI::App& command) {
-  const auto o = std::make_shared<SummaryOptions>();
-  summary_options(command, *o, {"text", "json"});
-  value_option(command, "--child", "N", "only the child N in file order (default: every child)",
-               [o](const std::string& text) { o->child = app::child_setting(text); });
-  window_options(command, o->from_year, o->to_year);
+  const auto o = std::make_shared<SolveOptions>();
+  summary_options(command, o->source, o->settings, app::kSolveFormats);
+  setting_option(command, o->settings, "child", "N", "only the child N in file order (default: every child)");
+  window_options(command, o->settings);
+  read_request(command, o, [](const app::NamedSettings& s) { return app::solve_request(s, app::today()); });
   return [o] {
-    need_plan_or_folder("solve", *o);
+    need_plan_or_folder("solve", o->source);
     return solve_command(*o, std::cout, std::cerr);
   };
 }
 
 CommandRun define_risk(CLI::App& command) {
   const auto o = std::make_shared<RiskOptions>();
-  plan_argument(command, o->plan);
-  value_option(command, "--paths", "N", "the number of market paths (default: the plan's, or 10000)",
-               [o](const std::string& text) { o->paths = app::paths_setting(text); });
-  value_option(command, "--seed", "S", "the seed of the paths: the same seed, the same figures",
-               [o](const std::string& text) { o->seed = app::seed_setting(text); });
-  value_option(command, "--target", "T", "the chance the deposits are solved for, 0.9 or 90% (default: 0.9)",
-               [o](const std::string& text) { o->target = app::target_setting(text); });
-  format_option(command, o->format, {"text", "json"}, "the form of the answer (default: text)");
-  date_option(command, o->date);
-  value_option(command, "--threads", "N", "the threads that run paths (default 0: one per core)",
-               [o](const std::string& text) {
-                 o->threads = static_cast<int>(app::whole_setting("threads", text, 0, app::kMostWorkers));
-               });
-  value_option(command, "--mode", "lognormal|historical", "how the market paths are drawn (default: lognormal)",
-               [o](const std::string& text) { o->mode = app::mode_setting(text); });
-  window_options(command, o->from, o->to);
-  value_option(command, "--scenario", "NAME", "run the plan's scenario NAME",
-               [o](const std::string& text) { o->scenario = text; });
-  command.add_flag_callback("--no-deposits", [o] { o->deposits = false; }, "leave out the deposits for the target");
+  app::NamedSettings& settings = o->settings;
+  plan_argument(command, o->source.plan);
+  setting_option(command, settings, "paths", "N", "the number of market paths (default: the plan's, or 10000)");
+  setting_option(command, settings, "seed", "S", "the seed of the paths: the same seed, the same figures");
+  setting_option(command, settings, "target", "T",
+                 "the chance the deposits are solved for, 0.9 or 90% (default: 0.9)");
+  setting_option(command, settings, "format", choice_form(app::kRiskFormats), "the form of the answer (default: text)");
+  setting_option(command, settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, settings, "threads", "N", "the threads that run paths (default 0: one per core)");
+  setting_option(command, settings, "mode", "lognormal|historical", "how the market paths are drawn (default: lognormal)");
+  window_options(command, settings);
+  setting_option(command, settings, "scenario", "NAME", "run the plan's scenario NAME");
+  command.add_flag_callback(
+      "--no-deposits", [o] { o->settings.set("solve_deposits", "false"); }, "leave out the deposits for the target");
+  read_request(command, o,
+               [](const app::NamedSettings& s) { return app::risk_request(s, app::today(), app::kMostPaths); });
   return [o] {
-    need_plan("risk", o->plan);
+    need_plan("risk", o->source.plan);
     return risk_command(*o, std::cout, std::cerr);
   };
 }
 
 CommandRun define_compare(CLI::App& command) {
   const auto o = std::make_shared<CompareOptions>();
-  plan_argument(command, o->plan);
-  date_option(command, o->date);
-  format_option(command, o->format, {"text", "json", "csv"}, "the form of the answer (default: text)");
+  plan_argument(command, o->source.plan);
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, o->settings, "format", choice_form(app::kCompareFormats),
+                 "the form of the answer (default: text)");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::compare_request(s, app::today()); });
   return [o] {
-    if (o->plan.empty()) throw UsageError("compare needs one PLAN");
+    if (o->source.plan.empty()) throw UsageError("compare needs one PLAN");
     return compare_command(*o, std::cout, std::cerr);
   };
 }
 
 CommandRun define_presets(CLI::App& command) {
-  const auto o = std::make_shared<CompareOptions>();
-  format_option(command, o->format, {"text", "json"}, "the form of the list (default: text)");
-  date_option(command, o->date);
+  const auto o = std::make_shared<PresetsOptions>();
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, o->settings, "format", choice_form(app::kPresetsFormats),
+                 "the form of the list (default: text)");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::presets_request(s, app::today()); });
   return [o] { return presets_command(*o, std::cout, std::cerr); };
 }
 
 CommandRun define_aid(CLI::App& command) {
   const auto o = std::make_shared<AidOptions>();
   text_option(command, "--isir", "FILE", "the file of the processor's records (ISIR lines of 2026-27)", o->isir);
-  format_option(command, o->format, {"text", "json"}, "the form of the answer (default: text)");
-  value_option(command, "--cost", "DOLLARS", "a full-time year's cost of attendance: the Pell Grant at it",
-               [o](const std::string& text) {
-                 o->cost = app::whole_setting("cost", text, 1, 10000000);
-               });
+  setting_option(command, o->settings, "format", choice_form(app::kAidFormats), "the form of the answer (default: text)");
+  setting_option(command, o->settings, "cost", "DOLLARS", "a full-time year's cost of attendance: the Pell Grant at it");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::aid_request(s); });
   return [o] {
     if (o->isir.empty()) throw UsageError("aid needs --isir FILE");
     return aid_command(*o, std::cout, std::cerr);
@@ -236,28 +244,27 @@ CommandRun define_aid(CLI::App& command) {
 
 CommandRun define_colleges(CLI::App& command) {
   const auto o = std::make_shared<CollegesOptions>();
-  command.add_option("TEXT", o->text, "a part of a name or a city, or a state's two letters")->type_name("");
-  format_option(command, o->format, {"text", "json"}, "the form of the list (default: text)");
+  command.add_option_function<std::string>(
+             "TEXT", [o](const std::string& text) { o->settings.set("text", text); },
+             "a part of a name or a city, or a state's two letters")
+      ->type_name("");
+  setting_option(command, o->settings, "format", choice_form(app::kAidFormats), "the form of the list (default: text)");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::colleges_request(s); });
   return [o] { return colleges_command(*o, std::cout, std::cerr); };
 }
 
 CommandRun define_report(CLI::App& command) {
   const auto o = std::make_shared<ReportCommandOptions>();
+  app::NamedSettings& settings = o->settings;
   command.add_option("PLAN", o->plans, "the plans, each a TOML or JSON file (- for standard input)")->type_name("");
   text_option(command, "-o", "OUT", "the PDF for one plan, a folder for several", o->output);
   command.get_option("-o")->group(kRequired);
-  date_option(command, o->date);
-  value_option(command, "--planner", "NAME", "the planner named on the cover",
-               [o](const std::string& text) { o->planner = cover_line("--planner", text); });
-  value_option(command, "--firm", "NAME", "the firm named on the cover",
-               [o](const std::string& text) { o->firm = cover_line("--firm", text); });
-  value_option(command, "--jobs", "N", "the plans made at once (default: one per core)",
-               [o](const std::string& text) {
-                 o->jobs = static_cast<unsigned>(app::whole_setting("jobs", text, 1, app::kMostWorkers));
-               });
-  value_option(command, "--paper", "letter|a4", "the paper size (default: letter)", [o](const std::string& text) {
-    o->paper = app::choice_setting("paper", text, {"letter", "a4"}) == "a4" ? PaperName::a4 : PaperName::letter;
-  });
+  setting_option(command, settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  setting_option(command, settings, "planner", "NAME", "the planner named on the cover");
+  setting_option(command, settings, "firm", "NAME", "the firm named on the cover");
+  setting_option(command, settings, "jobs", "N", "the plans made at once (default: one per core)");
+  setting_option(command, settings, "paper", choice_form(app::kPaperNames), "the paper size (default: letter)");
+  read_request(command, o, [](const app::NamedSettings& s) { return app::client_report_request(s, app::today()); });
   return [o] {
     if (o->plans.empty()) throw UsageError("report needs at least one PLAN");
     if (o->output.empty()) throw UsageError("report needs -o OUT (the PDF, or a folder for several plans)");

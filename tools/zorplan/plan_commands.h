@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_case.h"
 #include "base/calendar_date.h"
 #include "planfile/plan_document.h"
 #include "planning/plan_checks.h"
@@ -37,7 +38,7 @@ int write_command(const CheckOptions& options, std::ostream& err);
 // files in the format asked for, to the output file or standard output.
 // Both throw what they cannot do (exit status 1).
 void show_command(const FolderOptions& options);
-void export_command(const FolderOptions& options);
+void export_command(const ExportOptions& options);
 
 // What the commands that read a plan share (check, write, summary, solve).
 
@@ -55,10 +56,10 @@ std::string read_text(const std::string& name);
 std::string shown_name(const std::string& plan);
 // "PLAN: line L, column C: error: PATH: REASON", escaped for a terminal.
 std::string read_error_line(const std::string& name, const PlanFileError& e);
-// "PLAN: line L: warning: MESSAGE", escaped for a terminal.
-std::string check_line(const std::string& name, const planning::PlanCheck& check);
-// "1 error", "2 warnings".
-std::string counted(std::size_t n, const char* one, const char* many);
+// "PLAN: line L: warning: MESSAGE", escaped for a terminal; "1 error", "2
+// warnings" (app/check_case.h).
+using app::check_line;
+using app::counted;
 
 // The check of a read plan before a command uses it (summary, solve,
 // compare, risk, report): every check on `err` as "zorplan: " and its

@@ -13,14 +13,8 @@
 // others go on. Every PDF is written as zorplan writes its output files (a
 // temporary file renamed over it when complete).
 
-#include <functional>
 #include <iosfwd>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <vector>
 
-#include "planfile/plan_document.h"
 #include "zorplan/command_options.h"
 
 namespace zor::tools {
@@ -29,45 +23,5 @@ namespace zor::tools {
 // that failed, at most 125; 2 for a bad command line (before any plan is
 // read; no PDF is written).
 int report_command(const ReportCommandOptions& options, std::ostream& err);
-
-// --- the parallel writer, shared with zorweb handouts -----------------------
-
-// One client report to write.
-struct ClientReportJob {
-  std::string shown;   // the plan's name in messages (as the user gave it)
-  std::string target;  // the PDF's path
-  // Why no PDF is made for it, found before any is written (empty: none).
-  std::string refused;
-  // The plan, read on a worker; it throws ClientReportLineError or any
-  // std::exception when it cannot be read.
-  std::function<PlanDocument()> document;
-  std::string fallback_family_name;  // the cover's name when the plan has none
-  // Called on the worker once the PDF is in place (may be empty).
-  std::function<void()> on_written;
-};
-
-// A reading error whose message is already the whole line to print (it
-// names the plan itself).
-class ClientReportLineError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct ClientReportRun {
-  std::string program;   // the messages' prefix: "zorplan"
-  std::string progress;  // the progress line's title: "zorplan report"
-  std::string items;     // what the line counts: "plans"
-  CalendarDate date;
-  std::optional<std::string> planner;
-  std::optional<std::string> firm;
-  PaperName paper = PaperName::letter;
-  unsigned jobs = 0;  // 0: one per core
-};
-
-// Writes every job's PDF on up to `jobs` workers, each with fonts of its
-// own; a failure is one line on `err` and the others go on; a terminal
-// shows a progress line. Returns how many failed.
-std::size_t write_client_reports(const std::vector<ClientReportJob>& jobs, const ClientReportRun& run,
-                                 std::ostream& err);
 
 }  // namespace zor::tools

@@ -9,61 +9,41 @@
 #include "base/calendar_date.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
+#include "app/risk_case.h"
 #include "planfile/plan_document.h"
-#include "risk/risk_report.h"
 #include "risk/risk_settings.h"
 #include "zorplan/plan_commands.h"
 
 namespace zor::tools {
 
 int risk_command(const RiskOptions& options, std::ostream& out, std::ostream& err) {
-  const CalendarDate& date = options.date;
-  const std::string name = options.plan == "-" ? "standard input" : options.plan;
+  const app::RiskRequest& request = options.request;
+  const CalendarDate& date = request.date;
+  const std::string name = shown_name(options.source.plan);
   try {
     PlanDocument document;
     try {
-      document = read_plan_document_any(read_text(options.plan));
+      document = read_plan_document_any(read_text(options.source.plan));
     } catch (const PlanFileError& e) {
       throw std::runtime_error(name + ": " + e.what());
     }
     // Checked as every command that uses a plan checks it: the warnings
     // said, an error stops the run.
-    if (!checked_for_use(shown_name(options.plan), document, date, err)) return 1;
-    // Where the target chance comes from, for the warning below: the
-    // scenario's [scenarios.risk] table when it sets one.
-    std::string target_table = "[risk]";
-    if (options.scenario) {
-      const PlanRiskSettings* own = nullptr;
-      for (const PlanScenario& s : document.scenarios) {
-        if (s.name == *options.scenario) own = &s.risk;
-      }
-      if (own && own->target_chance) target_table = "[scenarios.risk]";
-      try {
-        document = risk::scenario_document(document, *options.scenario);
-      } catch (const PlanFileError& e) {
-        throw std::runtime_error(name + ": " + e.what());
-      } catch (const risk::UnknownScenario& e) {
-        throw std::runtime_error(name + ": " + e.what());
-      }
+    const std::optional<planning::CheckedPlan> checked = checked_for_use(name, document, date, err);
+    if (!checked) return 1;
+    app::RiskRun run;
+    try {
+      run = app::risk_run(document, checked->plan, request);
+    } catch (const PlanFileError& e) {
+      throw std::runtime_error(name + ": " + e.what());
+    } catch (const risk::UnknownScenario& e) {
+      throw std::runtime_error(name + ": " + e.what());
     }
-    risk::RiskSettings settings = risk::risk_settings_of(document);
-    if (document.risk.target_chance && *document.risk.target_chance > 0 && *document.risk.target_chance < 1 &&
-        !options.target) {
-      err << "zorplan: " << terminal_text(name) << ": warning: " << target_table << " target_chance "
-          << *document.risk.target_chance << " is read as " << *document.risk.target_chance
-          << " %; for 90 % write 90\n";
+    for (const std::string& warning : run.warnings) {
+      err << "zorplan: " << terminal_text(name) << ": warning: " << warning << "\n";
     }
-    if (options.paths) settings.paths = *options.paths;
-    if (options.seed) settings.market.seed = *options.seed;
-    if (options.target) settings.target = *options.target;
-    if (options.threads) settings.workers = *options.threads;
-    if (options.mode) settings.market.mode = *options.mode;
-    if (options.from) settings.deposit_from = *options.from;
-    if (options.to) settings.deposit_to = *options.to;
-    settings.solve_deposits = options.deposits;
-    risk::RiskReport report = risk::run_risk(resolve_plan(document, date), date, settings);
-    report.scenario = options.scenario;
-    out << (options.format == "json" ? risk::risk_json(report) : terminal_lines(risk::risk_text(report, name)));
+    const app::RiskAnswer answer = app::risk(run, date);
+    out << (request.format == "json" ? answer.json() : terminal_lines(answer.text(name)));
     out.flush();
     if (!out) {
       err << "zorplan: cannot write to standard output\n";

@@ -5,7 +5,7 @@
 
 #include "base/terminal_text.h"
 #include "common/tool_files.h"
-#include "planning/compare.h"
+#include "app/planning_cases.h"
 #include "planning/plan_checks.h"
 #include "planning/school_presets.h"
 #include "platform/file_replacement.h"
@@ -27,35 +27,26 @@ std::optional<PlanDocument> checked_document(const std::string& plan, const Cale
 }
 
 int compare_command(const CompareOptions& options, std::ostream& out, std::ostream& err) {
-  const CalendarDate& date = options.date;
+  const app::CompareRequest& request = options.request;
   try {
-    const std::optional<PlanDocument> document = checked_document(options.plan, date, err);
+    const std::optional<PlanDocument> document = checked_document(options.source.plan, request.date, err);
     if (!document) return 1;
-    const planning::Comparison comparison = planning::compare_scenarios(*document, date);
-    if (options.format == "json") {
-      out << planning::compare_json(comparison);
-    } else if (options.format == "csv") {
-      out << planning::compare_csv(comparison);
-    } else {
-      out << terminal_lines(planning::compare_text(comparison));
-    }
-    out << std::flush;
+    const std::string form = app::compare(*document, request).form(request.format);
+    out << (request.format == "text" ? terminal_lines(form) : form) << std::flush;
     if (!out) {
       err << "zorplan: cannot write to standard output\n";
       return 1;
     }
   } catch (const std::exception& e) {
-    err << "zorplan: " << terminal_text(shown_name(options.plan)) << ": "
+    err << "zorplan: " << terminal_text(shown_name(options.source.plan)) << ": "
         << terminal_text(e.what()) << "\n";
     return 1;
   }
   return 0;
 }
 
-int presets_command(const CompareOptions& options, std::ostream& out, std::ostream& err) {
-  out << (options.format == "json" ? planning::school_presets_json(options.date.year)
-                                    : planning::school_presets_text(options.date.year))
-      << std::flush;
+int presets_command(const PresetsOptions& options, std::ostream& out, std::ostream& err) {
+  out << app::presets(options.request).form(options.request.format) << std::flush;
   if (!out) {
     err << "zorplan: cannot write to standard output\n";
     return 1;

@@ -21,7 +21,7 @@ namespace zor::tools {
 // Exit status: 0 done, 1 a plan that cannot be read or is refused (or a
 // scenario of it), 2 a bad command line.
 int compare_command(const CompareOptions& options, std::ostream& out, std::ostream& err);
-int presets_command(const CompareOptions& options, std::ostream& out, std::ostream& err);
+int presets_command(const PresetsOptions& options, std::ostream& out, std::ostream& err);
 // The sample plan, with --preset NAME every child's costs from the preset.
 int new_command(const NewOptions& options, std::ostream& err);
 

@@ -18,6 +18,6 @@ namespace zor::tools {
 // Exit status: 0 done, 1 a plan that cannot be read, is refused or has no
 // such deposit, 2 a bad command line.
 int summary_command(const SummaryOptions& options, std::ostream& out, std::ostream& err);
-int solve_command(const SummaryOptions& options, std::ostream& out, std::ostream& err);
+int solve_command(const SolveOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace zor::tools

@@ -11,6 +11,10 @@
 //                                  every family of one workspace into another
 //   zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR ...
 //                                  every family's client report (zorweb/handouts.h)
+//   zorweb account add|list|disable|reset [NAME] [--role R] --workspace DB
+//                                  a firm's accounts (zorweb/accounts_command.h)
+//   zorweb audit --csv --workspace DB
+//                                  the firm's audit trail
 
 #include <pthread.h>
 #include <signal.h>
@@ -18,7 +22,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/client_report_case.h"
+#include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
 #include "common/tool_files.h"
@@ -38,7 +43,6 @@
 #include "planfile/plan_document.h"
 #include "platform/file_replacement.h"
 #include "platform/plan_file_set.h"
-#include "platform/posix_platform.h"
 #include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
@@ -47,9 +51,9 @@
 #include "web/web_server.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_copy.h"
-#include "zorplan/plan_files.h"
+#include "recordfiles/plan_files.h"
 #include "pages/page_renderer.h"
-#include "zorweb/companion_tools.h"
+#include "zorweb/accounts_command.h"
 #include "zorweb/handouts.h"
 
 namespace {
@@ -67,6 +71,9 @@ constexpr const char* kUsage =
     "       zorweb workspace copy FROM TO [--merge]\n"
     "       zorweb handouts [--workspace W] [--family ID|NAME ...] -o DIR [--date D]\n"
     "                       [--jobs N] [--paper letter|a4] [--planner NAME] [--firm NAME]\n"
+    "       zorweb account add NAME --role administrator|planner|assistant --workspace DB\n"
+    "       zorweb account list|disable NAME|reset NAME --workspace DB\n"
+    "       zorweb audit --csv --workspace DB\n"
     "\n"
     "  (no command)  serves the workbench on ADDR:PORT (default: 127.0.0.1 on a\n"
     "                free port) and prints the address to open; stops on SIGINT\n"
@@ -88,6 +95,13 @@ constexpr const char* kUsage =
     "                when families' names make one file name), on --jobs\n"
     "                workers (default: one per core); the exit status is the\n"
     "                number of handouts that failed\n"
+    "  account       a firm's accounts in its PostgreSQL workspace: add one\n"
+    "                (the password is read from the terminal without echo, or\n"
+    "                as one line from standard input), list them, disable one\n"
+    "                or reset its password (both end its sessions). Once the\n"
+    "                database has an account, zorweb serves it to signed-in\n"
+    "                accounts only, in place of the token\n"
+    "  audit         writes the firm's audit trail as CSV\n"
     "\n"
     "A workspace is a SQLite file or, given as postgresql://... or a libpq\n"
     "connection string (host=... dbname=...), a PostgreSQL database that\n"
@@ -124,20 +138,29 @@ struct Arguments {
   // handouts
   std::vector<std::string> families;
   std::optional<std::string> output;
-  std::optional<int> jobs;
+  std::optional<std::string> jobs;
   std::optional<std::string> paper;
   std::optional<std::string> planner;
   std::optional<std::string> firm;
+  // account, audit
+  std::optional<std::string> role;
+  bool csv = false;
 };
 
-int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest) {
-    throw UsageError(option + " needs a whole number from " + std::to_string(lowest) + " to " +
-                     std::to_string(highest) + ", not \"" + text + "\"");
+// A setting read by the application layer's reader, its refusal said as
+// zorweb's command line says it: "--jobs needs a whole number from 1 to 256,
+// not \"0\"".
+template <class Read>
+auto option_value(const std::string& option, Read read) {
+  try {
+    return read();
+  } catch (const zor::app::SettingError& e) {
+    throw UsageError(option + " needs " + e.reason());
   }
-  return value;
+}
+
+int whole_option(const std::string& option, const std::string& text, int lowest, int highest) {
+  return option_value(option, [&] { return static_cast<int>(zor::app::whole_setting(option, text, lowest, highest)); });
 }
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -162,8 +185,7 @@ Arguments parse_arguments(int argc, char** argv) {
       out.token_file = value();
     } else if (arg == "--date") {
       const std::string text = value();
-      out.date = zor::parse_date(text);
-      if (!out.date) throw UsageError("--date needs an existing date YYYY-MM-DD, not \"" + text + "\"");
+      out.date = option_value(arg, [&] { return zor::app::date_setting(text); });
     } else if (arg == "--risk-threads") {
       out.risk_threads = whole_option(arg, value(), 1, 256);
     } else if (arg == "--risk-threads-per-run") {
@@ -179,13 +201,17 @@ Arguments parse_arguments(int argc, char** argv) {
     } else if (arg == "-o" || arg == "--output") {
       out.output = value();
     } else if (arg == "--jobs") {
-      out.jobs = whole_option(arg, value(), 1, 256);
+      out.jobs = value();
     } else if (arg == "--paper") {
       out.paper = value();
     } else if (arg == "--planner") {
       out.planner = value();
     } else if (arg == "--firm") {
       out.firm = value();
+    } else if (arg == "--role") {
+      out.role = value();
+    } else if (arg == "--csv") {
+      out.csv = true;
     } else if (arg == "--merge") {
       out.merge = true;
     } else if (arg == "--help") {
@@ -267,8 +293,7 @@ std::string read_token_file(const std::string& path) {
 // resolves a child given by age.
 zor::CalendarDate today(const Arguments& args) {
   if (args.date) return *args.date;
-  zor::SystemClock clock;
-  return clock.today();
+  return zor::app::today();
 }
 
 // A regular file, never read through a symbolic link, up to the size of an
@@ -304,7 +329,6 @@ int serve(const Arguments& args) {
   set_risk_options(args, options.risk);
   if (args.listen) std::tie(options.host, options.port) = parse_listen(*args.listen);
   options.token = args.token_file ? read_token_file(*args.token_file) : zor::web::new_token();
-  options.tools = zor::zorweb::companion_tools();
   options.files = zor::webpage::page_files();
   if (args.date) options.today = [date = *args.date] { return date; };
 
@@ -322,6 +346,9 @@ int serve(const Arguments& args) {
     workspace.create_family("Sample family", "The made-up family of the sample plan.",
                             zor::web::plan_json_of(zor::sample_document(today(args))).dump(), "created");
   }
+  // A firm's database with accounts is served to its signed-in accounts.
+  const auto firm = zor::zorweb::firm_directory_of(workspace);
+  if (firm && firm->has_accounts()) options.firm = firm.get();
 
   zor::web::WebServer server(workspace, options);
   const int port = server.bind();
@@ -336,7 +363,9 @@ int serve(const Arguments& args) {
             << "zorweb: listening on " << (options.host.find(':') != std::string::npos ? "[" + options.host + "]"
                                                                                      : options.host)
             << ":" << port << "\n";
-  if (!loopback) {
+  if (options.firm) {
+    std::cout << "zorweb: the firm's accounts sign in (zorweb account list)\n";
+  } else if (!loopback) {
     std::cout << "zorweb: reachable from other machines over plain HTTP; keep the token to those who may use it\n";
   }
   const zor::web::RiskOptions risk = server.risk_options();
@@ -421,7 +450,7 @@ int import_family(const Arguments& args) {
                                zor::kChildrenFileName + ", " + zor::kFundingFileName);
     }
     try {
-      document = zor::web::plan_json_of(zor::document_of(zor::tools::readable_plan(files)));
+      document = zor::web::plan_json_of(zor::document_of(zor::recordfiles::readable_plan(files)));
     } catch (const zor::RunError& e) {
       throw std::runtime_error(source.string() + ": " + e.what());
     } catch (const zor::PlanError& e) {
@@ -554,14 +583,16 @@ int write_handouts(const Arguments& args) {
   request.workspace = workspace_path(args);
   request.families = args.families;
   request.output = *args.output;
-  request.run.date = today(args);
-  request.run.planner = args.planner;
-  request.run.firm = args.firm;
-  if (args.jobs) request.run.jobs = static_cast<unsigned>(*args.jobs);
-  if (args.paper && *args.paper == "a4") {
-    request.run.paper = zor::tools::PaperName::a4;
-  } else if (args.paper && *args.paper != "letter") {
-    throw UsageError("--paper is letter or a4, not \"" + *args.paper + "\"");
+  // The client report's settings, read as zorplan report reads them.
+  zor::app::NamedSettings settings;
+  if (args.planner) settings.set("planner", *args.planner);
+  if (args.firm) settings.set("firm", *args.firm);
+  if (args.paper) settings.set("paper", *args.paper);
+  if (args.jobs) settings.set("jobs", *args.jobs);
+  try {
+    request.run.request = zor::app::client_report_request(settings, today(args));
+  } catch (const zor::app::SettingError& e) {
+    throw UsageError("--" + e.setting() + " needs " + e.reason());
   }
   return zor::zorweb::write_handouts(request, std::cout, std::cerr);
 }
@@ -575,6 +606,13 @@ int main(int argc, char** argv) {
     if (!args.positional.empty() && args.positional[0] == "export") return export_family(args);
     if (!args.positional.empty() && args.positional[0] == "workspace") return copy_workspace(args);
     if (!args.positional.empty() && args.positional[0] == "handouts") return write_handouts(args);
+    if (!args.positional.empty() && args.positional[0] == "account") {
+      return zor::zorweb::account_command(args.positional, args.role, workspace_path(args), std::cout);
+    }
+    if (!args.positional.empty() && args.positional[0] == "audit") {
+      if (!args.csv || args.positional.size() != 1) throw UsageError("audit takes --csv");
+      return zor::zorweb::audit_command(workspace_path(args), std::cout);
+    }
     return ended(serve(args));
   } catch (const UsageError& e) {
     std::cerr << "zorweb: " << zor::terminal_text(e.what()) << "\n" << kUsage;

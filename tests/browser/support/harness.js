@@ -71,10 +71,11 @@ async function launchBrowser() {
 }
 
 // A zorweb of the test's own on a free loopback port, over a new workspace
-// (which starts with the sample family). Stopped with SIGTERM by stop().
-async function startServer({ date = TODAY } = {}) {
+// (which starts with the sample family), or over `workspace` when given (a
+// database). Stopped with SIGTERM by stop().
+async function startServer({ date = TODAY, workspace: given } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zorweb-browser-'));
-  const workspace = path.join(dir, 'workspace.sqlite');
+  const workspace = given || path.join(dir, 'workspace.sqlite');
   const child = spawn(programs.zorweb, ['--workspace', workspace, '--date', date],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';

@@ -12,8 +12,9 @@
 
 import { api, NoAnswer, serverState, isServerDown } from './api.js';
 import { h, clear, redraw } from './dom.js';
-import { whole, share, monthly, chance, years } from './format.js';
+import { years } from './format.js';
 import { childCostsChart, cashFlowChart, fanChart } from './charts.js';
+import { targetChanceField } from './chances.js';
 
 // --- the figures --------------------------------------------------------------
 
@@ -25,31 +26,25 @@ function closing(figures) {
   const now = figures.one_sum_now || {};
   const useful = level.impossible && !now.impossible ? now : level;
   if (useful.impossible) return { text: `No deposit can: ${useful.impossible}`, monthlyText: null };
-  const span = useful.deposits === 1 ? `in ${useful.from_year}` : `a year, ${useful.from_year}–${useful.to_year}`;
+  const shown = useful.display;
+  const span = useful.deposits === 1 ? `in ${shown.years}` : `a year, ${shown.years}`;
   if (typeof useful.yearly !== 'number') {
-    return { text: `More than ${whole(useful.more_than)} ${span}: more than the record files hold.`, monthlyText: null };
+    return { text: `More than ${shown.more_than} ${span}: more than the record files hold.`, monthlyText: null };
   }
-  return {
-    yearly: useful.yearly,
-    text: `${whole(useful.yearly)} ${span}`,
-    amount: whole(useful.yearly),
-    unit: span,
-    monthlyText: `${monthly(useful.yearly)} a month`,
-  };
+  return { text: `${shown.yearly} ${span}`, amount: shown.yearly, unit: span, monthlyText: shown.monthly };
 }
 
-// The family's deposits a year as runs of one amount: [{deposit, from, to}].
+// The family's deposits a year as runs of one amount: [{deposit, display,
+// from, to}] (display: the server's texts of the deposit and its month).
 function scheduleRuns(schedule) {
   const runs = [];
   for (const step of schedule || []) {
     const last = runs[runs.length - 1];
     if (last && last.deposit === step.deposit && last.to === step.year - 1) last.to = step.year;
-    else runs.push({ deposit: step.deposit, from: step.year, to: step.year });
+    else runs.push({ deposit: step.deposit, display: step.display, from: step.year, to: step.year });
   }
   return runs;
 }
-
-const monthlyAmount = (text) => text.replace(/ a month$/, '');
 
 // What the monthly figure is: the model counts a year's deposit as one sum
 // that earns nothing in its own year, so a twelfth of it saved at each
@@ -60,24 +55,24 @@ export const YEARLY_MODEL_NOTE = 'The model is yearly: it counts a year\u2019s d
   + 'in a school year, have it saved before the bill.';
 
 function figureCard(title, figures, { family = false, levelSchedule = null } = {}) {
+  const shown = figures.display;
   const shortfall = figures.outcome === 'shortfall';
-  const shareText = figures.funded_share_percent === null ? 'No school costs' : share(figures.funded_share_percent);
+  const shareText = figures.funded_share_percent === null ? 'No school costs' : shown.funded_share_percent;
   const runs = family ? scheduleRuns(levelSchedule) : [];
   let close = closing(figures);
   if (shortfall && runs.length > 1 && typeof figures.level_deposit.yearly === 'number') {
     // The family's deposit falls as the children's deposits end.
     close = {
-      yearly: runs[0].deposit,
-      amount: whole(runs[0].deposit),
-      unit: runs[0].from === runs[0].to ? `in ${runs[0].from}` : `a year, ${runs[0].from}–${runs[0].to}`,
-      monthlyText: `${monthly(runs[0].deposit)} a month`,
+      amount: runs[0].display.deposit,
+      unit: runs[0].from === runs[0].to ? `in ${runs[0].from}` : `a year, ${years(runs[0].from, runs[0].to)}`,
+      monthlyText: runs[0].display.monthly,
     };
   }
   const balanceLabel = shortfall ? 'Shortfall' : 'Surplus';
-  const balanceValue = shortfall ? whole(figures.unpaid_costs) : whole(figures.balance);
+  const balanceValue = shortfall ? shown.unpaid_costs : shown.balance;
   const later = shortfall && runs.length > 1
     ? h('p', { class: 'figure-note', dataset: { figure: 'later' } }, 'Then ',
-      runs.slice(1).map((run) => `${whole(run.deposit)} a year ${years(run.from, run.to)} (${monthly(run.deposit)} a month)`)
+      runs.slice(1).map((run) => `${run.display.deposit} a year ${years(run.from, run.to)} (${run.display.monthly} a month)`)
         .join(', then '),
       ', as the children\u2019s deposits end.')
     : null;
@@ -91,12 +86,12 @@ function figureCard(title, figures, { family = false, levelSchedule = null } = {
           : h('dd', { dataset: { figure: 'yearly' } }, h('span', { class: 'big' }, close.amount), ' ',
             h('span', { class: 'unit' }, close.unit))),
       close.monthlyText ? h('div', { class: 'figure' }, h('dt', {}, 'To budget'),
-        h('dd', { dataset: { figure: 'monthly' } }, h('span', { class: 'big' }, monthlyAmount(close.monthlyText)), ' ',
+        h('dd', { dataset: { figure: 'monthly' } }, h('span', { class: 'big' }, close.monthlyText), ' ',
           h('span', { class: 'unit' }, 'a month'))) : null),
     later,
     close.monthlyText ? h('p', { class: 'figure-note', dataset: { figure: 'monthly-rule' } }, YEARLY_MODEL_NOTE) : null,
     h('p', { class: 'figure-note' },
-      `Costs ${whole(figures.cost_today)} in today\u2019s money, ${whole(figures.cost_when_paid)} when paid.`));
+      `Costs ${shown.cost_today} in today\u2019s money, ${shown.cost_when_paid} when paid.`));
 }
 
 function figuresView(summary) {
@@ -109,15 +104,16 @@ function figuresView(summary) {
 
 // --- the risk --------------------------------------------------------------------
 
-function riskChanceText(child) {
+function riskChanceText(child, target) {
   const deposit = child.deposit;
   let depositText = '';
   if (deposit) {
-    if (!deposit.reachable) depositText = `; no deposit a year ${years(deposit.from, deposit.to)} reaches 90 %`;
-    else if (deposit.per_year === 0) depositText = '; it reaches 90 % without more deposits';
-    else depositText = `; ${whole(deposit.per_year)} a year more ${years(deposit.from, deposit.to)} reaches 90 %`;
+    const shown = deposit.display;
+    if (!deposit.reachable) depositText = `; no deposit a year ${years(deposit.from, deposit.to)} reaches ${target}`;
+    else if (deposit.per_year === 0) depositText = `; it reaches ${target} without more deposits`;
+    else depositText = `; ${shown.per_year} a year more ${years(deposit.from, deposit.to)} reaches ${target}`;
   }
-  return `a ${chance(child.chance_paid_in_full)} chance that every school year is paid${depositText}`;
+  return `a ${child.display.chance_paid_in_full} chance that every school year is paid${depositText}`;
 }
 
 function riskView(risk, boxes, slot, names) {
@@ -125,17 +121,18 @@ function riskView(risk, boxes, slot, names) {
   const settings = risk.settings || {};
   const children = risk.children || [];
   const family = risk.family || {};
+  const target = settings.display.target;
   const famDeposits = children.filter((c) => c.deposit && c.deposit.reachable && c.deposit.per_year > 0);
   const content = h('div', { class: 'risk' },
     h('p', { class: 'risk-headline' },
-      h('strong', { class: 'big', dataset: { figure: 'chance' } }, chance(family.chance_paid_in_full)),
+      h('strong', { class: 'big', dataset: { figure: 'chance' } }, family.display.chance_paid_in_full),
       ' chance that every child\u2019s school is paid in full as the plan stands'
       + (typeof family.chance_with_deposits === 'number' && famDeposits.length
-        ? `; ${chance(family.chance_with_deposits)} with the deposits below.` : '.')),
+        ? `; ${family.display.chance_with_deposits} with the deposits below.` : '.')),
     h('ul', { class: 'risk-children' }, children.map((child) => h('li', {},
-      h('strong', {}, `${names(child)}: `), riskChanceText(child), '.'))),
+      h('strong', {}, `${names(child)}: `), riskChanceText(child, target), '.'))),
     h('p', { class: 'figure-note' },
-      `Over ${whole(settings.paths)} market paths (seed ${settings.seed}): yearly returns and cost inflation vary `
+      `Over ${settings.display.paths} market paths (seed ${settings.seed}): yearly returns and cost inflation vary `
       + 'around the plan\u2019s rates.'));
   const charts = h('div', { class: 'chart-grid' });
   content.append(charts);
@@ -143,7 +140,7 @@ function riskView(risk, boxes, slot, names) {
   for (const child of children) {
     if (!child.fund_ending_balance || child.fund_ending_balance.length === 0) continue;
     boxes.push(fanChart(names(child), child.fund_ending_balance, risk.percentiles,
-      riskChanceText(child), charts));
+      riskChanceText(child, target), charts));
   }
 }
 
@@ -176,6 +173,7 @@ export function answerPanel(editor) {
     figures,
     h('section', { class: 'subpanel-plain', 'aria-labelledby': 'risk-heading' },
       h('h3', { id: 'risk-heading' }, 'How likely the plan is to pay'),
+      targetChanceField(editor),
       riskSlot),
     h('section', { class: 'subpanel-plain', 'aria-labelledby': 'years-heading' },
       h('h3', { id: 'years-heading' }, 'Year by year'),

@@ -5,6 +5,26 @@
 
 const TOKEN_KEY = 'zorweb-token';
 const TOKEN_HEADER = 'X-Zorweb-Token';
+// A firm's server signs planners in instead: its session is a cookie the
+// page cannot read, and every change carries the request token the sign-in
+// gave, kept in this tab's sessionStorage.
+const REQUEST_TOKEN_KEY = 'zorweb-request-token';
+const REQUEST_TOKEN_HEADER = 'X-Zorweb-Request-Token';
+
+export function rememberSignIn(requestToken) {
+  sessionStorage.setItem(REQUEST_TOKEN_KEY, requestToken);
+}
+
+export function forgetSignIn() {
+  sessionStorage.removeItem(REQUEST_TOKEN_KEY);
+}
+
+function credentialHeaders() {
+  const headers = { [TOKEN_HEADER]: sessionStorage.getItem(TOKEN_KEY) || '' };
+  const requestToken = sessionStorage.getItem(REQUEST_TOKEN_KEY);
+  if (requestToken) headers[REQUEST_TOKEN_HEADER] = requestToken;
+  return headers;
+}
 
 export function takeTokenFromAddress() {
   const match = /^#token=([A-Za-z0-9._~-]+)/.exec(window.location.hash);
@@ -59,8 +79,8 @@ export async function openStream(path) {
   let response;
   try {
     response = await fetch(path, {
-      headers: { [TOKEN_HEADER]: sessionStorage.getItem(TOKEN_KEY) || '', Accept: 'text/event-stream' },
-      cache: 'no-store', credentials: 'omit',
+      headers: { ...credentialHeaders(), Accept: 'text/event-stream' },
+      cache: 'no-store', credentials: 'same-origin',
     });
   } catch (e) {
     answered(false);
@@ -80,7 +100,7 @@ export function whenTokenRefused(handler) {
 // options: json (a value sent as JSON), text (a body sent as it is), form
 // (FormData), query (added to the path), blob (answer as {blob, headers}).
 export async function api(method, path, options = {}) {
-  const headers = { [TOKEN_HEADER]: sessionStorage.getItem(TOKEN_KEY) || '' };
+  const headers = credentialHeaders();
   let body;
   if (options.json !== undefined) {
     headers['Content-Type'] = 'application/json';
@@ -102,7 +122,7 @@ export async function api(method, path, options = {}) {
   }
   let response;
   try {
-    response = await fetch(address, { method, headers, body, cache: 'no-store', credentials: 'omit' });
+    response = await fetch(address, { method, headers, body, cache: 'no-store', credentials: 'same-origin' });
   } catch (e) {
     answered(false);
     throw new NoAnswer(`zorweb does not answer (${e.message}). Is it still running?`);
@@ -116,7 +136,7 @@ export async function api(method, path, options = {}) {
       answer = null;
     }
     const failure = new ApiFailure(response.status, answer);
-    if (response.status === 401) onTokenRefused(failure);
+    if (response.status === 401 && path !== '/api/sign-in') onTokenRefused(failure);
     throw failure;
   }
   if (options.blob) return { blob: await response.blob(), headers: response.headers };

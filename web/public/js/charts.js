@@ -58,7 +58,7 @@ function figuresTable(caption, labelTitle, labels, series, format) {
       series.map((s) => h('th', { scope: 'col' }, s.label)))),
     h('tbody', {}, labels.map((label, i) => h('tr', {},
       h('th', { scope: 'row' }, String(label)),
-      series.map((s) => h('td', {}, format(s.data[i])))))));
+      series.map((s) => h('td', {}, (s.format || format)(s.data[i], i)))))));
 }
 
 // A chart with nothing to draw: no figure, or every figure 0 (a scale of
@@ -267,46 +267,83 @@ export function fanChart(name, balances, percentiles, chanceText, parent) {
   });
 }
 
-// --- funded share per scenario --------------------------------------------------
+// --- what each scenario needs, and its chance ----------------------------------
 
-export function sharesChart(rows, parent) {
+// Per scenario: the extra deposit needed a year and a month (on top of the
+// plan's own deposits, dollars on the left) as bars, and the chance of
+// every school year paid (percent on the right) as points on a line, once
+// it has come. A scenario's name is its label, broken into lines. The rows
+// carry the server's words for each figure, which the table and the
+// tooltips show.
+export function scenarioChartParts(rows) {
   const labels = rows.map((r) => r.name);
-  const series = [{ label: 'Funded share (%)', data: rows.map((r) => r.share) }];
-  const options = baseOptions({ yTitle: 'Funded share (%)', xTitle: 'Scenario' });
-  options.scales.y.ticks.callback = (value) => `${value} %`;
+  const depositText = (key) => (_value, i) => (typeof rows[i][key.replace('Text', '')] === 'number' ? rows[i][key] : 'no level deposit closes it');
+  const series = [
+    { label: 'Extra deposit needed a year', data: rows.map((r) => r.yearly), format: depositText('yearlyText') },
+    { label: 'Extra deposit needed a month', data: rows.map((r) => r.monthly), format: depositText('monthlyText') },
+    {
+      label: 'Chance of every school year paid',
+      data: rows.map((r) => (typeof r.chance === 'number' ? r.chance * 100 : null)),
+      format: (_value, i) => rows[i].chanceText ?? 'not worked out yet',
+    },
+  ];
+  const options = baseOptions({ yTitle: 'Extra deposit needed (dollars)', xTitle: 'Scenario' });
   options.scales.y.min = 0;
-  options.scales.y.suggestedMax = 100;
-  options.plugins.tooltip.callbacks.label = (item) => `${item.dataset.label}: ${formatShare(item.parsed.y)}`;
-  options.plugins.legend.display = false;
+  options.scales.chance = {
+    position: 'right',
+    min: 0,
+    max: 100,
+    title: { display: true, text: 'Chance of every year paid (%)', color: INK },
+    ticks: { color: INK, callback: (value) => `${value} %` },
+    grid: { drawOnChartArea: false },
+  };
+  options.plugins.tooltip.callbacks.label = (item) => `${item.dataset.label}: ${series[item.datasetIndex].format(item.parsed.y, item.dataIndex)}`;
   const config = {
     type: 'bar',
     data: {
-      labels,
-      datasets: [{
-        label: series[0].label, data: series[0].data,
-        backgroundColor: rows.map((_, i) => (i === 0 ? STEPS[0] : STEPS[2])), borderColor: INK, borderWidth: 1,
-        maxBarThickness: 90,
-      }],
+      labels: labels.map((name) => lines(name, 18)),
+      datasets: [
+        { label: series[0].label, data: series[0].data, yAxisID: 'y', backgroundColor: STEPS[0], borderColor: INK, borderWidth: 1, maxBarThickness: 60 },
+        { label: series[1].label, data: series[1].data, yAxisID: 'y', backgroundColor: STEPS[2], borderColor: INK, borderWidth: 1, maxBarThickness: 60 },
+        {
+          type: 'line', label: series[2].label, data: series[2].data, yAxisID: 'chance', showLine: false,
+          borderColor: STEPS[3], backgroundColor: STEPS[3], pointRadius: 6, pointStyle: 'rectRot',
+        },
+      ],
     },
     options,
   };
-  return chartBox({
-    title: 'Funded share of the family, per scenario',
-    describe: `Bar chart: the family's funded share for the plan as written and each scenario (${rows.length} bars); `
-      + 'the figures are in the table that follows.',
+  const arrived = rows.filter((r) => typeof r.chance === 'number').length;
+  return {
     labels,
-    labelTitle: 'Scenario',
     series,
-    format: formatShare,
     config,
-    parent,
-  });
+    describe: `Bar chart: for the plan as written and each scenario (${rows.length} in all), the extra deposit needed `
+      + 'a year and a month on top of the plan\u2019s own deposits, and as points the chance that every school year '
+      + `is paid (${arrived} of ${rows.length} worked out); the figures are in the table that follows.`,
+  };
 }
 
-function formatShare(value) {
-  if (typeof value !== 'number') return 'no school costs';
-  const text = (Math.floor(value * 10) / 10).toFixed(1);
-  return `${text.endsWith('.0') ? text.slice(0, -2) : text} %`;
+// A label broken into lines of about `width` characters.
+function lines(text, width) {
+  const out = [];
+  for (const word of String(text).split(' ')) {
+    const last = out[out.length - 1];
+    if (last !== undefined && last.length + 1 + word.length <= width) out[out.length - 1] = `${last} ${word}`;
+    else out.push(word);
+  }
+  return out;
+}
+
+export function scenarioChart(rows, parent) {
+  const made = scenarioChartParts(rows);
+  return chartBox({
+    title: 'What each scenario needs on top of the plan\u2019s deposits, and its chance',
+    labelTitle: 'Scenario',
+    format: dollars,
+    parent,
+    ...made,
+  });
 }
 
 // A chart drawn once at a fixed size and kept as a picture, for the handout

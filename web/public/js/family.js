@@ -12,6 +12,7 @@ import { historyView, revisionView } from './history.js';
 import { detailsView } from './details.js';
 import { printView } from './print-view.js';
 import { scenariosView } from './scenarios.js';
+import { loadPlanLimits } from './limits.js';
 
 const editors = new Map();
 
@@ -66,7 +67,7 @@ function familyHeader(family, tab) {
 export async function familyView(main, [id, tab, number]) {
   let family;
   try {
-    family = await api('GET', `/api/families/${id}`);
+    [family] = await Promise.all([api('GET', `/api/families/${id}`), loadPlanLimits()]);
   } catch (e) {
     if (e instanceof ApiFailure && e.status === 404) {
       dropEditor(id);

@@ -1,7 +1,8 @@
-// Figures in words, as the planner's tools print them: whole dollars with
-// thousands commas, the funded share to a tenth of a percent never rounded
-// up (99.96 reads 99.9 %, never a whole plan that is not one), a monthly
-// amount rounded up so that twelve of them cover the year.
+// The page's own number texts: amounts it shows of what is typed (a
+// suggested name), a chart's axis ticks and tooltips, and a span of years.
+// The figures of an answer (shares, monthly amounts, chances, deposits) come
+// worded by the server, in each answer's `display` texts, and are shown as
+// they come.
 
 const wholeDollars = new Intl.NumberFormat('en-US', { maximumFractionDigits: 0 });
 const dollarsSign = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', maximumFractionDigits: 0 });
@@ -26,24 +27,6 @@ export function shortDollars(value) {
   if (size >= 1e6) return `${sign}$${(size / 1e6).toFixed(size >= 1e7 ? 0 : 1)}M`;
   if (size >= 1e3) return `${sign}$${Math.round(size / 1e3)}k`;
   return `${sign}$${Math.round(size)}`;
-}
-
-export function share(percent) {
-  if (typeof percent !== 'number' || !Number.isFinite(percent)) return '–';
-  const text = (Math.floor(percent * 10) / 10).toFixed(1);
-  return `${text.endsWith('.0') ? text.slice(0, -2) : text} %`;
-}
-
-export function monthly(yearly) {
-  return whole(Math.ceil(yearly / 12 - 1e-9));
-}
-
-// A chance (a fraction) as a whole percent, never rounded up to a sure thing.
-export function chance(fraction) {
-  if (typeof fraction !== 'number' || !Number.isFinite(fraction)) return '–';
-  const percent = Math.floor(fraction * 1000) / 10;
-  const text = percent.toFixed(1);
-  return `${text.endsWith('.0') ? text.slice(0, -2) : text} %`;
 }
 
 export function years(from, to) {

@@ -9,6 +9,7 @@ import { planForm, placeChecks } from './plan-form.js';
 import { confirmDialog } from './dialog.js';
 import { editorOf, dropEditor } from './family.js';
 import { go } from './router.js';
+import { serverSignsIn } from './sign-in.js';
 
 async function restore(family, number, note) {
   const editor = editorOf(family.id);
@@ -55,6 +56,23 @@ export async function historyView(panel, family) {
               type: 'button', class: 'quiet', onclick: () => restore(family, revision.number, note),
             }, `Restore revision ${revision.number}`))))))),
     note));
+  await auditTrail(panel, family);
+}
+
+// On a firm's server: who saved, restored, shared, exported or deleted what,
+// and when. A planner's own server keeps no trail.
+async function auditTrail(panel, family) {
+  if (!serverSignsIn()) return;
+  const trail = await api('GET', `/api/families/${family.id}/audit`);
+  panel.append(h('section', { class: 'panel', 'aria-labelledby': 'audit-heading' },
+    h('h2', { id: 'audit-heading' }, 'Who did what'),
+    scrollFrame('Who did what',
+      h('table', { class: 'audit' },
+        h('thead', {}, h('tr', {}, h('th', { scope: 'col' }, 'When'), h('th', { scope: 'col' }, 'Who'),
+          h('th', { scope: 'col' }, 'What'), h('th', { scope: 'col' }, 'Detail'))),
+        h('tbody', {}, trail.entries.slice().reverse().map((entry) => h('tr', {},
+          h('td', {}, localTime(entry.at)), h('td', {}, entry.account), h('td', {}, entry.action),
+          h('td', {}, entry.detail))))))));
 }
 
 export async function revisionView(panel, family, number) {

@@ -1,7 +1,8 @@
-// The workbench page: reads the server's token from the address, then shows
-// the view that the address names.
+// The workbench page: reads the server's token from the address (or, on a
+// firm's server, signs in), then shows the view that the address names.
 
-import { takeTokenFromAddress, forgetToken, whenTokenRefused, NoAnswer } from './api.js';
+import { api, takeTokenFromAddress, forgetToken, whenTokenRefused, NoAnswer } from './api.js';
+import { wantsSignIn, signInView, showSignedIn, askHowServerIsEntered } from './sign-in.js';
 import { h, clear } from './dom.js';
 import { route, startRouter } from './router.js';
 import { familiesView } from './families.js';
@@ -63,14 +64,34 @@ window.addEventListener('beforeunload', (event) => {
   }
 });
 
-whenTokenRefused(() => {
+whenTokenRefused((failure) => {
+  if (wantsSignIn(failure)) {
+    signInView(main, (account) => {
+      showSignedIn(account);
+      startRouter(show);
+    });
+    return;
+  }
   forgetToken();
   tokenMessage(true);
 });
 
-function start() {
-  if (takeTokenFromAddress()) startRouter(show);
-  else tokenMessage(false);
+async function start() {
+  if (takeTokenFromAddress()) {
+    startRouter(show);
+    return;
+  }
+  try {
+    if (!(await askHowServerIsEntered())) {
+      tokenMessage(false);
+      return;
+    }
+    // A firm's server knows this tab's session, or asks it to sign in.
+    showSignedIn((await api('GET', '/api/session')).account);
+    startRouter(show);
+  } catch (e) {
+    if (!wantsSignIn(e)) failureMessage(e);
+  }
 }
 
 // An address with a token opened in this tab later (pasted over the old one).

@@ -7,7 +7,19 @@
 
 import { api } from './api.js';
 import { h, clear, localTime, announce, uid } from './dom.js';
-import { whole, share, chance } from './format.js';
+import { whole } from './format.js';
+
+// The funded share to a tenth of a percent and the chance to a tenth,
+// neither rounded up.
+function share(percent) {
+  if (typeof percent !== 'number' || !Number.isFinite(percent)) return '–';
+  const text = (Math.floor(percent * 10) / 10).toFixed(1);
+  return `${text.endsWith('.0') ? text.slice(0, -2) : text} %`;
+}
+
+function chance(fraction) {
+  return typeof fraction === 'number' ? share(fraction * 100) : '–';
+}
 
 // Each column: its heading, the value it sorts by, and the cell it shows.
 const COLUMNS = [

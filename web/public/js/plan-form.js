@@ -10,10 +10,7 @@ import { getAt, parentPath, childPath } from './paths.js';
 import { numberField, textField, dateField, checkField, choiceButtons, parseNumber } from './fields.js';
 import { presets, presetText, fillFromPreset } from './presets.js';
 import { defaultsNote } from './plan-defaults.js';
-
-const MAX_CHILDREN = 7;
-const MAX_COST_GROUPS = 4;
-const MAX_PLAN_YEARS = 51;
+import { planLimits } from './limits.js';
 
 const isYes = (value) => value === 'Y' || value === true;
 const isNo = (value) => value === 'N' || value === false;
@@ -23,6 +20,12 @@ function yesNo(value, fallback) {
   if (isYes(value)) return true;
   if (isNo(value)) return false;
   return null;
+}
+
+// What a choice's letter means, in the server's words, as a sentence.
+function meaning(key, letter) {
+  const text = planLimits().choices[key].letters[letter];
+  return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
 }
 
 function oddValue(value) {
@@ -82,9 +85,7 @@ function familySection(editor, rerender) {
           delete (editor.doc.settings || {}).fall_spring;
           return checked ? 'Y' : 'N';
         },
-        help: (checked) => (checked === false
-          ? 'Each school year is paid whole in the calendar year it starts.'
-          : 'Half of each school year is paid in the calendar year it starts, half in the next.'),
+        help: (checked) => meaning('fall_spring', checked === false ? 'N' : 'Y'),
         note: oddValue,
       })));
 }
@@ -203,7 +204,7 @@ function costGroupsFieldset(editor, index, rerender) {
   return h('fieldset', { class: 'subpanel', dataset: { path: `${base}.cost_groups` } },
     h('legend', {}, 'School costs'),
     h('p', { class: 'help' },
-      "Up to 4 groups of school years that cost the same, in today's money; the yearly rise makes them future costs."),
+      `Up to ${planLimits().cost_groups} groups of school years that cost the same, in today's money; the yearly rise makes them future costs.`),
     h('ul', { class: 'messages' }),
     h('div', { class: 'field-grid' },
       numberField(editor, {
@@ -214,7 +215,7 @@ function costGroupsFieldset(editor, index, rerender) {
     editor.readOnly ? null : presetPicker(editor, index, rerender),
     groupBoxes,
     groups.length === 0 ? h('p', { class: 'help' }, 'No school costs yet.') : null,
-    editor.readOnly || groups.length >= MAX_COST_GROUPS ? null : h('button', {
+    editor.readOnly || groups.length >= planLimits().cost_groups ? null : h('button', {
       type: 'button', class: 'add-group',
       onclick: () => {
         if (!Array.isArray(child.cost_groups)) child.cost_groups = [];
@@ -322,12 +323,12 @@ function depositsFieldset(editor, index, rerender) {
   return h('fieldset', { class: 'subpanel', dataset: { path: `${base}.annual_deposits` } },
     h('legend', {}, 'Yearly deposits ($)'),
     h('p', { class: 'help' },
-      `The parents' deposit in each year, starting this year${year ? ` (${year})` : ''}; up to ${MAX_PLAN_YEARS} years.`),
+      `The parents' deposit in each year, starting this year${year ? ` (${year})` : ''}; up to ${planLimits().plan_years} years.`),
     h('ul', { class: 'messages' }),
     start,
     row || h('p', { class: 'help' }, 'No deposits yet.'),
     editor.readOnly ? null : h('div', { class: 'button-row' },
-      deposits.length >= MAX_PLAN_YEARS ? null : h('button', {
+      deposits.length >= planLimits().plan_years ? null : h('button', {
         type: 'button', class: 'add-year',
         onclick: () => {
           if (!Array.isArray(child.annual_deposits)) child.annual_deposits = [];
@@ -357,7 +358,7 @@ function savingStartSlider(editor, index, year, redrawDeposits) {
   const lead = firstPaid(child.annual_deposits);
   if (lead < 0) return null;
   const input = h('input', {
-    id: uid('slider'), type: 'range', min: 0, max: MAX_PLAN_YEARS - (child.annual_deposits.length - lead), step: 1,
+    id: uid('slider'), type: 'range', min: 0, max: planLimits().plan_years - (child.annual_deposits.length - lead), step: 1,
     value: String(lead), class: 'slider',
   });
   const output = h('output', { for: input.id, class: 'slider-value' });
@@ -372,7 +373,7 @@ function savingStartSlider(editor, index, year, redrawDeposits) {
     const from = firstPaid(deposits);
     if (from < 0) return;
     const block = deposits.slice(from);
-    const n = Math.min(Number(input.value), MAX_PLAN_YEARS - block.length);
+    const n = Math.min(Number(input.value), planLimits().plan_years - block.length);
     child.annual_deposits = [...new Array(n).fill(0), ...block];
     say(n);
     editor.touch();
@@ -407,8 +408,8 @@ function fillShortcut(editor, index, rerender) {
     if (typeof value !== 'number') {
       note.textContent = 'Type the amount as a number of dollars.';
     } else if (!Number.isInteger(first) || !Number.isInteger(last) || first < low || last < first
-      || last - low >= MAX_PLAN_YEARS) {
-      note.textContent = `Give two years from ${low} to ${low + MAX_PLAN_YEARS - 1}, the first not after the last.`;
+      || last - low >= planLimits().plan_years) {
+      note.textContent = `Give two years from ${low} to ${low + planLimits().plan_years - 1}, the first not after the last.`;
     } else {
       const child = editor.doc.children[index];
       if (!Array.isArray(child.annual_deposits)) child.annual_deposits = [];
@@ -442,9 +443,7 @@ function choicesFieldset(editor, index) {
       path: `${base}.deposits_to_student`, label: 'Pay the yearly deposits into the student account',
       isChecked: (value) => yesNo(value, false),
       valueFor: (checked) => (checked ? 'Y' : 'N'),
-      help: (checked) => (checked
-        ? 'The yearly deposits go into the student account instead of the parental account.'
-        : 'The yearly deposits go into the parental account.'),
+      help: (checked) => meaning('deposits_to_student', checked ? 'Y' : 'N'),
       note: oddValue,
     }),
     checkField(editor, {
@@ -452,18 +451,18 @@ function choicesFieldset(editor, index) {
       // "N" pays from the student account first; anything else, the parental.
       isChecked: (value) => value === 'N' || value === false,
       valueFor: (checked) => (checked ? 'N' : 'Y'),
-      help: (checked) => (checked
-        ? 'School costs are paid from the student account first, then from the parental account.'
-        : 'School costs are paid from the parental account first, then from the student account.'),
+      help: (checked) => meaning('first_withdrawal_account', checked ? 'N' : 'Y'),
     }),
     checkField(editor, {
       path: `${base}.rollover_choice`, label: "Receive what is left in the previous child's accounts",
-      // "P" and "B" receive ("Y" counts as "B"); anything else does not.
-      isChecked: (value) => ['P', 'B', 'Y'].includes(value),
-      valueFor: (checked, old) => (checked ? (['P', 'B', 'Y'].includes(old) ? old : 'B') : 'N'),
-      help: (checked) => (checked
-        ? "When the previous child's school is over, what is left in its two accounts moves to this child."
-        : "Nothing moves to this child from the previous child's accounts."),
+      // The letters that receive (the server's "yes" letters, the first of
+      // them written when the box is ticked); anything else does not.
+      isChecked: (value) => planLimits().choices.rollover_choice.yes.includes(value),
+      valueFor: (checked, old) => {
+        const yes = planLimits().choices.rollover_choice.yes;
+        return checked ? (yes.includes(old) ? old : yes[0]) : 'N';
+      },
+      help: (checked) => meaning('rollover_choice', checked ? planLimits().choices.rollover_choice.yes[0] : 'N'),
     }));
 }
 
@@ -582,7 +581,7 @@ export function planForm(editor) {
       familySection(editor, render),
       children.map((_, index) => childSection(editor, index, render)),
       children.length === 0 ? h('p', { class: 'panel help' }, 'No children in the plan yet.') : null,
-      editor.readOnly || children.length >= MAX_CHILDREN ? null : h('p', {},
+      editor.readOnly || children.length >= planLimits().children ? null : h('p', {},
         h('button', {
           type: 'button', class: 'add-child',
           onclick: () => {

@@ -3,7 +3,6 @@
 // names in words.
 
 import { api } from './api.js';
-import { whole } from './format.js';
 
 let asked = null;
 
@@ -35,10 +34,11 @@ export function presetTitle(preset) {
 // The cost it fills in is the published one grown by the type's own rise
 // to the plan's current year, and the text says so.
 export function presetText(preset) {
-  const grown = preset.published_cost !== undefined && preset.published_cost !== preset.present_cost;
-  return `${presetTitle(preset)}: ${whole(preset.present_cost)} a year for ${preset.school_years} years, `
-    + `rising ${preset.yearly_growth_percent} % a year `
-    + (grown ? `(${whole(preset.published_cost)} in ${preset.academic_year}, grown by its rise to ${preset.year})`
+  const shown = preset.display;
+  const grown = shown.published_cost !== undefined && preset.published_cost !== preset.present_cost;
+  return `${presetTitle(preset)}: ${shown.present_cost} a year for ${preset.school_years} years, `
+    + `rising ${shown.yearly_growth_percent} a year `
+    + (grown ? `(${shown.published_cost} in ${preset.academic_year}, grown by its rise to ${preset.year})`
       : `(${preset.academic_year})`);
 }
 

@@ -9,13 +9,13 @@
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, scrollFrame } from './dom.js';
 import { refusalNotice } from './report.js';
-import { whole, share, monthly, chance, years } from './format.js';
-import { childCostsChart, cashFlowChart, fanChart, sharesChart, pictureOf } from './charts.js';
-import { compareTable, shareRows } from './scenarios.js';
+import { years } from './format.js';
+import { childCostsChart, cashFlowChart, fanChart, scenarioChart, pictureOf } from './charts.js';
+import { compareTable, scenarioRows } from './scenarios.js';
+import { chanceCells, chancesBasis } from './chances.js';
 
 const dollars = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', maximumFractionDigits: 0 });
 const money = (value) => (typeof value === 'number' ? dollars.format(value) : String(value ?? ''));
-const percent = (value) => (value === undefined ? '0 %' : `${value} %`);
 
 function startText(child, family) {
   if (child.age !== undefined) {
@@ -49,31 +49,44 @@ function depositsText(child, currentYear) {
   return [`${money(total)} in ${paid.length} years, `, span];
 }
 
-function planSection(plan, currentYear) {
+// What each child's figures assume, as the summary says (the rates the
+// model uses for the child: its own, or the family's where it sets none).
+function assumptionsText(summary, child) {
+  const found = summary && (summary.children || []).find((c) => c.child === child);
+  if (!found) return null;
+  const shown = found.assumptions.display;
+  return {
+    rise: shown.inflation_rate,
+    growth: `${shown.parental_growth_rate} parental, ${shown.student_growth_rate} student`,
+    saving: shown.saving_years,
+  };
+}
+
+function planSection(plan, currentYear, summary) {
   const family = plan.family || {};
-  const fallSpring = family.fall_spring ?? (plan.settings || {}).fall_spring ?? 'Y';
   const children = plan.children || [];
+  const assumed = children.map((_, i) => assumptionsText(summary, i + 1));
+  const withAssumptions = assumed.every(Boolean) && children.length > 0;
+  const titles = ['Child', 'School starts', 'School years at today\u2019s cost', 'Student account today', 'Yearly deposits',
+    ...(withAssumptions ? ['Yearly rise in school costs', 'Yearly growth of the accounts', 'Saving years'] : [])];
   return h('section', { class: 'handout-section', 'aria-labelledby': 'handout-plan' },
     h('h2', { id: 'handout-plan' }, 'The plan'),
-    h('dl', { class: 'facts' },
-      h('dt', {}, 'Yearly rise in school costs'), h('dd', {}, percent(family.inflation_rate)),
-      h('dt', {}, 'Growth of the student account'), h('dd', {}, percent(family.student_growth_rate)),
-      h('dt', {}, 'Growth of the parental account'),
-      h('dd', {}, family.parental_growth_rate ? percent(family.parental_growth_rate) : "the student account's rate"),
-      h('dt', {}, 'School years paid'),
-      h('dd', {}, fallSpring === 'N' || fallSpring === false ? 'whole, in the year each starts' : 'half in the Fall, half in the Spring')),
+    summary ? h('dl', { class: 'facts' },
+      h('dt', {}, 'School years paid'), h('dd', { dataset: { assumes: 'fall-spring' } }, summary.display.fall_spring)) : null,
     children.length === 0 ? h('p', {}, 'The plan has no children yet.') : scrollFrame('The children',
       h('table', { class: 'handout-table' },
-        h('caption', {}, 'The children'),
-        h('thead', {}, h('tr', {},
-          ['Child', 'School starts', 'School years at today\u2019s cost', 'Student account today', 'Yearly deposits']
-            .map((title) => h('th', { scope: 'col' }, title)))),
-        h('tbody', {}, children.map((child) => h('tr', {},
+        h('caption', {}, withAssumptions ? 'The children, and the rates and years their figures assume' : 'The children'),
+        h('thead', {}, h('tr', {}, titles.map((title) => h('th', { scope: 'col' }, title)))),
+        h('tbody', {}, children.map((child, i) => h('tr', {},
           h('th', { scope: 'row' }, child.name || '(no name)'),
           h('td', {}, startText(child, family)),
           h('td', {}, costsText(child)),
           h('td', {}, money(child.student_starting_balance || 0)),
-          h('td', {}, depositsText(child, currentYear))))))));
+          h('td', {}, depositsText(child, currentYear)),
+          withAssumptions ? [
+            h('td', { dataset: { assumes: 'rise' } }, assumed[i].rise),
+            h('td', { dataset: { assumes: 'growth' } }, assumed[i].growth),
+            h('td', { dataset: { assumes: 'saving' } }, assumed[i].saving)] : null))))));
 }
 
 function figuresSection(numbers) {
@@ -97,9 +110,10 @@ function closingText(f) {
   if (f.outcome !== 'shortfall') return 'nothing: no shortfall';
   const level = f.level_deposit || {};
   if (level.impossible) return `no deposit can: ${level.impossible}`;
-  const span = level.deposits === 1 ? `in ${level.from_year}` : `a year, ${level.from_year}–${level.to_year}`;
-  if (typeof level.yearly !== 'number') return `more than ${whole(level.more_than)} ${span}`;
-  return `${whole(level.yearly)} ${span} (${monthly(level.yearly)} a month)`;
+  const shown = level.display;
+  const span = level.deposits === 1 ? `in ${shown.years}` : `a year, ${shown.years}`;
+  if (typeof level.yearly !== 'number') return `more than ${shown.more_than} ${span}`;
+  return `${shown.yearly} ${span} (${shown.monthly} a month)`;
 }
 
 function summarySection(summary, names) {
@@ -118,10 +132,10 @@ function summarySection(summary, names) {
             .map((title) => h('th', { scope: 'col' }, title)))),
         h('tbody', {}, rows.map(({ name, f }) => h('tr', {},
           h('th', { scope: 'row' }, name),
-          h('td', {}, whole(f.cost_today)),
-          h('td', {}, whole(f.cost_when_paid)),
-          h('td', {}, f.funded_share_percent === null ? 'no costs' : share(f.funded_share_percent)),
-          h('td', {}, f.outcome === 'shortfall' ? `shortfall ${whole(f.unpaid_costs)}` : `surplus ${whole(f.balance)}`),
+          h('td', {}, f.display.cost_today),
+          h('td', {}, f.display.cost_when_paid),
+          h('td', {}, f.funded_share_percent === null ? 'no costs' : f.display.funded_share_percent),
+          h('td', {}, f.outcome === 'shortfall' ? `shortfall ${f.display.unpaid_costs}` : `surplus ${f.display.balance}`),
           h('td', {}, closingText(f))))))),
     h('p', { class: 'figure-note' }, 'Projections at the plan\u2019s rates, not guarantees.'));
 }
@@ -133,12 +147,12 @@ function chartsSection() {
   return { section, grid };
 }
 
-function riskLine(child, name) {
+function riskLine(child, name, target) {
   const d = child.deposit;
   let more = '';
-  if (d && d.reachable && d.per_year > 0) more = `; ${whole(d.per_year)} a year more ${years(d.from, d.to)} reaches 90 %`;
-  else if (d && !d.reachable) more = '; no deposit of those years reaches 90 %';
-  return `${name}: a ${chance(child.chance_paid_in_full)} chance that every school year is paid${more}`;
+  if (d && d.reachable && d.per_year > 0) more = `; ${d.display.per_year} a year more ${years(d.from, d.to)} reaches ${target}`;
+  else if (d && !d.reachable) more = `; no deposit of those years reaches ${target}`;
+  return `${name}: a ${child.display.chance_paid_in_full} chance that every school year is paid${more}`;
 }
 
 function pagesSection(pages) {
@@ -184,6 +198,10 @@ export async function printView(panel, family) {
     soft(api('GET', `${base}/compare`, query)),
   ]);
   const ok = (answer) => answer && !(answer instanceof Error);
+  // Each scenario's chance, as the plan's risk is asked for (its revision).
+  const scenarioRisks = ok(comparison) ? await Promise.all(comparison.scenarios.map((s) => (s.base ? risk
+    : soft(api('GET', `${base}/risk`, { query: { revision: planAnswer.revision, scenario: s.name } }))))) : [];
+  const planTarget = ok(risk) ? risk.settings.target : null;
   const plan = planAnswer.plan;
   const names = (child) => ((plan.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
   const date = refused ? (refused.body.date || '') : report.date;
@@ -219,14 +237,15 @@ export async function printView(panel, family) {
         h('p', { class: 'cover-revision' }, `Plan revision ${planAnswer.revision}`),
         family.notes ? h('p', { class: 'cover-notes' }, family.notes) : null),
       ok(summary) ? summarySection(summary, names) : null,
-      planSection(plan, currentYear),
+      planSection(plan, currentYear, ok(summary) ? summary : null),
       refused ? refusalNotice(refused) : null,
       ok(numbers) ? figuresSection(numbers) : null,
       ok(numbers) || ok(risk) ? charts.section : null,
       ok(comparison) ? h('section', { class: 'handout-section', 'aria-labelledby': 'handout-scenarios' },
         h('h2', { id: 'handout-scenarios' }, 'Scenarios side by side'),
         comparison.scenarios.length === 1 ? h('p', {}, 'The plan has no scenarios: the plan as written alone.') : null,
-        compareTable(comparison, plan)) : null,
+        ok(risk) ? h('p', { class: 'figure-note' }, `The chances ${chancesBasis(risk)}.`) : null,
+        compareTable(comparison, plan, (i, who) => chanceCells(scenarioRisks[i] || null, who, planTarget))) : null,
       pagesSlot));
   // Each chart drawn on the page once, then kept as a picture (it prints the
   // same at any paper width).
@@ -241,19 +260,20 @@ export async function printView(panel, family) {
   if (ok(risk)) {
     for (const child of risk.children || []) {
       if (!child.fund_ending_balance || !child.fund_ending_balance.length) continue;
-      const line = riskLine(child, names(child));
+      const line = riskLine(child, names(child), risk.settings.display.target);
       const box = fanChart(names(child), child.fund_ending_balance, risk.percentiles, line, charts.grid);
       box.element.append(h('p', { class: 'figure-note' }, `${line}.`));
       pictureOf(box);
     }
     charts.section.append(h('p', { class: 'figure-note' },
-      `The fans: ${whole(risk.settings.paths)} market paths; ${chance(risk.family.chance_paid_in_full)} chance that every `
+      `The fans: ${risk.settings.display.paths} market paths; ${risk.family.display.chance_paid_in_full} chance that every `
       + 'child\u2019s school is paid in full as the plan stands.'));
   }
   if (ok(comparison) && comparison.scenarios.length > 1) {
     const section = panel.querySelector('[aria-labelledby="handout-scenarios"]');
     const grid = h('div', { class: 'chart-grid' });
     section.append(grid);
-    pictureOf(sharesChart(shareRows(comparison), grid), 900, 300);
+    const chances = (i) => (ok(scenarioRisks[i]) ? scenarioRisks[i] : null);
+    pictureOf(scenarioChart(scenarioRows(comparison, chances), grid), 900, 300);
   }
 }

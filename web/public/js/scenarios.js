@@ -1,15 +1,18 @@
 // The scenarios tab: named what-ifs written into the plan's [[scenarios]]
 // (higher cost inflation, a school type, saving that starts later, a sum
 // now, another growth rate), each removable; the plan as written and every
-// scenario side by side (POST /api/compare of the plan on the page), and the
-// family's funded share per scenario as a chart.
+// scenario side by side (POST /api/compare of the plan on the page), each
+// one's chance of success over the market paths and its deposit for the
+// target chance (POST /api/risk?scenario=NAME, one request a scenario, each
+// filled in as it comes), and a chart of what each one needs and its chance.
 
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, announce, scrollFrame, redraw } from './dom.js';
-import { whole, share, monthly } from './format.js';
+import { whole } from './format.js';
 import { parseNumber, choiceButtons } from './fields.js';
 import { presets, presetTitle } from './presets.js';
-import { sharesChart } from './charts.js';
+import { scenarioChart, scenarioChartParts } from './charts.js';
+import { targetChanceField, chanceCells, askChances, chancesBasis } from './chances.js';
 import { editorFor } from './family.js';
 
 const KINDS = [
@@ -25,118 +28,84 @@ function childName(doc, n) {
   return child.name || `child ${n}`;
 }
 
-// A scenario's changes in words, from its keys.
-function changesText(doc, scenario) {
-  const parts = [];
-  const say = (values, whose) => {
-    if (values.inflation_rate !== undefined) parts.push(`school costs rise ${values.inflation_rate} % a year${whose}`);
-    if (values.preset !== undefined) parts.push(`school type: ${presetTitle({ name: values.preset })}${whose}`);
-    if (values.saving_from !== undefined) parts.push(`saving starts in ${values.saving_from}${whose}`);
-    if (values.saving_to !== undefined) parts.push(`saving ends in ${values.saving_to}${whose}`);
-    if (values.sum_now !== undefined) parts.push(`${whole(values.sum_now)} put in now${whose}`);
-    if (values.student_growth_rate !== undefined) parts.push(`the student account grows ${values.student_growth_rate} % a year${whose}`);
-    if (values.parental_growth_rate !== undefined) parts.push(`the parental account grows ${values.parental_growth_rate} % a year${whose}`);
-    if (values.rollover_choice !== undefined) parts.push(`rollover "${values.rollover_choice}"${whose}`);
-    if (values.school_start_year !== undefined) parts.push(`school starts in ${values.school_start_year}${whose}`);
-  };
-  say(scenario, '');
-  for (const child of scenario.children || []) {
-    const name = typeof child.child === 'number' ? childName(doc, child.child) : String(child.child);
-    say(child, ` for ${name}`);
-    for (const group of child.cost_groups || []) {
-      parts.push(`cost group ${group.group} at ${whole(group.present_cost)} for ${name}`);
-    }
-  }
-  return parts.length ? parts.join('; ') : 'no changes';
-}
-
 // --- the comparison's table ----------------------------------------------------------
 
-function levelText(f) {
-  if (typeof f.level_deposit === 'number') return whole(f.level_deposit);
-  if (typeof f.level_deposit_more_than === 'number') return `>${whole(f.level_deposit_more_than)}`;
-  return 'none';
-}
-
-function yearsText(f, isChild) {
-  if (!isChild || f.level_deposit === 0) return '';
-  if (f.level_deposit_from_year === f.level_deposit_to_year) return String(f.level_deposit_from_year);
-  return `${f.level_deposit_from_year}–${f.level_deposit_to_year}`;
-}
-
-const signed = (value) => {
-  const text = whole(value);
-  return value > 0 && text !== '0' ? `+${text}` : text;
-};
-
-function differenceCells(f, base) {
-  let points = '';
-  if (typeof f.funded_share_percent === 'number' && typeof base.funded_share_percent === 'number') {
-    const p = Math.floor(f.funded_share_percent * 10) / 10 - Math.floor(base.funded_share_percent * 10) / 10;
-    const text = `${p >= 0 ? '+' : '-'}${Math.abs(p).toFixed(1)}`;
-    points = text === '+0.0' || text === '-0.0' ? '0' : text;
-  }
-  const both = typeof f.level_deposit === 'number' && typeof base.level_deposit === 'number';
-  const from = f.level_deposit_from_year - base.level_deposit_from_year;
-  const to = f.level_deposit_to_year - base.level_deposit_to_year;
-  const shift = (n) => `${n > 0 ? '+' : ''}${n}`;
-  return [
-    points,
-    signed(f.balance - base.balance),
-    both ? signed(f.level_deposit - base.level_deposit) : '',
-    both ? signed(Math.ceil(f.level_deposit / 12 - 1e-9) - Math.ceil(base.level_deposit / 12 - 1e-9)) : '',
-    from !== 0 || to !== 0 ? `${shift(from)}/${shift(to)} yr` : '',
-  ];
-}
-
-function figureCells(f, isChild) {
-  return [
-    typeof f.funded_share_percent === 'number' ? share(f.funded_share_percent) : '-',
-    whole(f.balance),
-    levelText(f),
-    typeof f.level_deposit === 'number' ? monthly(f.level_deposit) : '',
-    yearsText(f, isChild),
-  ];
+// A row's cells as the server words them: the share, the shortfall or
+// surplus, the level deposit a year and a month, and its years (on a
+// child's row; the family's deposit has no one window); under a scenario's
+// row, its difference to the plan as written.
+function cells(shown, withYears) {
+  return [shown.funded_share_percent, shown.balance, shown.level_deposit, shown.level_deposit_monthly,
+    withYears ? shown.level_deposit_years : ''];
 }
 
 // The figure columns' titles; each figure cell carries its column's title
 // too, which a narrow screen shows beside the figure (a row is stacked there).
-const FIGURE_COLUMNS = ['Funded share', 'Shortfall (−) or surplus', 'Level deposit a year', 'a month', 'years'];
+// The level deposit is what is needed on top of the plan's own deposits.
+const FIGURE_COLUMNS = ['Funded share', 'Shortfall (−) or surplus', 'Extra deposit needed a year', 'a month', 'years'];
+// With the chances: the chance of every school year paid, and the extra
+// deposit a year (and a month) that reaches the target chance.
+const CHANCE_COLUMNS = ['Chance paid in full', 'Extra a year for the target chance', 'a month for it'];
 
-function figureRow(className, label, cells) {
-  return h('tr', { class: className }, h('th', { scope: 'row' }, label),
-    cells.map((text, i) => h('td', { dataset: { column: FIGURE_COLUMNS[i] } }, text)));
+function figureRow(className, label, cells, chances = null, data = {}) {
+  const columns = [...FIGURE_COLUMNS, ...CHANCE_COLUMNS];
+  return h('tr', { class: className, dataset: data }, h('th', { scope: 'row' }, label),
+    cells.map((text, i) => h('td', { dataset: { column: columns[i] } }, text)),
+    chances ? chances.map((cell, i) => h('td', { class: 'chance', dataset: { column: CHANCE_COLUMNS[i], ...cell.data } }, cell.text))
+      : CHANCE_COLUMNS.map(() => h('td', { class: 'chance' })));
 }
 
-function compareTable(comparison, doc) {
+// The table of the comparison; `chances` (optional) gives a scenario's row
+// of chance cells: chances(s, child) with child a number from 1 or 'family'.
+function compareTable(comparison, doc, chances = null) {
   const rows = [];
-  const base = comparison.scenarios.find((s) => s.base) || comparison.scenarios[0];
   const nameOf = (child) => ((doc.children || [])[child.child - 1] || {}).name || child.name || `Child ${child.child}`;
-  for (const scenario of comparison.scenarios) {
+  const width = String(1 + FIGURE_COLUMNS.length + CHANCE_COLUMNS.length);
+  comparison.scenarios.forEach((scenario, s) => {
     rows.push(h('tr', { class: 'scenario-head' },
-      h('th', { scope: 'rowgroup', colspan: '6' }, scenario.name,
+      h('th', { scope: 'rowgroup', colspan: width }, scenario.name,
         scenario.changes && scenario.changes.length ? h('span', { class: 'changes' }, ` — ${scenario.changes.join('; ')}`) : null)));
-    const line = (label, f, baseFigures, isChild) => {
-      rows.push(figureRow('figures-row', label, figureCells(f, isChild)));
-      if (!scenario.base) rows.push(figureRow('difference-row', 'vs plan as written', differenceCells(f, baseFigures)));
+    const line = (label, shown, isChild, who) => {
+      // Each figure row says whose it is, for its chance cells.
+      rows.push(figureRow('figures-row', label, cells(shown.figures, isChild), chances ? chances(s, who) : null,
+        { scenario: String(s), who: String(who) }));
+      if (!scenario.base) rows.push(figureRow('difference-row', 'vs plan as written', cells(shown.difference, true)));
     };
-    scenario.children.forEach((child, c) => line(nameOf(child), child.figures, base.children[c].figures, true));
-    if (scenario.children.length > 1) line('Family', scenario.family.figures, base.family.figures, false);
-  }
+    scenario.children.forEach((child, c) => line(nameOf(child), child.display, true, c + 1));
+    if (scenario.children.length > 1) line('Family', scenario.family.display, false, 'family');
+  });
   return scrollFrame('The scenarios side by side', h('table', { class: 'compare-table' },
     h('caption', {}, `The plan as written and each scenario, on ${comparison.date}`),
     h('thead', {}, h('tr', {},
       h('th', { scope: 'col', class: 'label' }, h('span', { class: 'visually-hidden' }, 'Scenario and child')),
-      FIGURE_COLUMNS.map((title) => h('th', { scope: 'col' }, title)))),
+      FIGURE_COLUMNS.map((title) => h('th', { scope: 'col' }, title)),
+      CHANCE_COLUMNS.map((title) => h('th', { scope: 'col', class: 'chance' }, title)))),
     h('tbody', {}, rows)));
 }
 
-// The family's funded share per scenario (the only child's with one child).
-function shareRows(comparison) {
-  return comparison.scenarios.map((s) => ({
-    name: s.name,
-    share: (s.children.length === 1 ? s.children[0].figures : s.family.figures).funded_share_percent,
-  }));
+// Per scenario, the family's figures the chart draws (the only child's with
+// one child): the extra deposit needed a year and a month (null when no
+// deposit closes it) and its chance once it has come, each with the
+// server's words for it.
+function scenarioRows(comparison, chancesOf = () => null) {
+  return comparison.scenarios.map((s, i) => {
+    const one = s.children.length === 1 ? s.children[0] : s.family;
+    const f = one.figures;
+    const shown = one.display.figures;
+    const level = typeof f.level_deposit === 'number' ? f.level_deposit : null;
+    const risk = chancesOf(i);
+    let odds = null;
+    if (risk && risk.family) odds = s.children.length === 1 ? risk.children[0] : risk.family;
+    return {
+      name: s.name,
+      yearly: level,
+      yearlyText: shown.level_deposit,
+      monthly: level === null ? null : f.level_deposit_monthly,
+      monthlyText: shown.level_deposit_monthly,
+      chance: odds ? odds.chance_paid_in_full : null,
+      chanceText: odds ? odds.display.chance_paid_in_full : null,
+    };
+  });
 }
 
 // --- adding one ----------------------------------------------------------------------
@@ -296,11 +265,19 @@ export async function scenariosView(panel, family) {
   const list = h('div', { class: 'scenario-list' });
   const compareStatus = h('p', { class: 'compare-status', role: 'status' });
   const compareSlot = h('div', { class: 'compare' });
+  const chanceStatus = h('p', { class: 'chance-status', role: 'status' });
   const chartSlot = h('div', { class: 'chart-grid' });
   let chartBox = null;
   let sequence = 0;
   let shown = 0;
+  // Each scenario's changes as the last comparison words them, by name.
+  let described = new Map();
 
+  const changesOf = (scenario) => {
+    const changes = described.get(scenario.name);
+    if (!changes) return 'its changes are shown once the comparison is worked out';
+    return changes.length ? changes.join('; ') : 'no changes';
+  };
   const showList = () => {
     const scenarios = editor.doc.scenarios || [];
     clear(list);
@@ -309,7 +286,7 @@ export async function scenariosView(panel, family) {
       return;
     }
     list.append(h('ul', { class: 'scenarios' }, scenarios.map((scenario, i) => h('li', {},
-      h('strong', {}, scenario.name), ': ', changesText(editor.doc, scenario), ' ',
+      h('strong', {}, scenario.name), ': ', changesOf(scenario), ' ',
       h('button', {
         type: 'button', class: 'quiet',
         onclick: () => {
@@ -325,24 +302,74 @@ export async function scenariosView(panel, family) {
       }, `Remove "${scenario.name}"`)))));
   };
 
+  // The chance cells of scenario `s` from its risk answer (or Error), in
+  // place.
+  const fillChances = (s, risk, planTarget) => {
+    for (const row of compareSlot.querySelectorAll(`tr[data-scenario="${s}"]`)) {
+      const who = row.dataset.who === 'family' ? 'family' : Number(row.dataset.who);
+      const cells = chanceCells(risk, who, planTarget);
+      const tds = row.querySelectorAll('td');
+      cells.forEach((cell, i) => {
+        const td = tds[tds.length - cells.length + i];
+        td.textContent = cell.text;
+        for (const key of ['chance', 'perYear']) delete td.dataset[key];
+        Object.assign(td.dataset, cell.data);
+      });
+    }
+  };
+
   async function compare() {
     sequence += 1;
     const mine = sequence;
     compareStatus.textContent = 'Comparing…';
     try {
-      const answer = await api('POST', '/api/compare', { json: editor.doc });
+      const doc = structuredClone(editor.doc);
+      const answer = await api('POST', '/api/compare', { json: doc });
       if (mine < shown) return;
       shown = mine;
-      redraw(compareSlot, () => clear(compareSlot).append(compareTable(answer, editor.doc)));
+      const risks = answer.scenarios.map(() => null);
+      let planTarget = null;
+      described = new Map(answer.scenarios.filter((s) => !s.base).map((s) => [s.name, s.changes || []]));
+      showList();
+      redraw(compareSlot, () => clear(compareSlot).append(
+        compareTable(answer, editor.doc, (s, who) => chanceCells(null, who, null))));
+      const chartRows = () => scenarioRows(answer, (i) => (risks[i] instanceof Error ? null : risks[i]));
       redraw(chartSlot, () => {
         if (chartBox) chartBox.destroy();
         clear(chartSlot);
-        chartBox = sharesChart(shareRows(answer), chartSlot);
+        chartBox = scenarioChart(chartRows(), chartSlot);
       });
       const count = answer.scenarios.length - 1;
       compareStatus.textContent = count === 0 ? 'No scenarios yet: the plan as written alone, as it stands on this page.'
         : `${count} ${count === 1 ? 'scenario' : 'scenarios'} beside the plan as written, as the plan stands on this page.`;
       panel.dataset.compared = String(mine);
+      if ((doc.children || []).length === 0) {
+        chanceStatus.textContent = 'No chances: the plan has no children yet.';
+        panel.dataset.chances = String(mine);
+        return;
+      }
+      let done = 0;
+      const total = answer.scenarios.length;
+      chanceStatus.textContent = `Working out the chances: 0 of ${total}…`;
+      delete panel.dataset.chances;
+      await askChances(doc, answer, (s, risk) => {
+        if (mine !== sequence) return;
+        done += 1;
+        risks[s] = risk;
+        if (s === 0 && !(risk instanceof Error)) planTarget = risk.settings.target;
+        fillChances(s, risk, planTarget ?? (risk.settings || {}).target);
+        if (chartBox) chartBox.update(scenarioChartParts(chartRows()));
+        const failed = risks.filter((r) => r instanceof Error);
+        const basis = risks[0] && !(risks[0] instanceof Error) ? `, ${chancesBasis(risks[0])}` : '';
+        chanceStatus.textContent = done < total ? `Working out the chances: ${done} of ${total}${basis}…`
+          : `Chances of every school year paid${basis}.`
+            + (failed.length ? ` Not worked out: ${failed.map((e) => e.message).join('; ')}.` : '');
+      });
+      if (mine !== sequence) return;
+      // A scenario's cells say "for N %" where its own target differs from
+      // the plan's, which may have come after it.
+      risks.forEach((risk, s) => { if (risk) fillChances(s, risk, planTarget ?? (risk.settings || {}).target); });
+      panel.dataset.chances = String(mine);
     } catch (e) {
       if (mine < shown) return;
       shown = mine;
@@ -415,7 +442,9 @@ export async function scenariosView(panel, family) {
       addForm(editor, () => { showList(); compareSoon(); })),
     h('section', { class: 'panel', 'aria-labelledby': 'compare-heading' },
       h('h2', { id: 'compare-heading' }, 'Side by side'),
+      targetChanceField(editor),
       compareStatus,
+      chanceStatus,
       compareSlot,
       chartSlot));
   showList();
@@ -424,6 +453,6 @@ export async function scenariosView(panel, family) {
   else compareChecked();
 }
 
-// For the handout: the comparison of a stored revision, as a table and a
-// chart's picture source.
-export { compareTable, shareRows };
+// For the handout: the comparison of a stored revision, as a table and the
+// rows of its chart.
+export { compareTable, scenarioRows };

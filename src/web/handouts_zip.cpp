@@ -1,3 +1,5 @@
+#include "web/handouts_zip.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -12,9 +14,10 @@
 #include <system_error>
 #include <thread>
 
-#include "zorweb/handouts.h"
+#include "app/client_report_case.h"
+#include "web/handout_files.h"
 
-namespace zor::zorweb {
+namespace zor::web {
 
 namespace {
 
@@ -81,10 +84,10 @@ void write_zip(const fs::path& target, const std::vector<std::pair<std::string, 
 
 }  // namespace
 
-web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
-                              const std::vector<workspace::Family>& all, const CalendarDate& date, bool a4) {
+HandoutsZip handouts_zip(const std::vector<HandoutFamily>& chosen, const std::vector<workspace::Family>& all,
+                         const CalendarDate& date, bool a4) {
   std::vector<workspace::Family> families;
-  for (const web::HandoutFamily& f : chosen) {
+  for (const HandoutFamily& f : chosen) {
     workspace::Family family;
     family.id = f.id;
     family.name = f.name;
@@ -93,12 +96,12 @@ web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
   const std::vector<std::string> names = handout_names(all, families);
 
   const ScratchFolder scratch;
-  std::vector<tools::ClientReportJob> jobs(chosen.size());
+  std::vector<app::ClientReportJob> jobs(chosen.size());
   // One flag a job, each set by its own worker only.
   std::vector<char> written(chosen.size(), 0);
   for (std::size_t i = 0; i < chosen.size(); ++i) {
-    const web::HandoutFamily& family = chosen[i];
-    tools::ClientReportJob& job = jobs[i];
+    const HandoutFamily& family = chosen[i];
+    app::ClientReportJob& job = jobs[i];
     job.shown = "family " + std::to_string(family.id) + " (" + family.name + ")";
     job.fallback_family_name = family.name;
     job.target = (scratch.path() / (std::to_string(i) + ".pdf")).string();
@@ -111,17 +114,17 @@ web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
     document.client.family_name = family.name;  // the cover names the family as the workspace does
     job.document = [document = std::move(document)] { return document; };
   }
-  tools::ClientReportRun run;
+  app::ClientReportRun run;
   run.program = "zorweb";
-  run.date = date;
-  run.paper = a4 ? tools::PaperName::a4 : tools::PaperName::letter;
+  run.request.date = date;
+  run.request.paper = a4 ? "a4" : "letter";
   // Half the cores, as the risk runs take by default: the server's other
   // requests keep the rest.
-  run.jobs = std::max(1u, std::thread::hardware_concurrency() / 2);
+  run.request.jobs = std::max(1u, std::thread::hardware_concurrency() / 2);
   std::stringstream failures;
-  tools::write_client_reports(jobs, run, failures);
+  app::write_client_reports(jobs, run, failures);
 
-  web::HandoutsZip out;
+  HandoutsZip out;
   std::vector<std::pair<std::string, fs::path>> files;
   std::set<std::string> taken;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
@@ -149,4 +152,4 @@ web::HandoutsZip handouts_zip(const std::vector<web::HandoutFamily>& chosen,
   return out;
 }
 
-}  // namespace zor::zorweb
+}  // namespace zor::web

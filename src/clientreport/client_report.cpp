@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "driver/report_in_memory.h"
+#include "model/choices.h"
 #include "pages/printed_pages.h"
 #include "planning/compare.h"
 #include "planning/number_forms.h"
 #include "planning/plan_checks.h"
 #include "planning/summary_forms.h"
+#include "risk/risk_report.h"
+#include "risk/risk_settings.h"
 
 namespace zor::clientreport {
 
@@ -26,6 +29,7 @@ using planning::ChildSummary;
 using planning::ClosingDeposit;
 using planning::FamilySummary;
 using planning::SummaryFigures;
+using planning::signed_units;
 using planning::whole_units;
 
 constexpr const char* kFontFamily = "DejaVu Sans";
@@ -47,8 +51,6 @@ std::string long_date(const CalendarDate& d) {
   return std::string(month) + " " + std::to_string(d.day) + ", " + std::to_string(d.year);
 }
 
-std::string percent(double value) { return planning::number_text(value) + " %"; }
-
 std::string child_name(const ChildSummary& child) {
   return child.name.empty() ? "Child " + std::to_string(child.child) : planning::utf8_of_bytes(child.name);
 }
@@ -64,6 +66,11 @@ struct Row {
   std::vector<std::string> cells;  // markup
   bool bold = false;
   bool grey = false;
+};
+
+// The risk run of the plan as written or of one of its scenarios.
+struct ScenarioChance {
+  risk::RiskReport report;
 };
 
 // Lays text out on the pages with Pango, top to bottom, starting a new page
@@ -317,7 +324,7 @@ void cover(Typesetter& t, const std::string& family_name, const std::string& pre
   t.heading("Assumptions", 13);
   t.paragraph(escaped("Figures as of " + long_date(summary.date) + ": plan year 1 is " + year +
                       ", and the model counts whole years. " +
-                      (summary.fall_spring == 'N'
+                      (!splits_school_years(summary.fall_spring)
                            ? "Each school year is paid in one calendar year."
                            : "Each school year is paid half in the year it starts and half in the next.")));
   for (std::size_t c = 0; c < summary.children.size(); ++c) {
@@ -336,10 +343,10 @@ void cover(Typesetter& t, const std::string& family_name, const std::string& pre
     }
     std::string text = "<b>" + escaped(child_name(child)) + "</b>: " + escaped(school);
     if (!costs.empty()) text += escaped("; " + costs + " in " + year + " money");
-    text += escaped("; costs rising " + percent(a.inflation_rate) + " a year; growth " +
-                    percent(a.parental_growth_rate) + " a year in the parental account, " +
-                    percent(a.student_growth_rate) + " in the student account; deposits go to the " +
-                    (a.deposits_to_student != 'N' ? "student" : "parental") + " account" +
+    text += escaped("; costs rising " + planning::percent_text(a.inflation_rate) + " a year; growth " +
+                    planning::percent_text(a.parental_growth_rate) + " a year in the parental account, " +
+                    planning::percent_text(a.student_growth_rate) + " in the student account; deposits go to the " +
+                    (deposits_move_to_student(a.deposits_to_student) ? "student" : "parental") + " account" +
                     (a.rollover_received > 0 ? "; takes " + whole_units(a.rollover_received) +
                                                    " from the previous child's accounts"
                                              : "") +
@@ -449,18 +456,9 @@ void summary_pages(Typesetter& t, const FamilySummary& summary) {
   t.end_page();
 }
 
-std::string signed_units(double value) {
-  const std::string text = whole_units(value);
-  return value > 0 && text != "0" ? "+" + text : text;
-}
-
 std::string points_text(const SummaryFigures& f, const SummaryFigures& base) {
   if (!f.funded_share || !base.funded_share) return "";
-  const double points = std::floor(*f.funded_share * 10) / 10 - std::floor(*base.funded_share * 10) / 10;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%+.1f", points);
-  const std::string text = buffer;
-  return text == "+0.0" || text == "-0.0" ? "0" : text;
+  return planning::share_points_text(*f.funded_share, *base.funded_share);
 }
 
 void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
@@ -503,7 +501,7 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
       std::string yearly, monthly;
       if (d.yearly && b.level.yearly) {
         yearly = signed_units(*d.yearly - *b.level.yearly);
-        monthly = signed_units(std::ceil(*d.yearly / 12 - 1e-9) - std::ceil(*b.level.yearly / 12 - 1e-9));
+        monthly = signed_units(planning::budget_monthly(*d.yearly) - planning::budget_monthly(*b.level.yearly));
       }
       rows.push_back({{"", points_text(f, b), signed_units(f.balance - b.balance), yearly, monthly, ""}, false, true});
     };
@@ -516,6 +514,70 @@ void scenario_pages(Typesetter& t, const planning::Comparison& comparison) {
   t.table(columns, rows);
   t.paragraph(escaped("Grey lines: the difference to the plan as written (the share in points). The family's "
                       "level deposit is what the children's add up to in the first year."),
+              9, 6, 0, true);
+  t.end_page();
+}
+
+// A target chance as it was set: 0.9 reads 90 %, 0.855 reads 85.5 %.
+std::string target_words(double target) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(target * 1e6) / 1e4);
+  return std::string(text) + " %";
+}
+
+// The plan's and each scenario's chance over the market paths, and each
+// child's extra deposit a year for the target chance: the workbench's
+// scenario table's chance columns.
+void chance_pages(Typesetter& t, const planning::Comparison& comparison, const std::vector<ScenarioChance>& chances) {
+  const risk::RiskSettings& plan_settings = chances.front().report.settings;
+  t.heading("How likely each one is to pay", 16);
+  t.paragraph(escaped("The plan as written and each scenario over " + whole_units(static_cast<double>(plan_settings.paths)) +
+                      " market paths (seed " + std::to_string(plan_settings.market.seed) +
+                      "): yearly returns and cost inflation vary around the plan's rates. The chance is that of "
+                      "every school year paid in full; the extra deposit a year, on top of the plan's own, is the "
+                      "smallest that reaches the target chance of " + target_words(plan_settings.target) + "."),
+              kBodySize, 10);
+  const double w = t.width();
+  const std::vector<Column> columns = {{"", w * 0.34},
+                                       {"Chance paid in full", w * 0.18, true},
+                                       {"Extra a year for the target chance", w * 0.22, true},
+                                       {"A month", w * 0.11, true},
+                                       {"Years", w * 0.15, true}};
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < chances.size(); ++i) {
+    const risk::RiskReport& report = chances[i].report;
+    std::string title = "<b>" + escaped(comparison.rows[i].name) + "</b>";
+    if (report.settings.target != plan_settings.target || report.settings.paths != plan_settings.paths) {
+      title += escaped(" (its own: " + whole_units(static_cast<double>(report.settings.paths)) + " paths, target " +
+                       target_words(report.settings.target) + ")");
+    }
+    rows.push_back({{title}});
+    for (const risk::ChildRisk& child : report.children) {
+      const risk::DepositAnswer& d = child.deposit;
+      std::string yearly, monthly, years;
+      if (d.solved) {
+        years = planning::years_text(d.window.from_year, d.window.to_year);
+        if (!d.reachable) {
+          yearly = "none reaches it";
+        } else if (d.per_year == 0) {
+          yearly = "none needed";
+        } else {
+          yearly = whole_units(d.per_year);
+          monthly = planning::monthly_text(d.per_year);
+        }
+      }
+      const ChildSummary& named = comparison.rows[i].summary.children[static_cast<std::size_t>(child.child - 1)];
+      rows.push_back({{escaped("  " + child_name(named)), planning::chance_text(child.chance), escaped(yearly), monthly,
+                       escaped(years)}});
+    }
+    if (report.children.size() > 1) {
+      rows.push_back({{"  Family", planning::chance_text(report.family.chance), "", "", ""}, true});
+    }
+  }
+  t.table(columns, rows);
+  t.paragraph(escaped("The family's chance is that of every child's every school year paid. A month is a twelfth "
+                      "of the year's deposit, rounded up, for budgeting (the model is yearly). These chances are "
+                      "of the model's market paths, not a promise of what the markets do."),
               9, 6, 0, true);
   t.end_page();
 }
@@ -561,6 +623,31 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
   }
   ClientReport out;
   for (const planning::PlanCheck& check : checked.checks) out.warnings.push_back(check.message);
+  // The chances: each run as `zorplan risk` (with --scenario NAME) runs it
+  // with the plan's own risk settings, so the figures are those.
+  std::vector<ScenarioChance> chances;
+  if (!checked.plan.children.empty()) {
+    try {
+      for (std::size_t i = 0; i < comparison.rows.size(); ++i) {
+        const PlanDocument run = comparison.rows[i].base
+                                     ? document
+                                     : risk::scenario_document(document, document.scenarios[i - 1].name);
+        risk::RiskSettings settings = risk::risk_settings_of(run);
+        settings.workers = options.risk_workers;
+        ScenarioChance chance{risk::run_risk(resolve_plan(run, options.date), options.date, settings)};
+        ReportChance& figures = out.chances.emplace_back();
+        figures.name = comparison.rows[i].name;
+        figures.family = chance.report.family.chance;
+        for (const risk::ChildRisk& child : chance.report.children) {
+          figures.children.push_back(child.chance);
+          figures.per_year.push_back(child.deposit.reachable ? std::optional(child.deposit.per_year) : std::nullopt);
+        }
+        chances.push_back(std::move(chance));
+      }
+    } catch (const std::exception& e) {
+      throw ClientReportError(std::string("the chances cannot be worked out: ") + e.what());
+    }
+  }
   // The exact report: the plan through the one encoder, run in memory.
   const PlanFiles files = encode_plan(checked.plan);
   try {
@@ -595,6 +682,7 @@ ClientReport make_client_report(const PlanDocument& document, const ReportOption
       cover(t, out.family_name, prepared_by, comparison, checked.plan);
       summary_pages(t, comparison.rows.front().summary);
       scenario_pages(t, comparison);
+      if (!chances.empty()) chance_pages(t, comparison, chances);
       out.typeset_pages = t.pages();
     }
     tools::PrinterPageArtist artist(cr, options.paper);

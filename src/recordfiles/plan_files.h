@@ -1,7 +1,8 @@
 #pragma once
 
 // The three input files of a folder, read and written as a set: what
-// `zorplan write`, `show` and `export` do with the files. Every access takes
+// `zorplan write`, `show` and `export` do with the files, and how the
+// workbench reads imported ones. Every access takes
 // the folder's lock and first undoes an interrupted write
 // (platform/plan_file_set.h), so that it sees either the old or the new set.
 
@@ -12,7 +13,7 @@
 
 #include "input/plan.h"
 
-namespace zor::tools {
+namespace zor::recordfiles {
 
 // A plan that the report program would refuse: the message names the field
 // and its limit.
@@ -59,4 +60,4 @@ void check_fields_decode(const PlanFiles& files);
 // outside 0 to 31.
 void check_screen_colours(const PlanFiles& files);
 
-}  // namespace zor::tools
+}  // namespace zor::recordfiles

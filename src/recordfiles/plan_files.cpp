@@ -1,4 +1,4 @@
-#include "zorplan/plan_files.h"
+#include "recordfiles/plan_files.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include "input/record_layout.h"
 #include "platform/plan_file_set.h"
 #include "platform/screen_colours.h"
-#include "zorplan/plan_export.h"
+#include "planning/results.h"
 
-namespace zor::tools {
+namespace zor::recordfiles {
 
 namespace {
 
@@ -142,7 +142,7 @@ void write_plan(const std::filesystem::path& folder, const Plan& plan, std::int1
   // touches nothing.
   const PlanFiles files = encode_plan(plan, any_found(set) ? &old : nullptr);
   check_screen_colours(files);
-  if (decode_run_settings(files.master).print_analysis != 0) run_export(files, current_year);
+  if (decode_run_settings(files.master).print_analysis != 0) planning::results_of(files, current_year);
   set.replace({{files.master, old.master.size()}, {files.children, std::nullopt}, {files.funding, old.funding.size()}});
 }
 
@@ -205,4 +205,4 @@ Plan readable_plan(const PlanFiles& files) {
 
 Plan read_plan(const std::filesystem::path& folder) { return readable_plan(read_plan_files(folder)); }
 
-}  // namespace zor::tools
+}  // namespace zor::recordfiles

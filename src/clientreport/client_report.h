@@ -8,6 +8,10 @@
 // - the family summary (planning/family_summary.h) as tables to read;
 // - the scenario table (planning/compare.h): the plan as written and each
 //   of its scenarios, with the difference to the plan;
+// - the chances (risk/risk_report.h): the plan's and each scenario's chance
+//   of every school year paid over the market paths, and each child's extra
+//   deposit for the target chance, as `zorplan risk` (--scenario NAME) gives
+//   them with the plan's own risk settings (a plan with children);
 // - the exact report's pages as zorprint renders them: the report program
 //   run in memory on the plan encoded through the one encoder, so its
 //   bytes are those zorrep prints on the encoded files on that date.
@@ -54,6 +58,17 @@ struct ReportOptions {
   tools::Paper paper = tools::kLetter;
   // The worker's fonts; without them the report loads its own.
   ReportFonts* fonts = nullptr;
+  // The threads of each risk run (0: one per core, up to 8); the figures do
+  // not depend on it.
+  int risk_workers = 0;
+};
+
+// The plan's or a scenario's chance figures, as the chance page shows them.
+struct ReportChance {
+  std::string name;                // "Plan as written" or the scenario's
+  double family = 0;               // the chance of every child's every year paid
+  std::vector<double> children;    // each child's, in file order
+  std::vector<std::optional<double>> per_year;  // each child's extra deposit for the target (none: unreachable)
 };
 
 // A plan that cannot be made into a report: its errors (the report program
@@ -66,10 +81,11 @@ class ClientReportError : public std::runtime_error {
 struct ClientReport {
   std::string pdf;            // the PDF's bytes
   std::string family_name;    // as the cover shows it
-  int typeset_pages = 0;      // the cover, summary and scenario pages
+  int typeset_pages = 0;      // the cover, summary, scenario and chance pages
   int exact_pages = 0;        // the exact report's pages after them
   std::string printer_bytes;  // the exact report as the report program printed it
   std::vector<std::string> warnings;  // the plan's warnings (planning/plan_checks.h), in plain words
+  std::vector<ReportChance> chances;  // the plan as written first, then each scenario
 };
 
 // Throws ClientReportError, or std::runtime_error when a font is missing.

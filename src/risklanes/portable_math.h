@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "risklanes/vector_form.h"
+
 namespace zor::risk {
 
 // 2^(j/64) for j = 0 to 63, each as the double nearest to it and the
@@ -154,20 +156,10 @@ inline void portable_exp_pair(double x0, double x1, double& e0, double& e1) {
   e1 = e[1];
 }
 
-// Whether the AVX2 forms of the vector code are built and may be chosen at
-// run time: on x86-64, unless the build takes the baseline forms only
-// (ZOR_RISK_BASELINE_ONLY, the CMake option of that name).
-#if defined(__x86_64__) && !defined(ZOR_RISK_BASELINE_ONLY)
-#define ZOR_RISK_AVX2_FORMS 1
-#else
-#define ZOR_RISK_AVX2_FORMS 0
-#endif
-
-// portable_exp of many arguments, with the same bits, in two forms: pairs
-// over an array (portable_exp_pair, SSE2, every x86-64) and four at a time
-// in AVX2 lanes, for callers that choose it at run time where the processor
-// has AVX2. Both run the scalar exp's operations in every lane, each
-// rounded as there; the four-lane form differs only in how it finds k: t =
+// portable_exp of many arguments, with the same bits, in the two forms of
+// vector_form.h: pairs over an array (portable_exp_pair, the baseline) and
+// four at a time in AVX2 lanes. Both run the scalar exp's operations in
+// every lane, each rounded as there; the four-lane form differs only in how it finds k: t =
 // x 64/ln2 + 1.5 2^52 lies in [2^52, 2^53), where doubles are the whole
 // numbers, so t is 1.5 2^52 + k exactly, t - 1.5 2^52 is k as a double (as
 // in the scalar form) and the bits of t less the bits of 1.5 2^52 are k as
@@ -183,6 +175,7 @@ inline void pairs(const double* x, double* e, std::size_t n) {
   if (k < n) e[k] = portable_exp(x[k]);
 }
 
+#if ZOR_RISK_AVX2_FORMS
 // Four exps, x[0..4) into e[0..4), in AVX2 lanes.
 [[gnu::target("avx2")]] inline void quad(const double* x, double* e) {
   using Quad = double __attribute__((vector_size(32)));
@@ -215,14 +208,7 @@ inline void pairs(const double* x, double* e, std::size_t n) {
   const Quad result = y * (Quad)exponent;
   __builtin_memcpy(e, &result, sizeof result);
 }
-
-inline bool avx2_supported() {
-#if ZOR_RISK_AVX2_FORMS
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
 #endif
-}
 
 }  // namespace exp_forms
 

@@ -16,7 +16,7 @@
 // scalar branch would.
 //
 // Include it only where every function taking or returning these vectors
-// is inlined (path_run.cpp): a vector of eight singles or four doubles is
+// is inlined (lane_years.h): a vector of eight singles or four doubles is
 // passed in other registers with AVX than without, so no call may pass one
 // between the forms (the lanes' rules are always inlined, see
 // run_funding_years).
