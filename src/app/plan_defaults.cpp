@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/settings.h"
+#include "planning/number_forms.h"
 #include "planning/school_presets.h"
 #include "risk/account_mix.h"
 #include "risk/market_data.h"
@@ -45,13 +47,33 @@ const PlanDefaults& plan_defaults() {
   return defaults;
 }
 
-std::string plan_defaults_json() {
-  const PlanDefaults& d = plan_defaults();
+const std::vector<std::string> kDefaultsFormats = {"text", "json"};
+
+DefaultsRequest defaults_request(const NamedSettings& settings) {
+  return {choice_in(settings, "format", kDefaultsFormats, kDefaultsFormats.front())};
+}
+
+std::string DefaultsAnswer::json() const {
+  const auto rate = [](const PublishedRate& r) {
+    return nlohmann::ordered_json{
+        {"percent", r.percent}, {"basis", r.basis}, {"display", planning::percent_text(r.percent)}};
+  };
   nlohmann::ordered_json out;
-  out["inflation_rate"] = {{"percent", d.inflation_rate.percent}, {"basis", d.inflation_rate.basis}};
-  out["growth_rate"] = {{"percent", d.growth_rate.percent}, {"basis", d.growth_rate.basis}};
-  out["family"] = {{"inflation_rate", d.inflation_rate.percent}, {"student_growth_rate", d.growth_rate.percent}};
+  out["inflation_rate"] = rate(defaults.inflation_rate);
+  out["growth_rate"] = rate(defaults.growth_rate);
+  out["family"] = {{"inflation_rate", defaults.inflation_rate.percent},
+                   {"student_growth_rate", defaults.growth_rate.percent}};
   return out.dump(2) + "\n";
 }
+
+std::string DefaultsAnswer::text() const {
+  return "Cost inflation:  " + planning::percent_text(defaults.inflation_rate.percent) + " a year, " +
+         defaults.inflation_rate.basis + "\nAccount growth:  " + planning::percent_text(defaults.growth_rate.percent) +
+         " a year, " + defaults.growth_rate.basis + "\n";
+}
+
+std::string DefaultsAnswer::form(const std::string& format) const { return format == "json" ? json() : text(); }
+
+DefaultsAnswer defaults(const DefaultsRequest&) { return {plan_defaults()}; }
 
 }  // namespace zor::app

@@ -8,6 +8,9 @@
 // them; a plan that leaves a rate out still takes 0, and its checks warn.
 
 #include <string>
+#include <vector>
+
+#include "app/named_settings.h"
 
 namespace zor::app {
 
@@ -23,8 +26,25 @@ struct PlanDefaults {
 
 const PlanDefaults& plan_defaults();
 
-// {"inflation_rate": {"percent", "basis"}, "growth_rate": {...}}, and the
-// [family] table of a new plan: {"inflation_rate", "student_growth_rate"}.
-std::string plan_defaults_json();
+// The defaults as an answer: `format` (text or json) is its only setting.
+extern const std::vector<std::string> kDefaultsFormats;  // text, json
+
+struct DefaultsRequest {
+  std::string format = "text";
+};
+DefaultsRequest defaults_request(const NamedSettings& settings);
+
+struct DefaultsAnswer {
+  PlanDefaults defaults;
+
+  // {"inflation_rate": {"percent", "basis", "display"}, "growth_rate":
+  // {...}, "family": {"inflation_rate", "student_growth_rate"}}: display
+  // is the rate as a person reads it ("4 %"), family the [family] table of
+  // a new plan.
+  std::string json() const;
+  std::string text() const;
+  std::string form(const std::string& format) const;
+};
+DefaultsAnswer defaults(const DefaultsRequest& request);
 
 }  // namespace zor::app

@@ -1,10 +1,7 @@
 #pragma once
 
 // The overview of all families: for one revision of a family's plan on a
-// date, the family's funded share, its shortfall, the monthly amount that
-// closes it and the chance that every school year is paid, the figures of
-// the family summary and of the risk simulation (without the deposit search)
-// that `zorplan summary` and `zorplan risk --no-deposits` give.
+// date, the overview's line of the family (app/overview_case.h).
 // A revision's figures do not change, so the server keeps them by family,
 // revision and date (OverviewCache) and works out only what is new.
 
@@ -16,16 +13,16 @@
 #include <string>
 #include <tuple>
 
+#include "app/overview_case.h"
 #include "base/calendar_date.h"
 #include "web/api_plan.h"
 
 namespace zor::web {
 
-// {"funded_share_percent", "outcome", "shortfall", "monthly",
-// "chance_paid_in_full", "error"}: a plan that cannot be worked out on the
-// date has nulls and the reason in "error" (its figures are not made up).
-// `workers` is the risk run's threads (no figure depends on it).
-PlanJson overview_figures(const PlanJson& stored_plan, const CalendarDate& date, int workers);
+// The overview's answer of the plan (app/overview_case.h) and "error":
+// null; a plan that cannot be worked out on the date has nulls and the
+// reason in "error" (its figures are not made up).
+PlanJson overview_figures(const PlanJson& stored_plan, const app::OverviewRequest& request);
 
 // The figures already worked out, by family, revision and date; at most
 // kMostEntries (then it starts again empty).

@@ -569,13 +569,13 @@ class WebServer::Impl {
   }
 
   static PlanJson new_family_plan() {
-    return PlanJson{{"family", PlanJson::parse(app::plan_defaults_json())["family"]}};
+    return PlanJson{{"family", PlanJson::parse(app::defaults({"json"}).json())["family"]}};
   }
 
   // The rates a new plan starts from and where they come from.
   void plan_defaults(const httplib::Request& req, httplib::Response& res) {
     refuse_unknown_parameters(query_of(req), {});
-    answer_planning_json(res, app::plan_defaults_json());
+    answer_planning_json(res, app::defaults({"json"}).json());
   }
 
   void create_family(const httplib::Request& req, httplib::Response& res) {
@@ -735,7 +735,7 @@ class WebServer::Impl {
     // The same plan imported twice is most often a mistake: the page asks,
     // and imports it when told to (same_plan=import), as a copy to change.
     if (!imported.same_plan_asked) {
-      for (const Family& existing : workspace_.list_families()) {
+      for (const Family& existing : seen_families(req)) {
         if (same_plan(PlanJson::parse(workspace_.current_plan(existing.id).document), imported.plan)) {
           throw ApiError(409, "files",
                          "the plan is the same as that of family " + std::to_string(existing.id) + " (" +
@@ -1120,11 +1120,11 @@ class WebServer::Impl {
   void overview(const httplib::Request& req, httplib::Response& res) {
     const QueryParameters parameters = query_of(req);
     refuse_unknown_parameters(parameters, {"date"});
-    const CalendarDate date = date_of(parameters).value_or(today());
+    const app::OverviewRequest asked = request_of(parameters, app::overview_request);
     std::map<std::int64_t, workspace::HandoutMade> handouts;
     for (const workspace::HandoutMade& made : workspace_.handouts()) handouts[made.family_id] = made;
     Json list = Json::array();
-    for (const Family& family : workspace_.list_families()) {
+    for (const Family& family : seen_families(req)) {
       Revision current;
       try {
         current = workspace_.current_plan(family.id);
@@ -1132,10 +1132,10 @@ class WebServer::Impl {
         if (e.kind() == WorkspaceError::Kind::not_found) continue;  // deleted meanwhile
         throw;
       }
-      std::optional<PlanJson> figures = overview_cache_.find(family.id, current.number, date);
+      std::optional<PlanJson> figures = overview_cache_.find(family.id, current.number, asked.date);
       if (!figures) {
-        figures = overview_figures_in_time(stored_plan(family.id, current), date);
-        overview_cache_.put(family.id, current.number, date, *figures);
+        figures = overview_figures_in_time(stored_plan(family.id, current), asked);
+        overview_cache_.put(family.id, current.number, asked.date, *figures);
       }
       Json row{{"id", family.id}, {"name", family.name}, {"revision", current.number}, {"saved_at", current.saved_at}};
       row.update(*figures);
@@ -1146,18 +1146,28 @@ class WebServer::Impl {
       row["changed_since_handout"] = made != handouts.end() && current.number > made->second.revision;
       list.push_back(row);
     }
-    answer_json(res, 200, Json{{"date", iso_date_text(date)}, {"families", list}});
+    answer_json(res, 200, Json{{"date", iso_date_text(asked.date)}, {"families", list}});
+  }
+
+  // Every family the request may see: on a firm's server its account's own
+  // and those shared with it, else all of them.
+  std::vector<Family> seen_families(const httplib::Request& req) const {
+    std::vector<Family> families = workspace_.list_families();
+    if (firm_) families = firm_->visible(req, std::move(families));
+    return families;
   }
 
   // A revision's figures: a planning work, its risk run through the gate.
-  PlanJson overview_figures_in_time(const PlanJson& stored, CalendarDate date) {
+  PlanJson overview_figures_in_time(const PlanJson& stored, app::OverviewRequest asked) {
     std::optional<RiskGate::Pass> pass;
     try {
       pass.emplace(risk_gate_.enter());
     } catch (const RiskGate::Full& e) {
       throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
     }
-    return planning_.run([stored, date, workers = pass->threads()] { return overview_figures(stored, date, workers); });
+    asked.threads = pass->threads();
+    asked.most_paths = risk_bounds_.max_paths;
+    return planning_.run([stored, asked] { return overview_figures(stored, asked); });
   }
 
   // Notes that the family's handout of a revision (the current one unless
@@ -1186,7 +1196,9 @@ class WebServer::Impl {
     const CalendarDate date = date_of(parameters).value_or(today());
     const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
     if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
-    const std::vector<Family> all = workspace_.list_families();
+    // On a firm's server only the families the account sees, named among
+    // those.
+    const std::vector<Family> all = seen_families(req);
     std::vector<Family> chosen;
     if (req.has_param("families") && !req.get_param_value("families").empty()) {
       const std::string list = req.get_param_value("families");
@@ -1199,7 +1211,9 @@ class WebServer::Impl {
           throw ApiError(400, "families", "expected family numbers separated by commas, such as 1,3");
         }
         if (std::none_of(chosen.begin(), chosen.end(), [id](const Family& f) { return f.id == id; })) {
-          chosen.push_back(workspace_.family(id));
+          const auto seen = std::find_if(all.begin(), all.end(), [id](const Family& f) { return f.id == id; });
+          if (seen == all.end()) throw ApiError(404, "families", "there is no family " + std::to_string(id));
+          chosen.push_back(*seen);
         }
         at = comma + 1;
       }

@@ -9,6 +9,8 @@
 #include "app/check_case.h"
 #include "app/client_report_case.h"
 #include "app/export_case.h"
+#include "app/overview_case.h"
+#include "app/plan_defaults.h"
 #include "app/planning_cases.h"
 #include "app/report_case.h"
 #include "app/risk_case.h"
@@ -44,6 +46,13 @@ TEST(Requests, ASettingLeftOutTakesItsDefault) {
   EXPECT_EQ(client.jobs, 0u);
   EXPECT_FALSE(client.planner || client.firm);
   EXPECT_EQ(client.date, kToday);
+  const PresetsRequest presets = presets_request(none, kToday);
+  EXPECT_EQ(presets.date, kToday);
+  EXPECT_EQ(presets.format, "text");
+  const OverviewRequest overview = overview_request(none, kToday);
+  EXPECT_EQ(overview.date, kToday);
+  EXPECT_EQ(overview.format, "json");
+  EXPECT_EQ(defaults_request(none).format, "text");
 }
 
 TEST(Requests, GivenSettingsAreReadByTheirOwnReaders) {
@@ -69,6 +78,10 @@ TEST(Requests, GivenSettingsAreReadByTheirOwnReaders) {
   EXPECT_EQ(client.planner, "Dana Quill");
   EXPECT_EQ(client.jobs, 3u);
   EXPECT_EQ(client.paper, "a4");
+  const PresetsRequest presets = presets_request(settings_of({{"date", "2031-06-15"}, {"format", "json"}}), kToday);
+  EXPECT_EQ(presets.date, (CalendarDate{2031, 6, 15}));
+  EXPECT_EQ(presets.format, "json");
+  EXPECT_EQ(overview_request(settings_of({{"format", "text"}}), kToday).format, "text");
 }
 
 TEST(Requests, ASettingNotOfItsKindIsRefusedByName) {
@@ -93,6 +106,10 @@ TEST(Requests, ASettingNotOfItsKindIsRefusedByName) {
       {[] { report_request(settings_of({{"paper", "legal"}}), kToday); }, "paper", "letter or a4, not \"legal\""},
       {[] { client_report_request(settings_of({{"firm", "Ann\x1b[2J"}}), kToday); }, "firm",
        "a name as the cover shows it: the name holds the control character U+001B"},
+      {[] { presets_request(settings_of({{"date", "2026-13-01"}}), kToday); }, "date",
+       "an existing date YYYY-MM-DD, not \"2026-13-01\""},
+      {[] { overview_request(settings_of({{"format", "csv"}}), kToday); }, "format", "json or text, not \"csv\""},
+      {[] { defaults_request(settings_of({{"format", "csv"}})); }, "format", "text or json, not \"csv\""},
       {[] { client_report_request(settings_of({{"jobs", "0"}}), kToday); }, "jobs",
        "a whole number from 1 to 256, not \"0\""},
   };

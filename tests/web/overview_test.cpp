@@ -85,6 +85,15 @@ TEST_F(OverviewTest, EachFamilysFiguresAreZorplansForItsCurrentRevision) {
     EXPECT_EQ(row["outcome"], figures["outcome"]);
     EXPECT_EQ(row["chance_paid_in_full"], risk["chance_paid_in_full"]);
     EXPECT_EQ(row["error"], nullptr);
+    // Each figure reads as zorplan's answers word it.
+    EXPECT_EQ(row["display"]["funded_share_percent"], figures["display"]["funded_share_percent"]);
+    EXPECT_EQ(row["display"]["chance_paid_in_full"], risk["display"]["chance_paid_in_full"]);
+    if (figures["outcome"] == "shortfall") {
+      EXPECT_EQ(row["display"]["shortfall"], figures["display"]["unpaid_costs"]);
+      EXPECT_EQ(row["display"]["monthly"], figures["level_deposit"]["display"]["monthly"]);
+    } else {
+      EXPECT_EQ(row["display"]["monthly"], "0");
+    }
     if (figures["outcome"] == "shortfall") {
       EXPECT_EQ(row["shortfall"], figures["unpaid_costs"]);
       // The deposit a year that closes it, a twelfth of it rounded up.

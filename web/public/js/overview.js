@@ -2,23 +2,16 @@
 // its funded share, shortfall, monthly need, chance that every school year
 // is paid and when its plan was last saved, sortable by any column (the
 // column's heading is a button: Enter or Space sorts, again reverses), and
-// the families saved since their last handout marked. The handouts of the
+// the families saved since their last handout marked. Each figure reads as
+// the answer's display text says it. The handouts of the
 // families ticked (or of all) come as one zip (GET /api/handouts.zip).
 
 import { api } from './api.js';
 import { h, clear, localTime, announce, uid } from './dom.js';
-import { whole } from './format.js';
-
-// The funded share to a tenth of a percent and the chance to a tenth,
-// neither rounded up.
-function share(percent) {
-  if (typeof percent !== 'number' || !Number.isFinite(percent)) return '–';
-  const text = (Math.floor(percent * 10) / 10).toFixed(1);
-  return `${text.endsWith('.0') ? text.slice(0, -2) : text} %`;
-}
-
-function chance(fraction) {
-  return typeof fraction === 'number' ? share(fraction * 100) : '–';
+// A figure as the answer words it ('–' for a plan that cannot be worked
+// out, or a monthly amount no deposit reaches).
+function shown(f, key) {
+  return f.display && typeof f.display[key] === 'string' ? f.display[key] : '–';
 }
 
 // Each column: its heading, the value it sorts by, and the cell it shows.
@@ -26,11 +19,11 @@ const COLUMNS = [
   { key: 'name', title: 'Family', sort: (f) => f.name.toLocaleLowerCase(),
     cell: (f) => h('a', { href: `#/families/${f.id}` }, f.name) },
   { key: 'funded', title: 'Funded share', number: true, sort: (f) => f.funded_share_percent,
-    cell: (f) => (f.error ? '–' : (f.funded_share_percent === null ? 'No school costs' : share(f.funded_share_percent))) },
-  { key: 'shortfall', title: 'Shortfall', number: true, sort: (f) => f.shortfall, cell: (f) => whole(f.shortfall) },
-  { key: 'monthly', title: 'To budget a month', number: true, sort: (f) => f.monthly, cell: (f) => whole(f.monthly) },
+    cell: (f) => (f.error ? '–' : (f.funded_share_percent === null ? 'No school costs' : shown(f, 'funded_share_percent'))) },
+  { key: 'shortfall', title: 'Shortfall', number: true, sort: (f) => f.shortfall, cell: (f) => shown(f, 'shortfall') },
+  { key: 'monthly', title: 'To budget a month', number: true, sort: (f) => f.monthly, cell: (f) => shown(f, 'monthly') },
   { key: 'chance', title: 'Chance of success', number: true, sort: (f) => f.chance_paid_in_full,
-    cell: (f) => chance(f.chance_paid_in_full) },
+    cell: (f) => shown(f, 'chance_paid_in_full') },
   { key: 'saved', title: 'Last saved', sort: (f) => f.saved_at, cell: (f) => localTime(f.saved_at) },
   { key: 'handout', title: 'Handout', sort: (f) => handoutRank(f), cell: (f) => handoutCell(f) },
 ];

@@ -46,7 +46,7 @@ export function defaultsNote(editor, rerender) {
     if (empty.length === 0) return;
     note.append(
       h('p', {}, `Empty means 0 % a year: ${empty.map((rate) => rate.what).join(' and ')}. Published figures: `,
-        empty.map((rate) => `${rate.published(defaults).percent} % a year (${rate.published(defaults).basis})`)
+        empty.map((rate) => `${rate.published(defaults).display} a year (${rate.published(defaults).basis})`)
           .join('; '), '.'),
       h('button', {
         type: 'button',
