@@ -80,6 +80,22 @@ class FirmTest : public ::testing::Test {
     web_ = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", database_, "--date", "2027-01-04"});
     ASSERT_TRUE(web_->started()) << web_->error_output();
   }
+  // pia's own family and hers shared with paul, and paul's own.
+  struct Families {
+    std::int64_t own = 0, shared = 0, pauls = 0;
+  };
+  Families three_families(Signed& pia, Signed& paul) {
+    Families f;
+    f.own = create_family(*pia.client, "Fairweather household");
+    f.shared = create_family(*pia.client, "Quill household");
+    EXPECT_EQ(
+        call(*pia.client, "POST", "/api/families/" + std::to_string(f.shared) + "/shares", Json{{"account", "paul"}})
+            .status,
+        200);
+    f.pauls = create_family(*paul.client, "Brandt household");
+    return f;
+  }
+
   std::string database_;
   std::unique_ptr<WebServerProcess> web_;
 };
@@ -200,11 +216,7 @@ TEST_F(FirmTest, AListShowsTheFamiliesAnAccountSeesAndAnUnknownFamilyIsTheSameNo
   Signed paul = signed_in(*web_, "paul");
   Signed asa = signed_in(*web_, "asa");
   Signed ada = signed_in(*web_, "ada");
-  const std::int64_t own = create_family(*pia.client, "Fairweather household");
-  const std::int64_t shared = create_family(*pia.client, "Quill household");
-  ASSERT_EQ(call(*pia.client, "POST", "/api/families/" + std::to_string(shared) + "/shares", Json{{"account", "paul"}}).status,
-            200);
-  const std::int64_t pauls = create_family(*paul.client, "Brandt household");
+  const auto [own, shared, pauls] = three_families(pia, paul);
 
   auto names = [](Signed& s) {
     std::vector<std::string> out;
@@ -254,11 +266,7 @@ TEST_F(FirmTest, TheOverviewTheHandoutsAndTheSamePlansQuestionKeepToTheFamiliesA
   Signed pia = signed_in(*web_, "pia");
   Signed paul = signed_in(*web_, "paul");
   Signed ada = signed_in(*web_, "ada");
-  const std::int64_t own = create_family(*pia.client, "Fairweather household");
-  const std::int64_t shared = create_family(*pia.client, "Quill household");
-  ASSERT_EQ(call(*pia.client, "POST", "/api/families/" + std::to_string(shared) + "/shares", Json{{"account", "paul"}}).status,
-            200);
-  create_family(*paul.client, "Brandt household");
+  const std::int64_t own = three_families(pia, paul).own;
 
   auto overview_names = [](Signed& s) {
     const Answer overview = call(*s.client, "GET", "/api/overview");
