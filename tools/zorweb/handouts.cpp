@@ -1,9 +1,7 @@
 #include "zorweb/handouts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <map>
 #include <ostream>
 #include <set>
 #include <stdexcept>
