@@ -139,6 +139,7 @@ std::size_t write_client_reports(const std::vector<ClientReportJob>& jobs, const
           progress.warned(shown + ": warning: " + terminal_text(warning));
         }
         replace_file(job.target, made.pdf);
+        if (job.on_written) job.on_written();
         progress.done();
       } catch (const std::exception& e) {
         progress.failed(shown + ": " + terminal_text(e.what()));

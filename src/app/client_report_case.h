@@ -43,6 +43,8 @@ struct ClientReportJob {
   // std::exception when it cannot be read.
   std::function<PlanDocument()> document;
   std::string fallback_family_name;  // the cover's name when the plan has none
+  // Called on the worker once the PDF is in place (may be empty).
+  std::function<void()> on_written;
 };
 
 // A reading error whose message is already the whole line to print (it

@@ -129,12 +129,15 @@ CompareAnswer compare(const PlanDocument& document, const CompareRequest& reques
 
 // --- presets ---------------------------------------------------------------
 
-PresetsRequest presets_request(const NamedSettings& settings) { return {format_of(settings, kPresetsFormats)}; }
+PresetsRequest presets_request(const NamedSettings& settings, const CalendarDate& today) {
+  const AnswerSettings answer = answer_settings(settings, today, kPresetsFormats);
+  return {answer.date, answer.format};
+}
 
-std::string PresetsAnswer::json() const { return planning::school_presets_json(); }
-std::string PresetsAnswer::text() const { return planning::school_presets_text(); }
+std::string PresetsAnswer::json() const { return planning::school_presets_json(year); }
+std::string PresetsAnswer::text() const { return planning::school_presets_text(year); }
 std::string PresetsAnswer::form(const std::string& format) const { return format == "json" ? json() : text(); }
 
-PresetsAnswer presets(const PresetsRequest&) { return {}; }
+PresetsAnswer presets(const PresetsRequest& request) { return {request.date.year}; }
 
 }  // namespace zor::app

@@ -115,13 +115,18 @@ CompareAnswer compare(const PlanDocument& document, const CompareRequest& reques
 
 // --- presets ---------------------------------------------------------------
 
+// `date` (default `today`): each preset's cost is grown to its year, the
+// current year of a plan made on it.
 struct PresetsRequest {
+  CalendarDate date;
   std::string format = "text";
 };
-PresetsRequest presets_request(const NamedSettings& settings);
+PresetsRequest presets_request(const NamedSettings& settings, const CalendarDate& today);
 
-// The school-type presets and their source.
+// The school-type presets and their source, their costs grown to `year`.
 struct PresetsAnswer {
+  int year = 0;
+
   std::string json() const;
   std::string text() const;
   std::string form(const std::string& format) const;

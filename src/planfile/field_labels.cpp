@@ -51,6 +51,7 @@ std::string field_label(std::string_view path) {
       {"children[].year_of_school_at_start", "Year of school in the start year"},
       {"children[].inflation_rate", "Yearly rise in school costs for this child"},
       {"children[].student_starting_balance", "Student account balance today"},
+      {"children[].parental_starting_balance", "Already saved in the parental account"},
       {"children[].student_growth_rate", "Growth of the student account"},
       {"children[].parental_growth_rate", "Growth of the parental account"},
       {"children[].trust_assets", "Trust assets"},

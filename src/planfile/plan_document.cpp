@@ -929,6 +929,12 @@ Plan resolve_plan(const PlanDocument& document, const CalendarDate& today) {
       const int year = today.year + static_cast<int>(j);
       if ((from && year < *from) || (to && year > *to)) child.annual_deposits[j] = 0;
     }
+    // The balance already saved counts as this year's deposit (whatever the
+    // saving years: it is there today).
+    if (c.parental_starting_balance && *c.parental_starting_balance != 0) {
+      if (child.annual_deposits.empty()) child.annual_deposits.push_back(0);
+      child.annual_deposits[0] += *c.parental_starting_balance;
+    }
     plan.children.push_back(std::move(child));
   }
   return plan;

@@ -147,6 +147,11 @@ struct PlanDocumentChild {
   int year_of_school_at_start = 1;
   std::optional<double> inflation_rate;
   double student_starting_balance = 0;
+  // What the parental account holds today (an education account saved up
+  // before the plan). The record files hold no balance of that account:
+  // resolving adds it to the deposit of plan year 1, the current year, which
+  // the model credits in that year and grows from the next.
+  std::optional<double> parental_starting_balance;
   std::optional<double> student_growth_rate;
   std::optional<double> parental_growth_rate;
   double trust_assets = 0;
@@ -334,7 +339,8 @@ Plan resolve_plan(const PlanDocument& document, const CalendarDate& today);
 // gives saving years).
 bool needs_date(const PlanDocument& document);
 
-// The sample plan of `zorplan new`: a made-up family of two children.
-PlanDocument sample_document();
+// The sample plan of `zorplan new` and of a new workspace: a made-up family
+// of two children, dated from `today` (the elder starts school next year).
+PlanDocument sample_document(const CalendarDate& today);
 
 }  // namespace zor

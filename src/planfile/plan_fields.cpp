@@ -88,6 +88,11 @@ const std::vector<Field<PlanDocumentChild>>& child_fields() {
        "[family] value."},
       {"student_starting_balance", FieldKind::money, &C::student_starting_balance,
        "Student account balance today, dollars."},
+      {"parental_starting_balance", FieldKind::money, &C::parental_starting_balance,
+       "What the parental account holds today (an education account saved up\n"
+       "already), dollars. The record files hold no balance of that account: it is\n"
+       "added to the deposit of plan year 1 (this year), which the model grows from\n"
+       "next year on."},
       {"student_growth_rate", FieldKind::percent, &C::student_growth_rate,
        "Student account after-tax growth rate, percent a year (6.5 means 6.5 %);\n"
        "left out: the [family] value."},

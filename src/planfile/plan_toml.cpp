@@ -18,6 +18,6 @@ Plan read_plan_toml(std::string_view text, std::optional<CalendarDate> today) {
 
 std::string write_plan_toml(const Plan& plan) { return write_plan_document(document_of(plan)); }
 
-Plan sample_plan() { return resolve_plan(sample_document(), CalendarDate{}); }
+Plan sample_plan(const CalendarDate& today) { return resolve_plan(sample_document(today), today); }
 
 }  // namespace zor

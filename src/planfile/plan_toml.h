@@ -23,7 +23,7 @@ Plan read_plan_toml(std::string_view text, std::optional<CalendarDate> today = s
 // read_plan_toml(write_plan_toml(p)) gives p again.
 std::string write_plan_toml(const Plan& plan);
 
-// The sample plan of `zorplan new`, resolved (it needs no date).
-Plan sample_plan();
+// The sample plan of `zorplan new` dated from `today`, resolved on it.
+Plan sample_plan(const CalendarDate& today);
 
 }  // namespace zor

@@ -154,8 +154,9 @@ class Writer {
     child.college_residency.reset();
     child.college_housing.reset();
     // Its growth, unless the child's inflation is set already: by the
-    // plan's own child, or by this scenario for every child.
-    apply_school_preset(child, *preset, !child.inflation_rate);
+    // plan's own child, or by this scenario for every child. A scenario is
+    // written in without the plan's date, so it takes the published cost.
+    apply_school_preset(child, *preset, !child.inflation_rate, preset->first_year);
   }
 
   void put_rates_and_years(std::size_t c, const ScenarioValues& v) {

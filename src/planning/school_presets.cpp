@@ -28,6 +28,20 @@ double number_of(const std::string& file, std::size_t line, const std::string& t
   return value;
 }
 
+// The calendar year an academic year "2025-26" starts in; the second year
+// must be the next one.
+int first_year_of(const std::string& file, std::size_t line, const std::string& text) {
+  int first = 0, second = 0;
+  const char* const begin = text.data();
+  const auto [dash, error] = std::from_chars(begin, begin + text.size(), first);
+  const bool shaped = error == std::errc() && dash == begin + 4 && text.size() == 7 && *dash == '-' &&
+                      std::from_chars(dash + 1, begin + 7, second).ptr == begin + 7;
+  if (!shaped || second != (first + 1) % 100) {
+    refuse(file, line, "academic_year: expected a year such as 2025-26, not \"" + text + "\"");
+  }
+  return first;
+}
+
 }  // namespace
 
 std::vector<SchoolPreset> read_school_presets(std::string_view csv_text, const std::string& file_name) {
@@ -67,6 +81,7 @@ std::vector<SchoolPreset> read_school_presets(std::string_view csv_text, const s
     SchoolPreset preset;
     preset.name = type;
     preset.academic_year = row[1];
+    preset.first_year = first_year_of(file_name, r + 1, row[1]);
     preset.tuition_fees = number_of(file_name, r + 1, row[2], "tuition_fees");
     preset.housing_food = number_of(file_name, r + 1, row[3], "housing_food");
     preset.yearly_growth_percent = number_of(file_name, r + 1, row[5], "yearly_growth_percent");
@@ -100,50 +115,62 @@ std::string school_preset_names() {
   return names;
 }
 
-void apply_school_preset(PlanDocumentChild& child, const SchoolPreset& preset, bool set_inflation) {
+double SchoolPreset::present_cost_in(int year) const {
+  if (year <= first_year) return present_cost();
+  return std::round(present_cost() * std::pow(1 + yearly_growth_percent / 100, year - first_year));
+}
+
+void apply_school_preset(PlanDocumentChild& child, const SchoolPreset& preset, bool set_inflation, int cost_year) {
   const PlanCostGroup first = child.cost_groups[0];
   child.cost_groups = {};
-  child.cost_groups[0] = {preset.present_cost(), first.gifts_grants, first.student_earnings, preset.school_years};
+  child.cost_groups[0] = {preset.present_cost_in(cost_year), first.gifts_grants, first.student_earnings,
+                          preset.school_years};
   if (set_inflation) child.inflation_rate = preset.yearly_growth_percent;
 }
 
-std::string school_presets_text() {
+std::string school_presets_text(int year) {
   std::string out =
       "School-type presets: published average yearly costs for full-time\n"
       "undergraduates (the College Board's Trends in College Pricing), built in\n"
       "from data/school-costs.csv.\n\n";
   char line[160];
-  std::snprintf(line, sizeof line, "%-30s %-7s %9s %9s %9s %7s %5s\n", "preset", "year", "tuition", "housing",
-                "per year", "growth", "years");
+  const std::string in_year = "in " + std::to_string(year);
+  std::snprintf(line, sizeof line, "%-30s %-7s %9s %9s %9s %9s %7s %5s\n", "preset", "year", "tuition", "housing",
+                "per year", in_year.c_str(), "growth", "years");
   out += line;
   for (const SchoolPreset& p : school_presets()) {
-    std::snprintf(line, sizeof line, "%-30s %-7s %9s %9s %9s %5s %% %5d\n", p.name.c_str(), p.academic_year.c_str(),
-                  whole_units(p.tuition_fees).c_str(), whole_units(p.housing_food).c_str(),
-                  whole_units(p.present_cost()).c_str(), number_text(p.yearly_growth_percent).c_str(),
-                  p.school_years);
+    std::snprintf(line, sizeof line, "%-30s %-7s %9s %9s %9s %9s %5s %% %5d\n", p.name.c_str(),
+                  p.academic_year.c_str(), whole_units(p.tuition_fees).c_str(), whole_units(p.housing_food).c_str(),
+                  whole_units(p.present_cost()).c_str(), whole_units(p.present_cost_in(year)).c_str(),
+                  number_text(p.yearly_growth_percent).c_str(), p.school_years);
     out += line;
   }
   out +=
       "\n(tuition = tuition and fees, housing = housing and food; per year = their\n"
-      "sum, the present cost a preset gives; growth = a typical yearly growth, the\n"
-      "cost inflation it gives unless the child or the scenario sets one)\n";
+      "sum in the year published; " + in_year + " = that sum grown by the type's growth\n"
+      "for each year since, the present cost a preset gives a plan of " + std::to_string(year) + ";\n"
+      "growth = a typical yearly growth, the cost inflation it gives unless the\n"
+      "child or the scenario sets one)\n";
   return out;
 }
 
-std::string school_presets_json() {
+std::string school_presets_json(int year) {
   nlohmann::ordered_json out;
   out["source"] = "College Board, Trends in College Pricing (data/school-costs.csv)";
+  out["year"] = year;
   out["presets"] = nlohmann::ordered_json::array();
   for (const SchoolPreset& p : school_presets()) {
     out["presets"].push_back({{"name", p.name},
                               {"academic_year", p.academic_year},
                               {"tuition_fees", number_value(p.tuition_fees)},
                               {"housing_food", number_value(p.housing_food)},
-                              {"present_cost", number_value(p.present_cost())},
+                              {"published_cost", number_value(p.present_cost())},
+                              {"present_cost", number_value(p.present_cost_in(year))},
                               {"yearly_growth_percent", number_value(p.yearly_growth_percent)},
                               {"school_years", p.school_years},
                               {"display",
-                               {{"present_cost", whole_units(p.present_cost())},
+                               {{"published_cost", whole_units(p.present_cost())},
+                                {"present_cost", whole_units(p.present_cost_in(year))},
                                 {"yearly_growth_percent", percent_text(p.yearly_growth_percent)}}}});
   }
   return out.dump(2) + "\n";

@@ -98,4 +98,14 @@ PlanJson request_json(std::string_view text, int plan_levels) {
   }
 }
 
+bool same_plan(PlanJson a, PlanJson b) {
+  for (PlanJson* plan : {&a, &b}) {
+    const auto client = plan->find("client");
+    if (client == plan->end() || !client->is_object()) continue;
+    client->erase("family_name");
+    if (client->empty()) plan->erase("client");
+  }
+  return a == b;
+}
+
 }  // namespace zor::web

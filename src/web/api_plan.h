@@ -68,6 +68,10 @@ std::vector<planning::PlanCheck> checks_of_text(std::string_view text, CalendarD
 // files): the plan document's JSON writer, fields left out left out.
 PlanJson plan_json_of(const PlanDocument& document);
 
+// Two stored plans the same apart from the family's name on the cover
+// (which an export adds): an import of a family already there.
+bool same_plan(PlanJson a, PlanJson b);
+
 // A TOML plan text as a stored document. ApiError(400) when the reader
 // refuses it: field `prefix` + "." + the path, reason "line L, column C:
 // REASON", and the answer's "errors" that one error.

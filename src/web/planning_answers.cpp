@@ -96,7 +96,7 @@ std::string compare_answer(const CheckedDocument& plan, const app::CompareReques
   }
 }
 
-std::string presets_answer() { return app::presets({"json"}).json(); }
+std::string presets_answer(const app::PresetsRequest& request) { return app::presets(request).json(); }
 
 std::string solve_answer(const PlanDocument& document, const Plan& plan, const app::SolveRequest& request) {
   if (request.child && *request.child > static_cast<int>(plan.children.size())) {

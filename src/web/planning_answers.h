@@ -66,8 +66,9 @@ std::string summary_answer(const PlanDocument& document, const Plan& plan, const
 std::string compare_answer(const CheckedDocument& plan, const app::CompareRequest& request,
                            const std::string& prefix);
 
-// `zorplan presets --format json`: the school-type presets and their source.
-std::string presets_answer();
+// `zorplan presets --format json`: the school-type presets and their
+// source, their costs grown to the request's year.
+std::string presets_answer(const app::PresetsRequest& request);
 
 // `zorplan solve --format json` of the request (`child`, `from`, `to`). A
 // child the plan does not have is 400 (`child`), and so are deposit years

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/export_case.h"
+#include "app/plan_defaults.h"
 #include "app/report_case.h"
 #include "app/settings.h"
 #include "base/run_error.h"
@@ -30,7 +31,9 @@
 #include "web/api_plan.h"
 #include "web/connection_front.h"
 #include "web/family_events.h"
+#include "web/family_overview.h"
 #include "web/firm_gate.h"
+#include "web/handouts_zip.h"
 #include "web/planning_answers.h"
 #include "web/planning_gate.h"
 #include "web/risk_gate.h"
@@ -231,6 +234,7 @@ struct ImportedFamily {
   PlanJson plan;
   std::optional<workspace::RecordFiles> record_files;
   std::vector<planning::PlanCheck> checks;  // its warnings
+  bool same_plan_asked = false;  // imported even when a family has the same plan
 };
 
 // An answer with the plan's warnings ("warnings": [...]).
@@ -547,6 +551,10 @@ class WebServer::Impl {
     server_.Get(family + "/compare", handle(&Impl::family_compare));
     server_.Post("/api/compare", handle(&Impl::plan_compare));
     server_.Get("/api/presets", handle(&Impl::presets));
+    server_.Get("/api/defaults", handle(&Impl::plan_defaults));
+    server_.Get("/api/overview", handle(&Impl::overview));
+    server_.Post(family + "/handout", handle(&Impl::record_handout));
+    server_.Get("/api/handouts.zip", handle(&Impl::handouts_zip));
     server_.Get("/api/limits", handle(&Impl::limits));
     server_.Get("/api/colleges", handle(&Impl::colleges));
     server_.Get(family + "/aid", handle(&Impl::family_aid));
@@ -583,9 +591,20 @@ class WebServer::Impl {
     if (!body.contains("name")) throw ApiError(400, "name", "a family needs a name");
     family.name = read_name(body["name"], "name");
     if (body.contains("notes")) family.notes = read_notes(body["notes"], "notes");
-    if (body.contains("plan")) family.plan = body["plan"];
+    // A family made without a plan starts from the published rates.
+    family.plan = body.contains("plan") ? body["plan"] : new_family_plan();
     family.checks = checked_in_time(family.plan, "plan").checked.checks;
     return family;
+  }
+
+  static PlanJson new_family_plan() {
+    return PlanJson{{"family", PlanJson::parse(app::defaults({"json"}).json())["family"]}};
+  }
+
+  // The rates a new plan starts from and where they come from.
+  void plan_defaults(const httplib::Request& req, httplib::Response& res) {
+    refuse_unknown_parameters(query_of(req), {});
+    answer_planning_json(res, app::defaults({"json"}).json());
   }
 
   void create_family(const httplib::Request& req, httplib::Response& res) {
@@ -711,6 +730,11 @@ class WebServer::Impl {
         imported.notes = read_notes(PlanJson(data.content), "notes");
         continue;
       }
+      if (data.filename.empty() && part == "same_plan") {
+        if (data.content != "import") throw ApiError(400, "same_plan", "expected import");
+        imported.same_plan_asked = true;
+        continue;
+      }
       // An uploaded file is known by its file name (the record files' names
       // in any case, as DOS wrote them), else by its part's name.
       const std::string file = data.filename.empty() ? part : data.filename;
@@ -749,6 +773,18 @@ class WebServer::Impl {
 
   void import_family(const httplib::Request& req, httplib::Response& res) {
     const ImportedFamily imported = read_import(req);
+    // The same plan imported twice is most often a mistake: the page asks,
+    // and imports it when told to (same_plan=import), as a copy to change.
+    if (!imported.same_plan_asked) {
+      for (const Family& existing : seen_families(req)) {
+        if (same_plan(PlanJson::parse(workspace_.current_plan(existing.id).document), imported.plan)) {
+          throw ApiError(409, "files",
+                         "the plan is the same as that of family " + std::to_string(existing.id) + " (" +
+                             existing.name + ")",
+                         Json{{"same_as", {{"id", existing.id}, {"name", existing.name}}}});
+        }
+      }
+    }
     const Family created = workspace_.create_family(imported.name, imported.notes, imported.plan.dump(), "imported",
                                                     imported.record_files);
     answer_json(res, 201, with_warnings(family_json(created), imported.checks));
@@ -1078,10 +1114,12 @@ class WebServer::Impl {
     answer_planning_json(res, body_answer(req, request_of(parameters, app::plan_aid_request), aid_answer));
   }
 
-  // The school-type presets a child's costs may come from.
+  // The school-type presets a child's costs may come from, their costs
+  // grown to the year of ?date= (today by default).
   void presets(const httplib::Request& req, httplib::Response& res) {
-    refuse_unknown_parameters(query_of(req), {});
-    answer_planning_json(res, presets_answer());
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    answer_planning_json(res, presets_answer(request_of(parameters, app::presets_request)));
   }
 
   // How many children, cost groups, deposit years and scenarios a plan
@@ -1131,6 +1169,142 @@ class WebServer::Impl {
     return risk_request(parameters, today(), risk_bounds_);
   }
 
+  // --- the overview of all families ----------------------------------------
+
+  // Every family, the last changed first, with its current revision's
+  // figures on ?date= (each revision's worked out once a date), when that
+  // revision was saved and the family's last handout: a family saved since
+  // its handout is marked changed.
+  void overview(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"date"});
+    const app::OverviewRequest asked = request_of(parameters, app::overview_request);
+    std::map<std::int64_t, workspace::HandoutMade> handouts;
+    for (const workspace::HandoutMade& made : workspace_.handouts()) handouts[made.family_id] = made;
+    Json list = Json::array();
+    for (const Family& family : seen_families(req)) {
+      Revision current;
+      try {
+        current = workspace_.current_plan(family.id);
+      } catch (const WorkspaceError& e) {
+        if (e.kind() == WorkspaceError::Kind::not_found) continue;  // deleted meanwhile
+        throw;
+      }
+      std::optional<PlanJson> figures = overview_cache_.find(family.id, current.number, asked.date);
+      if (!figures) {
+        figures = overview_figures_in_time(stored_plan(family.id, current), asked);
+        overview_cache_.put(family.id, current.number, asked.date, *figures);
+      }
+      Json row{{"id", family.id}, {"name", family.name}, {"revision", current.number}, {"saved_at", current.saved_at}};
+      row.update(*figures);
+      const auto made = handouts.find(family.id);
+      row["handout"] = made == handouts.end()
+                           ? Json(nullptr)
+                           : Json{{"revision", made->second.revision}, {"made_at", made->second.made_at}};
+      row["changed_since_handout"] = made != handouts.end() && current.number > made->second.revision;
+      list.push_back(row);
+    }
+    answer_json(res, 200, Json{{"date", iso_date_text(asked.date)}, {"families", list}});
+  }
+
+  // Every family the request may see: on a firm's server its account's own
+  // and those shared with it, else all of them.
+  std::vector<Family> seen_families(const httplib::Request& req) const {
+    std::vector<Family> families = workspace_.list_families();
+    if (firm_) families = firm_->visible(req, std::move(families));
+    return families;
+  }
+
+  // A revision's figures: a planning work, its risk run through the gate.
+  PlanJson overview_figures_in_time(const PlanJson& stored, app::OverviewRequest asked) {
+    std::optional<RiskGate::Pass> pass;
+    try {
+      pass.emplace(risk_gate_.enter());
+    } catch (const RiskGate::Full& e) {
+      throw ApiError(503, "", std::string(e.what()) + "; ask again in a second");
+    }
+    asked.threads = pass->threads();
+    asked.most_paths = risk_bounds_.max_paths;
+    return planning_.run([stored, asked] { return overview_figures(stored, asked); });
+  }
+
+  // Notes that the family's handout of a revision (the current one unless
+  // the body says) was made: the overview marks the family when it changes
+  // after it.
+  void record_handout(const httplib::Request& req, httplib::Response& res) {
+    const std::int64_t id = path_number(req, 1);
+    const PlanJson body = body_object(req);
+    refuse_unknown_fields(body, {"revision"});
+    const Revision current = workspace_.current_plan(id);
+    const std::int64_t revision = body.contains("revision") ? read_revision(body, "revision") : current.number;
+    if (revision > current.number) {
+      throw ApiError(400, "revision", "the family has no revision " + std::to_string(revision) + " yet");
+    }
+    workspace_.record_handout(id, revision);
+    answer_json(res, 200, Json{{"family_id", id}, {"revision", revision}});
+  }
+
+  // The handouts of every family (or of ?families=1,3) on ?date= as one
+  // zip, on ?paper= (letter or a4), each family's handout recorded as made
+  // of its current revision. A family whose handout cannot be made is left
+  // out, named in the zip's failed.txt; X-Zorweb-Handouts-Failed counts them.
+  void handouts_zip(const httplib::Request& req, httplib::Response& res) {
+    const QueryParameters parameters = query_of(req);
+    refuse_unknown_parameters(parameters, {"families", "date", "paper"});
+    const CalendarDate date = date_of(parameters).value_or(today());
+    const std::string paper = req.has_param("paper") ? req.get_param_value("paper") : "letter";
+    if (paper != "letter" && paper != "a4") throw ApiError(400, "paper", "expected letter or a4");
+    // On a firm's server only the families the account sees, named among
+    // those.
+    const std::vector<Family> all = seen_families(req);
+    std::vector<Family> chosen;
+    if (req.has_param("families") && !req.get_param_value("families").empty()) {
+      const std::string list = req.get_param_value("families");
+      std::size_t at = 0;
+      while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        std::int64_t id = 0;
+        const auto [end, error] = std::from_chars(list.data() + at, list.data() + comma, id);
+        if (error != std::errc() || end != list.data() + comma || id < 1) {
+          throw ApiError(400, "families", "expected family numbers separated by commas, such as 1,3");
+        }
+        if (std::none_of(chosen.begin(), chosen.end(), [id](const Family& f) { return f.id == id; })) {
+          const auto seen = std::find_if(all.begin(), all.end(), [id](const Family& f) { return f.id == id; });
+          if (seen == all.end()) throw ApiError(404, "families", "there is no family " + std::to_string(id));
+          chosen.push_back(*seen);
+        }
+        at = comma + 1;
+      }
+    } else {
+      chosen = all;
+      std::sort(chosen.begin(), chosen.end(), [](const Family& a, const Family& b) { return a.id < b.id; });
+    }
+    std::vector<HandoutFamily> asked;
+    std::vector<std::int64_t> revisions;
+    for (const Family& family : chosen) {
+      HandoutFamily one{family.id, family.name, std::nullopt, ""};
+      const Revision current = workspace_.current_plan(family.id);
+      revisions.push_back(current.number);
+      try {
+        one.document = planning_.run([stored = stored_plan(family.id, current), date] {
+                         return checked_document(stored, date, "plan", 422);
+                       }).document;
+      } catch (const ApiError& e) {
+        one.refused = (e.field().empty() ? "" : e.field() + ": ") + e.reason();
+      }
+      asked.push_back(std::move(one));
+    }
+    HandoutsZip zip = web::handouts_zip(asked, all, date, paper == "a4");
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      if (std::find(zip.written.begin(), zip.written.end(), asked[i].id) != zip.written.end()) {
+        workspace_.record_handout(asked[i].id, revisions[i]);
+      }
+    }
+    res.set_header("Content-Disposition", "attachment; filename=\"handouts.zip\"");
+    res.set_header("X-Zorweb-Handouts-Failed", std::to_string(zip.failures.size()));
+    res.set_content(std::move(zip.bytes), "application/zip");
+  }
+
   // The run waits at the gate for its turn and its threads: risk runs
   // together take a bounded share of the cores, and a bounded number wait.
   void answer_risk(httplib::Response& res, const CheckedDocument& plan, const app::RiskRequest& request) {
@@ -1152,6 +1326,7 @@ class WebServer::Impl {
   RiskBounds risk_bounds_;
   RiskGate risk_gate_;
   mutable PlanningGate planning_;
+  OverviewCache overview_cache_;
   Listener server_;
   std::unique_ptr<ConnectionFront> front_;
   std::atomic<bool> stop_asked_{false};

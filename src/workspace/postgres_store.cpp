@@ -50,6 +50,14 @@ const char* const kMigrations[] = {
         funding BYTEA NOT NULL
       );
     )sql",
+    // 1 -> 2: the last handout made of each family.
+    R"sql(
+      CREATE TABLE handouts (
+        family_id BIGINT PRIMARY KEY REFERENCES families (id) ON DELETE CASCADE,
+        revision BIGINT NOT NULL,
+        made_at TEXT NOT NULL
+      );
+    )sql",
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion);
 
@@ -309,6 +317,26 @@ std::optional<RecordFiles> record_files_in(pg::Connections::Lease& db, std::int6
 std::optional<RecordFiles> PostgresStore::record_files(std::int64_t family_id) const {
   auto db = connections_->take();
   return record_files_in(db, family_id);
+}
+
+void PostgresStore::record_handout(std::int64_t family_id, std::int64_t revision) {
+  auto db = connections_->take();
+  // One statement: the family's row is there or nothing is written.
+  const Result done = db.run(
+      "INSERT INTO handouts (family_id, revision, made_at) SELECT id, $2, $3 FROM families WHERE id = $1"
+      " ON CONFLICT (family_id) DO UPDATE SET revision = excluded.revision, made_at = excluded.made_at",
+      {number(family_id), number(revision), text(utc_timestamp())});
+  if (std::strcmp(PQcmdTuples(done.get()), "0") == 0) throw no_family(family_id);
+}
+
+std::vector<HandoutMade> PostgresStore::handouts() const {
+  auto db = connections_->take();
+  const Result rows = db.run("SELECT family_id, revision, made_at FROM handouts ORDER BY family_id");
+  std::vector<HandoutMade> out;
+  for (int i = 0; i < PQntuples(rows.get()); ++i) {
+    out.push_back({cell_number(rows, i, 0), cell_number(rows, i, 1), cell(rows, i, 2)});
+  }
+  return out;
 }
 
 int PostgresStore::schema_version() const {

@@ -54,6 +54,8 @@ class PostgresStore : public Store {
   std::optional<RecordFiles> record_files(std::int64_t family_id) const override;
 
   int schema_version() const override;
+  void record_handout(std::int64_t family_id, std::int64_t revision) override;
+  std::vector<HandoutMade> handouts() const override;
 
   void each_family(const FamilySink& take) const override;
   // Within an AuthorScope, the author's account owns each family copied and

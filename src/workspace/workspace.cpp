@@ -52,6 +52,14 @@ const char* const kMigrations[] = {
         funding BLOB NOT NULL
       );
     )sql",
+    // 1 -> 2: the last handout made of each family.
+    R"sql(
+      CREATE TABLE handouts (
+        family_id INTEGER PRIMARY KEY REFERENCES families (id) ON DELETE CASCADE,
+        revision INTEGER NOT NULL,
+        made_at TEXT NOT NULL
+      );
+    )sql",
 };
 static_assert(std::size(kMigrations) == Workspace::kSchemaVersion);
 
@@ -501,6 +509,42 @@ std::optional<RecordFiles> Workspace::record_files(std::int64_t family_id) const
     if (!query.executeStep()) return std::nullopt;
     return RecordFiles{query.getColumn(0).getString(), query.getColumn(1).getString(),
                        query.getColumn(2).getString()};
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+void Workspace::record_handout(std::int64_t family_id, std::int64_t revision) {
+  try {
+    auto db = connections_->take();
+    std::lock_guard queue(changes_);
+    SQLite::Transaction change(*db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement exists(*db, "SELECT 1 FROM families WHERE id = ?1");
+    exists.bind(1, family_id);
+    if (!exists.executeStep()) throw no_family(family_id);
+    exists.reset();
+    SQLite::Statement put(*db,
+                          "INSERT INTO handouts (family_id, revision, made_at) VALUES (?1, ?2, ?3)"
+                          " ON CONFLICT (family_id) DO UPDATE SET revision = excluded.revision, made_at = excluded.made_at");
+    put.bind(1, family_id);
+    put.bind(2, revision);
+    put.bind(3, utc_timestamp());
+    put.exec();
+    change.commit();
+  } catch (const SQLite::Exception& e) {
+    rethrow_as_workspace_error(e, file_);
+  }
+}
+
+std::vector<HandoutMade> Workspace::handouts() const {
+  try {
+    auto db = connections_->take();
+    SQLite::Statement query(*db, "SELECT family_id, revision, made_at FROM handouts ORDER BY family_id");
+    std::vector<HandoutMade> out;
+    while (query.executeStep()) {
+      out.push_back({query.getColumn(0).getInt64(), query.getColumn(1).getInt64(), query.getColumn(2).getString()});
+    }
+    return out;
   } catch (const SQLite::Exception& e) {
     rethrow_as_workspace_error(e, file_);
   }

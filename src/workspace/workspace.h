@@ -59,6 +59,13 @@ struct Revision {
   std::string document;     // the plan document as saved (empty in listings)
 };
 
+// When a family's handout was last made, and of which revision.
+struct HandoutMade {
+  std::int64_t family_id = 0;
+  std::int64_t revision = 0;
+  std::string made_at;  // UTC
+};
+
 // The three record files' bytes as imported.
 struct RecordFiles {
   std::string master, children, funding;
@@ -133,7 +140,7 @@ class AuthorScope {
 class Store {
  public:
   // The schema both stores write; a workspace of a higher version is refused.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   virtual ~Store() = default;
   // The file or the database, as it is shown to the planner.
@@ -166,6 +173,12 @@ class Store {
   virtual std::optional<RecordFiles> record_files(std::int64_t family_id) const = 0;
 
   virtual int schema_version() const = 0;
+
+  // Notes that the family's handout of `revision` was made now (the last
+  // one counts); a family that is not there is not_found.
+  virtual void record_handout(std::int64_t family_id, std::int64_t revision) = 0;
+  // The last handout of every family that has one, by family number.
+  virtual std::vector<HandoutMade> handouts() const = 0;
 
   // Every family whole, by number, read in one transaction (one moment).
   virtual void each_family(const FamilySink& take) const = 0;
@@ -238,6 +251,9 @@ class Workspace : public Store {
   std::vector<Revision> list_revisions(std::int64_t family_id) const override;
   Revision revision(std::int64_t family_id, std::int64_t number) const override;
   std::optional<RecordFiles> record_files(std::int64_t family_id) const override;
+
+  void record_handout(std::int64_t family_id, std::int64_t revision) override;
+  std::vector<HandoutMade> handouts() const override;
 
   // PRAGMA user_version of the file and what PRAGMA integrity_check says.
   int schema_version() const override;

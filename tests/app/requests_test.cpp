@@ -10,6 +10,8 @@
 #include "app/check_case.h"
 #include "app/client_report_case.h"
 #include "app/export_case.h"
+#include "app/overview_case.h"
+#include "app/plan_defaults.h"
 #include "app/planning_cases.h"
 #include "app/report_case.h"
 #include "app/risk_case.h"
@@ -52,6 +54,13 @@ TEST(Requests, ASettingLeftOutTakesItsDefault) {
   const PlanAidRequest plan_aid = plan_aid_request(none, kToday);
   EXPECT_EQ(plan_aid.date, kToday);
   EXPECT_EQ(plan_aid.format, "text");
+  const PresetsRequest presets = presets_request(none, kToday);
+  EXPECT_EQ(presets.date, kToday);
+  EXPECT_EQ(presets.format, "text");
+  const OverviewRequest overview = overview_request(none, kToday);
+  EXPECT_EQ(overview.date, kToday);
+  EXPECT_EQ(overview.format, "json");
+  EXPECT_EQ(defaults_request(none).format, "text");
 }
 
 TEST(Requests, GivenSettingsAreReadByTheirOwnReaders) {
@@ -82,6 +91,10 @@ TEST(Requests, GivenSettingsAreReadByTheirOwnReaders) {
   EXPECT_EQ(college.date, (CalendarDate{2027, 1, 4}));
   EXPECT_EQ(colleges_request(settings_of({{"text", "springfield, MA"}}), kToday).text, "springfield, MA");
   EXPECT_EQ(plan_aid_request(settings_of({{"format", "json"}}), kToday).format, "json");
+  const PresetsRequest presets = presets_request(settings_of({{"date", "2031-06-15"}, {"format", "json"}}), kToday);
+  EXPECT_EQ(presets.date, (CalendarDate{2031, 6, 15}));
+  EXPECT_EQ(presets.format, "json");
+  EXPECT_EQ(overview_request(settings_of({{"format", "text"}}), kToday).format, "text");
 }
 
 TEST(Requests, ASettingNotOfItsKindIsRefusedByName) {
@@ -106,6 +119,10 @@ TEST(Requests, ASettingNotOfItsKindIsRefusedByName) {
       {[] { report_request(settings_of({{"paper", "legal"}}), kToday); }, "paper", "letter or a4, not \"legal\""},
       {[] { client_report_request(settings_of({{"firm", "Ann\x1b[2J"}}), kToday); }, "firm",
        "a name as the cover shows it: the name holds the control character U+001B"},
+      {[] { presets_request(settings_of({{"date", "2026-13-01"}}), kToday); }, "date",
+       "an existing date YYYY-MM-DD, not \"2026-13-01\""},
+      {[] { overview_request(settings_of({{"format", "csv"}}), kToday); }, "format", "json or text, not \"csv\""},
+      {[] { defaults_request(settings_of({{"format", "csv"}})); }, "format", "text or json, not \"csv\""},
       {[] { client_report_request(settings_of({{"jobs", "0"}}), kToday); }, "jobs",
        "a whole number from 1 to 256, not \"0\""},
       // One college by its id, or those a text finds: not both.

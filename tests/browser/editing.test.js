@@ -60,7 +60,7 @@ test('a value typed back to the saved one leaves nothing to save; Discard goes b
 test('a birth date typed month, day, year goes to the plan as YYYY-MM-DD; a school type filled in stays shown', async () => {
   await h.withServerAndPage(browser, async ({ server, page, watch }) => {
     const preset = JSON.parse(require('node:child_process').execFileSync(h.programs.zorplan,
-      ['presets', '--format', 'json'], { encoding: 'utf8' })).presets[0];
+      ['presets', '--format', 'json', '--date', h.TODAY], { encoding: 'utf8' })).presets[0];
     await w.openWorkbench(page, server);
     await w.openFamilyByName(page, 'Sample family');
     const oskar = w.child(page, 2);

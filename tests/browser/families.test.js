@@ -75,7 +75,7 @@ test('a family is imported from the three record files and from a TOML plan, as 
     execFileSync(h.programs.zorplan, ['write', path.join(dir, 'plan.json'), '-C', dir, '--date', server.date],
       { stdio: 'ignore' });
     const harbor = path.join(dir, 'harbor.toml');
-    execFileSync(h.programs.zorplan, ['new', harbor], { stdio: 'ignore' });
+    execFileSync(h.programs.zorplan, ['new', harbor, '--date', server.date], { stdio: 'ignore' });
 
     await w.openWorkbench(page, server);
     await page.getByLabel('Plan files').setInputFiles(['zor.mst', 'children.zor', 'funding.zor'].map((f) => path.join(dir, f)));
@@ -90,7 +90,11 @@ test('a family is imported from the three record files and from a TOML plan, as 
 
     await page.getByRole('link', { name: 'All families' }).click();
     await page.getByLabel('Plan files').setInputFiles(harbor);
+    // The sample plan is the sample family's too: the page asks first.
+    watch.allow(409, '/api/import');
     await page.getByRole('button', { name: 'Import', exact: true }).click();
+    await page.getByRole('dialog', { name: 'The same plan is in the workspace' })
+      .getByRole('button', { name: 'Import as a new family' }).click();
     await page.getByRole('heading', { level: 1, name: 'harbor' }).waitFor();
     assert.equal(await w.child(page, 1).getByLabel('Name').inputValue(), 'Nell');
     assert.equal(await w.child(page, 2).getByLabel('Birth date').inputValue(), '2013-05-14');

@@ -123,7 +123,7 @@ test('a family is created and its plan typed in and saved with Tab, Shift+Tab, E
     const id = Number(/#\/families\/(\d+)/.exec(page.url())[1]);
     const stored = await server.api('GET', `/api/families/${id}/plan`);
     assert.deepEqual(stored.body.plan, {
-      family: { inflation_rate: 4 },
+      family: { inflation_rate: 4, student_growth_rate: 5.1 },  // the growth: the published rate a new family starts from
       children: [{
         name: 'Kim', cost_groups: [{ present_cost: 20000, years: 4 }], age: 10, annual_deposits: [5000],
         deposits_to_student: 'Y',
@@ -160,7 +160,7 @@ test('Tab runs through the whole plan and out of it, Shift+Tab the same way back
     const names = forward.map(describe);
     // Every field of the form is on the way, in the form's order.
     const order = ['BUTTON "Save"', 'INPUT "Yearly rise in school costs (% a year)"', 'INPUT "Name" in Child 1: Nell',
-      'INPUT "Deposit in 2032" in Child 1: Nell', 'INPUT "Name" in Child 2: Oskar', 'INPUT "Deposit in 2036" in Child 2: Oskar',
+      'INPUT "Deposit in 2031" in Child 1: Nell', 'INPUT "Name" in Child 2: Oskar', 'INPUT "Deposit in 2035" in Child 2: Oskar',
       'SUMMARY "Advanced: printer and screen settings"', 'INPUT "Number the pages"'];
     let at = -1;
     for (const name of order) {

@@ -144,7 +144,7 @@ test('warnings and errors stand next to their field as the planner types, and an
     await border.fill('16');
     await w.waitForMessage(border, 'border_colour: 16 is outside 0 to 15');
     assert.equal(await border.getAttribute('aria-invalid'), 'true');
-    assert.match(await page.locator('.check-summary').textContent(), /1 error, 3 warnings: a plan with errors cannot be saved/);
+    assert.match(await page.locator('.check-summary').textContent(), /1 error, 1 warning: a plan with errors cannot be saved/);
 
     const refused = await w.save(page);
     assert.match(refused, /^Not saved: the plan has 1 error\. Each is shown next to its field/);
@@ -157,7 +157,7 @@ test('warnings and errors stand next to their field as the planner types, and an
 
     await border.fill('0');
     await w.waitForNoMessages(border);
-    assert.match(await w.save(page), /^Saved as revision 2, with 3 warnings\./);
+    assert.match(await w.save(page), /^Saved as revision 2, with 1 warning\./);
     const saved = await server.api('GET', '/api/families/1/plan');
     assert.equal(saved.body.revision, 2);
     assert.equal(saved.body.plan.family.inflation_rate, 0.05);

@@ -130,7 +130,7 @@ test('the print view, printed by Chromium to PDF, has the cover, the plan and, o
     assert.match(text, /Nell/);
     // (pdftotext reads a wrapped table cell's lines among its neighbours')
     assert.match(text, /\$13,000 a /);  // its "year," may come a column later
-    assert.match(text, /2026–2032/);
+    assert.match(text, /2026–2031/);
     assert.match(text, /\$100,971/);  // Nell's total future cost, as the report's TOTAL row
     // The page's own controls and tabs are not printed.
     assert.doesNotMatch(text, /Name and notes|Add the exact report|Education funding workbench/);

@@ -19,7 +19,7 @@ let browser;
 before(async () => { browser = await h.launchBrowser(); });
 after(async () => { await browser.close(); });
 
-const PRESETS = () => JSON.parse(execFileSync(h.programs.zorplan, ['presets', '--format', 'json'], { encoding: 'utf8' })).presets;
+const PRESETS = () => JSON.parse(execFileSync(h.programs.zorplan, ['presets', '--format', 'json', '--date', h.TODAY], { encoding: 'utf8' })).presets;
 
 // zorplan's "+3/0 yr" (the deposit years' first moved 3 later, the last
 // not) in the page's words.

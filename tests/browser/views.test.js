@@ -71,6 +71,9 @@ async function walkViews(page, server, width) {
   await page.getByRole('dialog').waitFor();
   await checkView(page, 'delete-question', width);
   await page.getByRole('button', { name: 'Keep it' }).click();
+  await page.goto(`${server.url.split('#')[0]}#/overview`);
+  await page.getByRole('table').waitFor();
+  await checkView(page, 'overview', width);
 }
 
 for (const [width, height] of [[1280, 800], [390, 844]]) {

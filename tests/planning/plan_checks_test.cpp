@@ -331,7 +331,7 @@ TEST(PlanChecks, AnyTextIsReadOrRefusedAndThenChecked) {
                                         "age = 200\n",
                                         "birth_date = 2016-02-29\n",
                                         "years = 60\n"};
-  const PlanDocument sample = sample_document();
+  const PlanDocument sample = sample_document(zor::CalendarDate{2026, 3, 5});
   const std::string texts[] = {write_plan_document(sample), write_plan_document_json(sample)};
   int read = 0, refused = 0;
   for (const std::string& original : texts) {

@@ -60,7 +60,7 @@ struct Workspace {
   zortest::TempDir temp;
   std::string folder = temp.path();
   Workspace() {
-    zortest::put_file(folder + "/plan.toml", zor::write_plan_toml(zor::sample_plan()));
+    zortest::put_file(folder + "/plan.toml", zor::write_plan_toml(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
     zortest::put_file(folder + "/in.prn", "A PAGE\r\n\f");
     const auto run = zortest::run_tool("zorplan", {"write", folder + "/plan.toml", "-C", folder, "--date", "2025-09-01"});
     EXPECT_EQ(run.exit_status, 0) << run.err;

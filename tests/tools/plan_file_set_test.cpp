@@ -61,7 +61,7 @@ std::vector<std::string> plan_folder_names() {
 // The sample plan with its first child's name and deposit set from `n`, so
 // that every variant gives other bytes in all three files.
 std::string variant(int n) {
-  zor::Plan plan = zor::sample_plan();
+  zor::Plan plan = zor::sample_plan(zor::CalendarDate{2026, 3, 5});
   plan.settings.copies = 1 + n % 9;
   plan.children[0].name = "Child" + std::to_string(n);
   plan.children[1].annual_deposits.assign(3, 100.0 * (n + 1));

@@ -124,10 +124,10 @@ int explained_fields(const std::string& text, std::size_t end) {
 }
 
 TEST(PlanToml, TheSamplePlanStartsWithTheFamilyAndEndsWithTheSettings) {
-  const PlanDocument sample = sample_document();
+  const PlanDocument sample = sample_document(zor::CalendarDate{2026, 3, 5});
   ASSERT_EQ(sample.children.size(), 2u);
   const std::string text = write_plan_document(sample);
-  zortest::expect_same_plan(sample_plan(), read_plan_toml(text));
+  zortest::expect_same_plan(sample_plan(zor::CalendarDate{2026, 3, 5}), read_plan_toml(text));
 
   // What a parent fills in comes first: the family, the children with their
   // deposits and costs; the printer and screen settings last, under a
@@ -165,13 +165,15 @@ TEST(PlanToml, TheSamplePlanStartsWithTheFamilyAndEndsWithTheSettings) {
 // A plan written by zorplan 0.1 (its sample plan: settings first, every
 // field of every child set, the start years as text) still reads, and it
 // encodes to the same bytes as the same family in today's form, which
-// differs from today's sample in Oskar's twelfth deposit only (a year after
-// his last school year, in which no account takes it).
+// differs from today's sample of that date in the deposits after each
+// child's last year with a cost (Nell's seventh, Oskar's eleventh and
+// twelfth), in which no account takes them.
 TEST(PlanToml, APlanOfTheFirstFormatReadsAndEncodesAsBefore) {
   const std::string old_text =
       zortest::file_bytes(zortest::source_dir() + "/tests/planning/plans/sample_written_by_zorplan_0_1.toml");
   const Plan old_plan = read_plan_toml(old_text);
-  PlanDocument same_family = sample_document();
+  PlanDocument same_family = sample_document(zor::CalendarDate{2026, 3, 5});
+  same_family.children[0].annual_deposits.assign(7, 13000);
   same_family.children[1].annual_deposits.assign(12, 4000);
   const Plan new_plan = read_plan_toml(write_plan_document(same_family));
   zortest::expect_same_plan(old_plan, new_plan);
@@ -668,6 +670,36 @@ TEST(PlanToml, AJsonTextThatCannotBeReadGivesItsPlace) {
     ADD_FAILURE();
   } catch (const PlanFileError& e) {
     EXPECT_EQ(e.reason(), "the JSON text cannot be read: number overflow parsing '1e999'");
+  }
+}
+
+// What the parental account holds today goes into the record files as a
+// deposit of plan year 1, the one place they have for it: added to the
+// year's own deposit, kept when the saving years start later, and read as
+// people type amounts. The document keeps it apart, so it is written back.
+TEST(PlanToml, TheParentalBalanceTodayIsTheDepositOfPlanYearOne) {
+  const CalendarDate today{2027, 1, 4};
+  const std::string child =
+      "[[children]]\nname = \"Ines\"\nschool_start_year = 2035\n[[children.cost_groups]]\npresent_cost = 20000\n"
+      "years = 4\n";
+  const struct {
+    std::string more;
+    std::vector<double> deposits;
+  } cases[] = {
+      {"parental_starting_balance = 12000\n", {12000}},
+      {"parental_starting_balance = \"$12,500\"\nannual_deposits = [1000, 1000]\n", {13500, 1000}},
+      {"parental_starting_balance = 8000\nannual_deposits = [1000, 1000, 1000]\nsaving_from = 2028\n", {8000, 1000, 1000}},
+      {"annual_deposits = [1000]\n", {1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.more);
+    const std::string text = child.substr(0, child.find("[[children.cost_groups]]")) + c.more +
+                             child.substr(child.find("[[children.cost_groups]]"));
+    const PlanDocument document = read_plan_document(text);
+    const Plan plan = resolve_plan(document, today);
+    EXPECT_EQ(plan.children.at(0).annual_deposits, c.deposits);
+    EXPECT_EQ(read_plan_document(write_plan_document(document)).children.at(0).parental_starting_balance,
+              document.children.at(0).parental_starting_balance);
   }
 }
 

@@ -31,7 +31,7 @@ struct Family {
   std::string master, children, funding;
 
   Family() {
-    zortest::put_file(folder / "plan.toml", zor::write_plan_toml(zor::sample_plan()));
+    zortest::put_file(folder / "plan.toml", zor::write_plan_toml(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
     zortest::put_file(folder / "in.prn", "FIRST PAGE\r\n\fSECOND PAGE\r\n\f");
     const auto run = zortest::run_tool("zorplan", {"write", folder / "plan.toml", "-C", folder, "--date", "2025-09-01"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -111,7 +111,7 @@ TEST(ToolInputs, ClosedStandardDescriptorsAreNeverTakenForFiles) {
   // With the three closed, the programs still do their work, and no file
   // they open becomes their output or their messages.
   const std::string changed_plan = family.path("changed.toml");
-  zor::Plan plan = zor::sample_plan();
+  zor::Plan plan = zor::sample_plan(zor::CalendarDate{2026, 3, 5});
   plan.children[0].name = "Ida";
   zortest::put_file(changed_plan, zor::write_plan_toml(plan));
   auto run = zortest::run_redirected({zorplan(), "write", changed_plan, "-C", family.path(""), "--date", "2025-09-01"},
@@ -159,9 +159,9 @@ TEST(ToolInputs, NewWithADashWritesToStandardOutput) {
   const Family family;
   zortest::ProcessOptions in_the_folder;
   in_the_folder.working_directory = family.path("");
-  const auto run = zortest::run_process({zorplan(), "new", "-"}, in_the_folder);
+  const auto run = zortest::run_process({zorplan(), "new", "--date", "2026-03-05", "-"}, in_the_folder);
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out, zor::write_plan_document(zor::sample_document()));
+  EXPECT_EQ(run.out, zor::write_plan_document(zor::sample_document(zor::CalendarDate{2026, 3, 5})));
   EXPECT_FALSE(fs::exists(family.folder / "-"));
 }
 
@@ -169,17 +169,17 @@ TEST(ToolInputs, MessagesShowControlBytesEscaped) {
   const Family family;
   // A name holding ESC [2J (clear the screen) in a plan that does not fit,
   // in one that the model refuses, and in a file name.
-  zor::Plan too_long = zor::sample_plan();
+  zor::Plan too_long = zor::sample_plan(zor::CalendarDate{2026, 3, 5});
   too_long.children[0].name = "Nell\x1B[2J and far too long a name!";
-  zor::Plan refused = zor::sample_plan();
+  zor::Plan refused = zor::sample_plan(zor::CalendarDate{2026, 3, 5});
   refused.children[1].name = "Osk\x1B[2J";
   refused.children[1].cost_groups[0].years = 60;
   zortest::put_file(family.path("long.toml"), zor::write_plan_toml(too_long));
   zortest::put_file(family.path("refused.toml"), zor::write_plan_toml(refused));
   fs::create_directory(family.folder / "again");
-  zortest::put_file(family.path("again/plan.toml"), zor::write_plan_toml(zor::sample_plan()));
+  zortest::put_file(family.path("again/plan.toml"), zor::write_plan_toml(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
   fs::create_directories(family.folder / "other" / "again");
-  zortest::put_file(family.path("other/again/plan.toml"), zor::write_plan_toml(zor::sample_plan()));
+  zortest::put_file(family.path("other/again/plan.toml"), zor::write_plan_toml(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
   const struct {
     std::vector<std::string> argv;
     std::string shown;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "input/input_files.h"
@@ -60,10 +61,29 @@ TEST(ZorplanCheck, ListsTheWarningsWithTheirLinesAndCountsThem) {
   EXPECT_NE(run.out.find(": 0 errors, 3 warnings\n"), std::string::npos) << run.out;
 
   // The sample plan is clean on the demo's date.
-  zortest::put_file(plan, write_plan_document(sample_document()));
+  zortest::put_file(plan, write_plan_document(sample_document(zor::CalendarDate{2026, 3, 5})));
   run = zorplan({"check", plan, "--date", "2025-09-01", "--strict"});
   EXPECT_EQ(run.exit_status, 0) << run.out;
   EXPECT_EQ(run.out, plan + ": no errors, no warnings\n");
+}
+
+// The sample plan of `zorplan new` follows its date: clean on that date,
+// Nell starting school the next year, Oskar 13 that year (born on 14 May).
+TEST(ZorplanCheck, TheSampleOfNewIsCleanOnTheDateItIsMadeOn) {
+  const zortest::TempDir temp;
+  const std::string plan = temp.file("plan.toml");
+  for (const auto& [date, nell_starts, oskar_born] :
+       {std::tuple{"2026-03-05", "2027", "2013-05-14"}, std::tuple{"2031-12-31", "2032", "2018-05-14"}}) {
+    SCOPED_TRACE(date);
+    auto run = zorplan({"new", "--date", date, "--force", plan});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string text = zortest::file_bytes(plan);
+    EXPECT_NE(text.find(std::string("school_start_year = ") + nell_starts), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("birth_date = ") + oskar_born), std::string::npos) << text;
+    run = zorplan({"check", plan, "--date", date, "--strict"});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_EQ(run.out, plan + ": no errors, no warnings\n");
+  }
 }
 
 TEST(ZorplanCheck, ErrorsAndUnreadablePlansGiveExitStatusOne) {

@@ -77,7 +77,7 @@ TEST_F(Compare, EachRowIsTheSummaryOfThePlanWithTheScenarioWrittenInByHand) {
   const Json comparison = Json::parse(compared.out);
   ASSERT_EQ(comparison["scenarios"].size(), 5u);
 
-  const auto presets = zorplan({"presets", "--format", "json"});
+  const auto presets = zorplan({"presets", "--format", "json", "--date", kDate});
   ASSERT_EQ(presets.exit_status, 0) << presets.err;
   Json privately;
   const Json listed = Json::parse(presets.out);
@@ -93,7 +93,7 @@ TEST_F(Compare, EachRowIsTheSummaryOfThePlanWithTheScenarioWrittenInByHand) {
       base,
       replaced(base, "inflation_rate = 5\n", "inflation_rate = 7\n"),
       replaced(replaced(base, mira_costs,
-                        "present_cost = " + privately["present_cost"].dump() +
+                        "present_cost = " + privately["published_cost"].dump() +
                             "\nyears = " + privately["school_years"].dump()),
                "age = 9\n", "age = 9\ninflation_rate = " + privately["yearly_growth_percent"].dump() + "\n"),
       replaced(base, "inflation_rate = 5\n", "inflation_rate = 5\nsaving_from = 2029\n"),
@@ -179,22 +179,34 @@ TEST_F(Compare, AScenarioThatNamesWhatThePlanHasNotStopsItWithItsName) {
 }
 
 TEST_F(Compare, PresetsListTheBuiltInFileAndFillANewPlan) {
-  const auto listed = zorplan({"presets"});
+  // tuition and fees + housing and food of 2025-26 (data/school-costs.csv),
+  // and that sum grown by the type's growth to the year of --date, to
+  // whole dollars: 60,920 x 1.037^2 = 65,511.48; 15,000 x 1.025^2 =
+  // 15,759.37. A year before the academic year's first keeps the sum.
+  auto listed = zorplan({"presets", "--date", "2027-01-04"});
   ASSERT_EQ(listed.exit_status, 0) << listed.err;
-  // tuition and fees + housing and food of 2025-26 (data/school-costs.csv).
-  EXPECT_NE(listed.out.find("private-nonprofit-four-year    2025-26    45,000    15,920    60,920   3.7 %     4"),
-            std::string::npos)
+  EXPECT_NE(
+      listed.out.find("private-nonprofit-four-year    2025-26    45,000    15,920    60,920    65,511   3.7 %     4"),
+      std::string::npos)
       << listed.out;
-  EXPECT_NE(listed.out.find("public-two-year                2025-26     4,150    10,850    15,000   2.5 %     2"),
-            std::string::npos);
+  EXPECT_NE(
+      listed.out.find("public-two-year                2025-26     4,150    10,850    15,000    15,759   2.5 %     2"),
+      std::string::npos);
+  EXPECT_NE(listed.out.find("in 2027 = that sum grown by the type's growth"), std::string::npos) << listed.out;
+  listed = zorplan({"presets", "--date", "2025-06-30"});
+  EXPECT_NE(
+      listed.out.find("public-two-year                2025-26     4,150    10,850    15,000    15,000   2.5 %     2"),
+      std::string::npos)
+      << listed.out;
 
+  // 45,780 x 1.03^2 = 48,568.00.
   const std::string file = temp_.file("new.toml");
-  const auto made = zorplan({"new", file, "--preset", "public-four-year-out-of-state"});
+  const auto made = zorplan({"new", file, "--preset", "public-four-year-out-of-state", "--date", "2027-01-04"});
   ASSERT_EQ(made.exit_status, 0) << made.err;
   const PlanDocument document = read_plan_document(zortest::file_bytes(file));
   EXPECT_EQ(document.family.inflation_rate, 3.0);
   for (const PlanDocumentChild& child : document.children) {
-    EXPECT_EQ(child.cost_groups[0].present_cost, 31880 + 13900) << child.name;
+    EXPECT_EQ(child.cost_groups[0].present_cost, 48568) << child.name;
     EXPECT_EQ(child.cost_groups[0].years, 4);
     EXPECT_EQ(child.cost_groups[1].years, 0);
   }

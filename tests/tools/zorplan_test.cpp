@@ -224,7 +224,7 @@ TEST(ZorplanWrite, KeepsEveryByteOfTheOldFilesThatThePlanDoesNotSet) {
 // A folder holding the sample plan's files, written over random bytes, and
 // the sample plan's text.
 std::string prepare_sample(const std::filesystem::path& folder) {
-  const std::string text = write_plan_document(sample_document());
+  const std::string text = write_plan_document(sample_document(zor::CalendarDate{2026, 3, 5}));
   zortest::put_file(folder / kMasterFileName, std::string(1024, '\x7F'));
   zortest::put_file(folder / "plan.toml", text);
   const auto run = zorplan({"write", folder / "plan.toml", "-C", folder, "--date", "2025-09-01"});
@@ -331,7 +331,7 @@ TEST(Zorplan, ShowThenWriteGivesFilesThatDecodeTheSame) {
 TEST(Zorplan, ShowGivesTheStoredNamesSoThatWriteKeepsTheirBytes) {
   const zortest::TempDir temp_1, temp_2;
   const std::filesystem::path first = temp_1.path(), second = temp_2.path();
-  Plan plan = sample_plan();
+  Plan plan = sample_plan(zor::CalendarDate{2026, 3, 5});
   // Bytes above 122 (code page 437 letters), small letters, a blank inside
   // and in front, a brace: all changed by the report's own rule.
   const std::vector<std::string> names = {"Jos\x82", "Zo\x89", "\x8E" "dith", "Mary Ann", "  Lu", "{brace}"};
@@ -399,7 +399,7 @@ TEST(ZorplanWrite, ThePlanIsCheckedByTheReportProgramsOwnRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const zortest::TempDir by_zorplan, by_encoder;
-    Plan plan = sample_plan();
+    Plan plan = sample_plan(zor::CalendarDate{2026, 3, 5});
     c.change(plan);
     zortest::put_file(by_zorplan.file("plan.toml"), write_plan_toml(plan));
     const auto written = zorplan({"write", by_zorplan.file("plan.toml"), "-C", by_zorplan.path(), "--date", "2025-09-01"});
@@ -454,16 +454,16 @@ TEST(Zorplan, ShowAndExportNameAFieldThatCannotBeStored) {
 TEST(Zorplan, NewKeepsAnExistingPlanUnlessForced) {
   const zortest::TempDir temp;
   const std::filesystem::path folder = temp.path();
-  const auto to_output = zorplan({"new"});
+  const auto to_output = zorplan({"new", "--date", "2026-03-05"});
   ASSERT_EQ(to_output.exit_status, 0);
-  EXPECT_EQ(to_output.out, write_plan_document(sample_document()));
+  EXPECT_EQ(to_output.out, write_plan_document(sample_document(zor::CalendarDate{2026, 3, 5})));
 
   zortest::put_file(folder / "plan.toml", "# my own plan\n");
   auto run = zorplan({"new", folder / "plan.toml"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("exists; it is kept"), std::string::npos) << run.err;
   EXPECT_EQ(zortest::file_bytes(folder / "plan.toml"), "# my own plan\n");
-  run = zorplan({"new", "--force", folder / "plan.toml"});
+  run = zorplan({"new", "--date", "2026-03-05", "--force", folder / "plan.toml"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(zortest::file_bytes(folder / "plan.toml"), to_output.out);
 }

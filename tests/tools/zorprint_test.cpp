@@ -108,7 +108,7 @@ TEST(Zorprint, WritesLetterPagesAndOnePngPerPage) {
 TEST(Zorprint, AReportRunGivesOnePagePerFormFeedWithItsText) {
   const zortest::TempDir temp;
   const std::string folder = temp.path();
-  zortest::put_file(folder + "/plan.toml", write_plan_toml(sample_plan()));
+  zortest::put_file(folder + "/plan.toml", write_plan_toml(sample_plan(zor::CalendarDate{2026, 3, 5})));
   auto run = zortest::run_tool("zorplan", {"write", folder + "/plan.toml", "-C", folder, "--date", "2025-09-01"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   run = zortest::run_process({zortest::zorrep_binary(), "-C", folder, "--printer", folder + "/report.prn", "--date",

@@ -17,7 +17,8 @@ class ApiTest : public ::testing::TestWithParam<Kept> {
  protected:
   void SetUp() override {
     ZORTEST_FRESH_WORKSPACE(workspace, GetParam(), dir);
-    server = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", workspace});
+    // The sample family of the new workspace is dated from the server's today.
+    server = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", workspace, "--date", "2026-03-05"});
     ASSERT_TRUE(server->started()) << server->error_output();
     client = server->client();
   }
@@ -73,7 +74,7 @@ TEST_P(ApiTest, ANewWorkspaceHoldsTheSampleFamily) {
   EXPECT_EQ(plan.body["revision"], 1);
   // The sample plan of the plan file, field for field.
   EXPECT_EQ(zor::write_plan_toml(plan_of(plan.body["plan"], zor::CalendarDate{2026, 3, 5})),
-            zor::write_plan_toml(zor::sample_plan()));
+            zor::write_plan_toml(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
 }
 
 TEST_P(ApiTest, FamiliesAreListedNewestFirstAndFoundByName) {
@@ -106,7 +107,16 @@ TEST_P(ApiTest, AFamilyIsCreatedRenamedAndDeleted) {
   ASSERT_EQ(renamed.status, 200) << renamed.shown();
   EXPECT_EQ(renamed.body["name"], "Okafor-Lind");
   EXPECT_EQ(renamed.body["notes"], "two children\nsince 2024");
-  EXPECT_EQ(get(path + "/plan").body["plan"], Json::object());
+  // Made without a plan, it starts from the published rates: the in-state
+  // public preset's 2.5 % rise of costs, and the outlook's returns of 80 %
+  // stocks and 20 % bonds, 0.8 x 5.3 + 0.2 x 4.4 = 5.12, to one decimal.
+  EXPECT_EQ(get(path + "/plan").body["plan"],
+            Json::parse(R"({"family": {"inflation_rate": 2.5, "student_growth_rate": 5.1}})"));
+  const Answer defaults = get("/api/defaults");
+  ASSERT_EQ(defaults.status, 200) << defaults.shown();
+  EXPECT_EQ(defaults.body["family"], get(path + "/plan").body["plan"]["family"]);
+  EXPECT_NE(defaults.body["growth_rate"]["basis"].get<std::string>().find("80 % stocks, 20 % bonds"),
+            std::string::npos);
 
   ASSERT_EQ(put(path + "/plan", Json{{"base_revision", 1}, {"plan", Json::object()}}).status, 200);
   EXPECT_EQ(del(path).status, 204);
@@ -229,7 +239,7 @@ TEST_P(ApiTest, TheReportIsTheExactReportOfThePlanAsOfTheDateAskedFor) {
   ASSERT_EQ(printer.status, 200) << printer.shown();
   EXPECT_EQ(printer.header("Content-Type"), "application/octet-stream");
   EXPECT_EQ(printer.header("X-Zorweb-Revision"), "1");
-  const RunOutcome direct = run_plan(zor::sample_plan(), zor::CalendarDate{2026, 3, 5});
+  const RunOutcome direct = run_plan(zor::sample_plan(zor::CalendarDate{2026, 3, 5}), zor::CalendarDate{2026, 3, 5});
   EXPECT_EQ(readable_diff(direct.printer_bytes, printer.bytes), "");
 
   const Answer pages = get("/api/families/1/report/pages?date=2026-03-05");

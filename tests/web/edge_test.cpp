@@ -241,7 +241,7 @@ TEST_F(EdgeTest, APlanBeyondItsLimitsIs400NamingTheLimitOnEveryPlanEndpoint) {
   };
   std::vector<Case> cases;
   {
-    Case c{"scenarios", "scenarios[101]", small_plan(), zor::write_plan_document(zor::sample_document())};
+    Case c{"scenarios", "scenarios[101]", small_plan(), zor::write_plan_document(zor::sample_document(zor::CalendarDate{2026, 3, 5}))};
     for (int i = 1; i <= 101; ++i) {
       c.json["scenarios"].push_back({{"name", "S" + std::to_string(i)}});
       c.toml += "\n[[scenarios]]\nname = \"S" + std::to_string(i) + "\"\n";
@@ -522,7 +522,7 @@ TEST_F(EdgeTest, NamesAndNotesAreCheckedWhereTheyEnter) {
   const auto multipart = [&](const std::vector<httplib::MultipartFormData>& parts) {
     return answer_of(client->Post("/api/import", httplib::MultipartFormDataItems(parts.begin(), parts.end())));
   };
-  const std::string toml = zor::write_plan_document(zor::sample_document());
+  const std::string toml = zor::write_plan_document(zor::sample_document(zor::CalendarDate{2026, 3, 5}));
   const struct {
     std::string what;
     Answer answer;
@@ -571,7 +571,7 @@ TEST_F(EdgeTest, NamesAndNotesAreCheckedWhereTheyEnter) {
 // alone. A byte order mark is passed over; a key given twice is refused.
 TEST_F(EdgeTest, ThePlanBodyIsThePlanWhateverItsContentType) {
   // Over 8 KB, as a plan with notes is: the library's form limit.
-  const std::string toml = zor::write_plan_document(zor::sample_document()) + "\n# " + std::string(9000, 'n') + "\n";
+  const std::string toml = zor::write_plan_document(zor::sample_document(zor::CalendarDate{2026, 3, 5})) + "\n# " + std::string(9000, 'n') + "\n";
   const Answer reference = answer_of(client->Post("/api/check", toml, "application/toml"));
   ASSERT_EQ(reference.status, 200) << reference.shown();
   ASSERT_EQ(reference.body["errors"], Json::array()) << reference.shown();

@@ -143,11 +143,30 @@ TEST_F(FullDiskTest, AFullDiskIsAnErrorAnswerAndNoHalfRevision) {
   EXPECT_EQ(workspace.family(id).revision, base + 1);
 }
 
+// A workspace file of the first schema (before handouts were kept) is
+// brought up to date when opened, its families as they were.
+TEST(Faults, AWorkspaceOfTheFirstSchemaIsMigrated) {
+  TempDir dir;
+  const std::string file = dir.file("first.sqlite");
+  std::int64_t id = 0;
+  {
+    Workspace made(file);
+    id = made.create_family("Lind", "", "{}", "created").id;
+  }
+  run_sql(file, "DROP TABLE handouts; PRAGMA user_version = 1");
+  Workspace opened(file);
+  EXPECT_EQ(opened.schema_version(), zor::workspace::Store::kSchemaVersion);
+  EXPECT_EQ(opened.family(id).name, "Lind");
+  opened.record_handout(id, 1);
+  EXPECT_EQ(opened.handouts().size(), 1u);
+  EXPECT_EQ(opened.integrity_check(), "ok");
+}
+
 TEST(Faults, AWorkspaceOfANewerVersionOrAnotherProgramIsRefusedAndLeftAsItIs) {
   TempDir dir;
   const std::string newer = dir.file("newer.sqlite");
   { Workspace made(newer); }
-  run_sql(newer, "PRAGMA user_version = 2");
+  run_sql(newer, "PRAGMA user_version = " + std::to_string(zor::workspace::Store::kSchemaVersion + 1));
   const std::string other = dir.file("other.sqlite");
   run_sql(other, "CREATE TABLE invoices (id INTEGER PRIMARY KEY, total REAL)");
   const std::string text = dir.file("notes.txt");
@@ -157,8 +176,9 @@ TEST(Faults, AWorkspaceOfANewerVersionOrAnotherProgramIsRefusedAndLeftAsItIs) {
     std::string file;
     std::string message;
   } cases[] = {
-      {newer, "the workspace was written by a newer zorweb (schema version 2; this one knows up to 1); it is left as "
-              "it is"},
+      {newer, "the workspace was written by a newer zorweb (schema version " +
+                  std::to_string(zor::workspace::Store::kSchemaVersion + 1) + "; this one knows up to " +
+                  std::to_string(zor::workspace::Store::kSchemaVersion) + "); it is left as it is"},
       {other, "this SQLite file belongs to another program, not a workspace"},
       {text, "this file is not a workspace (not a SQLite database)"},
   };

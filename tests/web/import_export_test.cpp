@@ -124,7 +124,7 @@ TEST_P(ImportExportTest, TheApisReportIsZorrepsOnTheExportedFiles) {
 
 TEST_P(ImportExportTest, RecordFilesUploadedAreExportedWithTheirUnusedBytes) {
   start();
-  const zor::PlanFiles files = files_with_marks(zor::sample_plan(), '#');
+  const zor::PlanFiles files = files_with_marks(zor::sample_plan(zor::CalendarDate{2026, 3, 5}), '#');
   // Upper-case names, as DOS wrote them.
   const Answer created = upload({{"files", files.master, "ZOR.MST", ""},
                                  {"files", files.children, "CHILDREN.ZOR", ""},
@@ -145,12 +145,12 @@ TEST_P(ImportExportTest, RecordFilesUploadedAreExportedWithTheirUnusedBytes) {
   EXPECT_EQ(plan["children"][0]["inflation_rate"], 5);
   const Answer toml = call(*client, "GET", "/api/families/" + std::to_string(id) + "/export/plan.toml");
   EXPECT_EQ(toml.header("Content-Disposition"), "attachment; filename=\"plan.toml\"");
-  EXPECT_EQ(zor::write_plan_toml(zor::read_plan_toml(toml.bytes)), zor::write_plan_toml(zor::sample_plan()));
+  EXPECT_EQ(zor::write_plan_toml(zor::read_plan_toml(toml.bytes)), zor::write_plan_toml(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
 }
 
 TEST_P(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
   start();
-  const zor::PlanFiles files = zor::encode_plan(zor::sample_plan());
+  const zor::PlanFiles files = zor::encode_plan(zor::sample_plan(zor::CalendarDate{2026, 3, 5}));
   std::string eight_children(8 * 128, 'A');
   const struct {
     httplib::MultipartFormDataItems items;
@@ -186,7 +186,7 @@ TEST_P(ImportExportTest, AnUploadThatIsNoPlanIsRefused) {
 }
 
 TEST_P(ImportExportTest, TheCommandLineImportsAFolderAndExportsKeepingTheFoldersUnusedBytes) {
-  zor::Plan plan = zor::sample_plan();
+  zor::Plan plan = zor::sample_plan(zor::CalendarDate{2026, 3, 5});
   plan.children[0].name = "Nell Oyelaran";  // the report prints NELL; the file keeps the whole name
   const zor::PlanFiles files = files_with_marks(plan, '#');
   put_files(dir.file("office"), files);
@@ -299,7 +299,7 @@ TEST_P(ImportExportTest, CommandLineMistakesAreNamed) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   }
   // Two families of one name: the number is asked for.
-  put_files(dir.file("twin"), zor::encode_plan(zor::sample_plan()));
+  put_files(dir.file("twin"), zor::encode_plan(zor::sample_plan(zor::CalendarDate{2026, 3, 5})));
   ASSERT_EQ(run_tool("zorweb", {"import", dir.file("twin"), "--workspace", workspace()}).exit_status, 0);
   ASSERT_EQ(run_tool("zorweb", {"import", dir.file("twin"), "--workspace", workspace()}).exit_status, 0);
   const ProcessResult twins = run_tool("zorweb", {"export", "twin", dir.file("out"), "--workspace", workspace()});

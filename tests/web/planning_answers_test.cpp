@@ -170,12 +170,14 @@ class PlanningAnswersTest : public ::testing::Test {
     return out;
   }
 
-  // The plan as a stored family: a TOML upload, or a JSON plan.
+  // The plan as a stored family: a TOML upload (also when a family has the
+  // same plan already), or a JSON plan.
   std::string family_of(const PlanText& plan) {
     Answer created;
     if (plan.content_type == "application/toml") {
       httplib::MultipartFormDataItems items{{"files", plan.text, "plan.toml", "application/toml"},
-                                            {"name", plan.name, "", ""}};
+                                            {"name", plan.name, "", ""},
+                                            {"same_plan", "import", "", ""}};
       created = answer_of(client->Post("/api/import", items));
     } else {
       created = call(*client, "POST", "/api/families", Json{{"name", plan.name}, {"plan", Json::parse(plan.text)}});
@@ -400,12 +402,16 @@ TEST_F(PlanningAnswersTest, AScenarioThatCannotBeComparedIsRefusedAtItsPlace) {
 }
 
 TEST_F(PlanningAnswersTest, ThePresetsAreZorplans) {
-  const ProcessResult expected = run_tool("zorplan", {"presets", "--format", "json"});
+  // Grown to the server's today (--date) unless ?date= says another day.
+  const ProcessResult expected = run_tool("zorplan", {"presets", "--format", "json", "--date", "2026-03-05"});
   ASSERT_EQ(expected.exit_status, 0) << expected.err;
   const Answer presets = call(*client, "GET", "/api/presets");
   EXPECT_EQ(presets.status, 200) << presets.shown();
   EXPECT_EQ(presets.header("Content-Type"), "application/json");
   EXPECT_EQ(presets.bytes, expected.out);
+  const ProcessResult later = run_tool("zorplan", {"presets", "--format", "json", "--date", "2029-12-31"});
+  EXPECT_EQ(call(*client, "GET", "/api/presets?date=2029-12-31").bytes, later.out);
+  EXPECT_NE(later.out, expected.out);
   EXPECT_GE(presets.body["presets"].size(), 4u) << presets.shown();
   EXPECT_EQ(error_of(call(*client, "GET", "/api/presets?format=json")), "format: unknown parameter");
   // Like every API path, it needs the token.

@@ -88,7 +88,7 @@ TEST(Startup, AnImportsNameAndNotesAreCheckedOnTheCommandLine) {
   const std::string workspace = dir.file("ws.sqlite");
   const std::string latin1 = dir.file("Caf\xe9");
   fs::create_directories(latin1);
-  put_file(latin1 + "/plan.toml", zor::write_plan_document(zor::sample_document()));
+  put_file(latin1 + "/plan.toml", zor::write_plan_document(zor::sample_document(zor::CalendarDate{2026, 3, 5})));
   const std::string zorweb = tool_binary("zorweb");
   const struct {
     std::vector<std::string> arguments;

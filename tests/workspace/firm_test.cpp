@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,22 @@ class FirmTest : public ::testing::Test {
     web_ = std::make_unique<WebServerProcess>(std::vector<std::string>{"--workspace", database_, "--date", "2027-01-04"});
     ASSERT_TRUE(web_->started()) << web_->error_output();
   }
+  // pia's own family and hers shared with paul, and paul's own.
+  struct Families {
+    std::int64_t own = 0, shared = 0, pauls = 0;
+  };
+  Families three_families(Signed& pia, Signed& paul) {
+    Families f;
+    f.own = create_family(*pia.client, "Fairweather household");
+    f.shared = create_family(*pia.client, "Quill household");
+    EXPECT_EQ(
+        call(*pia.client, "POST", "/api/families/" + std::to_string(f.shared) + "/shares", Json{{"account", "paul"}})
+            .status,
+        200);
+    f.pauls = create_family(*paul.client, "Brandt household");
+    return f;
+  }
+
   std::string database_;
   std::unique_ptr<WebServerProcess> web_;
 };
@@ -135,6 +153,7 @@ const std::vector<Route>& family_routes() {
       {"GET", "/api/families/{f}/solve", 'R'},
       {"GET", "/api/families/{f}/risk?paths=50", 'R'},
       {"GET", "/api/families/{f}/aid", 'R'},
+      {"POST", "/api/families/{f}/handout", 'C', Json::object()},
       {"GET", "/api/families/{f}/shares", 'R'},
       {"GET", "/api/families/{f}/audit", 'R'},
       {"GET", "/api/families/{f}/links", 'S'},
@@ -200,11 +219,7 @@ TEST_F(FirmTest, AListShowsTheFamiliesAnAccountSeesAndAnUnknownFamilyIsTheSameNo
   Signed paul = signed_in(*web_, "paul");
   Signed asa = signed_in(*web_, "asa");
   Signed ada = signed_in(*web_, "ada");
-  const std::int64_t own = create_family(*pia.client, "Fairweather household");
-  const std::int64_t shared = create_family(*pia.client, "Quill household");
-  ASSERT_EQ(call(*pia.client, "POST", "/api/families/" + std::to_string(shared) + "/shares", Json{{"account", "paul"}}).status,
-            200);
-  const std::int64_t pauls = create_family(*paul.client, "Brandt household");
+  const auto [own, shared, pauls] = three_families(pia, paul);
 
   auto names = [](Signed& s) {
     std::vector<std::string> out;
@@ -232,6 +247,62 @@ TEST_F(FirmTest, AListShowsTheFamiliesAnAccountSeesAndAnUnknownFamilyIsTheSameNo
   // Sharing names a planner or an assistant that is there.
   EXPECT_EQ(call(*pia.client, "POST", "/api/families/" + std::to_string(own) + "/shares", Json{{"account", "nobody"}}).status,
             404);
+}
+
+// The names unzip lists of a zip's bytes, sorted.
+std::vector<std::string> zip_names(const std::string& bytes) {
+  TempDir dir;
+  const std::string file = dir.file("handouts.zip");
+  put_file(file, bytes);
+  const ProcessResult listed = run_process({"/usr/bin/unzip", "-Z1", file});
+  EXPECT_EQ(listed.exit_status, 0) << listed.err;
+  std::vector<std::string> names;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The overview, the handouts' zip and the import's question about the same
+// plan reach only the families the account sees.
+TEST_F(FirmTest, TheOverviewTheHandoutsAndTheSamePlansQuestionKeepToTheFamiliesAnAccountSees) {
+  Signed pia = signed_in(*web_, "pia");
+  Signed paul = signed_in(*web_, "paul");
+  Signed ada = signed_in(*web_, "ada");
+  const std::int64_t own = three_families(pia, paul).own;
+
+  auto overview_names = [](Signed& s) {
+    const Answer overview = call(*s.client, "GET", "/api/overview");
+    EXPECT_EQ(overview.status, 200) << overview.shown();
+    std::vector<std::string> out;
+    for (const auto& f : overview.body["families"]) out.push_back(f["name"]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(overview_names(pia), (std::vector<std::string>{"Fairweather household", "Quill household"}));
+  EXPECT_EQ(overview_names(paul), (std::vector<std::string>{"Brandt household", "Quill household"}));
+  EXPECT_EQ(overview_names(ada), (std::vector<std::string>{"Brandt household", "Fairweather household", "Quill household"}));
+
+  const Answer zip = call(*paul.client, "GET", "/api/handouts.zip");
+  ASSERT_EQ(zip.status, 200) << zip.shown();
+  EXPECT_EQ(zip_names(zip.bytes), (std::vector<std::string>{"Brandt household.pdf", "Quill household.pdf"}));
+  // Another planner's own family is not there for paul's zip, as for a
+  // family that is not there at all.
+  const Answer hidden = call(*paul.client, "GET", "/api/handouts.zip?families=" + std::to_string(own));
+  EXPECT_EQ(hidden.status, 404);
+  EXPECT_EQ(hidden.shown().find("Fairweather"), std::string::npos) << hidden.shown();
+
+  // A plan pia imported is no plan paul has: he is not asked about it
+  // (nor told her family's name); pia is, the second time.
+  const Answer exported = call(*pia.client, "GET", "/api/families/" + std::to_string(own) + "/export/plan.toml");
+  ASSERT_EQ(exported.status, 200) << exported.shown();
+  const httplib::MultipartFormDataItems items{{"files", exported.bytes, "plan.toml", "application/toml"},
+                                              {"name", "Imported by pia", "", ""}};
+  ASSERT_EQ(answer_of(pia.client->Post("/api/import", items)).status, 201);
+  const Answer pauls_import = answer_of(paul.client->Post("/api/import", items));
+  EXPECT_EQ(pauls_import.status, 201) << pauls_import.shown();
+  const Answer pias_import = answer_of(pia.client->Post("/api/import", items));
+  EXPECT_EQ(pias_import.status, 409) << pias_import.shown();
 }
 
 TEST_F(FirmTest, ASessionEndsAtSignOutAndItsCookieIsRefusedWhenReplayed) {

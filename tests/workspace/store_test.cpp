@@ -204,6 +204,31 @@ TEST_P(StoreTest, TwoServersRacingOnOneRevisionLoseNoSave) {
   }
 }
 
+// The last handout of a family: recorded again over the one before, seen by
+// another server, gone with the family; a family that is not there is
+// not_found and nothing is written.
+TEST_P(StoreTest, AFamilysLastHandoutIsKeptUntilTheFamilyGoes) {
+  const Family lind = store_->create_family("Lind", "", "{}", "created");
+  const Family okafor = store_->create_family("Okafor", "", "{}", "created");
+  EXPECT_TRUE(store_->handouts().empty());
+  store_->record_handout(okafor.id, 1);
+  store_->save_plan(okafor.id, 1, "{\"saved\":2}", "saved");
+  store_->record_handout(okafor.id, 2);
+  store_->record_handout(lind.id, 1);
+  const auto other = open();
+  const std::vector<zor::workspace::HandoutMade> made = other->handouts();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].family_id, lind.id);
+  EXPECT_EQ(made[0].revision, 1);
+  EXPECT_EQ(made[1].family_id, okafor.id);
+  EXPECT_EQ(made[1].revision, 2);
+  EXPECT_FALSE(made[1].made_at.empty());
+  EXPECT_EQ(kind_of([&] { store_->record_handout(okafor.id + 100, 1); }), Kind::not_found);
+  store_->delete_family(lind.id);
+  ASSERT_EQ(other->handouts().size(), 1u);
+  EXPECT_EQ(other->handouts()[0].family_id, okafor.id);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values(Kept::sqlite_file, Kept::postgres), zortest::kept_name);
 
 // --- the database store only --------------------------------------------------
@@ -234,6 +259,22 @@ TEST_F(PostgresOnly, TheAddressPicksTheStore) {
       {"notes=1.sqlite", false},
   };
   for (const Case& k : cases) EXPECT_EQ(zor::workspace::is_database_address(k.where), k.database) << k.where;
+}
+
+// A workspace of the first schema (before handouts were kept) is brought up
+// to date when opened, its families as they were.
+TEST_F(PostgresOnly, AWorkspaceOfTheFirstSchemaIsMigrated) {
+  std::int64_t id = 0;
+  {
+    zor::workspace::PostgresStore made(address_);
+    id = made.create_family("Lind", "", "{}", "created").id;
+  }
+  server_->sql(address_, "DROP TABLE handouts; UPDATE zorweb_workspace SET version = 1");
+  zor::workspace::PostgresStore opened(address_);
+  EXPECT_EQ(opened.schema_version(), Store::kSchemaVersion);
+  EXPECT_EQ(opened.family(id).name, "Lind");
+  opened.record_handout(id, 1);
+  EXPECT_EQ(opened.handouts().size(), 1u);
 }
 
 TEST_F(PostgresOnly, ANewerSchemaIsRefusedAndLeftAsItIs) {

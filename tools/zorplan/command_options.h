@@ -67,6 +67,8 @@ using PresetsOptions = CaseOptions<app::PresetsRequest>;
 // zorplan new [FILE]
 struct NewOptions {
   std::string file;
+  app::NamedSettings settings;  // date
+  CalendarDate date;            // the sample family is dated from it
   bool force = false;
   std::string preset;
 };

@@ -82,6 +82,8 @@ CommandRun define_new(CLI::App& command) {
   const auto o = std::make_shared<NewOptions>();
   command.add_option("FILE", o->file, "the plan file to write (- or left out: standard output)")->type_name("");
   command.add_flag("--force", o->force, "write over an existing FILE");
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
+  command.callback([o] { o->date = app::date_in(o->settings, app::today()); });
   text_option(command, "--preset", "NAME", "every child's costs from this school-type preset (see presets)",
               o->preset);
   return [o] { return new_command(*o, std::cerr); };
@@ -221,9 +223,10 @@ CommandRun define_compare(CLI::App& command) {
 
 CommandRun define_presets(CLI::App& command) {
   const auto o = std::make_shared<PresetsOptions>();
+  setting_option(command, o->settings, "date", "YYYY-MM-DD", "the current date (default: today)");
   setting_option(command, o->settings, "format", choice_form(app::kPresetsFormats),
                  "the form of the list (default: text)");
-  read_request(command, o, [](const app::NamedSettings& s) { return app::presets_request(s); });
+  read_request(command, o, [](const app::NamedSettings& s) { return app::presets_request(s, app::today()); });
   return [o] { return presets_command(*o, std::cout, std::cerr); };
 }
 
@@ -290,7 +293,8 @@ const Subcommand kSubcommands[] = {
      "writes a commented sample plan (TOML) to FILE, or to standard\n"
      "output (FILE left out or \"-\"); an existing FILE is kept unless\n"
      "--force is given; --preset NAME fills every child's costs\n"
-     "from a school-type preset (see presets)",
+     "from a school-type preset (see presets); the family is dated\n"
+     "from --date (default: today): the elder child starts next year",
      define_new},
     {"check", "PLAN",
      "lists what the report program would refuse in the plan PLAN\n"
@@ -342,7 +346,9 @@ const Subcommand kSubcommands[] = {
      define_compare},
     {"presets", "",
      "lists the school-type presets: published yearly costs and\n"
-     "their growth, for new --preset and a scenario's preset",
+     "their growth, for new --preset and a scenario's preset, with\n"
+     "each cost grown by its growth to the year of --date (default:\n"
+     "today), the cost a preset fills in",
      define_presets},
     {"report", "PLAN...",
      "writes a client report per plan as PDF: a cover, the family\n"

@@ -56,7 +56,7 @@ int presets_command(const PresetsOptions& options, std::ostream& out, std::ostre
 
 int new_command(const NewOptions& options, std::ostream& err) {
   try {
-    PlanDocument document = sample_document();
+    PlanDocument document = sample_document(options.date);
     if (!options.preset.empty()) {
       const planning::SchoolPreset* preset = planning::find_school_preset(options.preset);
       if (!preset) {
@@ -66,7 +66,7 @@ int new_command(const NewOptions& options, std::ostream& err) {
       // The family's cost inflation is the preset's growth; a child that
       // sets its own keeps it.
       document.family.inflation_rate = preset->yearly_growth_percent;
-      for (PlanDocumentChild& child : document.children) planning::apply_school_preset(child, *preset, false);
+      for (PlanDocumentChild& child : document.children) planning::apply_school_preset(child, *preset, false, options.date.year);
     }
     const std::string text = write_plan_document(document);
     if (options.file.empty() || options.file == "-") {

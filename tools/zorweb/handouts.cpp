@@ -1,9 +1,7 @@
 #include "zorweb/handouts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <map>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include "base/terminal_text.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
+#include "web/handout_files.h"
 
 namespace zor::zorweb {
 
@@ -19,14 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMostFailuresCounted = 125;
-constexpr std::size_t kMostFileNameBytes = 120;
-
-// The key two file names clash on: file systems that fold case treat
-// "Lee" and "lee" as one file.
-std::string clash_key(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
 
 }  // namespace
 
@@ -47,25 +38,6 @@ workspace::Family find_family(const workspace::Store& workspace, const std::stri
   return matches.front();
 }
 
-std::string file_name_of(const std::string& family_name) {
-  std::string name;
-  for (const char c : family_name) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unsafe = c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f || (name.empty() && c == '.');
-    name += unsafe ? '_' : c;
-  }
-  // Blanks at either end are hard to see in a file name and some systems
-  // drop them.
-  const std::size_t first = name.find_first_not_of(' ');
-  name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
-  if (name.size() > kMostFileNameBytes) {
-    std::size_t cut = kMostFileNameBytes;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
-  }
-  return name.empty() ? "family" : name;
-}
-
 int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostream& err) {
   HandoutRequest options = request;
   const auto store = workspace::open_store(options.workspace);
@@ -82,16 +54,7 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
   }
   std::sort(families.begin(), families.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
 
-  // Each family's file name; the names that several families of the
-  // workspace make get each family's number (among all of them, so that a
-  // family's handout has the same name whichever families are chosen).
-  std::map<std::string, int> uses;
-  for (const auto& family : store->list_families()) ++uses[clash_key(file_name_of(family.name))];
-  std::vector<std::string> names;
-  for (const auto& family : families) {
-    names.push_back(file_name_of(family.name));
-    if (uses[clash_key(names.back())] > 1) names.back() += "-" + std::to_string(family.id);
-  }
+  const std::vector<std::string> names = web::handout_names(store->list_families(), families);
 
   std::error_code made;
   fs::create_directories(options.output, made);
@@ -104,6 +67,8 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
   // The plans are read here, one after another (the workspace is not shared
   // between threads); the workers only make and write the PDFs.
   std::vector<app::ClientReportJob> jobs(families.size());
+  std::vector<char> written(families.size(), 0);  // one flag a job, each set by its own worker only
+  std::vector<std::int64_t> revisions(families.size(), 0);
   std::set<std::string> taken;
   for (std::size_t i = 0; i < families.size(); ++i) {
     const workspace::Family& family = families[i];
@@ -111,14 +76,15 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
     job.shown = "family " + std::to_string(family.id) + " (" + family.name + ")";
     job.fallback_family_name = family.name;
     job.target = (fs::path(options.output) / (names[i] + ".pdf")).string();
-    if (!taken.insert(clash_key(names[i])).second) {
+    job.on_written = [&written, i] { written[i] = 1; };
+    if (!taken.insert(web::handout_clash_key(names[i])).second) {
       job.refused = "another family's handout is already named " + names[i] + ".pdf; rename one of them";
       continue;
     }
     try {
-      PlanDocument document =
-          web::checked_document(web::PlanJson::parse(store->current_plan(family.id).document), options.run.request.date)
-              .document;
+      const workspace::Revision current = store->current_plan(family.id);
+      revisions[i] = current.number;
+      PlanDocument document = web::checked_document(web::PlanJson::parse(current.document), options.run.request.date).document;
       // The cover names the family as the workspace does.
       document.client.family_name = family.name;
       job.document = [document = std::move(document)] { return document; };
@@ -133,6 +99,17 @@ int write_handouts(const HandoutRequest& request, std::ostream& out, std::ostrea
   options.run.progress = "zorweb handouts";
   options.run.items = "families";
   const std::size_t failed = app::write_client_reports(jobs, options.run, err);
+  // Each handout written is recorded, so that the workbench's overview marks
+  // a family saved after it.
+  for (std::size_t i = 0; i < families.size(); ++i) {
+    if (!written[i]) continue;
+    try {
+      store->record_handout(families[i].id, revisions[i]);
+    } catch (const workspace::WorkspaceError& e) {
+      err << "zorweb: " << terminal_text(jobs[i].shown) << ": the handout is written but not recorded: "
+          << terminal_text(e.what()) << "\n";
+    }
+  }
   out << "zorweb: wrote " << families.size() - failed << " of " << families.size() << " handouts to "
       << terminal_text(options.output);
   if (failed > 0) out << "; " << failed << " failed";

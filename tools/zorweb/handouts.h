@@ -1,26 +1,21 @@
 #pragma once
 
 // zorweb handouts: every family's client report (or those named) from the
-// workspace, each as OUT/NAME.pdf after the family's name, written in
+// workspace, each as OUT/NAME.pdf after the family's name (web/handout_files.h), written in
 // parallel by the client report's writer (app/client_report_case.h).
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "workspace/workspace.h"
 #include "app/client_report_case.h"
+#include "workspace/workspace.h"
 
 namespace zor::zorweb {
 
 // The family a command line names: its number, or its exact name when no
 // other family has it.
 workspace::Family find_family(const workspace::Store& workspace, const std::string& which);
-
-// The family's name as a file name: the same text where it can be, with a
-// folder separator, a control character or a leading dot as "_", cut at
-// 120 bytes (at a character's start), "family" when nothing is left.
-std::string file_name_of(const std::string& family_name);
 
 // What zorweb handouts is asked to write.
 struct HandoutRequest {

@@ -353,7 +353,7 @@ int serve(const Arguments& args) {
   Workspace& workspace = *store;
   if (workspace.created()) {
     workspace.create_family("Sample family", "The made-up family of the sample plan.",
-                            zor::web::plan_json_of(zor::sample_document()).dump(), "created");
+                            zor::web::plan_json_of(zor::sample_document(today(args))).dump(), "created");
   }
   // A firm's database with accounts is served to its signed-in accounts.
   const auto firm = zor::zorweb::firm_directory_of(workspace);
@@ -443,18 +443,6 @@ std::string plan_family_name(const zor::web::PlanJson& document) {
   return name != client->end() && name->is_string() ? name->get<std::string>() : "";
 }
 
-// Two plans the same apart from the family's name on the cover (which an
-// export adds).
-bool same_plan(zor::web::PlanJson a, zor::web::PlanJson b) {
-  for (zor::web::PlanJson* plan : {&a, &b}) {
-    const auto client = plan->find("client");
-    if (client == plan->end() || !client->is_object()) continue;
-    client->erase("family_name");
-    if (client->empty()) plan->erase("client");
-  }
-  return a == b;
-}
-
 int import_family(const Arguments& args) {
   if (args.positional.size() != 2) throw UsageError("import takes one SOURCE");
   const fs::path source = args.positional[1];
@@ -517,7 +505,7 @@ int import_family(const Arguments& args) {
   // The same plan imported twice is most often a mistake; it is imported
   // all the same (the planner may mean a copy to change).
   for (const auto& existing : workspace.list_families()) {
-    if (same_plan(zor::web::PlanJson::parse(workspace.current_plan(existing.id).document), document)) {
+    if (zor::web::same_plan(zor::web::PlanJson::parse(workspace.current_plan(existing.id).document), document)) {
       std::cerr << "zorweb: warning: the plan is the same as that of family " << existing.id << " ("
                 << zor::terminal_text(existing.name) << "); imported as a new family all the same\n";
     }

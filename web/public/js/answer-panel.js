@@ -48,6 +48,14 @@ function scheduleRuns(schedule) {
   return runs;
 }
 
+// What the monthly figure is: the model counts a year's deposit as one sum
+// that earns nothing in its own year, so a twelfth of it saved at each
+// month's end of that year has reached it by 31 December (more with any
+// growth), and an account fed so holds at least the model's at school.
+export const YEARLY_MODEL_NOTE = 'The model is yearly: it counts a year\u2019s deposit as one sum. '
+  + 'A twelfth of it saved at the end of each month of a year before school reaches it by 31 December; '
+  + 'in a school year, have it saved before the bill.';
+
 function figureCard(title, figures, { family = false, levelSchedule = null } = {}) {
   const shown = figures.display;
   const shortfall = figures.outcome === 'shortfall';
@@ -83,6 +91,7 @@ function figureCard(title, figures, { family = false, levelSchedule = null } = {
         h('dd', { dataset: { figure: 'monthly' } }, h('span', { class: 'big' }, close.monthlyText), ' ',
           h('span', { class: 'unit' }, 'a month'))) : null),
     later,
+    close.monthlyText ? h('p', { class: 'figure-note', dataset: { figure: 'monthly-rule' } }, YEARLY_MODEL_NOTE) : null,
     h('p', { class: 'figure-note' },
       `Costs ${shown.cost_today} in today\u2019s money, ${shown.cost_when_paid} when paid.`));
 }

@@ -5,6 +5,7 @@
 import { api, ApiFailure } from './api.js';
 import { h, clear, uid, debounce, localTime, announce } from './dom.js';
 import { go } from './router.js';
+import { confirmDialog } from './dialog.js';
 
 function failureText(e) {
   if (e instanceof ApiFailure) {
@@ -87,7 +88,25 @@ function importForm() {
     for (const file of files.files) upload.append('files', file, file.name);
     if (name.value.trim() !== '') upload.append('name', name.value);
     try {
-      const family = await api('POST', '/api/import', { form: upload });
+      let family;
+      try {
+        family = await api('POST', '/api/import', { form: upload });
+      } catch (e) {
+        // A plan that a family has already: asked, and imported as a copy when wanted.
+        if (!(e instanceof ApiFailure && e.status === 409 && e.body && e.body.same_as)) throw e;
+        const again = await confirmDialog({
+          title: 'The same plan is in the workspace',
+          text: `The plan is the same as that of ${e.body.same_as.name} (family ${e.body.same_as.id}). `
+            + 'Import it as a new family all the same?',
+          yes: 'Import as a new family', no: 'Do not import',
+        });
+        if (!again) {
+          note.textContent = `Not imported: the plan is that of ${e.body.same_as.name}.`;
+          return;
+        }
+        upload.append('same_plan', 'import');
+        family = await api('POST', '/api/import', { form: upload });
+      }
       announce(`Family ${family.name} imported`);
       go(`#/families/${family.id}`);
     } catch (e) {
@@ -116,7 +135,8 @@ export async function familiesView(main) {
       h('section', { class: 'panel', 'aria-labelledby': 'list-heading' },
         h('h2', { id: 'list-heading' }, 'The workspace'),
         h('div', { class: 'field' }, h('label', { for: searchId }, 'Search by name'), search),
-        h('p', { class: 'help' }, 'The family changed last comes first.'),
+        h('p', { class: 'help' }, 'The family changed last comes first. ',
+          h('a', { href: '#/overview' }, 'All families at a glance'), ': the figures side by side, and the handouts.'),
         results),
       h('div', { class: 'side' }, createForm(), importForm())));
   await load();

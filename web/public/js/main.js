@@ -7,6 +7,7 @@ import { h, clear } from './dom.js';
 import { route, startRouter } from './router.js';
 import { familiesView } from './families.js';
 import { familyView, anyUnsaved } from './family.js';
+import { overviewView } from './overview.js';
 
 const main = document.getElementById('main');
 
@@ -31,6 +32,7 @@ function failureMessage(e) {
 }
 
 route(/^#\/?$/, (params) => familiesView(main, params));
+route(/^#\/overview$/, () => overviewView(main));
 route(/^#\/families\/(\d+)(?:\/(report|scenarios|history|print|details))?(?:\/(\d+))?$/, (params) => familyView(main, params));
 
 async function show(found, moveFocus) {

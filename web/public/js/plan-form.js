@@ -10,6 +10,7 @@ import { getAt, parentPath, childPath } from './paths.js';
 import { numberField, textField, dateField, checkField, choiceButtons, parseNumber } from './fields.js';
 import { presets, presetText, fillFromPreset } from './presets.js';
 import { financesSection, childAidFieldset } from './aid-form.js';
+import { defaultsNote } from './plan-defaults.js';
 import { planLimits } from './limits.js';
 
 const isYes = (value) => value === 'Y' || value === true;
@@ -51,12 +52,13 @@ export function unescapedText(text) {
 // to 15 % a year.
 const rateSlider = (label) => ({ label, min: 0, max: 15, step: 0.1, unit: '% a year' });
 
-function familySection(editor) {
+function familySection(editor, rerender) {
   const fallSpring = getAt(editor.doc, 'family.fall_spring') ?? getAt(editor.doc, 'settings.fall_spring');
   return h('section', { class: 'panel', 'aria-labelledby': 'family-heading', dataset: { path: 'family' } },
     h('h2', { id: 'family-heading' }, "The family's defaults"),
     h('p', { class: 'help' }, 'Every child takes these unless it sets its own.'),
     h('ul', { class: 'messages' }),
+    defaultsNote(editor, rerender),
     h('div', { class: 'field-grid' },
       numberField(editor, {
         path: 'family.inflation_rate', label: 'Yearly rise in school costs (% a year)', placeholder: '0',
@@ -284,6 +286,10 @@ function accountsFieldset(editor, index) {
         path: `${base}.parental_growth_rate`, label: 'Growth of the parental account (% a year)',
         placeholder: familyPlaceholder(editor, 'parental_growth_rate', 'student rate'),
         help: "After tax; 0 takes the student account's rate; empty: the family's rate.",
+      }),
+      numberField(editor, {
+        path: `${base}.parental_starting_balance`, label: 'Already saved in the parental account ($)', placeholder: '0',
+        help: 'An education account saved up already. It counts as this year\u2019s deposit, growing from next year.',
       }),
       numberField(editor, { path: `${base}.trust_assets`, label: 'Trust assets ($)', placeholder: '0' }),
       numberField(editor, {
@@ -574,7 +580,7 @@ export function planForm(editor) {
     if (!Array.isArray(editor.doc.children)) editor.doc.children = [];
     const children = editor.doc.children;
     append(form, [
-      familySection(editor),
+      familySection(editor, render),
       financesSection(editor, render),
       children.map((_, index) => childSection(editor, index, render)),
       children.length === 0 ? h('p', { class: 'panel help' }, 'No children in the plan yet.') : null,

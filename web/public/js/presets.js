@@ -8,7 +8,11 @@ let asked = null;
 
 export function presets() {
   if (!asked) {
-    asked = api('GET', '/api/presets').then((answer) => answer.presets || []).catch((e) => {
+    asked = api('GET', '/api/presets').then((answer) => {
+      const list = answer.presets || [];
+      for (const preset of list) preset.year = answer.year;
+      return list;
+    }).catch((e) => {
       asked = null;
       throw e;
     });
@@ -27,10 +31,15 @@ export function presetTitle(preset) {
   return WORDS[preset.name] || preset.name;
 }
 
+// The cost it fills in is the published one grown by the type's own rise
+// to the plan's current year, and the text says so.
 export function presetText(preset) {
   const shown = preset.display;
+  const grown = shown.published_cost !== undefined && preset.published_cost !== preset.present_cost;
   return `${presetTitle(preset)}: ${shown.present_cost} a year for ${preset.school_years} years, `
-    + `rising ${shown.yearly_growth_percent} a year (${preset.academic_year})`;
+    + `rising ${shown.yearly_growth_percent} a year `
+    + (grown ? `(${shown.published_cost} in ${preset.academic_year}, grown by its rise to ${preset.year})`
+      : `(${preset.academic_year})`);
 }
 
 // The child's costs from the preset, as a plan's preset fills them: one cost

@@ -190,6 +190,24 @@ function pagesSection(pages) {
     }, text)));
 }
 
+// Records the handout of this revision as made (for the overview of all
+// families, which marks a family saved after its handout).
+function recordButton(base, revision) {
+  const status = h('span', { role: 'status', class: 'form-note' });
+  const button = h('button', {
+    type: 'button',
+    onclick: async () => {
+      try {
+        await api('POST', `${base}/handout`, { json: { revision } });
+        status.textContent = `Recorded as the handout of revision ${revision}.`;
+      } catch (e) {
+        status.textContent = `Not recorded: ${e.message}`;
+      }
+    },
+  }, 'Record the handout as made');
+  return h('span', {}, button, ' ', status);
+}
+
 export async function printView(panel, family) {
   document.body.classList.add('print-view');
   const base = `/api/families/${family.id}`;
@@ -244,6 +262,7 @@ export async function printView(panel, family) {
         + '"Save as PDF" for a file.'),
       h('div', { class: 'check-line' }, withPages, h('label', { for: pagesId }, 'Add the exact report\u2019s pages after the plan')),
       h('button', { type: 'button', class: 'primary', onclick: () => window.print() }, 'Print'),
+      ' ', recordButton(base, planAnswer.revision),
       missing.length ? h('p', { class: 'notice' }, `Left out of the handout: ${missing.map((e) => e.message).join('; ')}`) : null),
     h('article', { class: 'handout', 'aria-label': 'Handout' },
       h('section', { class: 'cover' },
