@@ -10,7 +10,8 @@
 //    seen;
 //  - a slider's frame rate while it moves: the cost rise's slider dragged
 //    with the mouse across its track for SLIDE_MS, the page's animation
-//    frames counted (each move writes the plan and asks for the answer);
+//    frames counted (each move writes the plan and asks for the answer),
+//    and the answers the cards and the risk section showed while it moved;
 //    side by side, the frames of the same page at rest for as long.
 //
 //   node bench/page-answer.js [--quick] [BUILD]      (BUILD defaults to build)
@@ -144,11 +145,28 @@ async function sliderFrames(page) {
   const y = box.y + box.height / 2;
   const steps = Math.round(SLIDE_MS / 16);
   // How many values the slider wrote and answers the page asked for while it moved.
+  // (and answers it showed: each new summary the cards draw, each new fan).
   const counts = () => page.evaluate(() => ({
     asked: Number(document.querySelector('.answer').dataset.asked || 0),
     inputs: window.benchInputs || 0,
+    shown: window.benchShown || 0,
+    fans: window.benchFans || 0,
   }));
-  await slider.evaluate((range) => range.addEventListener('input', () => { window.benchInputs = (window.benchInputs || 0) + 1; }));
+  await slider.evaluate((range) => {
+    range.addEventListener('input', () => { window.benchInputs = (window.benchInputs || 0) + 1; });
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        if (change.attributeName === 'data-summary') window.benchShown = (window.benchShown || 0) + 1;
+        if (change.attributeName === 'data-risk') window.benchFans = (window.benchFans || 0) + 1;
+      }
+    }).observe(document.querySelector('.answer'), { attributes: true, attributeFilter: ['data-summary', 'data-risk'] });
+  });
+  // The cost rise of the newest plan whose figures were asked for.
+  let asked = null;
+  page.on('request', (request) => {
+    if (new URL(request.url()).pathname === '/api/summary') asked = JSON.parse(request.postData()).family.inflation_rate;
+  });
+  const lastAsked = () => asked;
   const first = await counts();
   const moving = await frames(page, async () => {
     await page.mouse.move(box.x + 4, y);
@@ -163,13 +181,17 @@ async function sliderFrames(page) {
   });
   const released = await counts();
   const upAt = Date.now();
-  // The answer of the value the slider was let go at.
-  await page.waitForFunction((before) => Number(document.querySelector('.answer').dataset.asked) > before,
-    released.asked, { polling: 20, timeout: 60000 });
+  // The answer of the value the slider was let go at (asked after the
+  // release, or already while it moved).
+  const value = Number(await page.getByRole('region', { name: "The family's defaults" })
+    .getByLabel(FIELD, { exact: true }).inputValue());
+  while (lastAsked() !== value) await page.waitForTimeout(5);
   await settled(page);
   moving.afterRelease = Date.now() - upAt;
   moving.inputs = released.inputs - first.inputs;
   moving.asked = released.asked - first.asked;
+  moving.shownPerSecond = (released.shown - first.shown) / (moving.elapsed / 1000);
+  moving.fansPerSecond = (released.fans - first.fans) / (moving.elapsed / 1000);
   const resting = await frames(page, () => page.waitForTimeout(moving.elapsed));
   // Moved a step at a time with the arrow keys, each step held past the
   // page's pause so that its answer comes and the charts redraw while the
@@ -229,9 +251,14 @@ async function main() {
     console.log(row('the answer cards, risk asked without the deposit fans', before.times.cards));
     console.log(row('the risk section, without the deposit fans', before.times.risk));
     console.log();
-    console.log(`"${SLIDER}" dragged across its track for ${SLIDE_MS / 1000} s: ${now.slide.moving.inputs} values written, `
+    console.log(`"${SLIDER}" dragged across its track and back (${Math.round(SLIDE_MS / 16) + 1} moves, 16 ms between): ${now.slide.moving.inputs} values written, `
       + `${now.slide.moving.asked} answers asked while it moved, the answer ${ms(now.slide.moving.afterRelease)} after it was let go `
       + `(${before.slide.moving.inputs}, ${before.slide.moving.asked} and ${ms(before.slide.moving.afterRelease)} without the deposit fans)`);
+    console.log(`The drag took ${(now.slide.moving.elapsed / 1000).toFixed(1)} s with the driver's moves `
+      + `(${(before.slide.moving.elapsed / 1000).toFixed(1)} s without the deposit fans).`);
+    console.log(`While it was dragged the cards showed ${now.slide.moving.shownPerSecond.toFixed(1)} answers a second and the risk `
+      + `section ${now.slide.moving.fansPerSecond.toFixed(1)} (${before.slide.moving.shownPerSecond.toFixed(1)} and `
+      + `${before.slide.moving.fansPerSecond.toFixed(1)} without the deposit fans)`);
     console.log('| frames | a second | p95 frame | longest frame |');
     console.log('|---|---|---|---|');
     for (const [name, f] of [['dragged (with the deposit fans)', now.slide.moving], ['at rest', now.slide.resting],

@@ -133,3 +133,99 @@ test('"Years until saving starts" moves a child\u2019s deposits later by whole y
     watch.assertClean();
   });
 });
+
+// The family's share shown once the answer of the newest request is on the
+// page and says `expected`; waits on the page's own changes (no timer of the
+// page, whose clock the test may hold still). Fails after `patience` ms.
+async function showsShare(page, expected, patience = 20000) {
+  let timer;
+  const bound = new Promise((resolve) => { timer = setTimeout(() => resolve(false), patience); });
+  const shown = page.evaluate((value) => new Promise((resolve) => {
+    const panel = document.querySelector('.answer');
+    const done = () => {
+      const d = panel.dataset;
+      const share = panel.querySelector('.figure-card.family [data-figure="share"]');
+      return d.summary === d.asked && share && share.textContent.replace(/\s+/g, ' ').trim() === value;
+    };
+    if (done()) { resolve(true); return; }
+    const watcher = new MutationObserver(() => { if (done()) { watcher.disconnect(); resolve(true); } });
+    watcher.observe(panel, { attributes: true, childList: true, subtree: true, characterData: true });
+  }), expected);
+  try {
+    return await Promise.race([shown, bound]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// A slider answers as it moves, without the pause that typing waits for:
+// with the page's clock held still (so no pause ever ends) the answer of
+// each value the drag passes is shown while the mouse button is still
+// down; moved on faster than it answers, one request of the figures is out
+// at a time and the value let go at is the one answered last. Typing still
+// waits for its pause.
+test('dragging the cost rise\u2019s slider shows the answers of the values it passes before it is let go', async () => {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+    const stored = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+    await w.settled(page);
+    const family = w.familyDefaults(page);
+    const field = family.getByLabel('Yearly rise in school costs (% a year)', { exact: true });
+    const range = family.getByRole('slider', { name: 'Slide the cost rise' });
+    const planAt = (rate) => {
+      const plan = structuredClone(stored);
+      plan.family.inflation_rate = rate;
+      return plan;
+    };
+
+    let inFlight = 0;
+    let mostInFlight = 0;
+    let checksSent = 0;
+    const isSummary = (request) => new URL(request.url()).pathname === '/api/summary';
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/api/check') checksSent += 1;
+      if (!isSummary(request)) return;
+      inFlight += 1;
+      mostInFlight = Math.max(mostInFlight, inFlight);
+    });
+    const ended = (request) => { if (isSummary(request)) inFlight -= 1; };
+    page.on('requestfinished', ended);
+    page.on('requestfailed', ended);
+
+    await page.clock.install();
+    await page.clock.pauseAt(new Date(Date.now() + 60000));
+
+    await range.scrollIntoViewIfNeeded();
+    const box = await range.boundingBox();
+    const y = box.y + box.height / 2;
+    const at = (share) => box.x + 8 + share * (box.width - 16);
+    await page.mouse.move(at(0.1), y);
+    await page.mouse.down();
+    const passed = [];
+    for (const share of [0.25, 0.4, 0.55]) {
+      await page.mouse.move(at(share), y);
+      const value = Number(await field.inputValue());
+      assert.ok(!passed.includes(value), `the drag moves on from ${passed.join(', ')}`);
+      passed.push(value);
+      assert.ok(await showsShare(page, familyShare(planAt(value))), `the answer of ${value} % while the button is down`);
+    }
+    // Faster than it answers: the moves come without waiting for answers.
+    for (const share of [0.6, 0.65, 0.7, 0.75, 0.8]) await page.mouse.move(at(share), y);
+    await page.mouse.up();
+    const released = Number(await field.inputValue());
+    assert.ok(released > passed[passed.length - 1], `${released}`);
+    assert.ok(await showsShare(page, familyShare(planAt(released))), `the answer of ${released} % let go at`);
+    assert.equal(mostInFlight, 1, 'one request of the figures at a time');
+    assert.equal(Number(await range.inputValue()), released);
+
+    // A typed value waits for the pause in the typing.
+    const before = checksSent;
+    await field.fill('2.5');
+    assert.equal(checksSent, before, 'nothing asked before the pause');
+    await page.clock.runFor(400);
+    assert.ok(await showsShare(page, familyShare(planAt(2.5))), 'the answer of the typed value after the pause');
+    assert.equal(checksSent, before + 1);
+    watch.assertClean();
+  });
+});

@@ -6,7 +6,8 @@
 // from POST /api/export/numbers.json of the same plan.
 //
 // Each answer is asked for after the editor's checks find no error, one
-// request of each kind per pause in the typing. Every request carries a
+// request of each kind per pause in the typing (and, while a slider moves,
+// one round at a time: the editor waits for these before it asks again). Every request carries a
 // number; an answer to an older request than the newest one shown is
 // dropped, so a slow answer never overwrites a newer one.
 
@@ -287,11 +288,11 @@ export function answerPanel(editor) {
       return;
     }
     status.textContent = figures.childElementCount ? 'Updating the figures…' : 'Working out the figures…';
-    askSummary();
-    askYears();
+    editor.awaitAnswer(askSummary());
+    editor.awaitAnswer(askYears());
     // Market paths need a child to run for.
     if ((editor.doc.children || []).length > 0) {
-      askRisk();
+      editor.awaitAnswer(askRisk());
     } else {
       riskSequence += 1;
       riskShown = riskSequence;

@@ -63,7 +63,7 @@ export function numberField(editor, { path, label, help, placeholder, whole = fa
   if (range) {
     range.input.addEventListener('input', () => {
       input.value = range.input.value;
-      editor.set(path, Number(range.input.value));
+      editor.set(path, Number(range.input.value), { live: true });
     });
   }
   return fieldBox({ path, label, help, input, wide, extra: range ? range.element : null });

@@ -43,15 +43,19 @@ export class PlanEditor extends EventTarget {
     this.sequence = 0;
     this.stash = new Map();  // values of a way of giving the start that is not shown
     this.scheduleCheck = debounce(() => this.check(), CHECK_WAIT_MS);
+    this.liveRound = null;  // the answer of a moving slider's value, while it is outstanding
+    this.liveAgain = false;  // the slider moved on meanwhile: its newest value is asked next
+    this.answersAwaited = new Set();  // the figures' requests the panels made of the newest checks
   }
 
   get currentYear() {
     return this.serverDate ? Number(this.serverDate.slice(0, 4)) : null;
   }
 
-  set(path, value) {
+  // `live`: the value is moved by a slider, answered as it moves.
+  set(path, value, { live = false } = {}) {
     setAt(this.doc, path, value);
-    this.touch();
+    this.touch({ live });
   }
 
   remove(path) {
@@ -61,12 +65,41 @@ export class PlanEditor extends EventTarget {
 
   // Any change made to `doc` directly (adding a child, a cost group) ends here.
   // The plan has changes to save while it differs from the saved revision:
-  // an edit typed back to the saved value leaves none.
-  touch() {
+  // an edit typed back to the saved value leaves none. A typed edit is
+  // checked after a pause in the typing; a slider's (`live`) at once.
+  touch({ live = false } = {}) {
     if (this.readOnly) return;
     this.dirty = !samePlan(this.doc, this.saved);
     this.dispatchEvent(new Event('change'));
-    this.scheduleCheck();
+    if (live) this.askLive();
+    else this.scheduleCheck();
+  }
+
+  // A slider's value is answered while the slider moves: checked and its
+  // figures asked at once when no answer is outstanding, else once more, for
+  // the value it stands at then, when the outstanding answer has come. So
+  // one answer at a time is in flight, and the last value is always answered.
+  askLive() {
+    this.scheduleCheck.cancel();
+    if (this.liveRound) {
+      this.liveAgain = true;
+      return;
+    }
+    this.liveRound = (async () => {
+      do {
+        this.liveAgain = false;
+        await this.check();
+        await Promise.allSettled([...this.answersAwaited]);
+      } while (this.liveAgain);
+      this.liveRound = null;
+    })();
+  }
+
+  // A panel's request for figures of the newest checks: a moving slider's
+  // next value waits for it.
+  awaitAnswer(request) {
+    this.answersAwaited.add(request);
+    request.finally(() => this.answersAwaited.delete(request)).catch(() => {});
   }
 
   // Drops the changes: the plan on the page is the saved revision again.

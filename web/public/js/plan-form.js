@@ -377,7 +377,7 @@ function savingStartSlider(editor, index, year, redrawDeposits) {
     const n = Math.min(Number(input.value), planLimits().plan_years - block.length);
     child.annual_deposits = [...new Array(n).fill(0), ...block];
     say(n);
-    editor.touch();
+    editor.touch({ live: true });
     redrawDeposits();
   });
   return h('div', { class: 'slider-line saving-start' },
