@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
+#include "clientreport/client_report.h"
 #include "input/input_files.h"
 #include "planfile/plan_document.h"
 #include "planfile/plan_limits.h"
@@ -961,16 +962,27 @@ class WebServer::Impl {
     res.set_content(report.pdf(request.paper), "application/pdf");
   }
 
-  // A client's link: the report's pages of the one revision it was made
-  // for, as of today, on letter paper.
+  // A client's link: the handout of the one revision it was made for (the
+  // client report: the family's figures, scenarios and chances, then the
+  // exact report's pages), as of today, on letter paper.
   void client_handout(const httplib::Request& req, httplib::Response& res) {
     const workspace::ClientLink link = firm_->client_link(req);
-    const EncodedRevision encoded =
-        this->encoded(link.family_id, checked(link.family_id, workspace_.revision(link.family_id, link.revision), today()));
-    const app::ExactReport report = exact_report(encoded);
-    res.set_header("Content-Disposition", "inline; filename=\"report.pdf\"");
-    name_revision(res, encoded.revision);
-    res.set_content(report.pdf("letter"), "application/pdf");
+    const Revision revision = workspace_.revision(link.family_id, link.revision);
+    const CalendarDate date = today();
+    clientreport::ReportOptions options;
+    options.date = date;
+    options.fallback_family_name = workspace_.family(link.family_id).name;
+    const clientreport::ClientReport handout =
+        planning_.run([stored = stored_plan(link.family_id, revision), date, &options] {
+          try {
+            return clientreport::make_client_report(checked_document(stored, date, "plan", 422).document, options);
+          } catch (const clientreport::ClientReportError& e) {
+            throw ApiError(422, "plan", e.what());
+          }
+        });
+    res.set_header("Content-Disposition", "inline; filename=\"handout.pdf\"");
+    name_revision(res, revision);
+    res.set_content(handout.pdf, "application/pdf");
     firm_->record_client_view(link);
   }
 

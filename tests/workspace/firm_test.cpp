@@ -495,6 +495,16 @@ TEST_F(FirmTest, AClientLinkOpensOneHandoutUntilItExpiresOrIsRevoked) {
   EXPECT_EQ(handout.header("Content-Type"), "application/pdf");
   EXPECT_EQ(handout.bytes.substr(0, 5), "%PDF-");
   EXPECT_EQ(handout.header("X-Zorweb-Revision"), "1");  // the revision linked, not the current one
+  // It is the family's handout (the client report, its cover naming the
+  // family as the workspace does), read back with poppler.
+  {
+    zortest::ProcessOptions from_stdin;
+    from_stdin.stdin_bytes = handout.bytes;
+    const ProcessResult cover = run_process({"/usr/bin/pdftotext", "-f", "1", "-l", "1", "-", "-"}, from_stdin);
+    ASSERT_EQ(cover.exit_status, 0) << cover.err;
+    EXPECT_NE(cover.out.find("EDUCATION FUNDING PLAN"), std::string::npos) << cover.out;
+    EXPECT_NE(cover.out.find("Lindqvist household"), std::string::npos) << cover.out;
+  }
   // The link's token opens nothing else, as a cookie, a header or a path.
   for (const httplib::Headers& h : {httplib::Headers{{"Cookie", "zorweb_session=" + token}},
                                     httplib::Headers{{"X-Zorweb-Token", token}},
