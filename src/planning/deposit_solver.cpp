@@ -92,30 +92,36 @@ Probe probe_of(const ChildResult& child, double deposit) {
   return probe;
 }
 
-// Where the line of each year that is short at `low`, through the
-// balances of two probes and taken from `anchor`, reaches zero; the largest
-// of those deposits (at least `low`'s). Years whose line does not rise
-// give infinity.
-double zero_of_lines(const Probe& low, const Probe& anchor, const Probe& other) {
+// Where the line through two probes of each year that is short at `low`
+// reaches zero; the largest of those deposits. Years whose line does not
+// rise give infinity (the lower probe alone does not tell).
+double zero_of_lines(const Probe& low, const Probe& high) {
   double zero = low.deposit;
   for (std::size_t i = 0; i < low.years.size(); ++i) {
-    if (low.years[i].fund_ending_balance >= 0) continue;
-    const double a = anchor.years[i].fund_ending_balance;
-    const double slope = (other.years[i].fund_ending_balance - a) / (other.deposit - anchor.deposit);
+    const double a = low.years[i].fund_ending_balance;
+    if (a >= 0) continue;
+    const double slope = (high.years[i].fund_ending_balance - a) / (high.deposit - low.deposit);
     if (!(slope > 0)) return std::numeric_limits<double>::infinity();
-    zero = std::max(zero, anchor.deposit - a / slope);
+    zero = std::max(zero, low.deposit - a / slope);
   }
   return zero;
 }
 
-// The chord of two probes: the lines from `low` (short) to `high`; the
-// lower probe alone does not tell where a line does not rise.
-double zero_of_lines(const Probe& low, const Probe& high) { return zero_of_lines(low, low, high); }
-
-// The same lines through two probes `a` and `b` without a shortage, taken
-// from `b`: exact while both lie on the answer's own linear piece, and
-// close to it while the piece above the answer is still the nearest one.
-double zero_from_above(const Probe& low, const Probe& a, const Probe& b) { return zero_of_lines(low, b, a); }
+// Where the line through two probes `a` and `b` without a shortage reaches
+// zero, for each year that is short at `low`; the largest of those
+// deposits. It is exact while both lie on the answer's own linear piece,
+// and close to it while the piece above the answer is still the nearest
+// one. Years whose line does not rise give infinity.
+double zero_from_above(const Probe& low, const Probe& a, const Probe& b) {
+  double zero = low.deposit;
+  for (std::size_t i = 0; i < low.years.size(); ++i) {
+    if (low.years[i].fund_ending_balance >= 0) continue;
+    const double slope = (b.years[i].fund_ending_balance - a.years[i].fund_ending_balance) / (b.deposit - a.deposit);
+    if (!(slope > 0)) return std::numeric_limits<double>::infinity();
+    zero = std::max(zero, b.deposit - b.years[i].fund_ending_balance / slope);
+  }
+  return zero;
+}
 
 // Child c's years as the model runs them.
 class ChildYears final : public CopyListener {
