@@ -107,22 +107,6 @@ double zero_of_lines(const Probe& low, const Probe& high) {
   return zero;
 }
 
-// Where the line through two probes `a` and `b` without a shortage reaches
-// zero, for each year that is short at `low`; the largest of those
-// deposits. It is exact while both lie on the answer's own linear piece,
-// and close to it while the piece above the answer is still the nearest
-// one. Years whose line does not rise give infinity.
-double zero_from_above(const Probe& low, const Probe& a, const Probe& b) {
-  double zero = low.deposit;
-  for (std::size_t i = 0; i < low.years.size(); ++i) {
-    if (low.years[i].fund_ending_balance >= 0) continue;
-    const double slope = (b.years[i].fund_ending_balance - a.years[i].fund_ending_balance) / (b.deposit - a.deposit);
-    if (!(slope > 0)) return std::numeric_limits<double>::infinity();
-    zero = std::max(zero, b.deposit - b.years[i].fund_ending_balance / slope);
-  }
-  return zero;
-}
-
 // Child c's years as the model runs them.
 class ChildYears final : public CopyListener {
  public:
@@ -263,20 +247,14 @@ class Solver {
   }
 
   // Whole deposits between `low`, which leaves a shortage, and `high`, which
-  // does not, while every year's total is in plain digits. Once a deposit
-  // without a shortage is known, the one just below it gives the slope of
-  // the balances there, and the line through the two deposits above the
-  // answer points at it (the chord from `low` falls short, as the
-  // balances grow steeper with the deposit); the deposit one below the
-  // line's zero then confirms it. The chord of the worst years
-  // is taken where no line from above helps, and the middle when the
-  // deposits tried only creep up from below.
+  // does not, while every year's total is in plain digits: the chord of the
+  // worst years gives the next one to try, or the middle when the chords
+  // only creep up from below.
   void search(const Probe& none, SolvedDeposit& out) {
     fields_.emplace(own_deposits());
     work_ = files_;
     Probe low = none;
     std::optional<Probe> previous_low;
-    std::optional<Probe> previous_high;
     std::optional<Probe> high;
     const double cap = std::max(fields_->plain_end(), 0.0);
     double guess = std::max(1.0, std::ceil(out.unpaid_before / window_.deposits()));
@@ -294,17 +272,13 @@ class Solver {
         low = std::move(p);
         ++lows_in_a_row;
       } else {
-        previous_high = std::move(high);
         high = std::move(p);
         lows_in_a_row = 0;
       }
       if (high && high->deposit - low.deposit <= 1) break;
       if (high) {
         const double chord = std::ceil(zero_of_lines(low, *high));
-        const double above = previous_high ? std::ceil(zero_from_above(low, *previous_high, *high)) : high->deposit - 1;
-        const bool above_helps = std::isfinite(above) && above > low.deposit;
-        guess = lows_in_a_row >= 2 ? std::floor((low.deposit + high->deposit) / 2) : above_helps ? above : chord;
-        if (guess >= high->deposit) guess = high->deposit - 1;
+        guess = lows_in_a_row >= 2 ? std::floor((low.deposit + high->deposit) / 2) : chord;
       } else {
         const double ahead = previous_low ? zero_of_lines(*previous_low, low) : low.deposit * 2;
         guess = std::isfinite(ahead) && ahead > low.deposit ? std::ceil(ahead) : low.deposit * 2;
