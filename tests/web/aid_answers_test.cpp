@@ -66,14 +66,8 @@ std::string plan_text(const std::string& owner) {
   return text;
 }
 
-class AidAnswersTest : public ::testing::Test {
+class AidAnswersTest : public ServerOnDate<kServerDate> {
  protected:
-  void SetUp() override {
-    server = std::make_unique<WebServerProcess>(
-        std::vector<std::string>{"--workspace", dir.file("ws.sqlite"), "--date", "2026-03-05"});
-    ASSERT_TRUE(server->started()) << server->error_output();
-    client = server->client();
-  }
   Answer get(const std::string& path) { return call(*client, "GET", path); }
   Answer post_toml(const std::string& path, const std::string& text) {
     return answer_of(client->Post(path, text, "application/toml"));
@@ -87,10 +81,7 @@ class AidAnswersTest : public ::testing::Test {
     return Json::parse(r.out)["after_expected_grants"];
   }
 
-  TempDir dir;
   int files = 0;
-  std::unique_ptr<WebServerProcess> server;
-  std::unique_ptr<httplib::Client> client;
 };
 
 TEST_F(AidAnswersTest, TheCollegeSearchFindsByPartOfANameAndAState) {

@@ -81,25 +81,14 @@ std::vector<Line> api_lines(const Json& answer) {
   return lines;
 }
 
-class ChecksTest : public ::testing::Test {
+class ChecksTest : public ServerOnDate<kServerDate> {
  protected:
-  void SetUp() override {
-    server = std::make_unique<WebServerProcess>(
-        std::vector<std::string>{"--workspace", dir.file("ws.sqlite"), "--date", "2026-03-05"});
-    ASSERT_TRUE(server->started()) << server->error_output();
-    client = server->client();
-  }
-
   Answer check_text(const std::string& text, const std::string& query = "") {
     return answer_of(client->Post("/api/check" + query, text, "application/json"));
   }
   Answer post_summary(const Json& plan) {
     return answer_of(client->Post("/api/summary", plan.dump(), "application/json"));
   }
-
-  TempDir dir;
-  std::unique_ptr<WebServerProcess> server;
-  std::unique_ptr<httplib::Client> client;
 };
 
 TEST_F(ChecksTest, APlanIsCheckedAsZorplanChecksItWithTheSameMessagesAndPaths) {

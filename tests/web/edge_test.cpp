@@ -163,15 +163,8 @@ Json small_plan() {
                  {"cost_groups", {{{"present_cost", 9000}, {"years", 4}}}}}}}};
 }
 
-class EdgeTest : public ::testing::Test {
+class EdgeTest : public ServerOnDate<kServerToday> {
  protected:
-  void SetUp() override {
-    server = std::make_unique<WebServerProcess>(
-        std::vector<std::string>{"--workspace", dir.file("ws.sqlite"), "--date", "2027-01-04"});
-    ASSERT_TRUE(server->started()) << server->error_output();
-    client = server->client();
-  }
-
   // A request as the page sends it (the token, the page's Origin), the
   // given headers and body bytes added as they are.
   std::string request(const std::string& method, const std::string& path, const std::string& headers,
@@ -185,10 +178,6 @@ class EdgeTest : public ::testing::Test {
     const Answer a = call(*client, "GET", "/api/families");
     EXPECT_EQ(a.status, 200) << a.shown();
   }
-
-  TempDir dir;
-  std::unique_ptr<WebServerProcess> server;
-  std::unique_ptr<httplib::Client> client;
 };
 
 TEST_F(EdgeTest, APlanNestedWithoutEndIsRefusedAndTheServerGoesOn) {

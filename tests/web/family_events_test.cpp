@@ -46,15 +46,8 @@ Json a_plan(int deposit) {
                  {"cost_groups", {{{"present_cost", 9000}, {"years", 4}}}}}}}};
 }
 
-class FamilyEventsTest : public ::testing::Test {
+class FamilyEventsTest : public ServerOnDate<kServerToday> {
  protected:
-  void SetUp() override {
-    server = std::make_unique<WebServerProcess>(
-        std::vector<std::string>{"--workspace", dir.file("ws.sqlite"), "--date", "2027-01-04"});
-    ASSERT_TRUE(server->started()) << server->error_output();
-    client = server->client();
-  }
-
   std::int64_t new_family(const std::string& name) {
     const Answer a = call(*client, "POST", "/api/families", Json{{"name", name}, {"plan", a_plan(1000)}});
     EXPECT_EQ(a.status, 201) << a.shown();
@@ -65,10 +58,6 @@ class FamilyEventsTest : public ::testing::Test {
     return "event: family\ndata: {\"change\":\"" + change + "\",\"family_id\":" + std::to_string(id) +
            ",\"revision\":" + std::to_string(revision) + "}\n\n";
   }
-
-  TempDir dir;
-  std::unique_ptr<WebServerProcess> server;
-  std::unique_ptr<httplib::Client> client;
 };
 
 TEST_F(FamilyEventsTest, AStreamHearsEachChangeOfEveryFamily) {

@@ -28,15 +28,8 @@ const char* const kBo = R"({"family": {"inflation_rate": 3, "student_growth_rate
   "children": [{"name": "Bo", "school_start_year": "2029", "student_starting_balance": 90000,
                 "cost_groups": [{"present_cost": 12000, "years": 2}]}]})";
 
-class OverviewTest : public ::testing::Test {
+class OverviewTest : public ServerOnDate<kServerDate> {
  protected:
-  void SetUp() override {
-    server = std::make_unique<WebServerProcess>(
-        std::vector<std::string>{"--workspace", dir.file("ws.sqlite"), "--date", "2026-03-05"});
-    ASSERT_TRUE(server->started()) << server->error_output();
-    client = server->client();
-  }
-
   std::int64_t create(const std::string& name, const char* plan) {
     const Answer made = call(*client, "POST", "/api/families", Json{{"name", name}, {"plan", Json::parse(plan)}});
     EXPECT_EQ(made.status, 201) << made.shown();
@@ -61,10 +54,6 @@ class OverviewTest : public ::testing::Test {
     EXPECT_EQ(r.exit_status, 0) << r.err;
     return Json::parse(r.out);
   }
-
-  TempDir dir;
-  std::unique_ptr<WebServerProcess> server;
-  std::unique_ptr<httplib::Client> client;
 };
 
 TEST_F(OverviewTest, EachFamilysFiguresAreZorplansForItsCurrentRevision) {

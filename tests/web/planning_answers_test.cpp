@@ -127,18 +127,8 @@ struct PlanText {
   std::string content_type;
 };
 
-class PlanningAnswersTest : public ::testing::Test {
+class PlanningAnswersTest : public ServerOnDate<kServerDate> {
  protected:
-  void SetUp() override { start({}); }
-
-  void start(std::vector<std::string> more) {
-    std::vector<std::string> arguments{"--workspace", dir.file("ws.sqlite"), "--date", "2026-03-05"};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    server = std::make_unique<WebServerProcess>(arguments);
-    ASSERT_TRUE(server->started()) << server->error_output();
-    client = server->client();
-  }
-
   Answer post(const std::string& path, const std::string& text, const std::string& type = "application/json") {
     return answer_of(client->Post(path, text, type));
   }
@@ -212,9 +202,6 @@ class PlanningAnswersTest : public ::testing::Test {
     EXPECT_FALSE(stored.header("X-Zorweb-Revision").empty()) << label;
   }
 
-  TempDir dir;
-  std::unique_ptr<WebServerProcess> server;
-  std::unique_ptr<httplib::Client> client;
   int compared = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
@@ -161,5 +162,29 @@ class WebServerProcess {
   std::string token_;
   std::string output_;
 };
+
+// A test with a zorweb of its own on a fresh workspace file in its own
+// folder, on a fixed date (`kDate` of the test's class, 2026-03-05 unless
+// it says otherwise); start() again with more arguments restarts it.
+template <const char* kDate>
+class ServerOnDate : public ::testing::Test {
+ protected:
+  void SetUp() override { start({}); }
+
+  void start(const std::vector<std::string>& more) {
+    std::vector<std::string> arguments{"--workspace", dir.file("ws.sqlite"), "--date", kDate};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    server = std::make_unique<WebServerProcess>(arguments);
+    ASSERT_TRUE(server->started()) << server->error_output();
+    client = server->client();
+  }
+
+  TempDir dir;
+  std::unique_ptr<WebServerProcess> server;
+  std::unique_ptr<httplib::Client> client;
+};
+
+inline constexpr char kServerDate[] = "2026-03-05";
+inline constexpr char kServerToday[] = "2027-01-04";
 
 }  // namespace zortest
