@@ -144,6 +144,10 @@ test('the college search is a combobox worked with the keyboard, and the college
     choice.present_cost, { polling: 50 });
     assert.equal(await group.inputValue(), String(choice.present_cost));
     const again = w.child(page, 1);
+    // The form is drawn again with the costs; the box names the college
+    // once the college's answer is in.
+    await page.waitForFunction((name) => [...document.querySelectorAll('section.child')][0]
+      .querySelector('[role="combobox"]').value === name, 'Springfield College (Springfield, MA)', { polling: 50 });
     assert.equal(await again.getByRole('combobox', { name: 'College to attend' }).inputValue(),
       'Springfield College (Springfield, MA)');
     await again.getByText(/grown 3.7 % a year, the rise of private-nonprofit-four-year schools/).waitFor();

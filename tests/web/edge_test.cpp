@@ -145,6 +145,15 @@ constexpr std::size_t kMostResidentKib = 400u * 1024;
 constexpr std::size_t kMostResidentKib = 100u * 1024;
 #endif
 
+// The bound of a stop, from the signal to the process's end: the server's
+// own 2 s, and in the sanitizers' build room for their leak check at exit,
+// which takes a second and more on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kStopBound = std::chrono::seconds(4);
+#else
+constexpr auto kStopBound = std::chrono::seconds(2);
+#endif
+
 // The server's resident memory, from /proc.
 std::size_t resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -437,7 +446,7 @@ TEST_F(EdgeTest, SlowAndIdleClientsStarveNobodyAndDoNotHoldUpTheStop) {
   }
   const auto start = Clock::now();
   EXPECT_EQ(server->stop(SIGTERM, 5s), 0);
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, kStopBound);
 }
 
 // A stop while a plan's long work is under way: the request is answered
@@ -461,7 +470,7 @@ TEST_F(EdgeTest, AStopDuringALongPlanningWorkEndsWithinItsBound) {
   std::this_thread::sleep_for(50ms);
   const auto start = Clock::now();
   EXPECT_EQ(server->stop(SIGTERM, 5s), 0);
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, kStopBound);
   const int status = status_of(connection.answer(1s));
   EXPECT_TRUE(status == 200 || status == 503) << status;
 }
