@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/export_case.h"
+#include "app/family_texts.h"
 #include "app/plan_defaults.h"
 #include "app/report_case.h"
 #include "app/settings.h"
@@ -49,8 +50,6 @@ using Workspace = workspace::Store;
 using workspace::WorkspaceError;
 using Json = nlohmann::ordered_json;
 
-constexpr std::size_t kMaxNameCharacters = 100;
-constexpr std::size_t kMaxNotesCharacters = 10000;
 // Answered before a token or a sign-in: whether this server signs planners in.
 constexpr const char* kAccessPath = "/api/access";
 
@@ -137,39 +136,22 @@ void refuse_unknown_fields(const PlanJson& body, std::initializer_list<std::stri
   }
 }
 
-std::size_t characters(const std::string& utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+// A family's name or notes, read as every front end reads them; `field`
+// is where the body holds it.
+template <class Read>
+std::string read_family_text(const PlanJson& value, const std::string& field, Read&& read) {
+  if (!value.is_string()) throw ApiError(400, field, "expected a string");
+  try {
+    return read(value.get<std::string>());
+  } catch (const app::SettingError& e) {
+    throw ApiError(400, field, e.reason());
+  }
 }
-
-// A family's name: text of 1 to 100 characters, no control characters;
-// blanks around it are dropped.
 std::string read_name(const PlanJson& value, const std::string& field) {
-  if (!value.is_string()) throw ApiError(400, field, "expected a string");
-  std::string name = value.get<std::string>();
-  const auto first = name.find_first_not_of(' ');
-  const auto last = name.find_last_not_of(' ');
-  name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-  if (name.empty()) throw ApiError(400, field, "a family needs a name");
-  if (const std::string refusal = entered_text_refusal(name, EnteredText::name); !refusal.empty()) {
-    throw ApiError(400, field, refusal);
-  }
-  if (characters(name) > kMaxNameCharacters) {
-    throw ApiError(400, field, "at most " + std::to_string(kMaxNameCharacters) + " characters");
-  }
-  return name;
+  return read_family_text(value, field, app::family_name_setting);
 }
-
 std::string read_notes(const PlanJson& value, const std::string& field) {
-  if (!value.is_string()) throw ApiError(400, field, "expected a string");
-  std::string notes = value.get<std::string>();
-  if (const std::string refusal = entered_text_refusal(notes, EnteredText::notes); !refusal.empty()) {
-    throw ApiError(400, field, refusal);
-  }
-  if (characters(notes) > kMaxNotesCharacters) {
-    throw ApiError(400, field, "at most " + std::to_string(kMaxNotesCharacters) + " characters");
-  }
-  return notes;
+  return read_family_text(value, field, app::family_notes_setting);
 }
 
 std::int64_t read_revision(const PlanJson& body, const std::string& field) {

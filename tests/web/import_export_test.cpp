@@ -307,6 +307,60 @@ TEST_P(ImportExportTest, CommandLineMistakesAreNamed) {
   EXPECT_NE(twins.err.find("several families are named twin (numbers"), std::string::npos) << twins.err;
 }
 
+// A family's name and notes are taken alike by the API and by `zorweb
+// import`: blanks around a name dropped, 1 to 100 characters (not bytes),
+// one line of code page 437 text; notes up to 10000 characters. The same
+// text is refused by both with the same reason.
+TEST_P(ImportExportTest, TheApiAndTheCommandLineTakeTheSameNamesAndNotes) {
+  put_file(dir.file("plan.toml"), "[settings]\n");
+  std::string hundred_accents;
+  for (int i = 0; i < 100; ++i) hundred_accents += "\xC3\xA9";  // é, two bytes each
+  const struct {
+    std::string setting, text;
+    std::string reason;  // empty when the text is taken
+    std::string kept;
+  } cases[] = {
+      {"name", "  Okafor  ", "", "Okafor"},
+      {"name", hundred_accents, "", hundred_accents},
+      {"name", hundred_accents + "\xC3\xA9", "at most 100 characters", ""},
+      {"name", std::string(101, 'x'), "at most 100 characters", ""},
+      {"name", "   ", "a family needs a name", ""},
+      {"name", "Oka\tfor", "the name holds the control character U+0009", ""},
+      {"name", "Okafor \xE2\x82\xAC", "the name holds \"\xE2\x82\xAC\" (U+20AC), which the record files' code page 437 does not have", ""},
+      {"notes", std::string(10000, 'n'), "", std::string(10000, 'n')},
+      {"notes", std::string(10001, 'n'), "at most 10000 characters", ""},
+      {"notes", "first\x07visit", "the notes hold the control character U+0007 (tabs and line ends are kept)", ""},
+  };
+  std::vector<std::int64_t> imported;
+  for (const auto& c : cases) {
+    const ProcessResult r =
+        run_tool("zorweb", {"import", dir.file("plan.toml"), "--workspace", workspace(), "--" + c.setting, c.text});
+    if (c.reason.empty()) {
+      ASSERT_EQ(r.exit_status, 0) << r.err;
+      imported.push_back(imported_id(r));
+    } else {
+      EXPECT_NE(r.exit_status, 0) << c.reason;
+      EXPECT_NE(r.err.find("--" + c.setting + ": " + c.reason), std::string::npos) << r.err;
+    }
+  }
+  start();
+  auto next = imported.begin();
+  for (const auto& c : cases) {
+    Json body{{"name", "Okafor"}};
+    body[c.setting] = c.text;
+    const Answer created = call(*client, "POST", "/api/families", body);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(created.status, 400) << c.reason;
+      EXPECT_EQ(error_of(created), c.setting + ": " + c.reason);
+      continue;
+    }
+    ASSERT_EQ(created.status, 201) << created.shown();
+    EXPECT_EQ(created.body[c.setting], c.kept);
+    ASSERT_NE(next, imported.end());
+    EXPECT_EQ(call(*client, "GET", "/api/families/" + std::to_string(*next++)).body[c.setting], c.kept);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, ImportExportTest, ::testing::Values(Kept::sqlite_file, Kept::postgres),
                          kept_name);
 

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/client_report_case.h"
+#include "app/family_texts.h"
 #include "app/settings.h"
 #include "base/run_error.h"
 #include "base/terminal_text.h"
@@ -43,7 +44,6 @@
 #include "planfile/plan_document.h"
 #include "platform/file_replacement.h"
 #include "platform/plan_file_set.h"
-#include "textcodes/entered_text.h"
 #include "web/access_policy.h"
 #include "web/api_error.h"
 #include "web/api_plan.h"
@@ -474,31 +474,35 @@ int import_family(const Arguments& args) {
   }
   print_warnings(zor::web::checked_document(document, today(args), source.string()).checked.checks);
   // The name: --name, else the plan's own [client] family_name (as zorweb
-  // export writes it), else the folder's or file's name.
-  // A family_name the workspace cannot keep (the cover takes any UTF-8)
-  // leaves the file's name.
+  // export writes it), else the folder's or file's name. The name and notes
+  // are read as the server reads them (blanks around the name dropped, at
+  // most 100 characters, text the record files' code page has). A
+  // family_name the workspace cannot keep (the cover takes any UTF-8) leaves
+  // the file's name; a folder's or file's own name may be in another
+  // encoding, and then --name gives the family's.
+  std::string notes;
+  try {
+    if (args.notes) notes = zor::app::family_notes_setting(*args.notes);
+    if (args.name) name = zor::app::family_name_setting(*args.name);
+  } catch (const zor::app::SettingError& e) {
+    throw std::runtime_error("--" + e.setting() + ": " + e.reason());
+  }
   if (const std::string from_plan = plan_family_name(document); !from_plan.empty() && !args.name) {
-    if (const std::string refusal = zor::entered_text_refusal(from_plan, zor::EnteredText::name); refusal.empty()) {
-      name = from_plan;
-    } else {
+    try {
+      name = zor::app::family_name_setting(from_plan);
+    } catch (const zor::app::SettingError& e) {
       std::cerr << "zorweb: warning: the plan's family_name cannot name a family of the workspace ("
-                << zor::terminal_text(refusal) << "); named " << zor::terminal_text(name)
+                << zor::terminal_text(e.reason()) << "); named " << zor::terminal_text(name)
                 << " after the file; give another with --name\n";
     }
   }
-  if (args.name) name = *args.name;
-  if (name.empty()) name = "Imported family";
-  // The name and notes as the server checks them: text the record files'
-  // code page has. A folder's or file's own name may be in another
-  // encoding; then --name gives the family's.
-  if (const std::string refusal = zor::entered_text_refusal(name, zor::EnteredText::name); !refusal.empty()) {
-    throw std::runtime_error((args.name ? "--name: " : "the name \"" + name + "\" (from " + source.string() +
-                                                           "; give another with --name): ") +
-                             refusal);
-  }
-  if (args.notes) {
-    if (const std::string refusal = zor::entered_text_refusal(*args.notes, zor::EnteredText::notes); !refusal.empty()) {
-      throw std::runtime_error("--notes: " + refusal);
+  if (name.find_first_not_of(' ') == std::string::npos) name = "Imported family";
+  if (!args.name) {
+    try {
+      name = zor::app::family_name_setting(name);
+    } catch (const zor::app::SettingError& e) {
+      throw std::runtime_error("the name \"" + name + "\" (from " + source.string() + "; give another with --name): " +
+                               e.reason());
     }
   }
 
@@ -511,7 +515,7 @@ int import_family(const Arguments& args) {
     }
   }
   const auto family =
-      workspace.create_family(name, args.notes.value_or(""), document.dump(), "imported", record_files);
+      workspace.create_family(name, notes, document.dump(), "imported", record_files);
   std::cout << "zorweb: imported " << zor::terminal_text(source.string()) << " as family " << family.id << " ("
             << zor::terminal_text(family.name) << ")\n";
   return 0;
