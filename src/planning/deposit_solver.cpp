@@ -78,9 +78,6 @@ struct Probe {
   YearBalance worst;
 
   bool short_of_money() const { return worst.fund_ending_balance < 0; }
-
-  // The files and whole results of the try, when the solve keeps them.
-  std::shared_ptr<const PlanRun> run;
 };
 
 Probe probe_of(const ChildResult& child, double deposit) {
@@ -125,8 +122,7 @@ class ChildYears final : public CopyListener {
 
 class Solver {
  public:
-  Solver(const Plan& plan, int current_year, int c, bool keep_run = false)
-      : plan_(plan), current_year_(current_year), c_(c), keep_run_(keep_run) {}
+  Solver(const Plan& plan, int current_year, int c) : plan_(plan), current_year_(current_year), c_(c) {}
 
   SolvedDeposit solve(const std::optional<DepositWindow>& given, const SolveOptions& options,
                       const PlanRun* run = nullptr) {
@@ -228,22 +224,12 @@ class Solver {
   std::optional<Probe> run_with(double deposit) {
     if (!write_deposit(deposit)) return std::nullopt;
     ++runs_;
+    auto tables = std::make_unique<ChildPlanTables>();
+    ChildYears years(c_);
+    run_model(*tables, work_, static_cast<std::int16_t>(current_year_), years);
     Probe probe;
     probe.deposit = deposit;
-    if (keep_run_) {
-      auto run = std::make_shared<PlanRun>();
-      run->files = work_;
-      run->results = results_of(run->files, current_year_);
-      for (const YearResult& year : run->results.child(c_).years) {
-        probe.years.push_back({year.plan_year, year.calendar_year, year.fund_ending_balance});
-      }
-      probe.run = std::move(run);
-    } else {
-      auto tables = std::make_unique<ChildPlanTables>();
-      ChildYears years(c_);
-      run_model(*tables, work_, static_cast<std::int16_t>(current_year_), years);
-      probe.years = std::move(years.years);
-    }
+    probe.years = std::move(years.years);
     for (const YearBalance& year : probe.years) {
       if (year.fund_ending_balance < probe.worst.fund_ending_balance || year.plan_year == 1) probe.worst = year;
     }
@@ -348,7 +334,6 @@ class Solver {
       out.worst_year = low.worst;
       out.limit = fields_->at_top(low.deposit) ? SolvedDeposit::Limit::largest
                                                : SolvedDeposit::Limit::uneven_own_deposits;
-      out.run_with_deposit = low.run;
       return;
     }
     answer(low, *high, out);
@@ -361,7 +346,6 @@ class Solver {
     out.worst_year = high.worst;
     out.worst_year_one_less = low.worst;
     out.one_less = low.deposit;
-    out.run_with_deposit = high.run;
   }
 
   const Plan& plan_;
@@ -372,7 +356,6 @@ class Solver {
   DepositWindow window_;
   std::optional<DepositFields> fields_;
   int runs_ = 0;
-  const bool keep_run_;
 };
 
 }  // namespace
@@ -388,11 +371,6 @@ SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const Dep
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window,
                             const PlanRun& run) {
   return Solver(plan, current_year, c).solve(window, {}, &run);
-}
-
-SolvedDeposit solve_deposit_keeping_run(const Plan& plan, int current_year, int c, const DepositWindow& window,
-                                        const PlanRun& run) {
-  return Solver(plan, current_year, c, true).solve(window, {}, &run);
 }
 
 PlanRun plan_run(const Plan& plan, int current_year) {

@@ -39,7 +39,6 @@
 // every year is in plain digits) leaves a shortage; so the surplus left in the worst
 // year is below what one step a year grows to by then.
 
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -111,12 +110,6 @@ struct SolvedDeposit {
 
   int model_runs = 0;               // how many times the model ran
 
-  // When the solve was asked to keep it: the run of the plan with the
-  // deposit found (or, beyond the fields, the largest they hold) written
-  // in, as with_level_deposit writes it, which the search has already made.
-  // Nothing when no deposit is written (none is needed).
-  std::shared_ptr<const struct PlanRun> run_with_deposit;
-
   // The yearly deposit / 12: a monthly amount for budgeting (the model is
   // yearly).
   std::optional<double> monthly() const;
@@ -187,11 +180,6 @@ SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const Dep
 // model run counts in model_runs as if the solve had made it.
 SolvedDeposit solve_deposit(const Plan& plan, int current_year, int c, const DepositWindow& window,
                             const PlanRun& run);
-// The same, keeping the run with the deposit written in (run_with_deposit):
-// every try of the search collects the model's whole results, so the next
-// child of a family starts from the answer's run without running it again.
-SolvedDeposit solve_deposit_keeping_run(const Plan& plan, int current_year, int c, const DepositWindow& window,
-                                        const PlanRun& run);
 
 // Every child in file order, each solved with the deposits found for the
 // children before it written into the plan: a child's deposits can change

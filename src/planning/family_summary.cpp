@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 
 #include "model/choices.h"
 namespace zor::planning {
@@ -34,9 +33,8 @@ std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const P
   std::vector<ClosingDeposit> out;
   Plan so_far = plan;
   // The run of the plan so far: the plan's own until a child's deposit is
-  // written into it, then the solve's run with that deposit (the same
-  // files as the plan with it encoded, so the same results).
-  std::shared_ptr<const PlanRun> changed;
+  // written into it, then made again when a child is solved.
+  std::optional<PlanRun> changed;
   const PlanRun* so_far_run = &run;
   for (const ChildResult& child : run.results.children) {
     const SavingYears years = static_cast<std::size_t>(child.child - 1) < saving.size()
@@ -53,17 +51,13 @@ std::vector<ClosingDeposit> solve_in_windows(const Plan& plan, int year, const P
                            std::to_string(window.from_year);
     } else {
       try {
-        if (!so_far_run) {
-          changed = std::make_shared<const PlanRun>(plan_run(so_far, year));
-          so_far_run = changed.get();
-        }
-        const SolvedDeposit solved = solve_deposit_keeping_run(so_far, year, child.child, window, *so_far_run);
+        if (!so_far_run) so_far_run = &changed.emplace(plan_run(so_far, year));
+        const SolvedDeposit solved = solve_deposit(so_far, year, child.child, window, *so_far_run);
         deposit = closing_deposit(solved);
         const double written = solved.yearly ? *solved.yearly : solved.fields_hold;
         if (written > 0) {
           so_far = with_level_deposit(so_far, child.child, solved.window, written, year);
-          changed = solved.run_with_deposit;
-          so_far_run = changed.get();
+          so_far_run = nullptr;
         }
       } catch (const SolveError& e) {
         deposit.impossible = e.what();

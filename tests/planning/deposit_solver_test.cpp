@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -498,76 +496,6 @@ TEST(DepositSolver, EveryKindOfFamilyIsSolvedAndVerified) {
   // The families have shortages to close, and some beyond the fields.
   EXPECT_GT(solved_deposits, 100);
   EXPECT_GT(beyond, 0);
-  }
-}
-
-}  // namespace
-}  // namespace zor::planning
-
-namespace zor::planning {
-namespace {
-
-// Bit for bit: a double's bytes.
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
-
-void expect_same_results(const Results& kept, const Results& fresh) {
-  ASSERT_EQ(kept.children.size(), fresh.children.size());
-  EXPECT_EQ(kept.fall_spring, fresh.fall_spring);
-  for (std::size_t c = 0; c < kept.children.size(); ++c) {
-    const ChildResult& a = kept.children[c];
-    const ChildResult& b = fresh.children[c];
-    EXPECT_EQ(bits(a.total_shortage), bits(b.total_shortage));
-    EXPECT_EQ(bits(a.combined_balance), bits(b.combined_balance));
-    EXPECT_EQ(bits(a.total_future_costs), bits(b.total_future_costs));
-    EXPECT_EQ(a.transfers.size(), b.transfers.size());
-    ASSERT_EQ(a.years.size(), b.years.size());
-    for (std::size_t y = 0; y < a.years.size(); ++y) {
-      const YearResult& p = a.years[y];
-      const YearResult& q = b.years[y];
-      for (const auto field : {&YearResult::parental_start_balance, &YearResult::annual_deposit,
-                               &YearResult::student_start_balance, &YearResult::withdrawal,
-                               &YearResult::fund_ending_balance, &YearResult::yearly_shortage}) {
-        EXPECT_EQ(bits(p.*field), bits(q.*field)) << "child " << c + 1 << " year " << p.plan_year;
-      }
-    }
-  }
-}
-
-TEST(DepositSolver, TheKeptRunIsThePlanWithTheDepositRunAgain) {
-  Plan beyond = zortest::one_child();  // no level deposit fits both years: the most the fields hold is kept
-  beyond.children[0].school_start_year = "2028";
-  beyond.children[0].cost_groups[0].present_cost = 400000;
-  beyond.children[0].annual_deposits = {1200};
-  Plan round = zortest::in_school();  // a round amount above the plain digits
-  round.children[0].student_starting_balance = 0;
-  round.children[0].cost_groups[0].present_cost = 90000;
-  const struct {
-    std::string name;
-    Plan plan;
-    int child;
-  } cases[] = {{"two children B, child 1", zortest::two_children("B"), 1},
-               {"two children N, child 1", zortest::two_children("N"), 1},
-               {"two children B, child 2", zortest::two_children("B"), 2},
-               {"beyond the fields", beyond, 1},
-               {"round amount", round, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const PlanRun run = plan_run(c.plan, kYear);
-    const DepositWindow window = default_window(run.results.child(c.child), kYear);
-    const SolvedDeposit kept = solve_deposit_keeping_run(c.plan, kYear, c.child, window, run);
-    const SolvedDeposit plain = solve_deposit(c.plan, kYear, c.child, window, run);
-    EXPECT_EQ(kept.yearly, plain.yearly);
-    EXPECT_EQ(kept.fields_hold, plain.fields_hold);
-    EXPECT_EQ(kept.model_runs, plain.model_runs);
-    EXPECT_EQ(plain.run_with_deposit, nullptr);
-    const double written = kept.yearly ? *kept.yearly : kept.fields_hold;
-    ASSERT_GT(written, 0);
-    ASSERT_NE(kept.run_with_deposit, nullptr);
-    const PlanRun fresh = plan_run(with_level_deposit(c.plan, c.child, kept.window, written, kYear), kYear);
-    EXPECT_EQ(kept.run_with_deposit->files.master, fresh.files.master);
-    EXPECT_EQ(kept.run_with_deposit->files.children, fresh.files.children);
-    EXPECT_EQ(kept.run_with_deposit->files.funding, fresh.files.funding);
-    expect_same_results(kept.run_with_deposit->results, fresh.results);
   }
 }
 
