@@ -134,6 +134,43 @@ test('"Years until saving starts" moves a child\u2019s deposits later by whole y
   });
 });
 
+test('"Saving a month" sets a child\u2019s deposits from its first paid year to twelve of it, the answer following', async () => {
+  await h.withServerAndPage(browser, async ({ server, page, watch }) => {
+    const stored = (await server.api('GET', '/api/families/1/plan')).body.plan;
+    const deposits = stored.children[0].annual_deposits;
+    const lead = deposits.findIndex((amount) => amount !== 0);
+    assert.ok(lead >= 0, JSON.stringify(deposits));
+    const year = Number(h.TODAY.slice(0, 4));
+    await w.openWorkbench(page, server);
+    await w.openFamilyByName(page, 'Sample family');
+    const seen = await w.settled(page);
+    const nell = w.child(page, 1);
+    const range = nell.getByRole('slider', { name: 'Saving a month' });
+    // It starts at the first paid deposit's twelfth, to the nearest 10.
+    const start = Math.round(deposits[lead] / 12 / 10) * 10;
+    assert.equal(await range.inputValue(), String(start));
+
+    await range.focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const monthly = start + 20;
+    const last = year + deposits.length - 1;
+    const span = year + lead === last ? `in ${last}` : `in ${year + lead}\u2013${last}`;
+    assert.equal(await range.getAttribute('aria-valuetext'),
+      `${monthly.toLocaleString('en-US')} a month: ${(12 * monthly).toLocaleString('en-US')} a year ${span}`);
+    const moved = deposits.map((amount, j) => (j >= lead ? 12 * monthly : amount));
+    for (const [j, amount] of moved.entries()) {
+      assert.equal(await nell.getByLabel(`Deposit in ${year + j}`, { exact: true }).inputValue(), String(amount), `${year + j}`);
+    }
+    const plan = structuredClone(stored);
+    plan.children[0].annual_deposits = moved;
+    await assertAnswerOf(page, plan, seen);
+    assert.match(await w.save(page), /^Saved as revision 2/);
+    assert.deepEqual((await server.api('GET', '/api/families/1/plan')).body.plan.children[0].annual_deposits, moved);
+    watch.assertClean();
+  });
+});
+
 // The family's share shown once the answer of the newest request is on the
 // page and says `expected`; waits on the page's own changes (no timer of the
 // page, whose clock the test may hold still). Fails after `patience` ms.

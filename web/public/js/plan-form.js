@@ -12,6 +12,7 @@ import { presets, presetText, fillFromPreset } from './presets.js';
 import { financesSection, childAidFieldset } from './aid-form.js';
 import { defaultsNote } from './plan-defaults.js';
 import { planLimits } from './limits.js';
+import { whole } from './format.js';
 
 const isYes = (value) => value === 'Y' || value === true;
 const isNo = (value) => value === 'N' || value === false;
@@ -317,16 +318,19 @@ function depositsFieldset(editor, index, rerender) {
   const cells = cellsOf(deposits);
   const fill = editor.readOnly ? null : fillShortcut(editor, index, rerender);
   const row = cells.length ? h('div', { class: 'deposit-row' }, cells) : null;
-  const start = editor.readOnly || !row ? null : savingStartSlider(editor, index, year, () => {
+  const redrawDeposits = () => {
     row.replaceChildren(...cellsOf(child.annual_deposits));
     editor.dispatchEvent(new Event('rendered'));
-  });
+  };
+  const start = editor.readOnly || !row ? null : savingStartSlider(editor, index, year, redrawDeposits);
+  const monthly = editor.readOnly || !row ? null : monthlySlider(editor, index, year, redrawDeposits);
   return h('fieldset', { class: 'subpanel', dataset: { path: `${base}.annual_deposits` } },
     h('legend', {}, 'Yearly deposits ($)'),
     h('p', { class: 'help' },
       `The parents' deposit in each year, starting this year${year ? ` (${year})` : ''}; up to ${planLimits().plan_years} years.`),
     h('ul', { class: 'messages' }),
     start,
+    monthly,
     row || h('p', { class: 'help' }, 'No deposits yet.'),
     editor.readOnly ? null : h('div', { class: 'button-row' },
       deposits.length >= planLimits().plan_years ? null : h('button', {
@@ -382,6 +386,45 @@ function savingStartSlider(editor, index, year, redrawDeposits) {
   });
   return h('div', { class: 'slider-line saving-start' },
     h('label', { for: input.id, class: 'slider-label' }, 'Years until saving starts'), input, output);
+}
+
+// The amount saved a month, on a slider: every deposit from the first one
+// that is not 0 to the list's last becomes twelve of it (the model takes a
+// year's deposit as one sum), in steps of 10 a month up to what a year's
+// deposit field holds in plain digits. A plan with no deposit yet has no
+// slider: the years to save in come first.
+const MOST_MONTHLY = Math.floor(99999 / 12 / 10) * 10;
+function monthlySlider(editor, index, year, redrawDeposits) {
+  const child = editor.doc.children[index];
+  const firstPaid = (list) => list.findIndex((amount) => amount !== 0 && amount !== '' && amount !== null);
+  const from = firstPaid(child.annual_deposits);
+  if (from < 0) return null;
+  const monthly = Math.min(MOST_MONTHLY, Math.round(Number(child.annual_deposits[from]) / 12 / 10) * 10);
+  const input = h('input', {
+    id: uid('slider'), type: 'range', min: 0, max: MOST_MONTHLY, step: 10, value: String(monthly), class: 'slider',
+  });
+  const output = h('output', { for: input.id, class: 'slider-value' });
+  const say = (n, first, last) => {
+    const years = year ? (first === last ? ` in ${year + first}` : ` in ${year + first}–${year + last}`) : '';
+    const text = `${whole(n)} a month: ${whole(12 * n)} a year${years}`;
+    output.textContent = text;
+    input.setAttribute('aria-valuetext', text);
+  };
+  say(monthly, from, child.annual_deposits.length - 1);
+  input.addEventListener('input', () => {
+    const deposits = child.annual_deposits;
+    const first = firstPaid(deposits);
+    const n = Number(input.value);
+    // Set to 0 the deposits keep their years: the first of them stays the
+    // first paid one.
+    const start = first < 0 ? from : first;
+    child.annual_deposits = deposits.map((amount, j) => (j >= start ? 12 * n : amount));
+    say(n, start, deposits.length - 1);
+    editor.touch({ live: true });
+    redrawDeposits();
+  });
+  return h('div', { class: 'slider-line saving-monthly' },
+    h('label', { for: input.id, class: 'slider-label' }, 'Saving a month'), input, output);
 }
 
 // "Same amount every year from … to …": fills those years' deposits (and the
