@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -55,8 +56,17 @@ bool send_now(int fd, const std::string& bytes) {
 }
 
 // The topic an answer on this thread asked its connection to be kept as a
-// stream on (keep_as_event_stream), while the front's worker answers it.
-thread_local std::optional<std::string>* stream_claim = nullptr;
+// stream on (keep_as_event_stream), while the front's worker answers it,
+// and how many events had been given to the front's streams then: those
+// given after it, until the front takes the connection over as a stream,
+// are sent to it when it does (its first event is written by the worker
+// before that, and the page may change a family meanwhile).
+struct StreamClaim {
+  std::optional<std::string> topic;
+  std::uint64_t joined_at = 0;
+  const std::atomic<std::uint64_t>* sends = nullptr;
+};
+thread_local StreamClaim* stream_claim = nullptr;
 
 // One request in memory to the library, its answer to the socket, each
 // write within the answer's deadline.
@@ -124,7 +134,9 @@ class AnswerStream : public httplib::Stream {
 }  // namespace
 
 void keep_as_event_stream(std::string topic) {
-  if (stream_claim) *stream_claim = std::move(topic);
+  if (!stream_claim) return;
+  stream_claim->topic = std::move(topic);
+  stream_claim->joined_at = stream_claim->sends->load();
 }
 
 class ConnectionFront::Loop {
@@ -154,7 +166,7 @@ class ConnectionFront::Loop {
   void send_to_streams(const std::string& topic, std::string bytes) {
     {
       std::lock_guard lock(answered_mutex_);
-      stream_sends_.emplace_back(topic, std::move(bytes));
+      stream_sends_.push_back(StreamSend{sends_.fetch_add(1), topic, std::move(bytes)});
     }
     wake();
   }
@@ -388,8 +400,9 @@ class ConnectionFront::Loop {
     Connection* connection = &c;
     pool_->enqueue([this, fd, connection, last] {
       bool keep = false;
-      std::optional<std::string> topic;
-      stream_claim = &topic;
+      StreamClaim claim;
+      claim.sends = &sends_;
+      stream_claim = &claim;
       try {
         AnswerStream stream(fd, connection->reader.request(), connection->remote_ip, connection->remote_port,
                             connection->local_ip, connection->local_port, Clock::now() + options_.answer_time,
@@ -397,12 +410,12 @@ class ConnectionFront::Loop {
         keep = answer_(stream, last || stopping_.load()) && !last;
       } catch (...) {
         keep = false;
-        topic.reset();
+        claim.topic.reset();
       }
       stream_claim = nullptr;
       {
         std::lock_guard lock(answered_mutex_);
-        answered_.push_back(Answered{fd, keep, std::move(topic)});
+        answered_.push_back(Answered{fd, keep, std::move(claim.topic), claim.joined_at});
       }
       wake();
     });
@@ -416,7 +429,7 @@ class ConnectionFront::Loop {
       std::lock_guard lock(answered_mutex_);
       answered.swap(answered_);
     }
-    for (auto& [fd, keep, topic] : answered) {
+    for (auto& [fd, keep, topic, joined_at] : answered) {
       const auto it = connections_.find(fd);
       if (it == connections_.end()) continue;
       if (topic && !stopping_.load()) {
@@ -426,6 +439,13 @@ class ConnectionFront::Loop {
         c.topic = std::move(*topic);
         c.deadline = Clock::time_point::max();
         watch(fd);
+        // The events given since the stream was asked for, sent before the
+        // front took it (to no one, then), in their order.
+        bool sent = true;
+        for (const StreamSend& earlier : recent_sends_) {
+          if (sent && earlier.number >= joined_at && earlier.topic == c.topic) sent = send_now(fd, earlier.bytes);
+        }
+        if (!sent) close_connection(fd);
         continue;
       }
       if (!keep || stopping_.load()) {
@@ -446,17 +466,20 @@ class ConnectionFront::Loop {
 
   // The events given to send_to_streams, to the streams on their topic.
   void send_streams() {
-    std::vector<std::pair<std::string, std::string>> sends;
+    std::vector<StreamSend> sends;
     {
       std::lock_guard lock(answered_mutex_);
       sends.swap(stream_sends_);
     }
-    for (const auto& [topic, bytes] : sends) {
+    for (StreamSend& send : sends) {
       std::vector<int> failed;
       for (const auto& [fd, c] : connections_) {
-        if (c->phase == Phase::streaming && c->topic == topic && !send_now(fd, bytes)) failed.push_back(fd);
+        if (c->phase == Phase::streaming && c->topic == send.topic && !send_now(fd, send.bytes)) failed.push_back(fd);
       }
       for (const int fd : failed) close_connection(fd);
+      // Kept a while for the streams being opened meanwhile.
+      recent_sends_.push_back(std::move(send));
+      if (recent_sends_.size() > kRecentSends) recent_sends_.pop_front();
     }
   }
 
@@ -495,10 +518,22 @@ class ConnectionFront::Loop {
     int fd;
     bool keep;
     std::optional<std::string> topic;  // kept as a stream on it
+    std::uint64_t joined_at;           // the first event it is to have
   };
+  // An event for the streams on a topic, numbered in the order given.
+  struct StreamSend {
+    std::uint64_t number;
+    std::string topic;
+    std::string bytes;
+  };
+  // The events a stream opened meanwhile may still be owed: far more than
+  // a stream's answer takes to be handed over.
+  static constexpr std::size_t kRecentSends = 1024;
   std::mutex answered_mutex_;  // guards answered_ and stream_sends_
   std::vector<Answered> answered_;
-  std::vector<std::pair<std::string, std::string>> stream_sends_;
+  std::vector<StreamSend> stream_sends_;
+  std::atomic<std::uint64_t> sends_{0};
+  std::deque<StreamSend> recent_sends_;  // the epoll thread's
 };
 
 ConnectionFront::ConnectionFront(int listening, EdgeOptions options, RequestAnswerer answer, RefusalAnswer refusal)
