@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api_calls.h"
+#include "finances_plan.h"
 #include "support/process.h"
 #include "support/tool_runs.h"
 
@@ -30,17 +31,7 @@ std::string planning_difference(double value, double base) {
   return value - base > 0 ? "+" + text : text;
 }
 
-const char* const kWithFinances = R"([family]
-inflation_rate = 4
-student_growth_rate = 5
-
-[family.finances]
-parent_earnings = 41000
-other_parent_earnings = 18000
-adjusted_gross_income = 59000
-income_tax = 2300
-income_growth_percent = 2
-
+const std::string kWithFinances = kFamilyWithFinances + R"(
 [[children]]
 name = "Ines"
 school_start_year = 2030

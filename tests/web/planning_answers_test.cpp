@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api_calls.h"
+#include "finances_plan.h"
 #include "support/golden_run.h"
 
 namespace zortest {
@@ -84,17 +85,7 @@ sum_now = 10000
 
 // The family's finances: the summary adds the reading after the expected
 // grants.
-const char* const kWithFinances = R"([family]
-inflation_rate = 4
-student_growth_rate = 5
-
-[family.finances]
-parent_earnings = 41000
-other_parent_earnings = 18000
-adjusted_gross_income = 59000
-income_tax = 2300
-income_growth_percent = 2
-
+const std::string kWithFinances = kFamilyWithFinances + R"(
 [[children]]
 name = "Ines"
 school_start_year = 2030
