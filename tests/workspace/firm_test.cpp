@@ -566,8 +566,12 @@ TEST_F(FirmTest, AStreamHearsOnlyOfTheFamiliesItsAccountSeesOnEitherServer) {
 
   save(pia, hers, 1);  // on the first server
   save(paul, his, 1);  // on the other
-  ASSERT_TRUE(to_ada.wait_for(event(hers, 2))) << to_ada.bytes();
-  ASSERT_TRUE(to_ada.wait_for(event(his, 2))) << to_ada.bytes();
+  // Both, in either order: his is told by the server it was made on, hers
+  // comes through the database.
+  ASSERT_TRUE(to_ada.wait_for("\"revision\":2}")) << to_ada.bytes();
+  ASSERT_TRUE(to_ada.wait_for("\"revision\":2}")) << to_ada.bytes();
+  EXPECT_NE(to_ada.bytes().find(event(hers, 2)), std::string::npos) << to_ada.bytes();
+  EXPECT_NE(to_ada.bytes().find(event(his, 2)), std::string::npos) << to_ada.bytes();
   // Paul hears his own save, and by then would have heard hers.
   ASSERT_TRUE(to_paul.wait_for(event(his, 2))) << to_paul.bytes();
   EXPECT_EQ(to_paul.bytes().find("\"family_id\":" + std::to_string(hers) + ","), std::string::npos)
