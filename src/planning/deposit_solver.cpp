@@ -54,6 +54,15 @@ bool saving_ended_before(const DepositWindow& window, const SavingYears& saving)
   return saving.to_year && *saving.to_year < window.from_year;
 }
 
+std::vector<double> own_deposits(const Plan& plan, int c, const DepositWindow& window, int current_year) {
+  const std::vector<double>& deposits = plan.children.at(static_cast<std::size_t>(c - 1)).annual_deposits;
+  std::vector<double> out;
+  for (int y = window.from_year - current_year + 1; y <= window.to_year - current_year + 1; ++y) {
+    out.push_back(static_cast<std::size_t>(y - 1) < deposits.size() ? deposits[static_cast<std::size_t>(y - 1)] : 0);
+  }
+  return out;
+}
+
 Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double yearly, int current_year) {
   std::vector<double>& deposits = plan.children.at(static_cast<std::size_t>(c - 1)).annual_deposits;
   const int last = window.to_year - current_year + 1;
@@ -236,22 +245,12 @@ class Solver {
     return probe;
   }
 
-  // The plan's own deposit of each window year.
-  std::vector<double> own_deposits() const {
-    const std::vector<double>& deposits = plan_.children[static_cast<std::size_t>(c_ - 1)].annual_deposits;
-    std::vector<double> out;
-    for (int y = window_.from_year - current_year_ + 1; y <= window_.to_year - current_year_ + 1; ++y) {
-      out.push_back(static_cast<std::size_t>(y - 1) < deposits.size() ? deposits[static_cast<std::size_t>(y - 1)] : 0);
-    }
-    return out;
-  }
-
   // Whole deposits between `low`, which leaves a shortage, and `high`, which
   // does not, while every year's total is in plain digits: the chord of the
   // worst years gives the next one to try, or the middle when the chords
   // only creep up from below.
   void search(const Probe& none, SolvedDeposit& out) {
-    fields_.emplace(own_deposits());
+    fields_.emplace(own_deposits(plan_, c_, window_, current_year_));
     work_ = files_;
     Probe low = none;
     std::optional<Probe> previous_low;

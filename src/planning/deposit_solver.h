@@ -153,6 +153,9 @@ bool saving_ended_before(const DepositWindow& window, const SavingYears& saving)
 // The plan with `yearly` added to the deposits of child c (from 1) in the
 // window's years.
 Plan with_level_deposit(Plan plan, int c, const DepositWindow& window, double yearly, int current_year);
+// Child c's (from 1) own deposit of each of the window's years, 0 where its
+// list ends.
+std::vector<double> own_deposits(const Plan& plan, int c, const DepositWindow& window, int current_year);
 
 struct SolveOptions {
   std::optional<int> from_year;  // default: the default window's

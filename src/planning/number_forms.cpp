@@ -115,6 +115,14 @@ std::string signed_units(double value) {
   return value > 0 && text != "0" ? "+" + text : text;
 }
 
+std::string percentile_text(double percent) {
+  const long n = std::lround(percent);
+  const long last = n % 10;
+  const bool teen = n % 100 >= 11 && n % 100 <= 13;
+  const char* tail = teen || last < 1 || last > 3 ? "th" : last == 1 ? "st" : last == 2 ? "nd" : "rd";
+  return std::to_string(n) + tail + " percentile";
+}
+
 std::string years_text(int from_year, int to_year, std::string_view dash) {
   if (from_year == to_year) return std::to_string(from_year);
   return std::to_string(from_year) + std::string(dash) + std::to_string(to_year);

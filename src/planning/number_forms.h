@@ -62,5 +62,8 @@ std::string signed_units(double value);
 // - the years of a deposit window: "2027" or "2027–2031" (a plain text
 //   table of a terminal writes "2027-2031").
 std::string years_text(int from_year, int to_year, std::string_view dash = "\u2013");
+// - a percentile of the market paths by its whole rank: "5th percentile",
+//   "21st percentile", "50th percentile".
+std::string percentile_text(double percent);
 
 }  // namespace zor::planning

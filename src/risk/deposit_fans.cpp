@@ -18,13 +18,8 @@ namespace {
 // 169E3); nothing beyond the most they hold.
 std::optional<double> held_deposit(const Plan& plan, int child, const planning::DepositWindow& window,
                                    int current_year, double per_year) {
-  const std::vector<double>& deposits = plan.children.at(static_cast<std::size_t>(child - 1)).annual_deposits;
-  std::vector<double> own;
-  for (int year = window.from_year; year <= window.to_year; ++year) {
-    const std::size_t i = static_cast<std::size_t>(year - current_year);
-    own.push_back(i < deposits.size() ? deposits[i] : 0.0);
-  }
-  return planning::DepositFields(std::move(own)).next_from(std::ceil(per_year));
+  return planning::DepositFields(planning::own_deposits(plan, child, window, current_year))
+      .next_from(std::ceil(per_year));
 }
 
 }  // namespace

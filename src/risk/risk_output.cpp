@@ -72,6 +72,9 @@ std::string risk_json(const RiskReport& report) {
   settings["display"] = Json{{"paths", amount_text(static_cast<double>(s.paths))}, {"target", chance_text(s.target)}};
   root["settings"] = settings;
   root["percentiles"] = Json(std::vector<double>(kPercentiles.begin(), kPercentiles.end()));
+  Json percentile_names = Json::array();
+  for (const double p : kPercentiles) percentile_names.push_back(planning::percentile_text(p));
+  root["display"] = Json{{"percentiles", percentile_names}};
   root["percentile_method"] = Json{
       {"shortfall_and_deposits", report.exact_percentiles ? "exact" : "sketch"},
       {"shortfall_relative_error",

@@ -194,14 +194,18 @@ test('beside each fan, the fan with the suggested deposit: the API\u2019s, as zo
     // Each chart draws its fan's five percentiles, year by year; the axis says what below zero is.
     const drawn = await page.evaluate(() => [...document.querySelectorAll('.answer-risk figure.chart-box canvas')].map((canvas) => {
       const chart = window.Chart.getChart(canvas);
-      return { data: chart.data.datasets.map((d) => d.data), y: chart.options.scales.y.title.text };
+      return { data: chart.data.datasets.map((d) => d.data), names: chart.data.datasets.map((d) => d.label), y: chart.options.scales.y.title.text };
     }));
+    // The bands are named as the answer names its percentiles.
+    assert.deepEqual(risk.display.percentiles,
+      ['5th percentile', '25th percentile', '50th percentile', '75th percentile', '95th percentile']);
     const expected = [];
     for (const child of needing) {
       expected.push(child.fund_ending_balance, child.fund_ending_balance_with_deposits);
     }
     for (let i = 0; i < 4; i += 1) {
       assert.deepEqual(drawn[i].data, [0, 1, 2, 3, 4].map((k) => expected[i].map((y) => y.percentiles[k])), `chart ${i + 1}`);
+      assert.deepEqual(drawn[i].names, risk.display.percentiles, `chart ${i + 1}`);
       assert.equal(drawn[i].y, 'Fund balance, end of year (below $0: shortfall)');
     }
   });

@@ -80,6 +80,17 @@ TEST(DisplayRules, SignedUnitsAndYears) {
   EXPECT_EQ(years_text(2027, 2031, "-"), "2027-2031");
 }
 
+// English ordinals, the teens apart.
+TEST(DisplayRules, APercentileIsNamedByItsOrdinal) {
+  const struct {
+    double percent;
+    const char* text;
+  } cases[] = {{5, "5th percentile"},   {1, "1st percentile"},   {2, "2nd percentile"},   {3, "3rd percentile"},
+               {11, "11th percentile"}, {12, "12th percentile"}, {13, "13th percentile"}, {21, "21st percentile"},
+               {50, "50th percentile"}, {92, "92nd percentile"}, {95, "95th percentile"}, {100, "100th percentile"}};
+  for (const auto& c : cases) EXPECT_EQ(percentile_text(c.percent), c.text) << c.percent;
+}
+
 // The summary's JSON says each figure in words beside its number, and what
 // each child's figures assume.
 TEST(DisplayRules, TheSummaryAnswerCarriesTheTextsOfItsFigures) {

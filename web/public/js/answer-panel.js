@@ -142,9 +142,9 @@ function riskView(risk, boxes, slot, names) {
   clear(slot).append(content);
   for (const child of children) {
     if (!child.fund_ending_balance || child.fund_ending_balance.length === 0) continue;
-    boxes.push(fanChart(names(child), child.fund_ending_balance, risk.percentiles,
+    boxes.push(fanChart(names(child), child.fund_ending_balance, risk.display.percentiles,
       riskChanceText(child, target), charts));
-    const withDeposit = depositFanChart(child, names(child), risk.percentiles, charts);
+    const withDeposit = depositFanChart(child, names(child), risk.display.percentiles, charts);
     if (withDeposit) boxes.push(withDeposit);
   }
 }

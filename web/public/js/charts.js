@@ -220,10 +220,10 @@ function describeCashFlow(summary) {
 
 // Percentile bands of the fund's ending balance by year: 5th to 95th (light),
 // 25th to 75th (darker), the median as a line.
-function fanConfig(balances, percentiles) {
+// `names`: the percentiles as the risk answer words them.
+function fanConfig(balances, names) {
   const labels = balances.map((b) => b.year);
   const at = (k) => balances.map((b) => b.percentiles[k]);
-  const names = percentiles.map((p) => `${ordinal(p)} percentile`);
   const series = names.map((label, k) => ({ label, data: at(k) }));
   // Below zero a balance is the part of the school costs left unpaid: the
   // axis says so, and its zero line is drawn in ink.
@@ -250,16 +250,10 @@ function fanConfig(balances, percentiles) {
   };
 }
 
-function ordinal(p) {
-  const n = Math.round(p);
-  const tail = n % 100 >= 11 && n % 100 <= 13 ? 'th' : ({ 1: 'st', 2: 'nd', 3: 'rd' }[n % 10] || 'th');
-  return `${n}${tail}`;
-}
-
 // `title` names what the fan is of when it is not the plan as written
 // (the plan with the suggested deposits).
-export function fanChart(name, balances, percentiles, chanceText, parent, title) {
-  const made = fanConfig(balances, percentiles);
+export function fanChart(name, balances, percentileNames, chanceText, parent, title) {
+  const made = fanConfig(balances, percentileNames);
   return chartBox({
     title: title || `${name}: the fund's balance over many market paths`,
     describe: `Fan chart for ${name}${title ? ` (${title})` : ''}: the fund's balance at the end of each year from `

@@ -305,7 +305,7 @@ export async function printView(panel, family) {
     for (const child of risk.children || []) {
       if (!child.fund_ending_balance || !child.fund_ending_balance.length) continue;
       const line = riskLine(child, names(child), risk.settings.display.target);
-      const box = fanChart(names(child), child.fund_ending_balance, risk.percentiles, line, charts.grid);
+      const box = fanChart(names(child), child.fund_ending_balance, risk.display.percentiles, line, charts.grid);
       box.element.append(h('p', { class: 'figure-note' }, `${line}.`));
       pictureOf(box);
     }
